@@ -1,0 +1,133 @@
+#pragma once
+// The parameter model: five sound sets, the packed block that mirrors the
+// current set, the coefficient stores, the generators and the live flags.
+// It knows nothing about windows; it reaches the user interface through the
+// small interfaces below, which the GUI implements and tests replace.
+#include "app/ParameterSet.h"
+#include "app/TargetBlock.h"
+#include "dsp/CoefficientGenerator.h"
+#include "dsp/ResponseCurve.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+namespace sonalis {
+
+// The pages as one group, for the fan-out operations that make every page show a set.
+class IPageFanout {
+public:
+    virtual ~IPageFanout() = default;
+    virtual void RefreshAllPages() = 0;          // every page, in tab order, shows the current set
+    virtual void ShowSetOnAllPages(int set) = 0; // every page, in tab order, shows set `set`
+};
+
+using Digest = std::array<std::uint8_t, kDigestSize>;
+using LiveMessage = std::array<std::uint8_t, kLiveMessageSize>;
+
+class CSonalisApp {
+public:
+    CSonalisApp();
+    CSonalisApp(const CSonalisApp&) = delete;
+    CSonalisApp& operator=(const CSonalisApp&) = delete;
+
+    // ---- model data ------------------------------------------------------
+    Digest blockDigest{};
+    ParameterSet sets[kSetCount]{};
+    std::uint8_t selectedChannels = 0;
+    std::atomic<std::uint8_t> liveMode{0};
+    BiquadCoefficients filterCoefficients[kOutputCount][kFiltersPerOutput]{};
+    BiquadCoefficients crossoverCoefficients[kOutputCount][2]{};
+    BiquadCoefficients inputCoefficients[kInputFilterCount]{};
+    std::uint32_t transformIndex = 0;
+    std::uint32_t currentSet = 0;
+    coeffBZT2 bilinear;
+    coeffMZT matchedZ;
+    coeffBZTMZT mixed;
+    IcoefficientGenerator* generators[3];
+    std::uint8_t curveDirty = 0;
+    BiquadCoefficients crossoverCurveCache[2]{};
+    BiquadCoefficients inputCurveCache[kInputFilterCount]{};
+    std::uint8_t channelMap[kOutputCount];
+    TargetBlock targetBlock{};
+    // Taken around operations that rewrite a whole set or all pages (GUI thread only).
+    std::recursive_timed_mutex setMutex;
+    std::atomic<std::uint8_t> liveTransfer{0};
+    std::atomic<std::uint8_t> blockChanged{0};
+    // Record touched last by an output conversion; its curve is the one redrawn.
+    int lastRecord = 0;
+
+    ParameterSet& current() { return sets[currentSet % kSetCount]; }
+    const ParameterSet& current() const { return sets[currentSet % kSetCount]; }
+    IcoefficientGenerator& generator() { return *generators[transformIndex < 3 ? transformIndex : 0]; }
+
+    // ---- hooks into the user interface --------------------------------------
+    void SetCurveSink(ICurveSink* sink) { curveSink_ = sink; }
+    void SetPageFanout(IPageFanout* pages) { pages_ = pages; }
+    // Installs the unstable-design warning on all three generators.
+    void SetWarningHandler(const WarningHandler& handler);
+
+    // ---- the block lock ---------------------------------------------------
+    // Every writer of targetBlock holds this lock (the conversions take it
+    // themselves; pages that write block fields directly take it too), so the
+    // live worker always sends a consistent state with a matching digest.
+    [[nodiscard]] std::unique_lock<std::recursive_mutex> LockBlock() const {
+        return std::unique_lock<std::recursive_mutex>(blockMutex_);
+    }
+    // Sets blockChanged by a conversion's notify rule (only notify 1 marks).
+    void MarkChanged(std::uint8_t notify = 1);
+
+    // ---- live mode ----------------------------------------------------------
+    // Returns the new state of liveMode (1 = on).
+    std::uint8_t ToggleLiveMode();
+    // Digest of the current block into blockDigest.
+    void ComputeBlockDigest();
+    // Worker side: when live transfer is on and the block changed, clears the
+    // flag and fills `out` with block + digest from one consistent state.
+    bool TakeLiveSnapshot(LiveMessage& out);
+
+    // ---- conversions (current set, selected records) ------------------------
+    void SetDelay(float ms, std::uint8_t notify);
+    void SetOutputDelay(int record, float ms);
+    void SetVolume(float db, std::uint8_t notify);
+    void SetOutputGain(int record, float db);
+    void SetInvertPhase(std::uint8_t apply, std::uint8_t value);
+    void SetFilterFrequency(int filter, std::uint16_t hz, std::uint8_t notify);
+    void SetFilterKind(int filter, std::uint8_t kind);
+    void SetFilterBypass(int filter, std::uint8_t value);
+    void SetFilterGainOrQuality(int filter, std::uint8_t isQuality, float value, std::uint8_t notify);
+    void SetCrossover(int crossover, std::uint8_t passMode, std::uint8_t order, std::uint8_t enabled);
+    void SetCrossoverFrequency(int crossover, std::uint16_t hz, std::uint8_t notify);
+    void SetLimiterParam(std::int32_t value, std::uint8_t selector);
+    void SetInputFilterGain(int index, float db, std::uint8_t notify);
+    void InitInputFilter(int index, float db);
+    void SetTurnOffDelay(std::uint16_t ms);
+
+    // Rebuilds the current set (and routing of every slot) from targetBlock.
+    void LoadSetFromBlock();
+    void RefreshAllPages();
+    void ShowSetOnAllPages(int set);
+
+    // Response curves, shown through the curve sink.
+    void UpdateInputEqGraph();
+    void UpdateOutputEqGraph(int record);
+
+    // Records selected on the output EQ page, in list order.
+    template <typename F> void ForEachSelectedRecord(F&& f) {
+        for (int k = 0; k < kOutputCount; ++k)
+            if (selectedChannels & (0x80u >> k)) f(static_cast<int>(channelMap[k]));
+    }
+
+private:
+    void RedesignFilter(int record, int filter);
+    void RedesignCrossover(int record, int crossover);
+    void CompareCrossoverCache(int crossover);
+
+    mutable std::recursive_mutex blockMutex_;
+    ICurveSink* curveSink_ = nullptr;
+    IPageFanout* pages_ = nullptr;
+    ResponseCurve curve_{};
+};
+
+} // namespace sonalis

@@ -1,0 +1,67 @@
+#pragma once
+// Filter design: turns one filter record into the five fixed-point words the
+// amplifier runs. Three discretisations share one interface.
+#include "app/ParameterSet.h"
+#include "dsp/BiquadCoefficients.h"
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace sonalis {
+
+inline constexpr std::string_view kUnstableFilterWarning =
+    "Your filter settings would lead to a instable filter.\r\nPlease change the parameters.";
+
+// Called (modally, by the GUI) when a design leaves the number range; tests use a recorder.
+using WarningHandler = std::function<void(std::string_view message)>;
+
+// Shared conversion of the five scaled values (b0/8, b1/8, b2/8, a1/2, a2/2) into Q31 words.
+// Stops at the first value outside [-1, 1): that word becomes 0, later words keep their content.
+bool quantizeCoefficients(const double scaled[5], BiquadCoefficients& out);
+
+class IcoefficientGenerator {
+public:
+    virtual ~IcoefficientGenerator() = default;
+    // Packed word: kind bits 0-7, pass mode bits 8-15, frequency (signed 16-bit) bits 16-31.
+    virtual bool calcPassFilter(std::uint32_t packed, std::uint32_t unused, BiquadCoefficients& out) = 0;
+    virtual bool calcEqFilter(std::uint32_t packed, float gainDb, float quality, std::uint32_t unused,
+                              BiquadCoefficients& out) = 0;
+
+    void setWarningHandler(WarningHandler handler) { warningHandler_ = std::move(handler); }
+    bool warnUnstable() const { return m_warnUnstable != 0; }
+
+protected:
+    // Quantises and raises the once-per-generator warning on failure.
+    bool finish(const double scaled[5], BiquadCoefficients& out);
+
+    std::uint8_t m_warnUnstable = 1;
+    WarningHandler warningHandler_;
+};
+
+class coeffBZT2 : public IcoefficientGenerator {
+public:
+    bool calcPassFilter(std::uint32_t packed, std::uint32_t unused, BiquadCoefficients& out) override;
+    bool calcEqFilter(std::uint32_t packed, float gainDb, float quality, std::uint32_t unused,
+                      BiquadCoefficients& out) override;
+};
+
+class coeffMZT : public IcoefficientGenerator {
+public:
+    bool calcPassFilter(std::uint32_t packed, std::uint32_t unused, BiquadCoefficients& out) override;
+    bool calcEqFilter(std::uint32_t packed, float gainDb, float quality, std::uint32_t unused,
+                      BiquadCoefficients& out) override;
+};
+
+class coeffBZTMZT : public IcoefficientGenerator {
+public:
+    bool calcPassFilter(std::uint32_t packed, std::uint32_t unused, BiquadCoefficients& out) override;
+    bool calcEqFilter(std::uint32_t packed, float gainDb, float quality, std::uint32_t unused,
+                      BiquadCoefficients& out) override;
+};
+
+// Helpers to pass records the way the conversions do (bytes 0..3 as the packed word).
+std::uint32_t PackedWord(const FilterParams& filter);
+std::uint32_t PackedWord(const CrossoverParams& crossover);
+
+} // namespace sonalis

@@ -1,0 +1,36 @@
+#pragma once
+// Magnitude response of a chain of stored biquads, evaluated from the very
+// fixed-point words the amplifier receives.
+#include "dsp/BiquadCoefficients.h"
+
+#include <array>
+#include <cstddef>
+#include <span>
+
+namespace sonalis {
+
+inline constexpr std::size_t kCurvePoints = 1000;
+inline constexpr double kCurveMinHz = 20.0;
+inline constexpr double kCurveMaxHz = 20000.0;
+inline constexpr double kCurveSampleRate = 49500.0;
+
+struct ResponseCurve {
+    std::array<double, kCurvePoints> frequencyHz{}; // log-spaced 20 Hz .. 20 kHz
+    std::array<double, kCurvePoints> gainDb{};      // summed gain, fractional dB
+};
+
+// The fixed log-spaced grid (first point 20 Hz, last 20000 Hz).
+const std::array<double, kCurvePoints>& CurveFrequencies();
+
+// Computes the summed response of the sections into `out`.
+void ComputeResponse(std::span<const BiquadCoefficients> sections, ResponseCurve& out);
+
+// Where the curve goes (the plot window's chart; a recorder in tests).
+class ICurveSink {
+public:
+    virtual ~ICurveSink() = default;
+    enum class Chain { Input, Output };
+    virtual void ShowResponse(Chain chain, const ResponseCurve& curve) = 0;
+};
+
+} // namespace sonalis
