@@ -1,0 +1,40 @@
+#pragma once
+// Packing of set fields into the target block. The conversions and the pages
+// use these pieces for single fields; BuildTargetBlock uses all of them and is
+// the reference for "the block mirrors the set".
+#include "app/ParameterSet.h"
+#include "app/TargetBlock.h"
+#include "dsp/CoefficientGenerator.h"
+
+namespace sonalis {
+
+void PackOutputGain(const OutputChannel& channel, OutputBlock& out);
+void PackOutputDelay(const OutputChannel& channel, OutputBlock& out);
+void DesignOutputFilter(IcoefficientGenerator& gen, const FilterParams& filter, BiquadCoefficients& out);
+void DesignCrossover(IcoefficientGenerator& gen, const CrossoverParams& crossover, BiquadCoefficients& out);
+
+// Input gain word and the thirteen whole-dB filter gains, in both input copies.
+void PackInputGain(float db, TargetBlock& block);
+void PackInputFilterGain(int index, float db, TargetBlock& block);
+void PackInputGainBytes(const ParameterSet& set, TargetBlock& block); // preamp..gain detection
+
+// Compressor fields in both copies (without the crossover filters).
+void PackCompressorFields(const Compressor& compressor, TargetBlock& block);
+// Crossover words and the band-split filters (high-pass at trunc(0.9 f),
+// low-pass at trunc(1.1 f)) in both compressor copies, designed by `gen`.
+void PackCompressorCrossover(std::uint16_t frequency, coeffBZT2& gen, TargetBlock& block);
+
+void PackRoutingCodes(const ParameterSet& set, TargetBlock& block);
+// Room size, mode, decoder gains and delay size 1 of the current mode and room, delay 2, rear flag.
+void PackSurround(const ParameterSet& set, TargetBlock& block);
+void PackTurnOffDelay(std::uint16_t ms, TargetBlock& block);
+// Group words 3304..3383: gain in tenths of a dB, delay in tenths of a ms, group bytes.
+void PackGroups(const ParameterSet& set, TargetBlock& block);
+std::int32_t OutputGainTenths(float db);
+std::uint32_t OutputDelayTenths(float ms);
+
+// The whole set, as the pages write it when they show it, every filter
+// designed with `gen` and the compressor split with a separate bilinear generator.
+TargetBlock BuildTargetBlock(const ParameterSet& set, IcoefficientGenerator& gen);
+
+} // namespace sonalis

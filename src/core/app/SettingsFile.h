@@ -1,0 +1,38 @@
+#pragma once
+// Settings files (.eqs: the five sets as raw records) and the binary export
+// (.bin: the packed block). Failures come back with the message the user sees.
+#include "app/ParameterSet.h"
+#include "app/TargetBlock.h"
+
+#include <cstdint>
+#include <string>
+
+namespace sonalis {
+
+inline constexpr std::size_t kSettingsFileSize = kSetCount * kParameterSetSize; // 10600
+
+enum class FileStatus { Ok, OpenFailed, Incompatible, WriteFailed };
+
+struct FileResult {
+    FileStatus status = FileStatus::Ok;
+    std::string message; // the system's text for the message box; empty on success
+    bool ok() const { return status == FileStatus::Ok; }
+};
+
+inline constexpr const char* kErrorOpeningConfiguration = "Error opening configuration file!";
+inline constexpr const char* kIncompatibleSettings = "Incompatible .eqs file!\r\n";
+inline constexpr const char* kErrorWritingData = "Error writing data!";
+inline constexpr const char* kErrorOpeningBinary = "Error opening binary file!";
+
+// Parses a settings image (at most 10600 bytes; a shorter one is zero-filled).
+// Only the slot that is current in the program must carry the record size.
+FileResult ParseSettingsImage(const std::uint8_t* data, std::size_t size, std::uint32_t currentSet,
+                              ParameterSet (&sets)[kSetCount]);
+// Reads a settings file into all five slots; on failure the slots are unchanged.
+FileResult ReadSettingsFile(const std::string& path, std::uint32_t currentSet, ParameterSet (&sets)[kSetCount]);
+// Writes the five slots from the start of the file (an existing longer file is not shortened).
+FileResult WriteSettingsFile(const std::string& path, const ParameterSet (&sets)[kSetCount]);
+// Writes the 3384 bytes of the block.
+FileResult ExportBinary(const std::string& path, const TargetBlock& block);
+
+} // namespace sonalis

@@ -1,0 +1,403 @@
+#include "app/SonalisApp.h"
+
+#include "app/BlockBuilder.h"
+#include "app/Encoding.h"
+#include "app/Md5.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace sonalis {
+
+CSonalisApp::CSonalisApp() : generators{&bilinear, &matchedZ, &mixed}, channelMap{} {
+    for (ParameterSet& set : sets) set.recordSize = kParameterSetSize;
+    targetBlock.blockSize = kTargetBlockSize;
+    std::memcpy(channelMap, kChannelMap, sizeof channelMap);
+}
+
+void CSonalisApp::SetWarningHandler(const WarningHandler& handler) {
+    for (IcoefficientGenerator* gen : generators) gen->setWarningHandler(handler);
+}
+
+void CSonalisApp::MarkChanged(std::uint8_t notify) {
+    if (notify == 1 && blockChanged.load() == 0) blockChanged = 1;
+}
+
+std::uint8_t CSonalisApp::ToggleLiveMode() {
+    auto lock = LockBlock();
+    if (liveMode == 1) {
+        liveTransfer = 0;
+        liveMode = 0;
+    } else {
+        liveTransfer = 1;
+        liveMode = 1;
+        blockChanged = 1; // the current block goes out at once
+    }
+    return liveMode;
+}
+
+void CSonalisApp::ComputeBlockDigest() {
+    auto lock = LockBlock();
+    TargetBlock copy;
+    std::memcpy(&copy, &targetBlock, sizeof copy);
+    blockDigest = Md5(&copy, sizeof copy);
+}
+
+bool CSonalisApp::TakeLiveSnapshot(LiveMessage& out) {
+    auto lock = LockBlock();
+    if (liveTransfer != 1 || blockChanged != 1) return false;
+    blockChanged = 0;
+    ComputeBlockDigest();
+    std::memcpy(out.data(), &targetBlock, kTargetBlockSize);
+    std::memcpy(out.data() + kTargetBlockSize, blockDigest.data(), kDigestSize);
+    return true;
+}
+
+// ---- delay and gain ---------------------------------------------------------
+
+void CSonalisApp::SetDelay(float ms, std::uint8_t notify) {
+    {
+        auto lock = LockBlock();
+        ForEachSelectedRecord([&](int r) {
+            current().outputs[r].delay = ms;
+            PackOutputDelay(current().outputs[r], targetBlock.outputs[r]);
+        });
+    }
+    MarkChanged(notify);
+}
+
+void CSonalisApp::SetOutputDelay(int record, float ms) {
+    if (record < 0 || record >= kOutputCount) return;
+    {
+        auto lock = LockBlock();
+        current().outputs[record].outputDelay = ms;
+        PackOutputDelay(current().outputs[record], targetBlock.outputs[record]);
+    }
+    blockChanged = 1;
+}
+
+void CSonalisApp::SetVolume(float db, std::uint8_t notify) {
+    {
+        auto lock = LockBlock();
+        ForEachSelectedRecord([&](int r) {
+            current().outputs[r].volume = db;
+            PackOutputGain(current().outputs[r], targetBlock.outputs[r]);
+        });
+    }
+    MarkChanged(notify);
+}
+
+void CSonalisApp::SetOutputGain(int record, float db) {
+    if (record < 0 || record >= kOutputCount) return;
+    {
+        auto lock = LockBlock();
+        current().outputs[record].outputGain = db;
+        PackOutputGain(current().outputs[record], targetBlock.outputs[record]);
+    }
+    blockChanged = 1;
+}
+
+void CSonalisApp::SetInvertPhase(std::uint8_t apply, std::uint8_t value) {
+    if (apply != 0) {
+        auto lock = LockBlock();
+        ForEachSelectedRecord([&](int r) {
+            current().outputs[r].invertPhase = value;
+            targetBlock.outputs[r].invertPhase = value;
+        });
+    }
+    blockChanged = 1;
+}
+
+// ---- parametric filters -------------------------------------------------------
+
+void CSonalisApp::RedesignFilter(int record, int filter) {
+    DesignOutputFilter(generator(), current().outputs[record].filters[filter], filterCoefficients[record][filter]);
+    std::memcpy(targetBlock.outputs[record].filterCoefficients, filterCoefficients[record],
+                sizeof targetBlock.outputs[record].filterCoefficients);
+    lastRecord = record;
+}
+
+void CSonalisApp::SetFilterFrequency(int filter, std::uint16_t hz, std::uint8_t notify) {
+    if (filter < 0 || filter >= kFiltersPerOutput) return;
+    {
+        auto lock = LockBlock();
+        ForEachSelectedRecord([&](int r) {
+            current().outputs[r].filters[filter].frequency = hz;
+            targetBlock.outputs[r].filters[filter].frequency = hz;
+            RedesignFilter(r, filter);
+        });
+    }
+    MarkChanged(notify);
+    UpdateOutputEqGraph(lastRecord);
+}
+
+void CSonalisApp::SetFilterKind(int filter, std::uint8_t kind) {
+    if (filter < 0 || filter >= kFiltersPerOutput) return;
+    {
+        auto lock = LockBlock();
+        ForEachSelectedRecord([&](int r) {
+            current().outputs[r].filters[filter].kind = kind;
+            targetBlock.outputs[r].filters[filter].kind = kind;
+            RedesignFilter(r, filter);
+        });
+    }
+    blockChanged = 1;
+    UpdateOutputEqGraph(lastRecord);
+}
+
+void CSonalisApp::SetFilterBypass(int filter, std::uint8_t value) {
+    if (filter < 0 || filter >= kFiltersPerOutput) return;
+    {
+        auto lock = LockBlock();
+        ForEachSelectedRecord([&](int r) {
+            current().outputs[r].filters[filter].bypass = value;
+            targetBlock.outputs[r].filters[filter].bypass = value;
+        });
+    }
+    blockChanged = 1;
+}
+
+void CSonalisApp::SetFilterGainOrQuality(int filter, std::uint8_t isQuality, float value, std::uint8_t notify) {
+    if (filter < 0 || filter >= kFiltersPerOutput) return;
+    {
+        auto lock = LockBlock();
+        ForEachSelectedRecord([&](int r) {
+            FilterParams& f = current().outputs[r].filters[filter];
+            FilterParams& b = targetBlock.outputs[r].filters[filter];
+            if (isQuality == 0) {
+                f.gain = b.gain = value;
+            } else {
+                f.quality = b.quality = value;
+            }
+            RedesignFilter(r, filter);
+        });
+    }
+    MarkChanged(notify);
+    UpdateOutputEqGraph(lastRecord);
+}
+
+// ---- crossovers ---------------------------------------------------------------
+
+void CSonalisApp::RedesignCrossover(int record, int crossover) {
+    DesignCrossover(generator(), current().outputs[record].crossovers[crossover],
+                    crossoverCoefficients[record][crossover]);
+    targetBlock.outputs[record].crossoverCoefficients[crossover] = crossoverCoefficients[record][crossover];
+    lastRecord = record;
+}
+
+void CSonalisApp::CompareCrossoverCache(int crossover) {
+    const BiquadCoefficients& now = crossoverCoefficients[lastRecord][crossover];
+    BiquadCoefficients& cache = crossoverCurveCache[crossover];
+    for (int w = 0; w < 5; ++w) {
+        if (cache.words[w] != now.words[w]) {
+            cache.words[w] = now.words[w];
+            curveDirty = 1;
+        }
+    }
+    if (curveDirty == 1) {
+        UpdateOutputEqGraph(lastRecord);
+        curveDirty = 0;
+    }
+}
+
+void CSonalisApp::SetCrossover(int crossover, std::uint8_t passMode, std::uint8_t order, std::uint8_t enabled) {
+    if (crossover < 0 || crossover > 1) return;
+    {
+        auto lock = LockBlock();
+        ForEachSelectedRecord([&](int r) {
+            for (CrossoverParams* x : {&current().outputs[r].crossovers[crossover],
+                                       &targetBlock.outputs[r].crossovers[crossover]}) {
+                x->passMode = passMode;
+                x->order = order;
+                x->enabled = enabled;
+            }
+            RedesignCrossover(r, crossover);
+        });
+    }
+    blockChanged = 1;
+    CompareCrossoverCache(crossover);
+}
+
+void CSonalisApp::SetCrossoverFrequency(int crossover, std::uint16_t hz, std::uint8_t notify) {
+    if (crossover < 0 || crossover > 1) return;
+    {
+        auto lock = LockBlock();
+        ForEachSelectedRecord([&](int r) {
+            current().outputs[r].crossovers[crossover].frequency = hz;
+            targetBlock.outputs[r].crossovers[crossover].frequency = hz;
+            RedesignCrossover(r, crossover);
+        });
+    }
+    CompareCrossoverCache(crossover);
+    MarkChanged(notify);
+}
+
+// ---- limiter, input, turn-off -------------------------------------------------
+
+void CSonalisApp::SetLimiterParam(std::int32_t value, std::uint8_t selector) {
+    {
+        auto lock = LockBlock();
+        ForEachSelectedRecord([&](int r) {
+            for (LimiterParams* l : {&current().limiters[r], &targetBlock.limiters[r]}) {
+                switch (selector) {
+                case 0: l->gain = value; break;
+                case 1: l->activateLevel = value; break;
+                case 2: l->deactivateLevel = value; break;
+                case 3: l->attackTime = value; break;
+                case 4: l->releaseTime = value; break;
+                case 5: l->enabled = 1; break;
+                case 6: l->enabled = 0; break;
+                default: break;
+                }
+            }
+        });
+    }
+    blockChanged = 1;
+}
+
+void CSonalisApp::SetInputFilterGain(int index, float db, std::uint8_t notify) {
+    if (index < 0 || index >= kInputFilterCount) return;
+    {
+        auto lock = LockBlock();
+        PackInputFilterGain(index, db, targetBlock);
+        FilterParams& filter = InputFilter(current(), index);
+        filter.gain = db;
+        DesignOutputFilter(generator(), filter, inputCoefficients[index]);
+    }
+    MarkChanged(notify);
+    UpdateInputEqGraph();
+}
+
+void CSonalisApp::InitInputFilter(int index, float db) {
+    if (index < 0 || index >= kInputFilterCount) return;
+    FilterParams& filter = InputFilter(sets[0], index);
+    filter.gain = db;
+    DesignOutputFilter(generator(), filter, inputCoefficients[index]);
+    for (int w = 0; w < 5; ++w) {
+        if (inputCurveCache[index].words[w] != inputCoefficients[index].words[w]) {
+            inputCurveCache[index].words[w] = inputCoefficients[index].words[w];
+            curveDirty = 1;
+        }
+    }
+}
+
+void CSonalisApp::SetTurnOffDelay(std::uint16_t ms) {
+    {
+        auto lock = LockBlock();
+        current().turnOffDelay = ms;
+        PackTurnOffDelay(ms, targetBlock);
+    }
+    blockChanged = 1;
+}
+
+// ---- set-wide -----------------------------------------------------------------
+
+void CSonalisApp::LoadSetFromBlock() {
+    std::unique_lock<std::recursive_timed_mutex> setLock(setMutex, std::defer_lock);
+    (void)setLock.try_lock_for(std::chrono::milliseconds(5000));
+    auto lock = LockBlock();
+    ParameterSet& set = current();
+    const TargetBlock& b = targetBlock;
+
+    for (int i = 0; i < kInputFilterCount; ++i) {
+        const int position = i >= kInputEqBands ? i - kInputEqBands : i + kInputToneFilters;
+        InputFilter(set, i).gain = static_cast<float>(b.input[0].filterGains[position]);
+    }
+    set.inputGain = static_cast<float>(b.input[0].inputGain);
+
+    set.preampGain = b.preampGain;
+    set.powerampGain = b.powerampGain;
+    set.lineInGain = b.lineInGain;
+    set.suppressionStep = b.suppressionStep;
+    set.gainDetectionLevel = b.gainDetectionLevel;
+
+    const CompressorBlock& cb = b.compressor[0];
+    Compressor& c = set.compressor;
+    c.pone = cb.pone;
+    c.compressorGain = cb.compressorGain;
+    c.compressorLowerLimit = cb.compressorLowerLimit;
+    c.expanderFactor = cb.expanderFactor;
+    c.expanderUpperLimit = cb.expanderUpperLimit;
+    c.attackTime = cb.attackTime;
+    c.releaseTime = cb.releaseTime;
+    c.compressorEnabled = cb.compressorEnabled;
+    c.compressorCrossover = b.compressorCrossover[0];
+
+    for (ParameterSet& slot : sets)
+        for (int r = 0; r < kOutputCount; ++r) slot.routing[r] = static_cast<std::uint8_t>(b.routingCodes[r]);
+
+    set.roomSize = static_cast<std::uint8_t>(b.roomSize);
+    set.surroundMode = static_cast<std::uint8_t>(b.surroundMode);
+    set.useRearForSurround = b.useRearForSurround;
+    set.surroundDelay2 = b.surroundDelay2;
+    set.turnOffDelay = b.turnOffDelayMs;
+    set.turnOffDelayMode = b.turnOffDelayMode;
+    set.channels78Off = b.channels78Off;
+    for (int m = 0; m < kSurroundModes; ++m) {
+        for (int g = 0; g < kDecoderGainsPerMode; ++g) set.decoderGains[m][g] = b.decoderGains[g];
+        for (int r = 0; r < kRoomSizes; ++r) set.surroundDelay1[m][r] = b.surroundDelay1;
+    }
+
+    // Group values first: the channel's own volume and delay are what remains
+    // of the block's totals once the group share is taken off, so a set sent
+    // back unchanged packs into the same bytes.
+    for (int r = 0; r < kOutputCount; ++r) {
+        OutputChannel& ch = set.outputs[r];
+        ch.outputGain = static_cast<float>(b.outputGain[r]) / 10.0f;
+        ch.outputDelay = static_cast<float>(b.outputDelay[r]) / 10.0f;
+        ch.outputGainGroup = b.outputGainGroup[r];
+        ch.outputDelayGroup = b.outputDelayGroup[r];
+    }
+    for (int k = 0; k < kOutputCount; ++k) {
+        const int r = channelMap[k];
+        OutputChannel& ch = set.outputs[r];
+        const OutputBlock& ob = b.outputs[r];
+        for (int f = 0; f < kFiltersPerOutput; ++f) {
+            ch.filters[f].kind = ob.filters[f].kind;
+            ch.filters[f].frequency = ob.filters[f].frequency;
+            std::memcpy(&ch.filters[f].gain, &ob.filters[f].gain, sizeof(float));
+            std::memcpy(&ch.filters[f].quality, &ob.filters[f].quality, sizeof(float));
+            ch.filters[f].bypass = ob.filters[f].bypass;
+        }
+        for (int x = 0; x < 2; ++x) {
+            ch.crossovers[x].enabled = ob.crossovers[x].enabled;
+            ch.crossovers[x].passMode = ob.crossovers[x].passMode;
+            ch.crossovers[x].frequency = ob.crossovers[x].frequency;
+            ch.crossovers[x].order = ob.crossovers[x].order;
+        }
+        ch.volume = DecodeGain(ob.gainCode) - ch.outputGain;
+        const float delay = static_cast<float>(static_cast<double>(ob.delaySamples) / kSamplesPerMs) - ch.outputDelay;
+        ch.delay = delay > 0.0f ? delay : 0.0f;
+        set.limiters[r] = b.limiters[r];
+        set.outputs[k].mute = b.outputs[k].mute != 0 ? 1 : 0;
+        set.outputs[k].invertPhase = b.outputs[k].invertPhase != 0 ? 1 : 0;
+    }
+}
+
+void CSonalisApp::RefreshAllPages() {
+    if (pages_) pages_->RefreshAllPages();
+}
+
+void CSonalisApp::ShowSetOnAllPages(int set) {
+    std::unique_lock<std::recursive_timed_mutex> setLock(setMutex, std::defer_lock);
+    (void)setLock.try_lock_for(std::chrono::milliseconds(500));
+    if (pages_) pages_->ShowSetOnAllPages(set);
+}
+
+// ---- curves -------------------------------------------------------------------
+
+void CSonalisApp::UpdateInputEqGraph() {
+    ComputeResponse(inputCoefficients, curve_);
+    if (curveSink_) curveSink_->ShowResponse(ICurveSink::Chain::Input, curve_);
+}
+
+void CSonalisApp::UpdateOutputEqGraph(int record) {
+    if (record < 0 || record >= kOutputCount) return;
+    BiquadCoefficients chain[kFiltersPerOutput + 2];
+    std::memcpy(chain, filterCoefficients[record], sizeof filterCoefficients[record]);
+    std::memcpy(chain + kFiltersPerOutput, crossoverCoefficients[record], sizeof crossoverCoefficients[record]);
+    ComputeResponse(chain, curve_);
+    if (curveSink_) curveSink_->ShowResponse(ICurveSink::Chain::Output, curve_);
+}
+
+} // namespace sonalis
