@@ -33,7 +33,7 @@ void PackOutputDelay(const OutputChannel& channel, OutputBlock& out) {
     out.delaySamples = DelayToSamples(channel.delay + channel.outputDelay);
 }
 
-void DesignOutputFilter(IcoefficientGenerator& gen, const FilterParams& filter, BiquadCoefficients& out) {
+void DesignEqFilter(IcoefficientGenerator& gen, const FilterParams& filter, BiquadCoefficients& out) {
     gen.calcEqFilter(PackedWord(filter), filter.gain, filter.quality, FilterFourthWord(filter), out);
 }
 
@@ -150,7 +150,7 @@ TargetBlock BuildTargetBlock(const ParameterSet& set, IcoefficientGenerator& gen
         std::memcpy(out.filters, ch.filters, sizeof out.filters);
         std::memcpy(out.crossovers, ch.crossovers, sizeof out.crossovers);
         for (int x = 0; x < 2; ++x) DesignCrossover(gen, ch.crossovers[x], out.crossoverCoefficients[x]);
-        for (int f = 0; f < kFiltersPerOutput; ++f) DesignOutputFilter(gen, ch.filters[f], out.filterCoefficients[f]);
+        for (int f = 0; f < kFiltersPerOutput; ++f) DesignEqFilter(gen, ch.filters[f], out.filterCoefficients[f]);
     }
 
     PackRoutingCodes(set, block);

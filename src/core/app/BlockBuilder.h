@@ -10,7 +10,7 @@ namespace sonalis {
 
 void PackOutputGain(const OutputChannel& channel, OutputBlock& out);
 void PackOutputDelay(const OutputChannel& channel, OutputBlock& out);
-void DesignOutputFilter(IcoefficientGenerator& gen, const FilterParams& filter, BiquadCoefficients& out);
+void DesignEqFilter(IcoefficientGenerator& gen, const FilterParams& filter, BiquadCoefficients& out);
 void DesignCrossover(IcoefficientGenerator& gen, const CrossoverParams& crossover, BiquadCoefficients& out);
 
 // Input gain word and the thirteen whole-dB filter gains, in both input copies.

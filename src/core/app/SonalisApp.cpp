@@ -111,7 +111,7 @@ void CSonalisApp::SetInvertPhase(std::uint8_t apply, std::uint8_t value) {
 // ---- parametric filters -------------------------------------------------------
 
 void CSonalisApp::RedesignFilter(int record, int filter) {
-    DesignOutputFilter(generator(), current().outputs[record].filters[filter], filterCoefficients[record][filter]);
+    DesignEqFilter(generator(), current().outputs[record].filters[filter], filterCoefficients[record][filter]);
     std::memcpy(targetBlock.outputs[record].filterCoefficients, filterCoefficients[record],
                 sizeof targetBlock.outputs[record].filterCoefficients);
     lastRecord = record;
@@ -262,7 +262,7 @@ void CSonalisApp::SetInputFilterGain(int index, float db, std::uint8_t notify) {
         PackInputFilterGain(index, db, targetBlock);
         FilterParams& filter = InputFilter(current(), index);
         filter.gain = db;
-        DesignOutputFilter(generator(), filter, inputCoefficients[index]);
+        DesignEqFilter(generator(), filter, inputCoefficients[index]);
     }
     MarkChanged(notify);
     UpdateInputEqGraph();
@@ -272,7 +272,7 @@ void CSonalisApp::InitInputFilter(int index, float db) {
     if (index < 0 || index >= kInputFilterCount) return;
     FilterParams& filter = InputFilter(sets[0], index);
     filter.gain = db;
-    DesignOutputFilter(generator(), filter, inputCoefficients[index]);
+    DesignEqFilter(generator(), filter, inputCoefficients[index]);
     for (int w = 0; w < 5; ++w) {
         if (inputCurveCache[index].words[w] != inputCoefficients[index].words[w]) {
             inputCurveCache[index].words[w] = inputCoefficients[index].words[w];

@@ -1,0 +1,282 @@
+#include "Commands.h"
+
+#include "SetReport.h"
+#include "app/BlockBuilder.h"
+#include "app/Defaults.h"
+#include "app/SettingsFile.h"
+#include "dsp/CoefficientGenerator.h"
+#include "dsp/ResponseCurve.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+namespace sonalis::cli {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: sonalis-cli <command> ...\n"
+    "  new -o FILE.eqs\n"
+    "  show FILE.eqs [--set N] [--json]\n"
+    "  export FILE.eqs [--set N] -o OUT.bin\n"
+    "  design eq --kind high-shelf|low-shelf|peak --freq HZ --gain DB --q Q [--transform bzt|mzt|bzt-mzt]\n"
+    "  design pass --mode hp|lp --freq HZ [--transform bzt|mzt|bzt-mzt]\n"
+    "  curve FILE.eqs [--set N] (--input | --channel C)\n";
+
+struct Args {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> options; // "--x" -> value ("" for flags)
+};
+
+const std::vector<std::string> kFlags = {"--json", "--input"};
+
+std::optional<Args> Parse(const std::vector<std::string>& raw, std::size_t from, std::ostream& err) {
+    Args a;
+    for (std::size_t i = from; i < raw.size(); ++i) {
+        const std::string& s = raw[i];
+        if (s.size() > 1 && s[0] == '-' && !(s.size() > 1 && (std::isdigit(static_cast<unsigned char>(s[1])) || s[1] == '.'))) {
+            if (std::find(kFlags.begin(), kFlags.end(), s) != kFlags.end()) {
+                a.options[s] = "";
+            } else if (i + 1 < raw.size()) {
+                a.options[s] = raw[++i];
+            } else {
+                err << "sonalis-cli: option " << s << " needs a value\n";
+                return std::nullopt;
+            }
+        } else {
+            a.positional.push_back(s);
+        }
+    }
+    return a;
+}
+
+std::optional<double> ParseNumber(const std::string& text) {
+    double v = 0;
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, v);
+    if (ec != std::errc() || p != end || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+// Set numbers are 1..5 as the editor shows them.
+std::optional<int> SetSlot(const Args& a, std::ostream& err) {
+    auto it = a.options.find("--set");
+    if (it == a.options.end()) return 0;
+    auto n = ParseNumber(it->second);
+    if (!n || *n != std::floor(*n) || *n < 1 || *n > kSetCount) {
+        err << "sonalis-cli: --set must be 1 to " << kSetCount << "\n";
+        return std::nullopt;
+    }
+    return static_cast<int>(*n) - 1;
+}
+
+bool LoadSets(const std::string& path, int slot, ParameterSet (&sets)[kSetCount], std::ostream& err) {
+    const FileResult r = ReadSettingsFile(path, static_cast<std::uint32_t>(slot), sets);
+    if (!r.ok()) {
+        std::string msg = r.message;
+        while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\r')) msg.pop_back();
+        err << "sonalis-cli: " << path << ": " << msg << "\n";
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<IcoefficientGenerator> MakeGenerator(const Args& a, std::ostream& err) {
+    auto it = a.options.find("--transform");
+    const std::string name = it == a.options.end() ? "bzt" : it->second;
+    if (name == "bzt") return std::make_unique<coeffBZT2>();
+    if (name == "mzt") return std::make_unique<coeffMZT>();
+    if (name == "bzt-mzt") return std::make_unique<coeffBZTMZT>();
+    err << "sonalis-cli: --transform must be bzt, mzt or bzt-mzt\n";
+    return nullptr;
+}
+
+std::optional<double> NumberOption(const Args& a, const std::string& key, std::ostream& err) {
+    auto it = a.options.find(key);
+    if (it == a.options.end()) {
+        err << "sonalis-cli: missing " << key << "\n";
+        return std::nullopt;
+    }
+    auto v = ParseNumber(it->second);
+    if (!v) err << "sonalis-cli: " << key << " is not a number: " << it->second << "\n";
+    return v;
+}
+
+std::optional<std::uint16_t> Frequency(const Args& a, std::ostream& err) {
+    auto f = NumberOption(a, "--freq", err);
+    if (!f) return std::nullopt;
+    // The generators read the frequency as a signed 16-bit number.
+    if (*f < 1 || *f > 32767 || *f != std::floor(*f)) {
+        err << "sonalis-cli: --freq must be a whole number from 1 to 32767\n";
+        return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(*f);
+}
+
+int CmdNew(const Args& a, std::ostream& err) {
+    auto it = a.options.find("-o");
+    if (it == a.options.end()) {
+        err << "sonalis-cli: new needs -o FILE.eqs\n";
+        return 1;
+    }
+    const auto startup = StartupSets(0);
+    ParameterSet sets[kSetCount];
+    std::copy(startup.begin(), startup.end(), sets);
+    const FileResult r = WriteSettingsFile(it->second, sets);
+    if (!r.ok()) {
+        err << "sonalis-cli: " << it->second << ": " << r.message << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int CmdShow(const Args& a, std::ostream& out, std::ostream& err) {
+    if (a.positional.size() != 1) return err << kUsage, 1;
+    auto slot = SetSlot(a, err);
+    if (!slot) return 1;
+    ParameterSet sets[kSetCount];
+    if (!LoadSets(a.positional[0], *slot, sets, err)) return 1;
+    const ReportNode report = DescribeSet(sets[*slot], *slot);
+    out << (a.options.count("--json") ? RenderJson(report) : RenderText(report));
+    return 0;
+}
+
+int CmdExport(const Args& a, std::ostream& err) {
+    auto it = a.options.find("-o");
+    if (a.positional.size() != 1 || it == a.options.end()) return err << kUsage, 1;
+    auto slot = SetSlot(a, err);
+    if (!slot) return 1;
+    ParameterSet sets[kSetCount];
+    if (!LoadSets(a.positional[0], *slot, sets, err)) return 1;
+    coeffBZT2 bilinear;
+    const TargetBlock block = BuildTargetBlock(sets[*slot], bilinear);
+    const FileResult r = ExportBinary(it->second, block);
+    if (!r.ok()) {
+        err << "sonalis-cli: " << it->second << ": " << r.message << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int CmdDesign(const Args& a, std::ostream& out, std::ostream& err) {
+    if (a.positional.size() != 1) return err << kUsage, 1;
+    auto gen = MakeGenerator(a, err);
+    if (!gen) return 1;
+    std::string warning;
+    gen->setWarningHandler([&](std::string_view w) { warning = std::string(w); });
+    auto freq = Frequency(a, err);
+    if (!freq) return 1;
+    BiquadCoefficients c{};
+    bool ok = false;
+    if (a.positional[0] == "eq") {
+        static const std::map<std::string, std::uint8_t> kinds = {
+            {"high-shelf", kHighShelf}, {"low-shelf", kLowShelf}, {"peak", kPeak}};
+        auto k = a.options.find("--kind");
+        if (k == a.options.end() || !kinds.count(k->second)) {
+            err << "sonalis-cli: --kind must be high-shelf, low-shelf or peak\n";
+            return 1;
+        }
+        auto gain = NumberOption(a, "--gain", err);
+        auto q = NumberOption(a, "--q", err);
+        if (!gain || !q) return 1;
+        if (*q <= 0) {
+            err << "sonalis-cli: --q must be above 0\n";
+            return 1;
+        }
+        const FilterParams f{kinds.at(k->second), 0, *freq, static_cast<float>(*gain), static_cast<float>(*q), 0, {}};
+        ok = gen->calcEqFilter(PackedWord(f), f.gain, f.quality, 0, c);
+    } else if (a.positional[0] == "pass") {
+        auto m = a.options.find("--mode");
+        if (m == a.options.end() || (m->second != "hp" && m->second != "lp")) {
+            err << "sonalis-cli: --mode must be hp or lp\n";
+            return 1;
+        }
+        const CrossoverParams x{1, m->second == "hp" ? kHighPass : kLowPass, *freq, 2, 0};
+        ok = gen->calcPassFilter(PackedWord(x), 0, c);
+    } else {
+        return err << kUsage, 1;
+    }
+    for (int w = 0; w < 5; ++w) out << (w ? " " : "") << c.words[w];
+    out << "\n";
+    if (!ok) {
+        std::string text = warning.empty() ? std::string(kUnstableFilterWarning) : warning;
+        for (char& ch : text)
+            if (ch == '\r' || ch == '\n') ch = ' ';
+        err << "sonalis-cli: warning: " << text << "\n";
+        return 3;
+    }
+    return 0;
+}
+
+int CmdCurve(const Args& a, std::ostream& out, std::ostream& err) {
+    if (a.positional.size() != 1) return err << kUsage, 1;
+    auto slot = SetSlot(a, err);
+    if (!slot) return 1;
+    const bool input = a.options.count("--input") != 0;
+    auto ch = a.options.find("--channel");
+    if (input == (ch != a.options.end())) {
+        err << "sonalis-cli: curve needs exactly one of --input or --channel C\n";
+        return 1;
+    }
+    int channel = 0;
+    if (!input) {
+        auto n = ParseNumber(ch->second);
+        if (!n || *n != std::floor(*n) || *n < 1 || *n > kOutputCount) {
+            err << "sonalis-cli: --channel must be 1 to 8\n";
+            return 1;
+        }
+        channel = static_cast<int>(*n);
+    }
+    ParameterSet sets[kSetCount];
+    if (!LoadSets(a.positional[0], *slot, sets, err)) return 1;
+    const ParameterSet& set = sets[*slot];
+    coeffBZT2 bilinear;
+    std::vector<BiquadCoefficients> sections;
+    if (input) {
+        for (int i = 0; i < kInputFilterCount; ++i) {
+            BiquadCoefficients c{};
+            DesignEqFilter(bilinear, InputFilter(set, i), c);
+            sections.push_back(c);
+        }
+    } else {
+        const TargetBlock block = BuildTargetBlock(set, bilinear);
+        const OutputBlock& ob = block.outputs[channelToRecord[channel - 1]];
+        sections.assign(std::begin(ob.filterCoefficients), std::end(ob.filterCoefficients));
+        sections.insert(sections.end(), std::begin(ob.crossoverCoefficients), std::end(ob.crossoverCoefficients));
+    }
+    ResponseCurve curve;
+    ComputeResponse(sections, curve);
+    char line[64];
+    for (std::size_t k = 0; k < kCurvePoints; ++k) {
+        std::snprintf(line, sizeof line, "%.2f %.3f\n", curve.frequencyHz[k], curve.gainDb[k]);
+        out << line;
+    }
+    return 0;
+}
+
+} // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+        (args.empty() ? err : out) << kUsage;
+        return args.empty() ? 1 : 0;
+    }
+    auto parsed = Parse(args, 1, err);
+    if (!parsed) return 1;
+    const std::string& cmd = args[0];
+    if (cmd == "new") return CmdNew(*parsed, err);
+    if (cmd == "show") return CmdShow(*parsed, out, err);
+    if (cmd == "export") return CmdExport(*parsed, err);
+    if (cmd == "design") return CmdDesign(*parsed, out, err);
+    if (cmd == "curve") return CmdCurve(*parsed, out, err);
+    err << "sonalis-cli: unknown command '" << cmd << "'\n" << kUsage;
+    return 1;
+}
+
+} // namespace sonalis::cli
