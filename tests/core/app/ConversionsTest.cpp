@@ -1,0 +1,199 @@
+#include "ModelFixture.h"
+
+#include "app/Encoding.h"
+
+using namespace sonalis;
+
+TEST_F(ModelTest, VolumeSendsTheClampedTotalButKeepsTheValue) {
+    Select({2}); // list entry 2 -> record 0
+    app->current().outputs[0].outputGain = 10.0f;
+    app->SetVolume(10.0f, 1);
+    EXPECT_FLOAT_EQ(app->current().outputs[0].volume, 10.0f);
+    EXPECT_EQ(app->targetBlock.outputs[0].gainCode, 133266164u);
+    EXPECT_EQ(app->blockChanged, 1);
+}
+
+TEST_F(ModelTest, NotifyRuleMarksOnlyOnTheFinalValue) {
+    Select({0, 4}); // records 7 and 1
+    app->SetDelay(2.0f, 0);
+    EXPECT_EQ(app->blockChanged, 0);
+    EXPECT_EQ(app->targetBlock.outputs[7].delaySamples, 99u);
+    EXPECT_EQ(app->targetBlock.outputs[1].delaySamples, 99u);
+    EXPECT_EQ(app->targetBlock.outputs[0].delaySamples, 0u);
+    app->SetDelay(2.0f, 1);
+    EXPECT_EQ(app->blockChanged, 1);
+}
+
+TEST_F(ModelTest, GroupOperationsAlwaysMarkAndAddToTheChannelValue) {
+    app->current().outputs[3].delay = 1.0f;
+    app->SetOutputDelay(3, 1.0f);
+    EXPECT_EQ(app->targetBlock.outputs[3].delaySamples, 99u);
+    EXPECT_EQ(app->blockChanged, 1);
+    app->blockChanged = 0;
+    app->SetOutputGain(3, -3.0f);
+    EXPECT_EQ(app->blockChanged, 1);
+    EXPECT_EQ(app->targetBlock.outputs[3].gainCode, GainTable()[90].factor); // -3 dB
+}
+
+TEST_F(ModelTest, FilterDragRedesignsEveryStepAndMarksOnRelease) {
+    Select({1, 5}); // records 3 and 5
+    const TargetBlock before = app->targetBlock;
+    app->SetFilterGainOrQuality(2, 0, 6.0f, 0);
+    EXPECT_EQ(app->blockChanged, 0);
+    EXPECT_FALSE(SameBytes(before, app->targetBlock));
+    for (int r : {3, 5}) {
+        EXPECT_FLOAT_EQ(app->current().outputs[r].filters[2].gain, 6.0f);
+        EXPECT_FLOAT_EQ(app->targetBlock.outputs[r].filters[2].gain, 6.0f);
+        EXPECT_EQ(app->targetBlock.outputs[r].filterCoefficients[2], app->filterCoefficients[r][2]);
+        EXPECT_NE(app->filterCoefficients[r][2], before.outputs[r].filterCoefficients[2]);
+    }
+    EXPECT_EQ(app->lastRecord, 5);
+    EXPECT_EQ(curves.outputCalls, 1);
+    // A 6 dB peak at 500 Hz shows up in the plotted curve.
+    const auto& f = curves.last.frequencyHz;
+    const auto peak = std::max_element(curves.last.gainDb.begin(), curves.last.gainDb.end());
+    EXPECT_NEAR(*peak, 6.0, 0.3);
+    EXPECT_NEAR(f[static_cast<std::size_t>(peak - curves.last.gainDb.begin())], 500.0, 30.0);
+
+    app->SetFilterFrequency(2, 700, 0);
+    EXPECT_EQ(app->blockChanged, 0);
+    EXPECT_EQ(app->targetBlock.outputs[3].filters[2].frequency, 700);
+    app->SetFilterFrequency(2, 700, 1);
+    EXPECT_EQ(app->blockChanged, 1);
+    EXPECT_EQ(curves.outputCalls, 3);
+}
+
+TEST_F(ModelTest, KindBypassPhaseAndLimiterAlwaysMark) {
+    Select({2});
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+    } steps[] = {
+        {"kind", [&] { app->SetFilterKind(0, kLowShelf); }},
+        {"bypass", [&] { app->SetFilterBypass(0, 0); }},
+        {"phase apply 0", [&] { app->SetInvertPhase(0, 1); }},
+        {"limiter on", [&] { app->SetLimiterParam(0, 5); }},
+    };
+    for (auto& s : steps) {
+        app->blockChanged = 0;
+        s.run();
+        EXPECT_EQ(app->blockChanged, 1) << s.name;
+    }
+    EXPECT_EQ(app->current().outputs[0].filters[0].kind, kLowShelf);
+    EXPECT_EQ(app->targetBlock.outputs[0].filters[0].bypass, 0);
+    EXPECT_EQ(app->current().outputs[0].invertPhase, 0); // apply 0 changes nothing
+    EXPECT_EQ(app->targetBlock.outputs[0].invertPhase, 0);
+}
+
+TEST_F(ModelTest, LimiterSelectorsWriteSetAndBlockOfEverySelectedRecord) {
+    Select({0, 1, 2});
+    app->current().limiters[7].enabled = 0;
+    app->targetBlock.limiters[7].enabled = 0;
+    app->SetLimiterParam(999, 5); // value ignored, enabled = 1
+    app->SetLimiterParam(-33, 0);
+    app->SetLimiterParam(400, 4);
+    for (int r : {7, 3, 0}) {
+        EXPECT_EQ(app->current().limiters[r].enabled, 1);
+        EXPECT_EQ(app->targetBlock.limiters[r].gain, -33);
+        EXPECT_EQ(app->targetBlock.limiters[r].releaseTime, 400);
+    }
+    EXPECT_EQ(app->targetBlock.limiters[4].gain, -60); // not selected
+    app->SetLimiterParam(0, 6);
+    EXPECT_EQ(app->targetBlock.limiters[0].enabled, 0);
+}
+
+TEST_F(ModelTest, NoSelectionWritesNothingButStillMarksAndRedrawsTheRememberedRecord) {
+    Select({6}); // record 2
+    app->SetFilterGainOrQuality(0, 0, 3.0f, 1);
+    const TargetBlock before = app->targetBlock;
+    app->selectedChannels = 0;
+    app->blockChanged = 0;
+    app->SetFilterGainOrQuality(0, 0, -9.0f, 1);
+    EXPECT_TRUE(SameBytes(before, app->targetBlock)) << FirstDifference(before, app->targetBlock);
+    EXPECT_EQ(app->blockChanged, 1);
+    EXPECT_EQ(app->lastRecord, 2);
+    EXPECT_EQ(curves.outputCalls, 2);
+}
+
+TEST_F(ModelTest, CrossoverCurveRedrawsOnlyWhenCoefficientsChange) {
+    Select({3}); // record 4
+    app->SetCrossover(0, kHighPass, 2, 1);
+    EXPECT_EQ(app->blockChanged, 1);
+    const int afterFirst = curves.outputCalls;
+    EXPECT_EQ(afterFirst, 1);
+    EXPECT_EQ(app->curveDirty, 0);
+    app->SetCrossover(0, kHighPass, 2, 1); // same design: no redraw
+    EXPECT_EQ(curves.outputCalls, afterFirst);
+    app->blockChanged = 0;
+    app->SetCrossoverFrequency(0, 300, 0);
+    EXPECT_EQ(curves.outputCalls, afterFirst + 1);
+    EXPECT_EQ(app->blockChanged, 0);
+    EXPECT_EQ(app->targetBlock.outputs[4].crossovers[0].frequency, 300);
+    EXPECT_EQ(app->targetBlock.outputs[4].crossoverCoefficients[0], app->crossoverCoefficients[4][0]);
+    app->SetCrossoverFrequency(0, 300, 1);
+    EXPECT_EQ(app->blockChanged, 1);
+}
+
+TEST_F(ModelTest, InputFilterGainGoesToBothCopiesAsWholeDecibels) {
+    app->SetInputFilterGain(10, -4.7f, 0); // bass
+    app->SetInputFilterGain(4, 9.9f, 1);   // band 4 (1 kHz)
+    EXPECT_EQ(app->targetBlock.input[0].filterGains[0], -4);
+    EXPECT_EQ(app->targetBlock.input[1].filterGains[0], -4);
+    EXPECT_EQ(app->targetBlock.input[0].filterGains[3 + 4], 9);
+    EXPECT_EQ(app->targetBlock.input[1].filterGains[3 + 4], 9);
+    EXPECT_FLOAT_EQ(app->current().inputExtraFilters[0].gain, -4.7f);
+    EXPECT_FLOAT_EQ(app->current().inputEqBands[4].gain, 9.9f);
+    EXPECT_EQ(app->blockChanged, 1);
+    EXPECT_EQ(curves.inputCalls, 2);
+}
+
+TEST_F(ModelTest, InitInputFilterWritesSlotZeroOnlyAndFlagsTheCurve) {
+    app->currentSet = 2;
+    const TargetBlock before = app->targetBlock;
+    app->InitInputFilter(0, 5.0f);
+    EXPECT_FLOAT_EQ(app->sets[0].inputEqBands[0].gain, 5.0f);
+    EXPECT_FLOAT_EQ(app->sets[2].inputEqBands[0].gain, 0.0f);
+    EXPECT_TRUE(SameBytes(before, app->targetBlock));
+    EXPECT_EQ(app->blockChanged, 0);
+    EXPECT_EQ(app->curveDirty, 1);
+    EXPECT_EQ(app->inputCurveCache[0], app->inputCoefficients[0]);
+}
+
+TEST_F(ModelTest, TurnOffDelayWritesMillisecondsAndSamples) {
+    app->SetTurnOffDelay(100);
+    EXPECT_EQ(app->current().turnOffDelay, 100);
+    EXPECT_EQ(app->targetBlock.turnOffDelayMs, 100);
+    EXPECT_EQ(app->targetBlock.turnOffDelaySamples, 4950);
+    EXPECT_EQ(app->blockChanged, 1);
+}
+
+TEST_F(ModelTest, UnstableDesignWarnsOncePerGeneratorAndKeepsGoing) {
+    Select({2});
+    // A huge low-shelf boost at a high corner drives b0/8 out of range.
+    app->SetFilterKind(0, kLowShelf);
+    app->SetFilterFrequency(0, 20000, 1);
+    app->SetFilterGainOrQuality(0, 0, 60.0f, 1);
+    app->SetFilterGainOrQuality(0, 0, 59.0f, 1);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], std::string(kUnstableFilterWarning));
+    EXPECT_EQ(app->targetBlock.outputs[0].filterCoefficients[0], app->filterCoefficients[0][0]);
+}
+
+TEST_F(ModelTest, BlockAfterEditsMatchesBuildTargetBlockOfTheSet) {
+    Select({0, 3, 6});
+    app->SetVolume(-2.5f, 1);
+    app->SetDelay(1.3f, 1);
+    app->SetFilterBypass(4, 0);
+    app->SetFilterGainOrQuality(4, 0, -7.5f, 1);
+    app->SetFilterGainOrQuality(4, 1, 2.2f, 1);
+    app->SetCrossover(1, kLowPass, 4, 1);
+    app->SetCrossoverFrequency(1, 3500, 1);
+    app->SetLimiterParam(-40, 1);
+    app->SetOutputGain(5, 1.5f);
+    app->SetTurnOffDelay(40);
+    for (int i = 0; i < kInputFilterCount; ++i) app->SetInputFilterGain(i, static_cast<float>(i) - 6.0f, 1);
+    // Group words are page-written fields; pack them the way the group page does.
+    PackGroups(app->current(), app->targetBlock);
+    const TargetBlock expected = BuildTargetBlock(app->current(), app->generator());
+    EXPECT_TRUE(SameBytes(expected, app->targetBlock)) << FirstDifference(expected, app->targetBlock);
+}

@@ -1,0 +1,85 @@
+#include "ModelFixture.h"
+
+#include "app/Encoding.h"
+
+#include <random>
+
+using namespace sonalis;
+
+TEST_F(ModelTest, LoadTakesGainAndGroupGainApart) {
+    app->targetBlock.outputs[2].gainCode = 16777216u; // 0 dB total
+    app->targetBlock.outputGain[2] = 25;              // 2.5 dB of it is the group's
+    app->LoadSetFromBlock();
+    EXPECT_FLOAT_EQ(app->current().outputs[2].outputGain, 2.5f);
+    EXPECT_FLOAT_EQ(app->current().outputs[2].volume, -2.5f);
+}
+
+TEST_F(ModelTest, LoadTakesDelayAndGroupDelayApart) {
+    app->targetBlock.outputs[6].delaySamples = 99;
+    app->targetBlock.outputDelay[6] = 5; // 0.5 ms
+    app->LoadSetFromBlock();
+    EXPECT_FLOAT_EQ(app->current().outputs[6].outputDelay, 0.5f);
+    EXPECT_NEAR(app->current().outputs[6].delay, 1.5, 1e-5);
+    // A group delay larger than the total leaves the channel's own delay at 0.
+    app->targetBlock.outputDelay[6] = 100;
+    app->LoadSetFromBlock();
+    EXPECT_FLOAT_EQ(app->current().outputs[6].delay, 0.0f);
+}
+
+TEST_F(ModelTest, LoadRebuildsInputCompressorSurroundAndRoutingOfEverySlot) {
+    TargetBlock& b = app->targetBlock;
+    b.input[0].filterGains[0] = -7;
+    b.input[0].filterGains[3 + 9] = 4;
+    b.input[0].inputGain = -12;
+    b.preampGain = -20;
+    b.compressor[0].pone = -150;
+    b.compressorCrossover[0] = 300;
+    b.routingCodes[5] = 3;
+    b.decoderGains[1] = -55;
+    b.surroundDelay1 = 33;
+    b.outputs[4].mute = 7;
+    app->currentSet = 1;
+    app->LoadSetFromBlock();
+    const ParameterSet& s = app->sets[1];
+    EXPECT_FLOAT_EQ(s.inputExtraFilters[0].gain, -7.0f);
+    EXPECT_FLOAT_EQ(s.inputEqBands[9].gain, 4.0f);
+    EXPECT_FLOAT_EQ(s.inputGain, -12.0f);
+    EXPECT_EQ(s.preampGain, -20);
+    EXPECT_EQ(s.compressor.pone, -150);
+    EXPECT_EQ(s.compressor.compressorCrossover, 300);
+    for (const ParameterSet& slot : app->sets) EXPECT_EQ(slot.routing[5], 3);
+    for (int m = 0; m < kSurroundModes; ++m) {
+        EXPECT_EQ(s.decoderGains[m][1], -55);
+        for (int r = 0; r < kRoomSizes; ++r) EXPECT_EQ(s.surroundDelay1[m][r], 33);
+    }
+    EXPECT_EQ(s.outputs[4].mute, 1);
+    EXPECT_EQ(app->sets[0].compressor.pone, -100); // other slots keep their values
+}
+
+// A set that comes back from the amplifier and is sent again unchanged must
+// produce the very same bytes, whatever gains and delays it carries.
+TEST_F(ModelTest, LoadedSetPacksBackIntoTheSameBytes) {
+    std::mt19937 rng(1234);
+    std::uniform_int_distribution<int> tenths(-60, 180);
+    std::uniform_int_distribution<int> group(-60, 60);
+    std::uniform_int_distribution<int> ms(0, 400);
+    for (int trial = 0; trial < 50; ++trial) {
+        ParameterSet set = app->current();
+        for (int r = 0; r < kOutputCount; ++r) {
+            OutputChannel& ch = set.outputs[r];
+            ch.outputGain = static_cast<float>(group(rng)) / 10.0f;
+            ch.volume = static_cast<float>(tenths(rng)) / 10.0f - ch.outputGain / 2;
+            // Keep the total inside the range the amplifier accepts.
+            ch.volume = std::clamp(ch.volume + ch.outputGain, -6.0f, 18.0f) - ch.outputGain;
+            ch.outputDelay = static_cast<float>(ms(rng)) / 10.0f;
+            ch.delay = static_cast<float>(ms(rng)) / 10.0f;
+            ch.filters[r].gain = static_cast<float>(tenths(rng)) / 10.0f;
+            ch.filters[r].bypass = 0;
+        }
+        const TargetBlock sent = BuildTargetBlock(set, app->generator());
+        app->targetBlock = sent;
+        app->LoadSetFromBlock();
+        const TargetBlock again = BuildTargetBlock(app->current(), app->generator());
+        ASSERT_TRUE(SameBytes(sent, again)) << "trial " << trial << ": " << FirstDifference(sent, again);
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+#include "app/BlockBuilder.h"
+#include "app/Defaults.h"
+#include "app/SonalisApp.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Records what the model hands to the plot and to the warning box.
+struct CurveRecorder : sonalis::ICurveSink {
+    int inputCalls = 0;
+    int outputCalls = 0;
+    sonalis::ResponseCurve last{};
+    void ShowResponse(Chain chain, const sonalis::ResponseCurve& curve) override {
+        (chain == Chain::Input ? inputCalls : outputCalls)++;
+        last = curve;
+    }
+};
+
+// A model in the state the editor has after start-up.
+class ModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app = std::make_unique<sonalis::CSonalisApp>();
+        const auto startup = sonalis::StartupSets(0);
+        std::copy(startup.begin(), startup.end(), app->sets);
+        app->targetBlock = sonalis::BuildTargetBlock(app->current(), app->generator());
+        for (int r = 0; r < sonalis::kOutputCount; ++r) {
+            std::memcpy(app->filterCoefficients[r], app->targetBlock.outputs[r].filterCoefficients,
+                        sizeof app->filterCoefficients[r]);
+            std::memcpy(app->crossoverCoefficients[r], app->targetBlock.outputs[r].crossoverCoefficients,
+                        sizeof app->crossoverCoefficients[r]);
+        }
+        app->SetCurveSink(&curves);
+        app->SetWarningHandler([this](std::string_view w) { warnings.emplace_back(w); });
+        app->blockChanged = 0;
+    }
+
+    // Selects the records behind the given list entries (bit 0x80 >> k).
+    void Select(std::initializer_list<int> entries) {
+        app->selectedChannels = 0;
+        for (int k : entries) app->selectedChannels |= static_cast<std::uint8_t>(0x80u >> k);
+    }
+
+    std::unique_ptr<sonalis::CSonalisApp> app;
+    CurveRecorder curves;
+    std::vector<std::string> warnings;
+};
+
+inline bool SameBytes(const sonalis::TargetBlock& a, const sonalis::TargetBlock& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// First differing offset, for readable failures.
+inline std::string FirstDifference(const sonalis::TargetBlock& a, const sonalis::TargetBlock& b) {
+    const auto* pa = reinterpret_cast<const unsigned char*>(&a);
+    const auto* pb = reinterpret_cast<const unsigned char*>(&b);
+    for (std::size_t i = 0; i < sizeof a; ++i)
+        if (pa[i] != pb[i])
+            return "offset " + std::to_string(i) + ": " + std::to_string(pa[i]) + " vs " + std::to_string(pb[i]);
+    return "identical";
+}
