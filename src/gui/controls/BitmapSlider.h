@@ -1,0 +1,137 @@
+#pragma once
+
+#include "controls/SliderNotifyEvent.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+// The slider of every editing page: a channel bitmap (the groove, the whole face) and a
+// thumb bitmap (optionally a second one shown while dragging), both colour-keyed by their
+// top-left pixel. Reports changes by posting SliderNotifyEvent to its notify target
+// (the parent widget unless set otherwise): WM_SLIDER_MOVING while the thumb is dragged,
+// WM_SLIDER_MOVED when the button is released or a key has moved it.
+//
+// In a vertical slider the minimum is at the top.
+class CBitmapSlider : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(int rangeMin READ GetRangeMin WRITE SetRangeMin)
+    Q_PROPERTY(int rangeMax READ GetRangeMax WRITE SetRangeMax)
+    Q_PROPERTY(int pos READ GetPos WRITE SetPos)
+    Q_PROPERTY(int pageSize READ GetPageSize WRITE SetPageSize)
+    Q_PROPERTY(bool vertical READ IsVertical WRITE SetVertical)
+    Q_PROPERTY(bool drawFocusRect READ IsDrawFocusRect WRITE DrawFocusRect)
+    Q_PROPERTY(int controlId READ GetControlId WRITE SetControlId)
+
+public:
+    explicit CBitmapSlider(QWidget* parent = nullptr);
+    ~CBitmapSlider() override;
+
+    // Dialog item id carried in the notifications (shared with the control-id property).
+    int GetControlId() const;
+    void SetControlId(int id);
+
+    // Receiver of the notifications; null means the parent widget at the time of posting.
+    void SetNotifyTarget(QObject* target);
+    QObject* GetNotifyTarget() const;
+
+    // Sets both ends and repaints. Refuses (returns false, keeps the old range) when
+    // maximum < minimum; an empty range (maximum == minimum) is accepted and pins the
+    // thumb to the start of the track. The position is clamped into the new range.
+    bool SetRange(int minimum, int maximum, bool redraw = true);
+    bool SetRangeMin(int minimum);
+    bool SetRangeMax(int maximum);
+    int GetRangeMin() const { return m_minimum; }
+    int GetRangeMax() const { return m_maximum; }
+
+    // Clamped to [minimum, maximum]; repaints. Posts nothing.
+    void SetPos(int position);
+    int GetPos() const { return m_position; }
+
+    void SetPageSize(int step);
+    int GetPageSize() const { return m_pageStep; }
+
+    void SetVertical(bool vertical);
+    bool IsVertical() const { return m_vertical; }
+
+    void DrawFocusRect(bool draw = true);
+    bool IsDrawFocusRect() const { return m_drawFocusRect; }
+
+    // Loads the channel from the bitmap resources (or takes the given pixmap), keys it by
+    // its top-left pixel and resizes the control to it without moving it. False when the
+    // bitmap does not exist or is empty; the old channel is gone either way.
+    bool SetBitmapChannel(int channelId);
+    bool SetBitmapChannel(const QPixmap& channel);
+
+    // Loads the thumb and, when `activeId` is not 0, the thumb shown while dragging.
+    // False (and no thumb at all) when either fails to load.
+    bool SetBitmapThumb(int thumbId, int activeId = 0);
+    bool SetBitmapThumb(const QPixmap& thumb, const QPixmap& activeThumb = QPixmap());
+
+    // Geometry along the track. L = extent - thumb extent, h = thumb extent / 2.
+    int GetTrackLength() const;
+    int GetHalfThumb() const;
+    int PositionToPixel(int position) const; // thumb centre for a position
+    int PixelToPosition(int pixel) const;    // position for a thumb centre, not clamped to the range
+    QRect GetThumbRect() const;              // where the thumb is drawn for the current position
+
+    int GetChannelWidth() const { return m_width; }
+    int GetChannelHeight() const { return m_height; }
+    int GetThumbWidth() const { return m_thumbWidth; }
+    int GetThumbHeight() const { return m_thumbHeight; }
+    bool IsChannelSet() const { return m_channelSet; }
+    bool IsThumbSet() const { return m_thumbSet; }
+    bool HasActiveThumb() const { return m_hasActiveThumb; }
+    bool IsDragging() const { return m_dragging; }
+    bool HasFocusFlag() const { return m_hasFocus; }
+    bool IsFocusRectDrawn() const { return m_focusRectDrawn; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    int trackCoordinate(const QPointF& point) const;
+    int extent() const;
+    int thumbExtent() const;
+    void moveCentreTo(int mouse);
+    void postNotify(int message);
+    void clearThumb();
+
+    int m_maximum = 100;
+    int m_minimum = 0;
+    int m_position = 0;
+    int m_pageStep = 20;
+    int m_width = 0;
+    int m_height = 0;
+    int m_thumbWidth = 0;
+    int m_thumbHeight = 0;
+    int m_savedThumbLeft = -1;
+    int m_savedThumbTop = -1;
+    int m_grabOffset = 0;
+    bool m_vertical = false;
+    bool m_hasActiveThumb = false;
+    bool m_channelSet = false;
+    bool m_thumbSet = false;
+    bool m_dragging = false;
+    bool m_hasFocus = false;
+    bool m_focusRectDrawn = false;
+    bool m_drawFocusRect = true;
+
+    // Keyed (alpha) versions of the loaded bitmaps, made once when they are loaded.
+    QPixmap m_channel;
+    QPixmap m_thumb;
+    QPixmap m_activeThumb;
+    QPixmap m_savedBackground;
+    QPointer<QObject> m_notifyTarget;
+};
