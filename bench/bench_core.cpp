@@ -1,0 +1,79 @@
+// Model-level costs: what one slider message costs the editor, packing a
+// whole set, and the digest the live worker computes before every send.
+#include "app/BlockBuilder.h"
+#include "app/Defaults.h"
+#include "app/Md5.h"
+#include "app/SonalisApp.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+using namespace sonalis;
+
+namespace {
+
+struct NullSink : ICurveSink {
+    double sum = 0;
+    void ShowResponse(Chain, const ResponseCurve& c) override { sum += c.gainDb[500]; }
+};
+
+void StartupModel(CSonalisApp& app) {
+    const auto sets = StartupSets(0);
+    std::copy(sets.begin(), sets.end(), app.sets);
+    app.targetBlock = BuildTargetBlock(app.current(), app.generator());
+}
+
+// One WM_SLIDER_MOVING of a parametric-filter gain with two channels selected:
+// redesign on both records, copy into the block, recompute the channel curve.
+void BM_ModelSliderStep(benchmark::State& state) {
+    CSonalisApp app;
+    StartupModel(app);
+    NullSink sink;
+    app.SetCurveSink(&sink);
+    app.selectedChannels = 0x80 | 0x10; // list entries 0 and 3
+    float gain = -12.0f;
+    for (auto _ : state) {
+        app.SetFilterGainOrQuality(2, 0, gain, 0);
+        gain = gain >= 12.0f ? -12.0f : gain + 0.1f;
+    }
+    benchmark::DoNotOptimize(sink.sum);
+}
+BENCHMARK(BM_ModelSliderStep)->Unit(benchmark::kMicrosecond);
+
+void BM_InputSliderStep(benchmark::State& state) {
+    CSonalisApp app;
+    StartupModel(app);
+    NullSink sink;
+    app.SetCurveSink(&sink);
+    float gain = -12.0f;
+    for (auto _ : state) {
+        app.SetInputFilterGain(4, gain, 0);
+        gain = gain >= 12.0f ? -12.0f : gain + 0.1f;
+    }
+    benchmark::DoNotOptimize(sink.sum);
+}
+BENCHMARK(BM_InputSliderStep)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildTargetBlock(benchmark::State& state) {
+    const ParameterSet set = StartupSets(0)[0];
+    coeffBZT2 gen;
+    for (auto _ : state) {
+        TargetBlock block = BuildTargetBlock(set, gen);
+        benchmark::DoNotOptimize(block);
+    }
+}
+BENCHMARK(BM_BuildTargetBlock)->Unit(benchmark::kMicrosecond);
+
+void BM_BlockDigest(benchmark::State& state) {
+    CSonalisApp app;
+    StartupModel(app);
+    for (auto _ : state) {
+        app.ComputeBlockDigest();
+        benchmark::DoNotOptimize(app.blockDigest);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kTargetBlockSize);
+}
+BENCHMARK(BM_BlockDigest)->Unit(benchmark::kMicrosecond);
+
+} // namespace
