@@ -3,6 +3,9 @@
 #include <QImage>
 #include <QPixmap>
 #include <QRegion>
+#include <QString>
+
+#include <array>
 
 // Bitmap resource ids of the program's artwork.
 namespace BitmapId {
@@ -22,8 +25,32 @@ inline constexpr int IndicatorRed = 12002;     // clipping
 inline constexpr int IndicatorGreen = 12003;   // no clipping
 } // namespace BitmapId
 
-// Every bitmap id the program ships, in ascending order.
-const QList<int>& AllBitmapIds();
+// Every bitmap the program ships with its size in pixels, in ascending id order. The
+// artwork generator writes exactly these.
+struct BitmapInfo {
+    int id;
+    int width;
+    int height;
+};
+inline constexpr std::array<BitmapInfo, 14> kBitmapTable{{
+    {BitmapId::Background, 1024, 768},
+    {BitmapId::ButtonPressed, 128, 25},
+    {BitmapId::ButtonNormal, 128, 25},
+    {BitmapId::ButtonMask, 128, 25},
+    {BitmapId::SmallButtonPressed, 11, 11},
+    {BitmapId::SmallButtonNormal, 11, 11},
+    {BitmapId::SmallButtonMask, 11, 11},
+    {BitmapId::ThumbVertical, 20, 12},
+    {BitmapId::ChannelVertical, 20, 77},
+    {BitmapId::ChannelHorizontal, 77, 20},
+    {BitmapId::ThumbHorizontal, 12, 20},
+    {BitmapId::ThumbActive, 20, 12},
+    {BitmapId::IndicatorRed, 16, 16},
+    {BitmapId::IndicatorGreen, 16, 16},
+}};
+
+// Resource path of a bitmap id (":/bitmaps/<id>.png").
+QString BitmapResourcePath(int id);
 
 // Loads a bitmap of the program's resources by id; a null pixmap when there is none.
 QPixmap LoadBitmapResource(int id);

@@ -1,0 +1,381 @@
+#include "controls/BitmapSlider.h"
+
+#include "controls/BitmapResource.h"
+#include "controls/ControlId.h"
+#include "controls/MemDC.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+QPixmap keyedPixmap(const QPixmap& bitmap) {
+    return QPixmap::fromImage(MakeTopLeftTransparent(bitmap.toImage()));
+}
+
+int clampToRange(std::int64_t value, int minimum, int maximum) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, minimum, maximum));
+}
+
+} // namespace
+
+CBitmapSlider::CBitmapSlider(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    // The face is drawn from transparent bitmaps over whatever the parent paints.
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAutoFillBackground(false);
+    m_width = width();
+    m_height = height();
+}
+
+CBitmapSlider::~CBitmapSlider() = default;
+
+int CBitmapSlider::GetControlId() const {
+    return ::GetControlId(this);
+}
+
+void CBitmapSlider::SetControlId(int id) {
+    ::SetControlId(this, id);
+}
+
+void CBitmapSlider::SetNotifyTarget(QObject* target) {
+    m_notifyTarget = target;
+}
+
+QObject* CBitmapSlider::GetNotifyTarget() const {
+    return m_notifyTarget ? m_notifyTarget.data() : static_cast<QObject*>(parentWidget());
+}
+
+bool CBitmapSlider::SetRange(int minimum, int maximum, bool redraw) {
+    if (maximum < minimum)
+        return false;
+    m_minimum = minimum;
+    m_maximum = maximum;
+    m_position = std::clamp(m_position, m_minimum, m_maximum);
+    if (redraw)
+        update();
+    return true;
+}
+
+bool CBitmapSlider::SetRangeMin(int minimum) {
+    return SetRange(minimum, m_maximum);
+}
+
+bool CBitmapSlider::SetRangeMax(int maximum) {
+    return SetRange(m_minimum, maximum);
+}
+
+void CBitmapSlider::SetPos(int position) {
+    m_position = std::clamp(position, m_minimum, m_maximum);
+    update();
+}
+
+void CBitmapSlider::SetPageSize(int step) {
+    m_pageStep = step;
+}
+
+void CBitmapSlider::SetVertical(bool vertical) {
+    m_vertical = vertical;
+    update();
+}
+
+void CBitmapSlider::DrawFocusRect(bool draw) {
+    m_drawFocusRect = draw;
+    update();
+}
+
+bool CBitmapSlider::SetBitmapChannel(int channelId) {
+    return SetBitmapChannel(LoadBitmapResource(channelId));
+}
+
+bool CBitmapSlider::SetBitmapChannel(const QPixmap& channel) {
+    m_channel = QPixmap();
+    m_savedThumbLeft = m_savedThumbTop = -1;
+    if (channel.isNull() || channel.width() <= 0 || channel.height() <= 0) {
+        m_channelSet = false;
+        update();
+        return false;
+    }
+    m_channel = keyedPixmap(channel);
+    m_width = channel.width();
+    m_height = channel.height();
+    resize(m_width, m_height);
+    m_channelSet = true;
+    update();
+    return true;
+}
+
+void CBitmapSlider::clearThumb() {
+    m_thumb = QPixmap();
+    m_activeThumb = QPixmap();
+    m_savedBackground = QPixmap();
+    m_savedThumbLeft = m_savedThumbTop = -1;
+    m_hasActiveThumb = false;
+    m_thumbSet = false;
+    m_thumbWidth = m_thumbHeight = 0;
+}
+
+bool CBitmapSlider::SetBitmapThumb(int thumbId, int activeId) {
+    const QPixmap thumb = LoadBitmapResource(thumbId);
+    if (thumb.isNull()) {
+        clearThumb();
+        update();
+        return false;
+    }
+    if (activeId == 0)
+        return SetBitmapThumb(thumb);
+    const QPixmap active = LoadBitmapResource(activeId);
+    if (active.isNull()) {
+        clearThumb();
+        update();
+        return false;
+    }
+    return SetBitmapThumb(thumb, active);
+}
+
+bool CBitmapSlider::SetBitmapThumb(const QPixmap& thumb, const QPixmap& activeThumb) {
+    clearThumb();
+    if (thumb.isNull() || thumb.width() <= 0 || thumb.height() <= 0) {
+        update();
+        return false;
+    }
+    m_thumb = keyedPixmap(thumb);
+    if (!activeThumb.isNull()) {
+        m_activeThumb = keyedPixmap(activeThumb);
+        m_hasActiveThumb = true;
+    }
+    m_thumbWidth = thumb.width();
+    m_thumbHeight = thumb.height();
+    if (!m_channelSet) {
+        m_width = width();
+        m_height = height();
+    }
+    m_thumbSet = true;
+    update();
+    return true;
+}
+
+int CBitmapSlider::extent() const {
+    return m_vertical ? m_height : m_width;
+}
+
+int CBitmapSlider::thumbExtent() const {
+    return m_vertical ? m_thumbHeight : m_thumbWidth;
+}
+
+int CBitmapSlider::GetTrackLength() const {
+    return extent() - thumbExtent();
+}
+
+int CBitmapSlider::GetHalfThumb() const {
+    return thumbExtent() / 2;
+}
+
+int CBitmapSlider::PositionToPixel(int position) const {
+    const int length = GetTrackLength();
+    const double span = static_cast<double>(m_maximum) - m_minimum;
+    // An empty range or a thumb filling the channel has no track: the thumb rests at the start.
+    if (length <= 0 || span <= 0)
+        return GetHalfThumb();
+    const double fraction = (static_cast<double>(position) - m_minimum) / span;
+    return static_cast<int>(std::trunc(fraction * length)) + GetHalfThumb();
+}
+
+int CBitmapSlider::PixelToPosition(int pixel) const {
+    const int length = GetTrackLength();
+    const double span = static_cast<double>(m_maximum) - m_minimum;
+    if (length <= 0 || span <= 0)
+        return m_minimum;
+    const double value =
+        std::trunc((static_cast<double>(pixel) - GetHalfThumb()) / length * span + m_minimum);
+    // Far outside the track the value may not fit an int; the caller clamps anyway.
+    return static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
+}
+
+QRect CBitmapSlider::GetThumbRect() const {
+    const int start = PositionToPixel(m_position) - GetHalfThumb();
+    return m_vertical ? QRect(0, start, m_thumbWidth, m_thumbHeight)
+                      : QRect(start, 0, m_thumbWidth, m_thumbHeight);
+}
+
+QSize CBitmapSlider::sizeHint() const {
+    if (m_channelSet)
+        return QSize(m_width, m_height);
+    return QWidget::sizeHint();
+}
+
+int CBitmapSlider::trackCoordinate(const QPointF& point) const {
+    return static_cast<int>(std::floor(m_vertical ? point.y() : point.x()));
+}
+
+void CBitmapSlider::postNotify(int message) {
+    QObject* target = GetNotifyTarget();
+    if (target != nullptr)
+        QCoreApplication::postEvent(target, new SliderNotifyEvent(message, GetControlId(), m_position));
+}
+
+void CBitmapSlider::moveCentreTo(int mouse) {
+    const int half = GetHalfThumb();
+    const int low = half;
+    const int high = std::max(low, extent() - half);
+    const int centre = std::clamp(mouse - m_grabOffset, low, high);
+    if (centre == PositionToPixel(m_position))
+        return;
+    m_position = clampToRange(PixelToPosition(centre), m_minimum, m_maximum);
+    update();
+    // Posted for every new centre pixel, even when the truncated position is unchanged.
+    postNotify(WM_SLIDER_MOVING);
+}
+
+void CBitmapSlider::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !isEnabled()) {
+        event->ignore();
+        return;
+    }
+    // Qt grabs the mouse for the widget that took the press until the button is released.
+    setFocus(Qt::MouseFocusReason);
+    m_dragging = true;
+    const int mouse = trackCoordinate(event->position());
+    const int centre = PositionToPixel(m_position);
+    m_grabOffset = std::abs(mouse - centre) <= GetHalfThumb() ? mouse - centre : 0;
+    moveCentreTo(mouse);
+    update();
+    event->accept();
+}
+
+void CBitmapSlider::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
+}
+
+void CBitmapSlider::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_dragging || !isEnabled()) {
+        event->ignore();
+        return;
+    }
+    moveCentreTo(trackCoordinate(event->position()));
+    event->accept();
+}
+
+void CBitmapSlider::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !isEnabled()) {
+        event->ignore();
+        return;
+    }
+    m_dragging = false;
+    update();
+    postNotify(WM_SLIDER_MOVED);
+    event->accept();
+}
+
+void CBitmapSlider::keyPressEvent(QKeyEvent* event) {
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
+    std::int64_t position = m_position;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        position -= 1;
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        position += 1;
+        break;
+    case Qt::Key_PageUp:
+        position -= m_pageStep;
+        break;
+    case Qt::Key_PageDown:
+        position += m_pageStep;
+        break;
+    case Qt::Key_Home:
+        position = m_minimum;
+        break;
+    case Qt::Key_End:
+        position = m_maximum;
+        break;
+    default:
+        // Enter, Esc and the rest go to the page. Tab never gets here: Qt moves the focus first.
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    m_position = clampToRange(position, m_minimum, m_maximum);
+    update();
+    postNotify(WM_SLIDER_MOVED);
+    event->accept();
+}
+
+void CBitmapSlider::focusInEvent(QFocusEvent* event) {
+    m_hasFocus = true;
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void CBitmapSlider::focusOutEvent(QFocusEvent* event) {
+    m_hasFocus = false;
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void CBitmapSlider::resizeEvent(QResizeEvent* event) {
+    // Without a channel the client area is the face.
+    if (!m_channelSet) {
+        m_width = width();
+        m_height = height();
+    }
+    m_savedThumbLeft = m_savedThumbTop = -1;
+    QWidget::resizeEvent(event);
+}
+
+void CBitmapSlider::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange) {
+        if (!isEnabled())
+            m_dragging = false;
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+void CBitmapSlider::paintEvent(QPaintEvent*) {
+    QPainter screen(this);
+    // Copy-first buffer: the parent's background shows through the transparent pixels.
+    CMemDC dc(screen, rect(), true);
+    QPainter& painter = dc.painter();
+
+    // Each paint starts from a fresh buffer, so the last focus rectangle is already gone.
+    m_focusRectDrawn = false;
+    if (m_channelSet)
+        painter.drawPixmap(0, 0, m_channel);
+    if (m_savedThumbLeft != -1 && !m_savedBackground.isNull()) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawPixmap(m_savedThumbLeft, m_savedThumbTop, m_savedBackground);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        m_savedThumbLeft = m_savedThumbTop = -1;
+    }
+    if (m_thumbSet && isEnabled()) {
+        const QPixmap& thumb = (m_hasActiveThumb && m_dragging) ? m_activeThumb : m_thumb;
+        const QRect place = GetThumbRect();
+        if (QPixmap* buffer = dynamic_cast<QPixmap*>(painter.device())) {
+            // Keep what lies under the thumb, in buffer pixels.
+            const QRect deviceRect = painter.transform().mapRect(place);
+            m_savedBackground = buffer->copy(deviceRect);
+            m_savedBackground.setDevicePixelRatio(buffer->devicePixelRatio());
+            m_savedThumbLeft = place.left();
+            m_savedThumbTop = place.top();
+        }
+        painter.drawPixmap(place.topLeft(), thumb);
+    }
+    if (m_drawFocusRect && m_hasFocus && isEnabled()) {
+        QPen pen(palette().color(QPalette::Highlight), 1, Qt::DotLine);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        m_focusRectDrawn = true;
+    }
+}

@@ -1,0 +1,244 @@
+#include "controls/SkinButton.h"
+
+#include "controls/BitmapResource.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+// The image with the mask applied: white mask pixels become transparent.
+QPixmap throughMask(const QPixmap& image, const QPixmap& mask) {
+    if (image.isNull())
+        return QPixmap();
+    if (mask.isNull())
+        return image;
+    QImage out = image.toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage shape = mask.toImage().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const bool outside =
+                x >= shape.width() || y >= shape.height() || (shape.pixel(x, y) & 0xFFFFFFu) == 0xFFFFFFu;
+            if (outside)
+                line[x] = 0;
+        }
+    }
+    return QPixmap::fromImage(out);
+}
+
+} // namespace
+
+CxSkinButton::CxSkinButton(QWidget* parent) : CxSkinButton(PushButton, QString(), parent) {}
+
+CxSkinButton::CxSkinButton(Kind kind, const QString& text, QWidget* parent) : QAbstractButton(parent) {
+    setText(text);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_NoSystemBackground);
+    m_textColor = palette().color(QPalette::ButtonText);
+    SetKind(kind);
+}
+
+void CxSkinButton::SetKind(Kind kind) {
+    m_kind = kind;
+    setCheckable(kind != PushButton);
+    if (kind == PushButton)
+        setChecked(false);
+    update();
+}
+
+bool CxSkinButton::SetSkin(int normalId, int pressedId, int mouseOverId, int maskId, int drawMode) {
+    return SetSkin(LoadBitmapResource(normalId), LoadBitmapResource(pressedId),
+                   LoadBitmapResource(mouseOverId), LoadBitmapResource(maskId), drawMode);
+}
+
+bool CxSkinButton::SetSkin(const QPixmap& normal, const QPixmap& pressed, const QPixmap& mouseOver,
+                           const QPixmap& mask, int drawMode) {
+    m_normal = normal;
+    m_pressedImage = pressed;
+    m_mouseOverImage = mouseOver;
+    m_disabled = normal;
+    m_mask = mask;
+    // Negative and unknown modes draw at the images' own size.
+    m_drawMode = (drawMode == DrawStretch || drawMode == DrawTile) ? drawMode : DrawNormal;
+
+    m_normalKeyed = throughMask(m_normal, m_mask);
+    m_pressedKeyed = throughMask(m_pressedImage, m_mask);
+    m_mouseOverKeyed = throughMask(m_mouseOverImage, m_mask);
+    m_disabledKeyed = m_normalKeyed;
+
+    m_region = RegionFromMask(m_mask.toImage());
+    if (m_drawMode == DrawNormal && !m_mask.isNull())
+        resize(m_mask.size());
+    applyRegion();
+    update();
+    return !m_normal.isNull() && !m_mask.isNull();
+}
+
+void CxSkinButton::applyRegion() {
+    if (m_mask.isNull()) {
+        clearMask();
+        return;
+    }
+    QRegion shape = m_region;
+    // A stretched face is drawn through the stretched mask, so its outline follows.
+    if (m_drawMode == DrawStretch && m_mask.width() > 0 && m_mask.height() > 0 && size() != m_mask.size()) {
+        shape =
+            RegionFromMask(m_mask.toImage().scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    }
+    if (shape.isEmpty()) {
+        // An empty mask would mean "no mask" to Qt; a region outside the widget hides it
+        // and keeps every click away.
+        setMask(QRegion(-1, -1, 1, 1));
+    } else {
+        setMask(shape);
+    }
+}
+
+void CxSkinButton::SetTextColor(const QColor& color) {
+    m_textColor = color;
+    update();
+}
+
+QSize CxSkinButton::sizeHint() const {
+    if (!m_mask.isNull())
+        return m_mask.size();
+    return QSize(128, 25);
+}
+
+bool CxSkinButton::hitButton(const QPoint& pos) const {
+    if (m_mask.isNull())
+        return rect().contains(pos);
+    return mask().contains(pos);
+}
+
+void CxSkinButton::drawImage(QPainter& painter, const QPixmap& keyed, const QPixmap& raw) const {
+    switch (m_drawMode) {
+    case DrawStretch:
+        painter.drawPixmap(rect(), keyed);
+        break;
+    case DrawTile:
+        painter.drawTiledPixmap(rect(), raw);
+        break;
+    default:
+        painter.drawPixmap(0, 0, keyed);
+        break;
+    }
+}
+
+void CxSkinButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect textRect = rect().adjusted(2, 0, -2, 0);
+    const int alignment = Qt::AlignCenter | Qt::TextSingleLine;
+    painter.setFont(font());
+
+    if (!isEnabled()) {
+        if (!m_disabled.isNull())
+            drawImage(painter, m_disabledKeyed, m_disabled);
+        else
+            painter.fillRect(rect(), palette().color(QPalette::Button));
+        // Engraved: highlight first, then the grey text one pixel up and to the left.
+        painter.setPen(palette().color(QPalette::Light));
+        painter.drawText(textRect, alignment, text());
+        painter.setPen(palette().color(QPalette::Disabled, QPalette::ButtonText));
+        painter.drawText(textRect.translated(-1, -1), alignment, text());
+        return;
+    }
+
+    // isDown() is only on while the cursor is over the button with the button held.
+    const bool pushedLook = isDown() || isChecked();
+    if (!pushedLook) {
+        const bool hover = m_mouseOver && !m_mouseOverImage.isNull();
+        const QPixmap& keyed = hover ? m_mouseOverKeyed : m_normalKeyed;
+        const QPixmap& raw = hover ? m_mouseOverImage : m_normal;
+        if (!raw.isNull())
+            drawImage(painter, keyed, raw);
+        else
+            painter.fillRect(rect(), palette().color(QPalette::Button));
+        painter.setPen(m_textColor);
+        painter.drawText(textRect, alignment, text());
+    } else {
+        if (!m_pressedImage.isNull())
+            drawImage(painter, m_pressedKeyed, m_pressedImage);
+        else
+            painter.fillRect(rect(), palette().color(QPalette::Dark));
+        painter.setPen(m_textColor);
+        painter.drawText(textRect.translated(1, 1), alignment, text());
+    }
+}
+
+void CxSkinButton::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_pressed && !m_mouseOver) {
+        m_mouseOver = true;
+        update();
+    }
+    QAbstractButton::mouseMoveEvent(event);
+}
+
+void CxSkinButton::leaveEvent(QEvent* event) {
+    if (m_mouseOver) {
+        m_mouseOver = false;
+        update();
+    }
+    QAbstractButton::leaveEvent(event);
+}
+
+void CxSkinButton::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        m_mouseOver = false;
+        QAbstractButton::mousePressEvent(event);
+        m_pressed = isDown();
+        return;
+    }
+    QAbstractButton::mousePressEvent(event);
+}
+
+void CxSkinButton::mouseReleaseEvent(QMouseEvent* event) {
+    // The base class checks or toggles through nextCheckState() only when the cursor is
+    // still over the button, and emits clicked().
+    if (event->button() == Qt::LeftButton)
+        m_pressed = false;
+    QAbstractButton::mouseReleaseEvent(event);
+}
+
+void CxSkinButton::focusOutEvent(QFocusEvent* event) {
+    m_pressed = false;
+    QAbstractButton::focusOutEvent(event);
+}
+
+void CxSkinButton::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    if (m_drawMode == DrawStretch)
+        applyRegion();
+}
+
+bool CxSkinButton::event(QEvent* event) {
+    if (event->type() == QEvent::UngrabMouse)
+        m_pressed = false;
+    return QAbstractButton::event(event);
+}
+
+void CxSkinButton::nextCheckState() {
+    if (m_kind == RadioButton)
+        setChecked(true);
+    else
+        QAbstractButton::nextCheckState();
+}
+
+void CxSkinButton::checkStateSet() {
+    if (m_kind == RadioButton && isChecked())
+        clearOtherRadios();
+    update();
+}
+
+void CxSkinButton::clearOtherRadios() {
+    QWidget* owner = parentWidget();
+    if (owner == nullptr)
+        return;
+    const auto siblings = owner->findChildren<CxSkinButton*>(QString(), Qt::FindDirectChildrenOnly);
+    for (CxSkinButton* other : siblings) {
+        if (other != this && other->m_kind == RadioButton && other->m_radioGroup == m_radioGroup &&
+            other->isChecked())
+            other->setChecked(false);
+    }
+}
