@@ -1,0 +1,297 @@
+#include "ui/PageTemplate.h"
+
+#include "controls/BitmapResource.h"
+#include "controls/BitmapSlider.h"
+#include "controls/ControlId.h"
+#include "controls/ReadOnlyEdit.h"
+#include "controls/SkinButton.h"
+#include "res/templates/Templates.h"
+#include "ui/SpinButton.h"
+#include "ui/TabCtrl.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <array>
+#include <cstdint>
+#include <map>
+
+namespace {
+
+// Rounds half away from zero, as the platform's MulDiv does.
+int MulDiv(int value, int numerator, int denominator) {
+    const std::int64_t product = static_cast<std::int64_t>(value) * numerator;
+    const std::int64_t half = denominator / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / denominator
+                                         : -((-product + half) / denominator));
+}
+
+// Base units of the 8-point dialog font: 6 px per 4 horizontal units, 13 px per 8 vertical units.
+constexpr int kBaseX = 6;
+constexpr int kBaseY = 13;
+
+// Visible height of a combo box; the template height is that of its drop-down list.
+constexpr int kComboHeightDlu = 12;
+
+// Combo boxes in a template are as tall as their open list; the closed box keeps one line.
+int ComboListItems(const DlgRect& rect) {
+    return std::max(4, (rect.height - kComboHeightDlu) / 9);
+}
+
+QString TemplateText(const char* text) {
+    QString value = QString::fromUtf8(text);
+    value.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return value;
+}
+
+Qt::Alignment StaticAlignment(std::uint32_t flags) {
+    Qt::Alignment vertical = (flags & style::Multiline) ? Qt::AlignTop : Qt::AlignVCenter;
+    if (flags & style::AlignCenter)
+        return Qt::AlignHCenter | vertical;
+    if (flags & style::AlignRight)
+        return Qt::AlignRight | vertical;
+    return Qt::AlignLeft | vertical;
+}
+
+// Until its page sets its own skin, a skinned button wears the standard face,
+// stretched so the template layout holds; small ones get the small face.
+void ApplyDefaultSkin(CxSkinButton* button, const DlgRect& rect) {
+    const bool small = rect.width <= 12 && rect.height <= 12;
+    if (small)
+        button->SetSkin(BitmapId::SmallButtonNormal, BitmapId::SmallButtonPressed,
+                        BitmapId::SmallButtonPressed, BitmapId::SmallButtonMask, CxSkinButton::DrawStretch);
+    else
+        button->SetSkin(BitmapId::ButtonNormal, BitmapId::ButtonPressed, BitmapId::ButtonPressed,
+                        BitmapId::ButtonMask, CxSkinButton::DrawStretch);
+}
+
+QWidget* CreateControl(const ControlSpec& spec, QWidget* parent, std::map<int, QButtonGroup*>& radioGroups,
+                       int radioGroup) {
+    const QString text = TemplateText(spec.text);
+    switch (spec.kind) {
+    case ControlKind::Static: {
+        auto* label = new QLabel(text, parent);
+        label->setAlignment(StaticAlignment(spec.flags));
+        label->setWordWrap((spec.flags & style::Multiline) != 0);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return label;
+    }
+    case ControlKind::GroupBox: {
+        auto* group = new QGroupBox(text, parent);
+        group->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return group;
+    }
+    case ControlKind::PushButton: {
+        auto* button = new QPushButton(text, parent);
+        button->setAutoDefault(false);
+        return button;
+    }
+    case ControlKind::CheckBox:
+        return new QCheckBox(text, parent);
+    case ControlKind::RadioButton: {
+        auto* radio = new QRadioButton(text, parent);
+        QButtonGroup*& group = radioGroups[radioGroup];
+        if (!group)
+            group = new QButtonGroup(parent);
+        group->addButton(radio);
+        return radio;
+    }
+    case ControlKind::SkinPushButton:
+    case ControlKind::SkinCheckBox:
+    case ControlKind::SkinRadioButton: {
+        const CxSkinButton::Kind kind = spec.kind == ControlKind::SkinPushButton ? CxSkinButton::PushButton
+                                        : spec.kind == ControlKind::SkinCheckBox ? CxSkinButton::CheckBox
+                                                                                 : CxSkinButton::RadioButton;
+        auto* button = new CxSkinButton(kind, text, parent);
+        if (kind == CxSkinButton::RadioButton)
+            button->SetRadioGroup(radioGroup);
+        return button;
+    }
+    case ControlKind::Edit:
+    case ControlKind::ColorEdit: {
+        QLineEdit* edit =
+            spec.kind == ControlKind::ColorEdit ? new CReadOnlyEdit(parent) : new QLineEdit(parent);
+        edit->setText(text);
+        edit->setReadOnly((spec.flags & style::ReadOnly) != 0);
+        edit->setFrame(true);
+        if (spec.flags & style::AlignCenter)
+            edit->setAlignment(Qt::AlignCenter);
+        if (spec.flags & style::AlignRight)
+            edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return edit;
+    }
+    case ControlKind::ComboList:
+    case ControlKind::ComboDropDown: {
+        auto* combo = new QComboBox(parent);
+        combo->setEditable(spec.kind == ControlKind::ComboDropDown);
+        combo->setMaxVisibleItems(ComboListItems(spec.rect));
+        combo->setProperty("sorted", (spec.flags & style::Sorted) != 0);
+        if (combo->isEditable())
+            combo->setInsertPolicy(QComboBox::NoInsert);
+        return combo;
+    }
+    case ControlKind::ListBox: {
+        auto* list = new QListWidget(parent);
+        list->setVerticalScrollBarPolicy((spec.flags & style::VScroll) ? Qt::ScrollBarAlwaysOn
+                                                                       : Qt::ScrollBarAsNeeded);
+        list->setSortingEnabled((spec.flags & style::Sorted) != 0);
+        list->setUniformItemSizes(true);
+        return list;
+    }
+    case ControlKind::Slider: {
+        auto* slider = new CBitmapSlider(parent);
+        slider->SetControlId(spec.id);
+        slider->SetVertical((spec.flags & style::Vertical) != 0);
+        return slider;
+    }
+    case ControlKind::UpDown:
+        return new CSpinButtonCtrl(parent);
+    case ControlKind::Picture: {
+        auto* picture = new QLabel(parent);
+        const QPixmap bitmap = LoadBitmapResource(spec.resource);
+        picture->setPixmap(bitmap);
+        picture->setProperty("bitmapId", spec.resource);
+        picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return picture;
+    }
+    case ControlKind::Progress: {
+        auto* progress = new QProgressBar(parent);
+        progress->setTextVisible(false);
+        return progress;
+    }
+    case ControlKind::TabControl:
+        return new eqCTabCtrl(parent);
+    }
+    return new QWidget(parent);
+}
+
+// Runs once the control stands at its template rectangle: sliders and
+// pictures take the size of their bitmaps, skinned buttons get their face.
+void FinishControl(const ControlSpec& spec, QWidget* widget) {
+    const QRect geometry = widget->geometry();
+    switch (spec.kind) {
+    case ControlKind::Slider: {
+        // The page sets range and skin on initialisation; until then it shows the standard channel.
+        auto* slider = static_cast<CBitmapSlider*>(widget);
+        const bool vertical = slider->IsVertical();
+        slider->SetBitmapChannel(vertical ? BitmapId::ChannelVertical : BitmapId::ChannelHorizontal);
+        slider->SetBitmapThumb(vertical ? BitmapId::ThumbVertical : BitmapId::ThumbHorizontal);
+        break;
+    }
+    case ControlKind::SkinPushButton:
+    case ControlKind::SkinCheckBox:
+    case ControlKind::SkinRadioButton:
+        ApplyDefaultSkin(static_cast<CxSkinButton*>(widget), spec.rect);
+        break;
+    case ControlKind::Picture: {
+        const QPixmap pixmap = static_cast<QLabel*>(widget)->pixmap();
+        if (!pixmap.isNull())
+            widget->resize(pixmap.size());
+        break;
+    }
+    case ControlKind::ComboList:
+    case ControlKind::ComboDropDown:
+        widget->resize(geometry.width(),
+                       std::max(DluToPixelsY(kComboHeightDlu) + 2, widget->sizeHint().height()));
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+int DluToPixelsX(int x) {
+    return MulDiv(x, kBaseX, 4);
+}
+int DluToPixelsY(int y) {
+    return MulDiv(y, kBaseY, 8);
+}
+
+QRect DluToPixels(const DlgRect& rect) {
+    const int left = DluToPixelsX(rect.x);
+    const int top = DluToPixelsY(rect.y);
+    const int right = DluToPixelsX(rect.x + rect.width);
+    const int bottom = DluToPixelsY(rect.y + rect.height);
+    return {left, top, right - left, bottom - top};
+}
+
+QSize TemplatePixelSize(const PageTemplate& tmpl) {
+    return {DluToPixelsX(tmpl.width), DluToPixelsY(tmpl.height)};
+}
+
+std::span<const int> TemplateIds() {
+    static constexpr std::array<int, 8> ids{101, 103, 105, 106, 108, 178, 179, 180};
+    return ids;
+}
+
+const PageTemplate& FindTemplate(int id) {
+    switch (id) {
+    case 101:
+        return templates::Template101();
+    case 103:
+        return templates::Template103();
+    case 105:
+        return templates::Template105();
+    case 106:
+        return templates::Template106();
+    case 108:
+        return templates::Template108();
+    case 178:
+        return templates::Template178();
+    case 179:
+        return templates::Template179();
+    case 180:
+        return templates::Template180();
+    default:
+        break;
+    }
+    static const PageTemplate empty{};
+    return empty;
+}
+
+void TemplateControls::build(const PageTemplate& tmpl, QWidget* parent) {
+    templateId_ = tmpl.id;
+    std::map<int, QButtonGroup*> radioGroups;
+    int radioGroup = 0;
+    for (const ControlSpec& spec : tmpl.controls) {
+        const bool radio = spec.kind == ControlKind::RadioButton || spec.kind == ControlKind::SkinRadioButton;
+        if (radio && ((spec.flags & style::GroupStart) || radioGroup == 0))
+            ++radioGroup;
+        QWidget* widget = CreateControl(spec, parent, radioGroups, radioGroup);
+        widget->setGeometry(DluToPixels(spec.rect));
+        FinishControl(spec, widget);
+        SetControlId(widget, spec.id);
+        if (spec.id != kStaticId)
+            widget->setObjectName(QStringLiteral("ctl%1").arg(spec.id));
+        if (spec.flags & style::Disabled)
+            widget->setEnabled(false);
+        // Created without the visible style: stays hidden when the parent is shown.
+        if (spec.flags & style::Hidden)
+            widget->setVisible(false);
+        controls_.emplace_back(spec.id, widget);
+        specs_.push_back(&spec);
+    }
+}
+
+QWidget* TemplateControls::find(int id) const {
+    for (const auto& [controlId, widget] : controls_)
+        if (controlId == id)
+            return widget;
+    return nullptr;
+}
+
+const ControlSpec* TemplateControls::spec(int id) const {
+    for (const ControlSpec* spec : specs_)
+        if (spec->id == id)
+            return spec;
+    return nullptr;
+}

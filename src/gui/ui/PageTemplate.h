@@ -1,0 +1,110 @@
+#pragma once
+// Dialog templates as data. Every window of the editor (the main form, the
+// six pages, the plot window) is declared once as a list of controls with
+// their numeric ids, kinds, texts and rectangles in dialog units; the builder
+// turns a template into child widgets and keeps them reachable by id, which
+// is how pages, notifications and tests address controls.
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+// Labels and group boxes that nothing addresses share this id.
+inline constexpr int kStaticId = -1;
+
+enum class ControlKind : std::uint8_t {
+    Static,          // label (QLabel, transparent)
+    GroupBox,        // frame with a caption, drawn beneath its neighbours
+    PushButton,      // plain push button
+    CheckBox,        // plain check box
+    RadioButton,     // plain radio button
+    SkinPushButton,  // CxSkinButton as push button
+    SkinCheckBox,    // CxSkinButton as check box
+    SkinRadioButton, // CxSkinButton as radio button
+    Edit,            // plain edit (black on white)
+    ColorEdit,       // CReadOnlyEdit: colours chosen by the page (green on black)
+    ComboList,       // drop-down list (no typing)
+    ComboDropDown,   // drop-down with an edit field
+    ListBox,
+    Slider,  // CBitmapSlider
+    UpDown,  // arrow pair bound to a buddy edit
+    Picture, // bitmap static (indicators)
+    Progress,
+    TabControl, // the view's eqCTabCtrl
+};
+
+// Style flags of a control.
+namespace style {
+inline constexpr std::uint32_t Hidden = 1u << 0; // created without the visible style
+inline constexpr std::uint32_t Disabled = 1u << 1;
+inline constexpr std::uint32_t Vertical = 1u << 2;   // slider orientation (default horizontal)
+inline constexpr std::uint32_t ReadOnly = 1u << 3;   // edit
+inline constexpr std::uint32_t Sorted = 1u << 4;     // combo / list box keep their items sorted as text
+inline constexpr std::uint32_t VScroll = 1u << 5;    // list box with a vertical scroll bar
+inline constexpr std::uint32_t GroupStart = 1u << 6; // first radio button of a group
+inline constexpr std::uint32_t Multiline = 1u << 7;  // static or edit on several lines
+inline constexpr std::uint32_t AlignRight = 1u << 8;
+inline constexpr std::uint32_t AlignCenter = 1u << 9;
+inline constexpr std::uint32_t Number = 1u << 10; // edit accepting digits only
+} // namespace style
+
+// Rectangle in dialog units.
+struct DlgRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+struct ControlSpec {
+    int id = kStaticId;
+    ControlKind kind = ControlKind::Static;
+    const char* text = "";
+    DlgRect rect{};
+    std::uint32_t flags = 0;
+    int resource = 0; // bitmap id of a picture control
+};
+
+struct PageTemplate {
+    int id = 0;
+    const char* caption = "";
+    int width = 0; // dialog units
+    int height = 0;
+    std::span<const ControlSpec> controls{};
+};
+
+// Dialog units of the 8-point dialog font at 96 dpi: 6 x 13 base units, so a
+// horizontal unit is 1.5 px and a vertical one 1.625 px. Edges are mapped
+// separately and rounded, as the platform maps dialog rectangles.
+int DluToPixelsX(int x);
+int DluToPixelsY(int y);
+QRect DluToPixels(const DlgRect& rect);
+QSize TemplatePixelSize(const PageTemplate& tmpl);
+
+// The registered templates: 101, 103, 105, 106, 108, 178, 179, 180. An
+// unknown id gives an empty template (id 0, no controls).
+const PageTemplate& FindTemplate(int id);
+std::span<const int> TemplateIds();
+
+// Controls built from a template, by id. Several statics may share kStaticId;
+// lookups by id return the first control with that id.
+class TemplateControls {
+public:
+    // Creates every control of `tmpl` as a child of `parent`.
+    void build(const PageTemplate& tmpl, QWidget* parent);
+
+    QWidget* find(int id) const;
+    template <typename T> T* get(int id) const { return qobject_cast<T*>(find(id)); }
+    const std::vector<std::pair<int, QWidget*>>& all() const { return controls_; }
+    const ControlSpec* spec(int id) const;
+    int templateId() const { return templateId_; }
+
+private:
+    int templateId_ = 0;
+    std::vector<std::pair<int, QWidget*>> controls_;
+    std::vector<const ControlSpec*> specs_;
+};

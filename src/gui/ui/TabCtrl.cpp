@@ -1,0 +1,116 @@
+#include "ui/TabCtrl.h"
+
+#include "ui/Background.h"
+
+#include <QPainter>
+#include <QTabBar>
+
+eqCTabCtrl::eqCTabCtrl(QWidget* parent) : QWidget(parent), tabBar_(new QTabBar(this)) {
+    tabBar_->setDrawBase(false);
+    tabBar_->setExpanding(false);
+    tabBar_->setFocusPolicy(Qt::TabFocus);
+    tabBar_->move(0, 0);
+    // A click lands here before the selection changes; a click on the selected tab changes nothing
+    // but still tells the view, which sets the plot up for that tab again.
+    connect(tabBar_, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index >= 0 && index == tabBar_->currentIndex())
+            emit tabClicked(index);
+    });
+    // Mouse and keyboard selection alike switch the page, so the strip and the page always agree.
+    connect(tabBar_, &QTabBar::currentChanged, this, [this](int index) {
+        if (index < 0 || index >= pageCount_)
+            return;
+        ShowPage(index);
+        emit tabClicked(index);
+    });
+}
+
+int eqCTabCtrl::InsertItem(int index, const QString& text) {
+    const QSignalBlocker block(tabBar_);
+    const int at = tabBar_->insertTab(index, text);
+    tabBar_->resize(width(), tabBar_->sizeHint().height());
+    return at;
+}
+
+int eqCTabCtrl::GetItemCount() const {
+    return tabBar_->count();
+}
+QString eqCTabCtrl::GetItemText(int index) const {
+    return tabBar_->tabText(index);
+}
+int eqCTabCtrl::GetCurSel() const {
+    return tabBar_->currentIndex();
+}
+
+QRect eqCTabCtrl::GetItemRect(int index) const {
+    return tabBar_->tabRect(index).translated(tabBar_->pos());
+}
+
+CTabDialog* eqCTabCtrl::page(int index) const {
+    return index >= 0 && index < pageCount_ ? pages_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+void eqCTabCtrl::CreatePages(sonalis::CSonalisApp& app, CSonalisView* view,
+                             const std::array<int, kTabCount>& templateIds) {
+    pageCount_ = 0;
+    for (int tab = 0; tab < kTabCount; ++tab) {
+        const PageContext context{app, view, this, tab, templateIds[static_cast<std::size_t>(tab)]};
+        CTabDialog* created = CreatePage(context);
+        created->setVisible(false);
+        pages_[static_cast<std::size_t>(pageCount_++)] = created;
+    }
+    current_ = 0;
+    for (int tab = 0; tab < pageCount_; ++tab)
+        page(tab)->OnInitDialog();
+    PlacePages();
+}
+
+QRect eqCTabCtrl::pageRect() const {
+    const QRect item = GetItemRect(0);
+    const int left = item.isValid() ? item.left() : 0;
+    const int top = (item.isValid() ? item.top() + item.height() : tabBar_->height()) + 1;
+    return {left, top, width() - left - 1, height() - top - 1};
+}
+
+void eqCTabCtrl::PlacePages() {
+    const QRect area = pageRect();
+    for (int tab = 0; tab < pageCount_; ++tab) {
+        CTabDialog* p = page(tab);
+        p->setGeometry(area);
+        p->setVisible(tab == 0);
+    }
+    current_ = 0;
+    const QSignalBlocker block(tabBar_);
+    tabBar_->setCurrentIndex(0);
+}
+
+void eqCTabCtrl::ShowPage(int index) {
+    if (index < 0 || index >= pageCount_ || index == current_)
+        return;
+    page(current_)->setVisible(false);
+    current_ = index;
+    if (tabBar_->currentIndex() != index) {
+        const QSignalBlocker block(tabBar_);
+        tabBar_->setCurrentIndex(index);
+    }
+    CTabDialog* shown = page(index);
+    shown->setVisible(true);
+    shown->setFocus(Qt::TabFocusReason);
+}
+
+void eqCTabCtrl::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    PaintSharedBackground(painter, rect(), palette().color(QPalette::Window));
+    // The frame around the page area, like the tab control's own border.
+    const QRect area = pageRect().adjusted(-1, -1, 0, 0);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(area);
+}
+
+void eqCTabCtrl::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    tabBar_->resize(width(), tabBar_->sizeHint().height());
+    const QRect area = pageRect();
+    for (int tab = 0; tab < pageCount_; ++tab)
+        page(tab)->setGeometry(area);
+}
