@@ -1,0 +1,319 @@
+#include "dsp/CoefficientGenerator.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numbers>
+
+namespace sonalis {
+
+namespace {
+
+// Every design except the bilinear equaliser runs at the amplifier's nominal 44.1 kHz;
+// the bilinear equaliser is prewarped for the 49.5 kHz the curves are plotted at.
+constexpr double kDesignRate = 44100.0;
+constexpr double kBilinearEqRate = 49500.0;
+
+// Unscaled section: H(z) = (b0 + b1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2).
+struct Section {
+    double b0, b1, b2, a1, a2;
+};
+
+struct Fields {
+    std::uint8_t kind;
+    std::uint8_t passMode;
+    double frequency; // hertz, signed: records come from files and may hold anything
+};
+
+Fields Unpack(std::uint32_t packed) {
+    return {static_cast<std::uint8_t>(packed & 0xFFu), static_cast<std::uint8_t>((packed >> 8) & 0xFFu),
+            static_cast<double>(static_cast<std::int16_t>(static_cast<std::uint16_t>(packed >> 16)))};
+}
+
+// Bytes 0..3 of a record as the little-endian word the designs take.
+std::uint32_t LittleEndianWord(const void* record) {
+    unsigned char bytes[4];
+    std::memcpy(bytes, record, sizeof bytes);
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+bool IsEqKind(std::uint8_t kind) {
+    return kind == kHighShelf || kind == kLowShelf || kind == kPeak;
+}
+
+// Round to single precision without relying on an out-of-range double->float conversion
+// (undefined behaviour); a finite value past the float range rounds to infinity as IEEE does.
+float ToSingle(double x) {
+    constexpr double kOverflow = 0x1.ffffffp127; // FLT_MAX plus half an ulp: the rounding boundary
+    if (std::isnan(x))
+        return std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    if (std::fabs(x) >= kOverflow)
+        return x > 0.0 ? kInf : -kInf;
+    return static_cast<float>(x);
+}
+
+// Linear shelf/peak factor V = 10^(|G|/20); both the exponent and V are kept in single
+// precision, as the amplifier's tuning data has always been computed.
+double LinearGain(float gainDb) {
+    const float exponent = ToSingle(std::fabs(static_cast<double>(gainDb)) / 20.0);
+    return static_cast<double>(ToSingle(std::pow(10.0, static_cast<double>(exponent))));
+}
+
+void Scale(const Section& s, double scaled[5]) {
+    scaled[0] = s.b0 / 8.0;
+    scaled[1] = s.b1 / 8.0;
+    scaled[2] = s.b2 / 8.0;
+    scaled[3] = s.a1 / 2.0;
+    scaled[4] = s.a2 / 2.0;
+}
+
+// ---- bilinear transform with prewarping ----
+
+Section BilinearPass(const Fields& in, double fs) {
+    const double k = std::tan(std::numbers::pi * in.frequency / fs);
+    const double k2 = k * k;
+    const double d = 1.0 + std::numbers::sqrt2 * k + k2;
+    Section s{};
+    s.a1 = 2.0 * (k2 - 1.0) / d;
+    s.a2 = (1.0 - std::numbers::sqrt2 * k + k2) / d;
+    if (in.passMode == kHighPass) {
+        s.b0 = 1.0 / d;
+        s.b1 = -2.0 / d;
+        s.b2 = 1.0 / d;
+    } else {
+        s.b0 = k2 / d;
+        s.b1 = 2.0 * k2 / d;
+        s.b2 = k2 / d;
+    }
+    return s;
+}
+
+// Caller guarantees IsEqKind(in.kind).
+Section BilinearEq(const Fields& in, float gainDb, float quality, double fs) {
+    const double k = std::tan(std::numbers::pi * in.frequency / fs);
+    const double k2 = k * k;
+    const double q = quality;
+    const double v = LinearGain(gainDb);
+    const double sv = std::sqrt(v);
+    const bool boost = !(gainDb < 0.0f); // 0 dB (and NaN) take the boost form
+    Section s{};
+    switch (in.kind) {
+    case kHighShelf:
+        if (boost) {
+            const double d = 1.0 + k / q + k2;
+            s = {(v + sv * k / q + k2) / d, 2.0 * (k2 - v) / d, (v - sv * k / q + k2) / d,
+                 2.0 * (k2 - 1.0) / d, (1.0 - k / q + k2) / d};
+        } else {
+            const double dn = v + sv * k / q + k2;
+            const double dd = 1.0 + k / (q * sv) + k2 / v;
+            s = {(1.0 + k / q + k2) / dn, 2.0 * (k2 - 1.0) / dn, (1.0 - k / q + k2) / dn,
+                 2.0 * (k2 / v - 1.0) / dd, (1.0 - k / (q * sv) + k2 / v) / dd};
+        }
+        break;
+    case kLowShelf:
+        if (boost) {
+            const double d = 1.0 + k / q + k2;
+            s = {(1.0 + sv * k / q + v * k2) / d, 2.0 * (v * k2 - 1.0) / d, (1.0 - sv * k / q + v * k2) / d,
+                 2.0 * (k2 - 1.0) / d, (1.0 - k / q + k2) / d};
+        } else {
+            const double d = 1.0 + sv * k / q + v * k2;
+            s = {(1.0 + k / q + k2) / d, 2.0 * (k2 - 1.0) / d, (1.0 - k / q + k2) / d,
+                 2.0 * (v * k2 - 1.0) / d, (1.0 - sv * k / q + v * k2) / d};
+        }
+        break;
+    default: // kPeak
+        if (boost) {
+            const double d = 1.0 + k / q + k2;
+            s = {(1.0 + v * k / q + k2) / d, 2.0 * (k2 - 1.0) / d, (1.0 - v * k / q + k2) / d,
+                 2.0 * (k2 - 1.0) / d, (1.0 - k / q + k2) / d};
+        } else {
+            const double d = 1.0 + v * k / q + k2;
+            s = {(1.0 + k / q + k2) / d, 2.0 * (k2 - 1.0) / d, (1.0 - k / q + k2) / d, 2.0 * (k2 - 1.0) / d,
+                 (1.0 - v * k / q + k2) / d};
+        }
+        break;
+    }
+    return s;
+}
+
+// ---- matched z-transform ----
+
+struct Factor {
+    double c1, c2; // 1 + c1 z^-1 + c2 z^-2
+};
+
+// Maps the analog factor s^2 + 2 sigma s + wr^2 (sigma = wr / (2 qr), d = sigma^2 - wr^2)
+// root by root onto z = e^(sT). No gain normalisation.
+Factor MatchedFactor(double sigma, double d) {
+    constexpr double t = 1.0 / kDesignRate;
+    const double c2 = std::exp(-2.0 * sigma * t);
+    if (d >= 0.0) {
+        const double root = std::sqrt(d);
+        return {-(std::exp((-sigma + root) * t) + std::exp((-sigma - root) * t)), c2};
+    }
+    const double wd = std::sqrt(-d); // NaN lands here too and stays NaN
+    return {-2.0 * std::exp(-sigma * t) * std::cos(wd * t), c2};
+}
+
+Section FromFactors(const Factor& zeros, const Factor& poles) {
+    return {1.0, zeros.c1, zeros.c2, poles.c1, poles.c2};
+}
+
+Section MatchedPass(const Fields& in) {
+    constexpr double t = 1.0 / kDesignRate;
+    const double w0 = 2.0 * std::numbers::pi * in.frequency;
+    const double q = static_cast<double>(static_cast<float>(std::numbers::sqrt2));
+    const double sigma = w0 * q / 2.0;
+    const Factor poles = MatchedFactor(sigma, sigma * sigma - w0 * w0);
+    const Factor zeros =
+        in.passMode == kHighPass ? Factor{-2.0, 1.0} : Factor{2.0 * std::exp(-t), std::exp(-2.0 * t)};
+    return FromFactors(zeros, poles);
+}
+
+// Caller guarantees IsEqKind(in.kind).
+Section MatchedEq(const Fields& in, float gainDb, float quality) {
+    const double w0 = 2.0 * std::numbers::pi * in.frequency;
+    const double w02 = w0 * w0;
+    const double q = quality;
+    const double v = LinearGain(gainDb);
+    const double sv = std::sqrt(v);
+    const bool boost = !(gainDb < 0.0f);
+
+    const double plainSigma = w0 / (2.0 * q);
+    const Factor plain = MatchedFactor(plainSigma, plainSigma * plainSigma - w02);
+    Factor shaped{};
+    switch (in.kind) {
+    case kHighShelf: {
+        const double sigma = w0 / (2.0 * q * sv);
+        shaped = MatchedFactor(sigma, sigma * sigma - w02 / v);
+        break;
+    }
+    case kLowShelf: {
+        const double sigma = sv * w0 / (2.0 * q);
+        shaped = MatchedFactor(sigma, sigma * sigma - v * w02);
+        break;
+    }
+    default: { // kPeak
+        const double sigma = v * w0 / (2.0 * q);
+        shaped = MatchedFactor(sigma, sigma * sigma - w02);
+        break;
+    }
+    }
+    return boost ? FromFactors(shaped, plain) : FromFactors(plain, shaped);
+}
+
+void MeanOfScaled(const Section& bilinear, const Section& matched, double scaled[5]) {
+    double a[5];
+    double b[5];
+    Scale(bilinear, a);
+    Scale(matched, b);
+    for (int i = 0; i < 5; ++i)
+        scaled[i] = (a[i] + b[i]) / 2.0;
+}
+
+} // namespace
+
+bool quantizeCoefficients(const double scaled[5], BiquadCoefficients& out) {
+    for (int i = 0; i < 5; ++i) {
+        out.words[i] = 0;
+        const double x = scaled[i];
+        if (x < -1.0 || x >= 1.0)
+            return false;
+        if (std::isnan(x))
+            continue; // passes the range test, stays 0
+        // Bit by bit from the most significant bit; every step is exact in double, so this
+        // is |x| * 2^31 truncated. Unsigned arithmetic keeps -1 -> 0x80000000 well defined.
+        double m = std::fabs(x);
+        std::uint32_t word = 0;
+        if (m >= 1.0) {
+            word = 1;
+            m -= 1.0;
+        }
+        for (int bit = 0; bit < 31; ++bit) {
+            word <<= 1;
+            m *= 2.0;
+            if (m >= 1.0) {
+                m -= 1.0;
+                word |= 1u;
+            }
+        }
+        if (x < 0.0)
+            word = ~word + 1u;
+        std::int32_t value;
+        std::memcpy(&value, &word, sizeof value);
+        out.words[i] = value;
+    }
+    return true;
+}
+
+bool IcoefficientGenerator::finish(const double scaled[5], BiquadCoefficients& out) {
+    if (quantizeCoefficients(scaled, out))
+        return true;
+    if (m_warnUnstable) {
+        m_warnUnstable = 0;
+        if (warningHandler_)
+            warningHandler_(kUnstableFilterWarning);
+    }
+    return false;
+}
+
+bool coeffBZT2::calcPassFilter(std::uint32_t packed, std::uint32_t, BiquadCoefficients& out) {
+    double scaled[5];
+    Scale(BilinearPass(Unpack(packed), kDesignRate), scaled);
+    return finish(scaled, out);
+}
+
+bool coeffBZT2::calcEqFilter(std::uint32_t packed, float gainDb, float quality, std::uint32_t,
+                             BiquadCoefficients& out) {
+    const Fields in = Unpack(packed);
+    if (!IsEqKind(in.kind))
+        return false;
+    double scaled[5];
+    Scale(BilinearEq(in, gainDb, quality, kBilinearEqRate), scaled);
+    return finish(scaled, out);
+}
+
+bool coeffMZT::calcPassFilter(std::uint32_t packed, std::uint32_t, BiquadCoefficients& out) {
+    double scaled[5];
+    Scale(MatchedPass(Unpack(packed)), scaled);
+    return finish(scaled, out);
+}
+
+bool coeffMZT::calcEqFilter(std::uint32_t packed, float gainDb, float quality, std::uint32_t,
+                            BiquadCoefficients& out) {
+    const Fields in = Unpack(packed);
+    if (!IsEqKind(in.kind))
+        return false;
+    double scaled[5];
+    Scale(MatchedEq(in, gainDb, quality), scaled);
+    return finish(scaled, out);
+}
+
+bool coeffBZTMZT::calcPassFilter(std::uint32_t packed, std::uint32_t, BiquadCoefficients& out) {
+    const Fields in = Unpack(packed);
+    double scaled[5];
+    MeanOfScaled(BilinearPass(in, kDesignRate), MatchedPass(in), scaled);
+    return finish(scaled, out);
+}
+
+bool coeffBZTMZT::calcEqFilter(std::uint32_t packed, float gainDb, float quality, std::uint32_t,
+                               BiquadCoefficients& out) {
+    const Fields in = Unpack(packed);
+    if (!IsEqKind(in.kind))
+        return false;
+    double scaled[5];
+    MeanOfScaled(BilinearEq(in, gainDb, quality, kDesignRate), MatchedEq(in, gainDb, quality), scaled);
+    return finish(scaled, out);
+}
+
+std::uint32_t PackedWord(const FilterParams& filter) {
+    return LittleEndianWord(&filter);
+}
+
+std::uint32_t PackedWord(const CrossoverParams& crossover) {
+    return LittleEndianWord(&crossover);
+}
+
+} // namespace sonalis
