@@ -1,0 +1,517 @@
+#include "comm/Serial.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace sonalis {
+
+namespace {
+
+struct BaudEntry {
+    std::uint32_t rate;
+    speed_t code;
+};
+constexpr BaudEntry kBaudRates[] = {
+    {50, B50},       {75, B75},         {110, B110},       {134, B134},       {150, B150},
+    {200, B200},     {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+    {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+    {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
+};
+
+std::int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t Deadline(std::uint32_t timeoutMs) {
+    return timeoutMs == kSerialInfinite ? -1 : NowMs() + static_cast<std::int64_t>(timeoutMs);
+}
+
+} // namespace
+
+CSerial::~CSerial() {
+    Close();
+}
+
+std::int32_t CSerial::FailErrno() {
+    const int code = errno;
+    return Fail(code != 0 ? code : EIO);
+}
+
+std::int32_t CSerial::Open(const std::string& devicePath, std::uint32_t inputQueue, std::uint32_t outputQueue,
+                           bool overlapped) {
+    lastError_ = 0;
+    if (fd_ >= 0)
+        return Fail(kSerialAlreadyOpen);
+    // The kernel sizes tty queues itself; there is nothing to set for these.
+    (void)inputQueue;
+    (void)outputQueue;
+
+    const int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return FailErrno();
+    // Not shared: TIOCEXCL keeps other openers out of the tty (root excepted),
+    // the lock keeps out every cooperating program, root included.
+    if (::ioctl(fd, TIOCEXCL) != 0) {
+        const std::int32_t code = errno;
+        ::close(fd);
+        return Fail(code);
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::ioctl(fd, TIOCNXCL);
+        ::close(fd);
+        return Fail(EBUSY);
+    }
+    fd_ = fd;
+    overlapped_ = overlapped;
+
+    SetEventMask(kDefaultEventMask);
+    SetReadMode(0);
+
+    // The device's default configuration: a raw line that ignores modem
+    // control and takes input. Failures here leave the port usable.
+    termios tio{};
+    if (::tcgetattr(fd_, &tio) == 0) {
+        ::cfmakeraw(&tio);
+        tio.c_cflag |= CLOCAL | CREAD;
+        tio.c_cc[VMIN] = 0;
+        tio.c_cc[VTIME] = 0;
+        (void)::tcsetattr(fd_, TCSANOW, &tio);
+    }
+    return lastError_;
+}
+
+std::int32_t CSerial::Close() {
+    lastError_ = 0;
+    if (fd_ >= 0) {
+        // Exclusive mode is a property of the tty, not of our descriptor; drop
+        // it so that the next opener is not refused while others hold the line.
+        ::ioctl(fd_, TIOCNXCL);
+        ::close(fd_);
+        fd_ = -1;
+    }
+    overlapped_ = false;
+    return 0;
+}
+
+std::int32_t CSerial::Configure(std::uint32_t baudRate, std::uint8_t dataBits, std::uint8_t parity,
+                                std::uint8_t stopBits, std::int32_t dtrOnRtsOff) {
+    lastError_ = 0;
+    if (fd_ < 0)
+        return Fail(kSerialNotOpen);
+    termios tio{};
+    if (::tcgetattr(fd_, &tio) != 0)
+        return FailErrno();
+
+    const auto baud = std::find_if(std::begin(kBaudRates), std::end(kBaudRates),
+                                   [&](const BaudEntry& e) { return e.rate == baudRate; });
+    if (baud == std::end(kBaudRates))
+        return Fail(EINVAL);
+    tcflag_t size = 0;
+    switch (dataBits) {
+    case 5:
+        size = CS5;
+        break;
+    case 6:
+        size = CS6;
+        break;
+    case 7:
+        size = CS7;
+        break;
+    case 8:
+        size = CS8;
+        break;
+    default:
+        return Fail(EINVAL);
+    }
+    tcflag_t parityBits = 0;
+    switch (parity) {
+    case 0:
+        break;
+    case 1:
+        parityBits = PARENB | PARODD;
+        break;
+    case 2:
+        parityBits = PARENB;
+        break;
+    case 3:
+        parityBits = PARENB | CMSPAR | PARODD;
+        break;
+    case 4:
+        parityBits = PARENB | CMSPAR;
+        break;
+    default:
+        return Fail(EINVAL);
+    }
+    bool twoStopBits = false;
+    switch (stopBits) {
+    case 0:
+        break;
+    case 1:
+        if (dataBits != 5)
+            return Fail(EINVAL);
+        twoStopBits = true; // a 5-bit UART sends 1.5 stop bits for CSTOPB
+        break;
+    case 2:
+        twoStopBits = true;
+        break;
+    default:
+        return Fail(EINVAL);
+    }
+
+    ::cfsetispeed(&tio, baud->code);
+    ::cfsetospeed(&tio, baud->code);
+    tio.c_cflag = (tio.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB)) | size |
+                  parityBits | (twoStopBits ? CSTOPB : 0);
+    if (parity != 0)
+        tio.c_iflag |= INPCK;
+    else
+        tio.c_iflag &= ~static_cast<tcflag_t>(INPCK);
+    if (::tcsetattr(fd_, TCSANOW, &tio) != 0)
+        return FailErrno();
+
+    if (dtrOnRtsOff == 1) {
+        int dtr = TIOCM_DTR;
+        int rts = TIOCM_RTS;
+        if (::ioctl(fd_, TIOCMBIS, &dtr) != 0 || ::ioctl(fd_, TIOCMBIC, &rts) != 0)
+            return FailErrno();
+    }
+    return 0;
+}
+
+std::int32_t CSerial::SetEventCharacter(std::uint8_t character, bool addToMask) {
+    lastError_ = 0;
+    if (fd_ < 0)
+        return Fail(kSerialNotOpen);
+    eventCharacter_ = character;
+    if (addToMask)
+        return SetEventMask(GetEventMask() | kEventRxFlag);
+    return 0;
+}
+
+std::int32_t CSerial::SetEventMask(std::uint32_t mask) {
+    lastError_ = 0;
+    if (fd_ < 0)
+        return Fail(kSerialNotOpen);
+    eventMask_ = mask;
+    return 0;
+}
+
+std::int32_t CSerial::SetHandshake(std::int32_t mode) {
+    lastError_ = 0;
+    if (mode < 0 || mode > 2)
+        return Fail(kSerialInvalidArgument);
+    if (fd_ < 0)
+        return Fail(kSerialNotOpen);
+    termios tio{};
+    if (::tcgetattr(fd_, &tio) != 0)
+        return FailErrno();
+    tio.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+    tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+    if (mode == 1)
+        tio.c_cflag |= CRTSCTS;
+    if (mode == 2)
+        tio.c_iflag |= IXON | IXOFF;
+    if (::tcsetattr(fd_, TCSANOW, &tio) != 0)
+        return FailErrno();
+    return 0;
+}
+
+std::int32_t CSerial::SetReadMode(std::int32_t mode) {
+    lastError_ = 0;
+    if (mode != 0 && mode != 1)
+        return Fail(kSerialInvalidArgument);
+    if (fd_ < 0)
+        return Fail(kSerialNotOpen);
+    // The descriptor stays non-blocking; Read applies the mode itself.
+    readMode_ = mode;
+    return 0;
+}
+
+bool CSerial::GetSettings(termios& tio) {
+    lastError_ = 0;
+    if (fd_ < 0) {
+        Fail(kSerialNotOpen);
+        return false;
+    }
+    if (::tcgetattr(fd_, &tio) != 0) {
+        FailErrno();
+        return false;
+    }
+    return true;
+}
+
+std::int32_t CSerial::GetBaudRate() {
+    termios tio{};
+    if (!GetSettings(tio))
+        return -1;
+    const speed_t code = ::cfgetospeed(&tio);
+    for (const BaudEntry& e : kBaudRates)
+        if (e.code == code)
+            return static_cast<std::int32_t>(e.rate);
+    return 0; // a speed outside the table (B0: hung up)
+}
+
+std::int32_t CSerial::GetDataBits() {
+    termios tio{};
+    if (!GetSettings(tio))
+        return -1;
+    switch (tio.c_cflag & CSIZE) {
+    case CS5:
+        return 5;
+    case CS6:
+        return 6;
+    case CS7:
+        return 7;
+    default:
+        return 8;
+    }
+}
+
+std::int32_t CSerial::GetParity() {
+    termios tio{};
+    if (!GetSettings(tio))
+        return -1;
+    if (!(tio.c_cflag & PARENB))
+        return 0;
+    const bool odd = (tio.c_cflag & PARODD) != 0;
+    if (tio.c_cflag & CMSPAR)
+        return odd ? 3 : 4;
+    return odd ? 1 : 2;
+}
+
+std::int32_t CSerial::GetStopBits() {
+    termios tio{};
+    if (!GetSettings(tio))
+        return -1;
+    if (!(tio.c_cflag & CSTOPB))
+        return 0;
+    return (tio.c_cflag & CSIZE) == CS5 ? 1 : 2;
+}
+
+std::int32_t CSerial::GetHandshake() {
+    termios tio{};
+    if (!GetSettings(tio))
+        return -1;
+    if (tio.c_cflag & CRTSCTS)
+        return 1;
+    if ((tio.c_iflag & IXON) && (tio.c_iflag & IXOFF))
+        return 2;
+    return 0;
+}
+
+std::uint32_t CSerial::GetEventMask() {
+    lastError_ = 0;
+    if (fd_ < 0) {
+        Fail(kSerialNotOpen);
+        return 0;
+    }
+    return eventMask_;
+}
+
+std::uint8_t CSerial::GetEventCharacter() {
+    lastError_ = 0;
+    if (fd_ < 0) {
+        Fail(kSerialNotOpen);
+        return 0;
+    }
+    return eventCharacter_;
+}
+
+std::int32_t CSerial::BeginIo(SerialOverlapped* overlapped, std::uint32_t timeoutMs) {
+    if (fd_ < 0)
+        return Fail(kSerialNotOpen);
+    if (!overlapped_ && (overlapped != nullptr || timeoutMs != kSerialInfinite))
+        return Fail(kSerialBadCall);
+    if (overlapped != nullptr)
+        *overlapped = SerialOverlapped{};
+    return 0;
+}
+
+std::int32_t CSerial::WaitReady(short events, std::int64_t deadlineMs) {
+    for (;;) {
+        int waitMs = -1;
+        if (deadlineMs >= 0) {
+            const std::int64_t left = deadlineMs - NowMs();
+            if (left <= 0) {
+                waitMs = 0;
+            } else {
+                waitMs = static_cast<int>(std::min<std::int64_t>(left, 1 << 30));
+            }
+        }
+        pollfd pfd{fd_, events, 0};
+        const int ready = ::poll(&pfd, 1, waitMs);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (ready == 0)
+            return kSerialTimeout;
+        if (pfd.revents & POLLNVAL)
+            return EBADF;
+        // A hang-up or error shows at the next read or write of the caller.
+        return 0;
+    }
+}
+
+std::int32_t CSerial::WriteString(const char* text, std::uint32_t* bytesWritten, SerialOverlapped* overlapped,
+                                  std::uint32_t timeoutMs) {
+    const std::size_t length = text != nullptr ? std::char_traits<char>::length(text) : 0;
+    return Write(text, static_cast<std::uint32_t>(length), bytesWritten, overlapped, timeoutMs);
+}
+
+std::int32_t CSerial::Write(const void* data, std::uint32_t length, std::uint32_t* bytesWritten,
+                            SerialOverlapped* overlapped, std::uint32_t timeoutMs) {
+    lastError_ = 0;
+    std::uint32_t local = 0;
+    std::uint32_t& count = bytesWritten != nullptr ? *bytesWritten : local;
+    count = 0;
+    if (const std::int32_t rc = BeginIo(overlapped, timeoutMs))
+        return rc;
+
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    const std::int64_t deadline = Deadline(timeoutMs);
+    std::int32_t rc = 0;
+    while (count < length) {
+        const ssize_t n = ::write(fd_, bytes + count, length - count);
+        if (n > 0) {
+            count += static_cast<std::uint32_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN) {
+            rc = errno;
+            break;
+        }
+        if ((rc = WaitReady(POLLOUT, deadline)) != 0)
+            break;
+    }
+    if (overlapped != nullptr)
+        *overlapped = SerialOverlapped{count, true};
+    return Fail(rc);
+}
+
+std::int32_t CSerial::Read(void* buffer, std::uint32_t length, std::uint32_t* bytesRead,
+                           SerialOverlapped* overlapped, std::uint32_t timeoutMs) {
+    lastError_ = 0;
+    std::uint32_t local = 0;
+    std::uint32_t& count = bytesRead != nullptr ? *bytesRead : local;
+    count = 0;
+    if (const std::int32_t rc = BeginIo(overlapped, timeoutMs))
+        return rc;
+
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    const std::int64_t deadline = Deadline(timeoutMs);
+    std::int32_t rc = 0;
+    while (count < length) {
+        const ssize_t n = ::read(fd_, bytes + count, length - count);
+        if (n > 0) {
+            count += static_cast<std::uint32_t>(n);
+            continue;
+        }
+        if (n == 0) {
+            // End of file on a tty: the other side hung up (device unplugged).
+            rc = EIO;
+            break;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN) {
+            rc = errno;
+            break;
+        }
+        if (readMode_ == 0)
+            break; // non-blocking: what was there is all
+        if ((rc = WaitReady(POLLIN, deadline)) != 0)
+            break;
+    }
+    if (overlapped != nullptr)
+        *overlapped = SerialOverlapped{count, true};
+    return Fail(rc);
+}
+
+std::int32_t CSerial::WaitForEvent(SerialOverlapped* overlapped, std::uint32_t timeoutMs) {
+    lastError_ = 0;
+    lastEvent_ = 0;
+    if (const std::int32_t rc = BeginIo(overlapped, timeoutMs))
+        return rc;
+    // Only "characters received" can be watched without taking them off the line.
+    const bool wantInput = (eventMask_ & kEventRxChar) != 0;
+    const std::int64_t deadline = Deadline(timeoutMs);
+    for (;;) {
+        int waitMs = -1;
+        if (deadline >= 0)
+            waitMs = static_cast<int>(std::max<std::int64_t>(0, deadline - NowMs()));
+        pollfd pfd{fd_, static_cast<short>(wantInput ? POLLIN : 0), 0};
+        const int ready = ::poll(&pfd, 1, waitMs);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            return FailErrno();
+        }
+        if (ready == 0)
+            return Fail(kSerialTimeout);
+        if (pfd.revents & POLLNVAL)
+            return Fail(EBADF);
+        if (pfd.revents & (POLLERR | POLLHUP)) {
+            if (!(eventMask_ & kEventError))
+                return Fail(EIO);
+            lastEvent_ |= kEventError;
+        }
+        if (pfd.revents & POLLIN)
+            lastEvent_ |= kEventRxChar;
+        if (overlapped != nullptr)
+            *overlapped = SerialOverlapped{0, true};
+        return 0;
+    }
+}
+
+std::vector<std::string> EnumerateComPorts(const std::string& sysfsRoot, const std::string& devDir) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> ports;
+    std::error_code ec;
+    fs::directory_iterator it(sysfsRoot, ec);
+    if (ec)
+        return ports;
+    for (const fs::directory_entry& entry : it) {
+        const std::string name = entry.path().filename().string();
+        std::string prefix;
+        for (const char* p : {"ttyUSB", "ttyACM", "ttyS"})
+            if (name.rfind(p, 0) == 0) {
+                prefix = p;
+                break;
+            }
+        if (prefix.empty() || name.size() == prefix.size())
+            continue;
+        if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                         [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        if (!fs::exists(entry.path() / "device" / "driver", ec))
+            continue;
+        if (prefix == "ttyS") {
+            // The 8250 driver registers placeholder ports; only those with a
+            // detected UART type (non-zero) are real.
+            std::ifstream typeFile(entry.path() / "type");
+            int type = 0;
+            if (!(typeFile >> type) || type == 0)
+                continue;
+        }
+        ports.push_back(devDir + "/" + name);
+    }
+    std::sort(ports.begin(), ports.end());
+    return ports;
+}
+
+} // namespace sonalis
