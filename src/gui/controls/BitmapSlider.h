@@ -21,7 +21,6 @@ class CBitmapSlider : public QWidget {
     Q_PROPERTY(int pageSize READ GetPageSize WRITE SetPageSize)
     Q_PROPERTY(bool vertical READ IsVertical WRITE SetVertical)
     Q_PROPERTY(bool drawFocusRect READ IsDrawFocusRect WRITE DrawFocusRect)
-    Q_PROPERTY(int controlId READ GetControlId WRITE SetControlId)
 
 public:
     explicit CBitmapSlider(QWidget* parent = nullptr);

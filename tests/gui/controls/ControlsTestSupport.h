@@ -1,0 +1,74 @@
+#pragma once
+
+// Helpers shared by the controls tests: a page stand-in that records slider
+// notifications, direct mouse events and solid test bitmaps.
+
+#include "controls/SliderNotifyEvent.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QWidget>
+
+#include <vector>
+
+struct Notify {
+    int message;
+    int id;
+    int position;
+};
+
+// Receives posted slider notifications the way a page does, in customEvent().
+class NotifyRecorder : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::vector<Notify> received;
+    std::vector<int> keysReachingPage;
+
+protected:
+    void customEvent(QEvent* event) override {
+        if (SliderNotifyEvent::isSliderNotify(event)) {
+            const auto* notify = static_cast<SliderNotifyEvent*>(event);
+            received.push_back({notify->message(), notify->controlId(), notify->position()});
+        }
+    }
+    void keyPressEvent(QKeyEvent* event) override { keysReachingPage.push_back(event->key()); }
+};
+
+inline void sendMouse(QWidget* widget, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+                      Qt::MouseButtons held) {
+    QMouseEvent event(type, QPointF(pos), QPointF(widget->mapTo(widget->window(), pos)),
+                      QPointF(widget->mapToGlobal(pos)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+inline void press(QWidget* w, QPoint p) {
+    sendMouse(w, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+}
+inline void drag(QWidget* w, QPoint p) {
+    sendMouse(w, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton);
+}
+inline void hover(QWidget* w, QPoint p) {
+    sendMouse(w, QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton);
+}
+inline void release(QWidget* w, QPoint p) {
+    sendMouse(w, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+}
+
+inline QPixmap solid(int width, int height, QColor color) {
+    QPixmap pixmap(width, height);
+    pixmap.fill(color);
+    return pixmap;
+}
+
+// A solid bitmap whose top-left pixel carries a different (key) colour.
+inline QPixmap keyedSolid(int width, int height, QColor color, QColor key = QColor(255, 0, 255)) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    image.setPixelColor(0, 0, key);
+    return QPixmap::fromImage(image);
+}
+
+inline QColor pixelAt(const QImage& image, int x, int y) {
+    return image.pixelColor(x, y);
+}
