@@ -104,6 +104,49 @@ public:
     void InitInputFilter(int index, float db);
     void SetTurnOffDelay(std::uint16_t ms);
 
+    // ---- input page ("Equalizing Input"): the fields the page writes itself ----
+    // Each stores the value in the current set and packs it into its block
+    // field(s) under the block lock, then marks the block by the notify rule.
+    // Values are limited to the ranges the page offers, so nothing outside
+    // them reaches set or block.
+    static constexpr float kInputGainMinDb = -20.0f, kInputGainMaxDb = 20.0f;
+    static constexpr int kPreampMinDb = -60, kPreampMaxDb = 0;
+    static constexpr int kPowerampMaxStep = 3;
+    static constexpr int kLineInMinDb = -60, kLineInMaxDb = 0;
+    static constexpr int kSuppressionMaxStep = 7;
+    static constexpr std::int32_t kGainDetectionMaxLevel = 100000; // "Level" 10
+    static constexpr std::int32_t kThresholdMinTenths = -1200, kThresholdMaxTenths = 0;
+    static constexpr std::int32_t kCompressorGainMinTenths = -1200, kCompressorGainMaxTenths = 400;
+    static constexpr std::int32_t kCompressorTimeMaxMs = 20000;
+    static constexpr int kCompressorCrossoverMinHz = 20, kCompressorCrossoverMaxHz = 600;
+
+    enum class CompressorField : std::uint8_t {
+        Pone,               // tenths of a dB
+        Gain,               // tenths of a dB
+        LowerLimit,         // tenths of a dB
+        ExpanderFactor,     // tenths of a dB
+        ExpanderUpperLimit, // tenths of a dB
+        AttackTime,         // ms
+        ReleaseTime,        // ms
+        Enabled,            // 1 = compressor on
+    };
+
+    void SetInputGain(float db, std::uint8_t notify); // both gain words, whole dB
+    void SetPreampGain(int db, std::uint8_t notify);
+    void SetPowerampGain(int step, std::uint8_t notify);
+    void SetLineInGain(int db, std::uint8_t notify);
+    void SetSuppressionStep(int step, std::uint8_t notify);
+    void SetGainDetectionLevel(std::int32_t level, std::uint8_t notify);
+    // One field in the set and in both compressor records.
+    void SetCompressorField(CompressorField field, std::int32_t value, std::uint8_t notify);
+    // Crossover words and the two band-split filters of both compressor
+    // records, designed by `gen` (the page's own generator, not the transform choice).
+    void SetCompressorCrossover(int hz, coeffBZT2& gen, std::uint8_t notify);
+    // "EQ On"/"EQ Off": flips both equaliser-off bytes by the state of the first
+    // and records the switch in the set; always marks. Returns the new
+    // inputEqEnabled (1 = equaliser on).
+    std::uint8_t ToggleInputEq();
+
     // Rebuilds the current set (and routing of every slot) from targetBlock.
     void LoadSetFromBlock();
     void RefreshAllPages();

@@ -1,0 +1,133 @@
+// The fields of the "Equalizing Input" page that are not filters: gains,
+// dynamics and the EQ switch. Packing is BlockBuilder's; this file only keeps
+// set and block in step under the block lock and limits what it stores.
+#include "app/BlockBuilder.h"
+#include "app/SonalisApp.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sonalis {
+namespace {
+
+template <typename T> T Limit(std::int64_t value, std::int64_t low, std::int64_t high) {
+    return static_cast<T>(std::clamp(value, low, high));
+}
+
+} // namespace
+
+void CSonalisApp::SetInputGain(float db, std::uint8_t notify) {
+    // NaN has no place in a gain the amplifier receives; it reads as 0 dB.
+    const float limited = std::isnan(db) ? 0.0f : std::clamp(db, kInputGainMinDb, kInputGainMaxDb);
+    {
+        auto lock = LockBlock();
+        current().inputGain = limited;
+        PackInputGain(limited, targetBlock);
+    }
+    MarkChanged(notify);
+}
+
+void CSonalisApp::SetPreampGain(int db, std::uint8_t notify) {
+    {
+        auto lock = LockBlock();
+        current().preampGain = Limit<std::int8_t>(db, kPreampMinDb, kPreampMaxDb);
+        PackInputGainBytes(current(), targetBlock);
+    }
+    MarkChanged(notify);
+}
+
+void CSonalisApp::SetPowerampGain(int step, std::uint8_t notify) {
+    {
+        auto lock = LockBlock();
+        current().powerampGain = Limit<std::uint8_t>(step, 0, kPowerampMaxStep);
+        PackInputGainBytes(current(), targetBlock);
+    }
+    MarkChanged(notify);
+}
+
+void CSonalisApp::SetLineInGain(int db, std::uint8_t notify) {
+    {
+        auto lock = LockBlock();
+        current().lineInGain = Limit<std::int8_t>(db, kLineInMinDb, kLineInMaxDb);
+        PackInputGainBytes(current(), targetBlock);
+    }
+    MarkChanged(notify);
+}
+
+void CSonalisApp::SetSuppressionStep(int step, std::uint8_t notify) {
+    {
+        auto lock = LockBlock();
+        current().suppressionStep = Limit<std::uint8_t>(step, 0, kSuppressionMaxStep);
+        PackInputGainBytes(current(), targetBlock);
+    }
+    MarkChanged(notify);
+}
+
+void CSonalisApp::SetGainDetectionLevel(std::int32_t level, std::uint8_t notify) {
+    {
+        auto lock = LockBlock();
+        current().gainDetectionLevel = Limit<std::int32_t>(level, 0, kGainDetectionMaxLevel);
+        PackInputGainBytes(current(), targetBlock);
+    }
+    MarkChanged(notify);
+}
+
+void CSonalisApp::SetCompressorField(CompressorField field, std::int32_t value, std::uint8_t notify) {
+    {
+        auto lock = LockBlock();
+        Compressor& c = current().compressor;
+        switch (field) {
+        case CompressorField::Pone:
+            c.pone = Limit<std::int16_t>(value, kThresholdMinTenths, kThresholdMaxTenths);
+            break;
+        case CompressorField::LowerLimit:
+            c.compressorLowerLimit = Limit<std::int16_t>(value, kThresholdMinTenths, kThresholdMaxTenths);
+            break;
+        case CompressorField::ExpanderUpperLimit:
+            c.expanderUpperLimit = Limit<std::int16_t>(value, kThresholdMinTenths, kThresholdMaxTenths);
+            break;
+        case CompressorField::Gain:
+            c.compressorGain = Limit<std::int16_t>(value, kCompressorGainMinTenths, kCompressorGainMaxTenths);
+            break;
+        case CompressorField::ExpanderFactor:
+            c.expanderFactor = Limit<std::int16_t>(value, kCompressorGainMinTenths, kCompressorGainMaxTenths);
+            break;
+        case CompressorField::AttackTime:
+            c.attackTime = Limit<std::uint16_t>(value, 0, kCompressorTimeMaxMs);
+            break;
+        case CompressorField::ReleaseTime:
+            c.releaseTime = Limit<std::uint16_t>(value, 0, kCompressorTimeMaxMs);
+            break;
+        case CompressorField::Enabled:
+            c.compressorEnabled = value != 0 ? 1 : 0;
+            break;
+        }
+        PackCompressorFields(c, targetBlock);
+    }
+    MarkChanged(notify);
+}
+
+void CSonalisApp::SetCompressorCrossover(int hz, coeffBZT2& gen, std::uint8_t notify) {
+    const auto limited = Limit<std::uint16_t>(hz, kCompressorCrossoverMinHz, kCompressorCrossoverMaxHz);
+    {
+        auto lock = LockBlock();
+        current().compressor.compressorCrossover = limited;
+        PackCompressorCrossover(limited, gen, targetBlock);
+    }
+    MarkChanged(notify);
+}
+
+std::uint8_t CSonalisApp::ToggleInputEq() {
+    std::uint8_t enabled;
+    {
+        auto lock = LockBlock();
+        const std::uint8_t off = targetBlock.input[0].eqBypass == 1 ? 0 : 1;
+        targetBlock.input[0].eqBypass = targetBlock.input[1].eqBypass = off;
+        enabled = off == 0 ? 1 : 0;
+        current().inputEqEnabled = enabled;
+    }
+    blockChanged = 1;
+    return enabled;
+}
+
+} // namespace sonalis
