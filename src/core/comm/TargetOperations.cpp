@@ -1,0 +1,176 @@
+#include "comm/TargetOperations.h"
+
+#include "app/Md5.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sonalis {
+
+namespace {
+
+TargetResult Result(TargetStatus status, std::string_view message = {}) {
+    return TargetResult{status, std::string(message)};
+}
+
+// One request and its answer. An intact frame that is too short for the
+// answer asked for is refused, so callers never read bytes the target did not send.
+TargetStatus Ask(ITransferEndpoint& endpoint, std::span<const std::uint8_t> request, std::size_t answerSize,
+                 AnswerBuffer& answer) {
+    std::uint16_t length = 0;
+    if (!ReceiveXModemMessage(answer, endpoint, request, &length))
+        return TargetStatus::TransferFailed;
+    if (length < answerSize) {
+        endpoint.AddLogLine(LogKind::ERR, "Invalid message received");
+        return TargetStatus::InvalidAnswer;
+    }
+    return TargetStatus::Ok;
+}
+
+std::uint32_t LittleEndian32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+} // namespace
+
+TargetResult SaveSetToSlot(CSonalisApp& app, ITransferEndpoint& endpoint, std::uint8_t slot) {
+    if (app.liveMode != 1)
+        return Result(TargetStatus::LiveModeOff, kTextTurnOnLiveMode);
+    if (slot >= kSlotCount)
+        return Result(TargetStatus::InvalidSlot);
+    std::array<std::uint8_t, kSaveMessageSize> message{kCommandSaveSet, slot};
+    {
+        auto lock = app.LockBlock();
+        const Digest digest = Md5(&app.targetBlock, sizeof app.targetBlock);
+        std::memcpy(message.data() + 2, digest.data(), kDigestSize);
+    }
+    if (!SendXModemMessage(message.data(), endpoint, kSaveMessageSize, kFrame128))
+        return Result(TargetStatus::TransferFailed);
+    return Result(TargetStatus::Ok);
+}
+
+void LoadSetAndRefreshPages(CSonalisApp& app) {
+    app.LoadSetFromBlock();
+    app.RefreshAllPages();
+}
+
+TargetResult LoadSetFromSlot(CSonalisApp& app, ITransferEndpoint& endpoint, std::uint8_t slot,
+                             const LoadSetCallback& loadSet) {
+    if (app.liveMode == 1)
+        return Result(TargetStatus::LiveModeOn, kTextTurnOffLiveMode);
+    if (slot >= kSlotCount)
+        return Result(TargetStatus::InvalidSlot);
+    auto answer = std::make_unique<AnswerBuffer>();
+    const std::uint8_t request[] = {kRequestLoadSet, slot};
+    if (const TargetStatus status = Ask(endpoint, request, kLoadAnswerSize, *answer);
+        status != TargetStatus::Ok)
+        return Result(status);
+
+    bool match = false;
+    {
+        // The block takes the received bytes before the check, as the target sent them.
+        auto lock = app.LockBlock();
+        std::memcpy(&app.targetBlock, answer->data(), kTargetBlockSize);
+        const Digest digest = Md5(&app.targetBlock, sizeof app.targetBlock);
+        match = std::memcmp(digest.data(), answer->data() + kLoadAnswerDigestOffset, kDigestSize) == 0;
+    }
+    if (!match)
+        return Result(TargetStatus::DigestMismatch, kTextDigestFailed);
+    if (loadSet)
+        loadSet(app);
+    return Result(TargetStatus::Ok);
+}
+
+TargetResult SendSoftwareImage(ITransferEndpoint& endpoint, std::span<const std::uint8_t> image,
+                               const TransferProgress& progress) {
+    if (image.size() > kMaxSoftwareImageSize)
+        return Result(TargetStatus::FileTooLarge, kTextFileTooLarge);
+    if (!SendXModemMessage(image.data(), endpoint, static_cast<std::uint32_t>(image.size()), kFrame1k,
+                           progress))
+        return Result(TargetStatus::TransferFailed);
+    return Result(TargetStatus::Ok);
+}
+
+TargetResult FlashSoftwareImage(ITransferEndpoint& endpoint, const std::string& path,
+                                const TransferProgress& progress) {
+    if (path.empty())
+        return Result(TargetStatus::NothingToDo);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Result(TargetStatus::FileError, path + ": " + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return Result(TargetStatus::FileError, path + ": " + std::strerror(errno));
+    if (info.st_size > static_cast<off_t>(kMaxSoftwareImageSize))
+        return Result(TargetStatus::FileTooLarge, kTextFileTooLarge);
+
+    const auto size = static_cast<std::size_t>(info.st_size);
+    std::vector<std::uint8_t> image(size);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, image.data() + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got < size)
+        return Result(TargetStatus::FileReadError, kTextErrorReadingFile);
+    return SendSoftwareImage(endpoint, image, progress);
+}
+
+std::optional<VersionInfo> ReadVersionInformation(ITransferEndpoint& endpoint) {
+    auto answer = std::make_unique<AnswerBuffer>();
+    const std::uint8_t request[] = {kRequestVersion};
+    if (Ask(endpoint, request, kVersionAnswerSize, *answer) != TargetStatus::Ok)
+        return std::nullopt;
+    return VersionInfo{LittleEndian32(answer->data() + kVersionHardwareOffset),
+                       LittleEndian32(answer->data() + kVersionSoftwareOffset)};
+}
+
+std::string FormatVersion(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+std::optional<ClipStatus> RequestClipStatus(ITransferEndpoint& endpoint) {
+    auto answer = std::make_unique<AnswerBuffer>();
+    const std::uint8_t request[] = {kRequestClipStatus};
+    if (Ask(endpoint, request, kClipStatusSize, *answer) != TargetStatus::Ok)
+        return std::nullopt;
+    ClipStatus status{};
+    std::memcpy(status.data(), answer->data(), status.size());
+    return status;
+}
+
+bool SendLiveSet(ITransferEndpoint& endpoint, const LiveMessage& message) {
+    return SendXModemMessage(message.data(), endpoint, static_cast<std::uint32_t>(message.size()), kFrame4k);
+}
+
+Receipt CheckLiveSetReceipt(ITransferEndpoint& endpoint) {
+    auto answer = std::make_unique<AnswerBuffer>();
+    const std::uint8_t request[] = {kRequestReceipt};
+    if (Ask(endpoint, request, kReceiptSize, *answer) != TargetStatus::Ok)
+        return Receipt::NoAnswer;
+    for (std::size_t i = 0; i < kReceiptSize; ++i)
+        if ((*answer)[i] != kReceiptConfirmed)
+            return Receipt::WrongSet;
+    return Receipt::Confirmed;
+}
+
+} // namespace sonalis

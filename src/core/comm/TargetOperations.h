@@ -1,0 +1,111 @@
+#pragma once
+// Every exchange the tool has with the amplifier, as functions over a
+// transfer endpoint. They return a status and the text the user should see
+// (empty: the log says it all); showing it is the caller's business.
+#include "app/SonalisApp.h"
+#include "comm/BlockProtocol.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace sonalis {
+
+inline constexpr std::uint32_t kMaxSoftwareImageSize = 524288;
+inline constexpr std::uint8_t kSlotCount = 6; // slot 0 is "Default Set", 1..5 "Set 1".."Set 5"
+
+// First bytes of commands and requests.
+inline constexpr std::uint8_t kCommandSaveSet = 0x01;
+inline constexpr std::uint8_t kRequestLoadSet = 0x04;
+inline constexpr std::uint8_t kRequestVersion = 0x05;
+inline constexpr std::uint8_t kRequestClipStatus = 0x06;
+inline constexpr std::uint8_t kRequestReceipt = 0x08;
+
+// Answer layouts.
+inline constexpr std::size_t kSaveMessageSize = 2 + kDigestSize; // 18
+inline constexpr std::size_t kLoadAnswerDigestOffset = 3404;     // behind 20 unused bytes
+inline constexpr std::size_t kLoadAnswerSize = kLoadAnswerDigestOffset + kDigestSize; // 3420
+inline constexpr std::size_t kVersionHardwareOffset = 12;
+inline constexpr std::size_t kVersionSoftwareOffset = 16;
+inline constexpr std::size_t kVersionAnswerSize = 20;
+inline constexpr std::size_t kClipStatusSize = 34;
+inline constexpr std::size_t kReceiptSize = 10;
+inline constexpr std::uint8_t kReceiptConfirmed = 0x11;
+
+// The system's texts.
+inline constexpr std::string_view kTextTurnOnLiveMode = "Please turn on Live Mode";
+inline constexpr std::string_view kTextTurnOffLiveMode = "Please turn off Live Mode";
+inline constexpr std::string_view kTextDigestFailed = "The Parameterset is not right.\n MD5 checksum failed!";
+inline constexpr std::string_view kTextFileTooLarge = "File size too large!";
+inline constexpr std::string_view kTextErrorReadingFile = "Error reading file!";
+inline constexpr std::string_view kTextWrongSet = "Target received wrong set";
+
+enum class TargetStatus {
+    Ok,
+    NothingToDo,    // empty image path
+    LiveModeOff,    // save needs live mode
+    LiveModeOn,     // load needs live mode off
+    InvalidSlot,    // slot code outside 0..5
+    TransferFailed, // the exchange failed; the log says why
+    InvalidAnswer,  // an intact frame too short for the answer asked for
+    DigestMismatch, // loaded block does not match the target's digest
+    FileError,      // image cannot be opened
+    FileTooLarge,
+    FileReadError,
+};
+
+struct TargetResult {
+    TargetStatus status = TargetStatus::Ok;
+    std::string message; // for a message box; empty when there is nothing to show
+    bool ok() const { return status == TargetStatus::Ok; }
+};
+
+// Stores the set the target holds in RAM slot `slot`; needs live mode, so the
+// target already has the current block. Sends {0x01, slot, digest of the block}.
+TargetResult SaveSetToSlot(CSonalisApp& app, ITransferEndpoint& endpoint, std::uint8_t slot);
+
+// What happens with a verified loaded block; the default rebuilds the current
+// set from the block and refreshes every page. A GUI that runs the exchange
+// off its own thread hands in a callback that does this on the GUI thread.
+using LoadSetCallback = std::function<void(CSonalisApp&)>;
+void LoadSetAndRefreshPages(CSonalisApp& app);
+
+// Reads slot `slot` from the target into the block and checks it against the
+// target's digest; only a matching block reaches `loadSet`.
+TargetResult LoadSetFromSlot(CSonalisApp& app, ITransferEndpoint& endpoint, std::uint8_t slot,
+                             const LoadSetCallback& loadSet = LoadSetAndRefreshPages);
+
+// Sends a software image (at most 524288 bytes) in 1024-byte frames;
+// `progress` sees frames sent and frames in all.
+TargetResult SendSoftwareImage(ITransferEndpoint& endpoint, std::span<const std::uint8_t> image,
+                               const TransferProgress& progress = {});
+// The same for an image file; an empty path does nothing.
+TargetResult FlashSoftwareImage(ITransferEndpoint& endpoint, const std::string& path,
+                                const TransferProgress& progress = {});
+
+struct VersionInfo {
+    std::uint32_t hardware = 0;
+    std::uint32_t software = 0;
+};
+std::optional<VersionInfo> ReadVersionInformation(ITransferEndpoint& endpoint);
+// "0x" and eight upper-case hexadecimal digits.
+std::string FormatVersion(std::uint32_t value);
+
+using ClipStatus = std::array<std::uint8_t, kClipStatusSize>;
+std::optional<ClipStatus> RequestClipStatus(ITransferEndpoint& endpoint);
+
+// The live set: block and digest in one 4096-byte frame.
+bool SendLiveSet(ITransferEndpoint& endpoint, const LiveMessage& message);
+
+enum class Receipt {
+    Confirmed, // ten bytes 0x11
+    WrongSet,  // the target answered something else
+    NoAnswer,  // the exchange failed
+};
+Receipt CheckLiveSetReceipt(ITransferEndpoint& endpoint);
+
+} // namespace sonalis
