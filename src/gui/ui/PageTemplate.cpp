@@ -64,6 +64,8 @@ Qt::Alignment StaticAlignment(std::uint32_t flags) {
 // Until its page sets its own skin, a skinned button wears the standard face,
 // stretched so the template layout holds; small ones get the small face.
 void ApplyDefaultSkin(CxSkinButton* button, const DlgRect& rect) {
+    // Dark lettering on the light brushed-metal face.
+    button->SetTextColor(QColor(18, 20, 23));
     const bool small = rect.width <= 12 && rect.height <= 12;
     if (small)
         button->SetSkin(BitmapId::SmallButtonNormal, BitmapId::SmallButtonPressed,
@@ -294,4 +296,12 @@ const ControlSpec* TemplateControls::spec(int id) const {
         if (spec->id == id)
             return spec;
     return nullptr;
+}
+
+std::vector<QWidget*> TemplateControls::withFlag(std::uint32_t flag) const {
+    std::vector<QWidget*> result;
+    for (std::size_t i = 0; i < specs_.size(); ++i)
+        if (specs_[i]->flags & flag)
+            result.push_back(controls_[i].second);
+    return result;
 }

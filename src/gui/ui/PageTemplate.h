@@ -101,6 +101,8 @@ public:
     template <typename T> T* get(int id) const { return qobject_cast<T*>(find(id)); }
     const std::vector<std::pair<int, QWidget*>>& all() const { return controls_; }
     const ControlSpec* spec(int id) const;
+    // Every control whose template entry carries `flag`, in template order.
+    std::vector<QWidget*> withFlag(std::uint32_t flag) const;
     int templateId() const { return templateId_; }
 
 private:

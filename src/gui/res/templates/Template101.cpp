@@ -10,7 +10,7 @@ using K = ControlKind;
 namespace s = style;
 
 constexpr ControlSpec kControls[] = {
-    {1000, K::TabControl, "", {5, 4, 665, 320}},
+    {1000, K::TabControl, "", {5, 4, 665, 312}},
 
     {kStaticId, K::GroupBox, "Live Mode", {5, 328, 104, 76}},
     {1102, K::SkinPushButton, "Switch Mode", {12, 342, 88, 16}},

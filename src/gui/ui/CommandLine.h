@@ -1,0 +1,18 @@
+#pragma once
+// sonalis [FILE.eqs] [--port PATH] [--simulate] [--service] [--screenshot DIR]
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct ShellOptions {
+    QString settingsFile;  // opened like File > Open after start-up
+    QStringList ports;     // serial devices offered besides the detected ones
+    bool simulate = false; // run the emulated amplifier inside the program
+    bool service = false;  // show the hidden set, set name and design controls
+    QString screenshotDir; // render every tab (and the plot) to PNG files there, then exit
+};
+
+// Parses the program's arguments (argv[0] first). On a bad command line
+// returns nothing and puts the reason (with the usage) into `error`.
+std::optional<ShellOptions> ParseCommandLine(const QStringList& arguments, QString* error);

@@ -1,0 +1,62 @@
+#pragma once
+// The fixed-size main window: menu, status bar and the form view. It can be
+// dragged by any free area, opens settings files dropped on it and asks
+// whether to save before it closes.
+#include "app/SonalisApp.h"
+
+#include <QMainWindow>
+#include <QPoint>
+#include <QStringList>
+
+class CSonalisView;
+class QLabel;
+class QMenu;
+
+namespace CommandId {
+inline constexpr int FileOpen = 32806;
+inline constexpr int FileSave = 32807;
+inline constexpr int FileExportAlt = 32809; // handled like Export
+inline constexpr int HelpAbout = 32811;
+inline constexpr int FileExport = 32812;
+} // namespace CommandId
+
+inline constexpr const char* kMainTitle = "Sonalis Aurivox";
+inline constexpr const char* kClosePromptText =
+    "The current settings will be lost!\r\n Do you want to save settings?";
+inline constexpr int kMainWidth = 1024;
+inline constexpr int kMainHeight = 768;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Creates the view and runs its initial update; `ports` are handed to the
+    // pages (serial devices named on the command line or emulated).
+    explicit CMainFrame(sonalis::CSonalisApp& app, const QStringList& ports = {}, QWidget* parent = nullptr);
+
+    CSonalisView* view() const { return view_; }
+    // Runs a menu command by its id; false for an unknown id.
+    bool OnCommand(int commandId);
+    QMenu* fileMenu() const { return fileMenu_; }
+    void OnAbout();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void BuildMenus();
+    void RebuildFileMenu();
+
+    CSonalisView* view_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    // Window drag where the window system cannot move the window itself.
+    bool dragging_ = false;
+    QPoint dragStartGlobal_;
+    QPoint dragStartWindow_;
+};

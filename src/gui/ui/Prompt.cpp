@@ -1,0 +1,229 @@
+#include "ui/Prompt.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+
+namespace {
+
+IPrompt*& Installed() {
+    static IPrompt* installed = nullptr;
+    return installed;
+}
+
+QString Caption(const QString& title) {
+    return title.isEmpty() ? QString::fromUtf8(kPromptTitle) : title;
+}
+
+QMessageBox::Icon ToQtIcon(IPrompt::Icon icon) {
+    switch (icon) {
+    case IPrompt::Icon::Error:
+        return QMessageBox::Critical;
+    case IPrompt::Icon::Warning:
+        return QMessageBox::Warning;
+    case IPrompt::Icon::Information:
+        return QMessageBox::Information;
+    case IPrompt::Icon::Question:
+        return QMessageBox::Question;
+    case IPrompt::Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString DialogText(const QString& text) {
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return shown;
+}
+
+std::optional<QString> RunFileDialog(const IPrompt::FileDialog& spec, QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(QApplication::activeWindow(), spec.title, spec.directory);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setNameFilters(QtFileFilters(spec.filter));
+    dialog.setDefaultSuffix(spec.defaultExtension);
+    dialog.setSizeGripEnabled(true);
+    if (mode == QFileDialog::AcceptSave && !spec.overwritePrompt)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+IPrompt& Prompt() {
+    static QtPrompt qtPrompt;
+    IPrompt* installed = Installed();
+    return installed ? *installed : qtPrompt;
+}
+
+IPrompt* SetPrompt(IPrompt* prompt) {
+    IPrompt* previous = Installed();
+    Installed() = prompt;
+    return previous;
+}
+
+QStringList QtFileFilters(const QString& filter) {
+    QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList result;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString description = parts[i].trimmed();
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& pattern : patterns)
+            pattern = pattern.trimmed();
+        if (description.isEmpty() && patterns.isEmpty())
+            break; // the closing "||"
+        const QString joined = patterns.join(QLatin1Char(' '));
+        result << (description.contains(QLatin1Char('(')) ? description : description + " (" + joined + ")");
+    }
+    return result;
+}
+
+IPrompt::Answer QtPrompt::message(Icon icon, const QString& text, Buttons buttons, const QString& title) {
+    QMessageBox::StandardButtons qtButtons = QMessageBox::Ok;
+    switch (buttons) {
+    case Buttons::Ok:
+        qtButtons = QMessageBox::Ok;
+        break;
+    case Buttons::OkCancel:
+        qtButtons = QMessageBox::Ok | QMessageBox::Cancel;
+        break;
+    case Buttons::YesNo:
+        qtButtons = QMessageBox::Yes | QMessageBox::No;
+        break;
+    case Buttons::YesNoCancel:
+        qtButtons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        break;
+    }
+    QMessageBox box(ToQtIcon(icon), Caption(title), DialogText(text), qtButtons,
+                    QApplication::activeWindow());
+    switch (box.exec()) {
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        break;
+    }
+    // Closing the box with its close button or Esc counts as its escape answer.
+    return buttons == Buttons::Ok ? Answer::Ok : buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
+}
+
+QString QtPrompt::openFile(const FileDialog& dialog) {
+    return RunFileDialog(dialog, QFileDialog::AcceptOpen).value_or(QString());
+}
+
+QString QtPrompt::saveFile(const FileDialog& dialog) {
+    return RunFileDialog(dialog, QFileDialog::AcceptSave).value_or(QString());
+}
+
+std::optional<QColor> QtPrompt::chooseColor(const QColor& initial) {
+    const QColor chosen = QColorDialog::getColor(initial, QApplication::activeWindow());
+    if (!chosen.isValid())
+        return std::nullopt;
+    return chosen;
+}
+
+std::optional<QFont> QtPrompt::chooseFont(const QFont& initial) {
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, initial, QApplication::activeWindow());
+    if (!ok)
+        return std::nullopt;
+    return chosen;
+}
+
+// ---- ScriptedPrompt -------------------------------------------------------------
+
+ScriptedPrompt::ScriptedPrompt() : previous_(SetPrompt(this)) {}
+
+ScriptedPrompt::~ScriptedPrompt() {
+    SetPrompt(previous_);
+}
+
+ScriptedPrompt& ScriptedPrompt::answer(Answer answer) {
+    answers_.push_back(answer);
+    return *this;
+}
+
+ScriptedPrompt& ScriptedPrompt::path(const QString& path) {
+    paths_.push_back(path);
+    return *this;
+}
+
+ScriptedPrompt& ScriptedPrompt::color(std::optional<QColor> color) {
+    colors_.push_back(std::move(color));
+    return *this;
+}
+
+ScriptedPrompt& ScriptedPrompt::font(std::optional<QFont> font) {
+    fonts_.push_back(std::move(font));
+    return *this;
+}
+
+std::vector<ScriptedPrompt::Request> ScriptedPrompt::messages() const {
+    std::vector<Request> result;
+    for (const Request& request : requests_)
+        if (request.kind == Kind::Message)
+            result.push_back(request);
+    return result;
+}
+
+void ScriptedPrompt::clear() {
+    requests_.clear();
+    answers_.clear();
+    paths_.clear();
+    colors_.clear();
+    fonts_.clear();
+}
+
+IPrompt::Answer ScriptedPrompt::message(Icon icon, const QString& text, Buttons buttons, const QString&) {
+    requests_.push_back({Kind::Message, icon, text, buttons, {}});
+    if (!answers_.empty()) {
+        const Answer next = answers_.front();
+        answers_.pop_front();
+        return next;
+    }
+    return buttons == Buttons::Ok ? Answer::Ok : buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
+}
+
+QString ScriptedPrompt::openFile(const FileDialog& dialog) {
+    requests_.push_back({Kind::OpenFile, Icon::None, {}, Buttons::Ok, dialog});
+    if (paths_.empty())
+        return {};
+    QString next = paths_.front();
+    paths_.pop_front();
+    return next;
+}
+
+QString ScriptedPrompt::saveFile(const FileDialog& dialog) {
+    requests_.push_back({Kind::SaveFile, Icon::None, {}, Buttons::Ok, dialog});
+    if (paths_.empty())
+        return {};
+    QString next = paths_.front();
+    paths_.pop_front();
+    return next;
+}
+
+std::optional<QColor> ScriptedPrompt::chooseColor(const QColor&) {
+    requests_.push_back({Kind::Color, Icon::None, {}, Buttons::Ok, {}});
+    if (colors_.empty())
+        return std::nullopt;
+    std::optional<QColor> next = colors_.front();
+    colors_.pop_front();
+    return next;
+}
+
+std::optional<QFont> ScriptedPrompt::chooseFont(const QFont&) {
+    requests_.push_back({Kind::Font, Icon::None, {}, Buttons::Ok, {}});
+    if (fonts_.empty())
+        return std::nullopt;
+    std::optional<QFont> next = fonts_.front();
+    fonts_.pop_front();
+    return next;
+}

@@ -1,0 +1,104 @@
+#pragma once
+// Every message box and file, colour or font chooser of the program goes
+// through one small interface, so tests answer them without a person. The
+// program installs the Qt implementation; tests install a ScriptedPrompt.
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+class IPrompt {
+public:
+    // The platform's stop icon is its error icon.
+    enum class Icon { None, Error, Warning, Information, Question };
+    static constexpr Icon Stop = Icon::Error;
+    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+    enum class Answer { Ok, Cancel, Yes, No };
+
+    // A file chooser. `filter` is written as pairs "Description|pattern;pattern|",
+    // ending with "||" (for example "Sonalis settings files (*.eqs)|*.eqs||").
+    struct FileDialog {
+        QString title;
+        QString filter;
+        QString defaultExtension; // appended when the typed name has none
+        bool overwritePrompt = false;
+        QString directory;
+    };
+
+    virtual ~IPrompt() = default;
+    virtual Answer message(Icon icon, const QString& text, Buttons buttons = Buttons::Ok,
+                           const QString& title = QString()) = 0;
+    // The chosen path; empty when cancelled.
+    virtual QString openFile(const FileDialog& dialog) = 0;
+    virtual QString saveFile(const FileDialog& dialog) = 0;
+    virtual std::optional<QColor> chooseColor(const QColor& initial) = 0;
+    virtual std::optional<QFont> chooseFont(const QFont& initial) = 0;
+};
+
+// The installed prompt (the Qt implementation unless one was installed).
+IPrompt& Prompt();
+// Installs `prompt` (null: back to the Qt implementation); returns the previous one.
+IPrompt* SetPrompt(IPrompt* prompt);
+
+// Caption of the program's message boxes.
+inline constexpr const char* kPromptTitle = "Sonalis Aurivox";
+
+// "A (*.a)|*.a|B|*.b;*.c||" -> {"A (*.a)", "B (*.b *.c)"}.
+QStringList QtFileFilters(const QString& filter);
+
+// Modal QMessageBox / QFileDialog / QColorDialog / QFontDialog.
+class QtPrompt : public IPrompt {
+public:
+    Answer message(Icon icon, const QString& text, Buttons buttons, const QString& title) override;
+    QString openFile(const FileDialog& dialog) override;
+    QString saveFile(const FileDialog& dialog) override;
+    std::optional<QColor> chooseColor(const QColor& initial) override;
+    std::optional<QFont> chooseFont(const QFont& initial) override;
+};
+
+// Answers from a script and records every request, for tests. Installs itself
+// while it lives. Without a scripted answer a message box answers Cancel when
+// it has one (else Ok, No for Yes/No), and choosers are cancelled.
+class ScriptedPrompt : public IPrompt {
+public:
+    enum class Kind { Message, OpenFile, SaveFile, Color, Font };
+    struct Request {
+        Kind kind;
+        Icon icon = Icon::None;
+        QString text;
+        Buttons buttons = Buttons::Ok;
+        FileDialog dialog;
+    };
+
+    ScriptedPrompt();
+    ~ScriptedPrompt() override;
+    ScriptedPrompt(const ScriptedPrompt&) = delete;
+    ScriptedPrompt& operator=(const ScriptedPrompt&) = delete;
+
+    ScriptedPrompt& answer(Answer answer);
+    ScriptedPrompt& path(const QString& path); // the next file chooser's result (empty = cancel)
+    ScriptedPrompt& color(std::optional<QColor> color);
+    ScriptedPrompt& font(std::optional<QFont> font);
+
+    const std::vector<Request>& requests() const { return requests_; }
+    std::vector<Request> messages() const;
+    void clear();
+
+    Answer message(Icon icon, const QString& text, Buttons buttons, const QString& title) override;
+    QString openFile(const FileDialog& dialog) override;
+    QString saveFile(const FileDialog& dialog) override;
+    std::optional<QColor> chooseColor(const QColor& initial) override;
+    std::optional<QFont> chooseFont(const QFont& initial) override;
+
+private:
+    std::deque<Answer> answers_;
+    std::deque<QString> paths_;
+    std::deque<std::optional<QColor>> colors_;
+    std::deque<std::optional<QFont>> fonts_;
+    std::vector<Request> requests_;
+    IPrompt* previous_ = nullptr;
+};

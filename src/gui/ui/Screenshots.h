@@ -1,0 +1,12 @@
+#pragma once
+// Renders the main window on every tab (and the plot window when there is
+// one) into PNG files, for documentation and visual checks; works on the
+// offscreen platform.
+#include <QString>
+#include <QStringList>
+
+class CMainFrame;
+
+// Writes <dir>/tab<N>-<name>.png for N = 0..5 and <dir>/plot.png, creating
+// the directory. Returns the files written; `error` names the first failure.
+QStringList SaveScreenshots(CMainFrame& frame, const QString& dir, QString* error);
