@@ -219,10 +219,13 @@ bool CxSkinButton::event(QEvent* event) {
 }
 
 void CxSkinButton::nextCheckState() {
-    if (m_kind == RadioButton)
-        setChecked(true);
-    else
+    if (m_kind != RadioButton) {
         QAbstractButton::nextCheckState();
+        return;
+    }
+    // A click does not reach checkStateSet(), so the group is cleared here as well.
+    setChecked(true);
+    clearOtherRadios();
 }
 
 void CxSkinButton::checkStateSet() {
