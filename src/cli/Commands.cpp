@@ -246,9 +246,11 @@ int CmdCurve(const Args& a, std::ostream& out, std::ostream& err) {
         }
     } else {
         const TargetBlock block = BuildTargetBlock(set, bilinear);
-        const OutputBlock& ob = block.outputs[channelToRecord[channel - 1]];
-        sections.assign(std::begin(ob.filterCoefficients), std::end(ob.filterCoefficients));
-        sections.insert(sections.end(), std::begin(ob.crossoverCoefficients), std::end(ob.crossoverCoefficients));
+        const int record = channelToRecord[channel - 1];
+        const OutputBlock& ob = block.outputs[record];
+        sections.resize(kFiltersPerOutput + 2);
+        sections.resize(ActiveOutputSections(set.outputs[record], ob.filterCoefficients, ob.crossoverCoefficients,
+                                             sections.data()));
     }
     ResponseCurve curve;
     ComputeResponse(sections, curve);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,12 +15,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Run {
+struct CliRun {
     int code;
     std::string out, err;
 };
 
-Run Cli(std::vector<std::string> args) {
+CliRun Cli(std::vector<std::string> args) {
     std::ostringstream out, err;
     const int code = RunCli(args, out, err);
     return {code, out.str(), err.str()};
@@ -48,12 +50,12 @@ TEST_F(CliTest, NewWritesTheStartupSetsOfAllFiveSlots) {
 }
 
 TEST_F(CliTest, ShowPrintsTextAndJson) {
-    const Run text = Cli({"show", eqs, "--set", "2"});
+    const CliRun text = Cli({"show", eqs, "--set", "2"});
     ASSERT_EQ(text.code, 0) << text.err;
     EXPECT_NE(text.out.find("name: Type 2"), std::string::npos);
     EXPECT_NE(text.out.find("channel 7:"), std::string::npos);
     EXPECT_NE(text.out.find("source: Subwoofer"), std::string::npos);
-    const Run json = Cli({"show", eqs, "--json"});
+    const CliRun json = Cli({"show", eqs, "--json"});
     ASSERT_EQ(json.code, 0);
     EXPECT_EQ(json.out.front(), '{');
     EXPECT_NE(json.out.find("\"name\":\"Type 1\""), std::string::npos);
@@ -73,7 +75,7 @@ TEST_F(CliTest, ExportWritesTheBlockOfTheChosenSet) {
 }
 
 TEST_F(CliTest, DesignPrintsFiveWordsAndFlagsOutOfRangeDesigns) {
-    const Run hp = Cli({"design", "pass", "--mode", "hp", "--freq", "1000"});
+    const CliRun hp = Cli({"design", "pass", "--mode", "hp", "--freq", "1000"});
     ASSERT_EQ(hp.code, 0) << hp.err;
     std::istringstream words(hp.out);
     long long w[5];
@@ -81,7 +83,7 @@ TEST_F(CliTest, DesignPrintsFiveWordsAndFlagsOutOfRangeDesigns) {
     EXPECT_NEAR(static_cast<double>(w[1]), -2.0 * static_cast<double>(w[0]), 2.0);
     EXPECT_EQ(w[0], w[2]);
 
-    const Run bad = Cli({"design", "eq", "--kind", "low-shelf", "--freq", "20000", "--gain", "60", "--q", "0.7"});
+    const CliRun bad = Cli({"design", "eq", "--kind", "low-shelf", "--freq", "20000", "--gain", "60", "--q", "0.7"});
     EXPECT_EQ(bad.code, 3);
     EXPECT_NE(bad.err.find("instable filter"), std::string::npos);
     std::istringstream badWords(bad.out);
@@ -91,7 +93,7 @@ TEST_F(CliTest, DesignPrintsFiveWordsAndFlagsOutOfRangeDesigns) {
 }
 
 TEST_F(CliTest, CurvePrintsOneThousandPoints) {
-    const Run c = Cli({"curve", eqs, "--channel", "3"});
+    const CliRun c = Cli({"curve", eqs, "--channel", "3"});
     ASSERT_EQ(c.code, 0) << c.err;
     std::istringstream lines(c.out);
     double f, g, first = 0, last = 0;
@@ -124,11 +126,11 @@ TEST_F(CliTest, BadInputGivesOneLineErrorsAndNonZeroExit) {
         {"new"},
     };
     for (const auto& args : bad) {
-        const Run r = Cli(args);
+        const CliRun r = Cli(args);
         EXPECT_NE(r.code, 0) << (args.empty() ? "" : args[0]);
         EXPECT_FALSE(r.err.empty());
     }
-    const Run missing = Cli({"show", (dir / "missing.eqs").string()});
+    const CliRun missing = Cli({"show", (dir / "missing.eqs").string()});
     EXPECT_NE(missing.err.find("Error opening configuration file!"), std::string::npos);
     EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1);
 }

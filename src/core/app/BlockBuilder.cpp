@@ -129,6 +129,16 @@ void PackGroups(const ParameterSet& set, TargetBlock& block) {
     }
 }
 
+std::size_t ActiveOutputSections(const OutputChannel& channel, const BiquadCoefficients (&filters)[kFiltersPerOutput],
+                                 const BiquadCoefficients (&crossovers)[2], BiquadCoefficients* out) {
+    std::size_t n = 0;
+    for (int f = 0; f < kFiltersPerOutput; ++f)
+        if (channel.filters[f].bypass == 0) out[n++] = filters[f];
+    for (int x = 0; x < 2; ++x)
+        if (channel.crossovers[x].enabled != 0) out[n++] = crossovers[x];
+    return n;
+}
+
 TargetBlock BuildTargetBlock(const ParameterSet& set, IcoefficientGenerator& gen) {
     TargetBlock block{};
     block.blockSize = kTargetBlockSize;

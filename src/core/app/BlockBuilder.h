@@ -33,6 +33,11 @@ void PackGroups(const ParameterSet& set, TargetBlock& block);
 std::int32_t OutputGainTenths(float db);
 std::uint32_t OutputDelayTenths(float ms);
 
+// The sections of an output channel that act on the signal: filters that are
+// not bypassed and crossovers that are on. Returns how many were written (at most 10).
+std::size_t ActiveOutputSections(const OutputChannel& channel, const BiquadCoefficients (&filters)[kFiltersPerOutput],
+                                 const BiquadCoefficients (&crossovers)[2], BiquadCoefficients* out);
+
 // The whole set, as the pages write it when they show it, every filter
 // designed with `gen` and the compressor split with a separate bilinear generator.
 TargetBlock BuildTargetBlock(const ParameterSet& set, IcoefficientGenerator& gen);

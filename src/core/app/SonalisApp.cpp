@@ -5,6 +5,7 @@
 #include "app/Md5.h"
 
 #include <chrono>
+#include <span>
 #include <cstring>
 
 namespace sonalis {
@@ -152,9 +153,12 @@ void CSonalisApp::SetFilterBypass(int filter, std::uint8_t value) {
         ForEachSelectedRecord([&](int r) {
             current().outputs[r].filters[filter].bypass = value;
             targetBlock.outputs[r].filters[filter].bypass = value;
+            lastRecord = r;
         });
     }
     blockChanged = 1;
+    // The curve leaves switched-off filters out, so switching one changes it.
+    UpdateOutputEqGraph(lastRecord);
 }
 
 void CSonalisApp::SetFilterGainOrQuality(int filter, std::uint8_t isQuality, float value, std::uint8_t notify) {
@@ -205,6 +209,8 @@ void CSonalisApp::SetCrossover(int crossover, std::uint8_t passMode, std::uint8_
     {
         auto lock = LockBlock();
         ForEachSelectedRecord([&](int r) {
+            // Switching a crossover on or off changes the curve even when its design does not.
+            if (current().outputs[r].crossovers[crossover].enabled != enabled) curveDirty = 1;
             for (CrossoverParams* x : {&current().outputs[r].crossovers[crossover],
                                        &targetBlock.outputs[r].crossovers[crossover]}) {
                 x->passMode = passMode;
@@ -394,9 +400,9 @@ void CSonalisApp::UpdateInputEqGraph() {
 void CSonalisApp::UpdateOutputEqGraph(int record) {
     if (record < 0 || record >= kOutputCount) return;
     BiquadCoefficients chain[kFiltersPerOutput + 2];
-    std::memcpy(chain, filterCoefficients[record], sizeof filterCoefficients[record]);
-    std::memcpy(chain + kFiltersPerOutput, crossoverCoefficients[record], sizeof crossoverCoefficients[record]);
-    ComputeResponse(chain, curve_);
+    const std::size_t n = ActiveOutputSections(current().outputs[record], filterCoefficients[record],
+                                               crossoverCoefficients[record], chain);
+    ComputeResponse(std::span<const BiquadCoefficients>(chain, n), curve_);
     if (curveSink_) curveSink_->ShowResponse(ICurveSink::Chain::Output, curve_);
 }
 

@@ -37,6 +37,9 @@ TEST_F(ModelTest, GroupOperationsAlwaysMarkAndAddToTheChannelValue) {
 
 TEST_F(ModelTest, FilterDragRedesignsEveryStepAndMarksOnRelease) {
     Select({1, 5}); // records 3 and 5
+    app->SetFilterBypass(2, 0);
+    app->blockChanged = 0;
+    const int callsBefore = curves.outputCalls;
     const TargetBlock before = app->targetBlock;
     app->SetFilterGainOrQuality(2, 0, 6.0f, 0);
     EXPECT_EQ(app->blockChanged, 0);
@@ -48,7 +51,7 @@ TEST_F(ModelTest, FilterDragRedesignsEveryStepAndMarksOnRelease) {
         EXPECT_NE(app->filterCoefficients[r][2], before.outputs[r].filterCoefficients[2]);
     }
     EXPECT_EQ(app->lastRecord, 5);
-    EXPECT_EQ(curves.outputCalls, 1);
+    EXPECT_EQ(curves.outputCalls, callsBefore + 1);
     // A 6 dB peak at 500 Hz shows up in the plotted curve.
     const auto& f = curves.last.frequencyHz;
     const auto peak = std::max_element(curves.last.gainDb.begin(), curves.last.gainDb.end());
@@ -60,7 +63,25 @@ TEST_F(ModelTest, FilterDragRedesignsEveryStepAndMarksOnRelease) {
     EXPECT_EQ(app->targetBlock.outputs[3].filters[2].frequency, 700);
     app->SetFilterFrequency(2, 700, 1);
     EXPECT_EQ(app->blockChanged, 1);
-    EXPECT_EQ(curves.outputCalls, 3);
+    EXPECT_EQ(curves.outputCalls, callsBefore + 3);
+}
+
+TEST_F(ModelTest, CurveShowsOnlyFiltersAndCrossoversThatAreOn) {
+    Select({2}); // record 0
+    app->SetFilterGainOrQuality(0, 0, 9.0f, 1); // still bypassed: flat
+    const auto peakOf = [&] { return *std::max_element(curves.last.gainDb.begin(), curves.last.gainDb.end()); };
+    EXPECT_NEAR(peakOf(), 0.0, 1e-3);
+    app->SetFilterBypass(0, 0);
+    EXPECT_NEAR(peakOf(), 9.0, 0.3);
+    app->SetFilterBypass(0, 1);
+    EXPECT_NEAR(peakOf(), 0.0, 1e-3);
+    // A crossover switched on with an unchanged design still redraws.
+    app->SetCrossover(1, kLowPass, 2, 0);
+    app->SetCrossoverFrequency(1, 1000, 1);
+    const int calls = curves.outputCalls;
+    app->SetCrossover(1, kLowPass, 2, 1);
+    EXPECT_EQ(curves.outputCalls, calls + 1);
+    EXPECT_LT(curves.last.gainDb.back(), -20.0);
 }
 
 TEST_F(ModelTest, KindBypassPhaseAndLimiterAlwaysMark) {

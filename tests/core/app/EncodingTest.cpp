@@ -34,11 +34,14 @@ TEST(GainEncode, ClampsAndRoundsDownToTheHalfDecibelGrid) {
 }
 
 TEST(GainEncode, SumsThatHitTheGridUpToFloatErrorKeepTheirStep) {
-    // -0.3 + 2.3 is 1.99999988 in single precision; it must still send 2.0 dB.
-    const float total = -0.3f + 2.3f;
-    ASSERT_LT(total, 2.0f);
-    EXPECT_EQ(EncodeGain(total), GainTable()[80].factor);
-    EXPECT_EQ(EncodeGain(0.1f + 0.2f + 0.2f), GainTable()[83].factor); // 0.5 dB
+    // -5.8 + 3.8 lands just below -2.0 in single precision; it must still send -2.0 dB.
+    const float volume = -5.8f, group = 3.8f;
+    const float total = volume + group;
+    ASSERT_LT(total, -2.0f);
+    EXPECT_EQ(EncodeGain(total), GainTable()[88].factor);
+    const float volume2 = -5.3f, group2 = 2.3f;
+    ASSERT_LT(volume2 + group2, -3.0f);
+    EXPECT_EQ(EncodeGain(volume2 + group2), GainTable()[90].factor);
 }
 
 TEST(GainDecode, EveryEntryFromOneOnDecodesToItsOwnValue) {
