@@ -32,6 +32,10 @@ void BM_ModelSliderStep(benchmark::State& state) {
     NullSink sink;
     app.SetCurveSink(&sink);
     app.selectedChannels = 0x80 | 0x10; // list entries 0 and 3
+    // Every filter and both crossovers on, so the curve evaluates all ten sections.
+    for (int f = 0; f < kFiltersPerOutput; ++f) app.SetFilterBypass(f, 0);
+    app.SetCrossover(0, kHighPass, 2, 1);
+    app.SetCrossover(1, kLowPass, 2, 1);
     float gain = -12.0f;
     for (auto _ : state) {
         app.SetFilterGainOrQuality(2, 0, gain, 0);
