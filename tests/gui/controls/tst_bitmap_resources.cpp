@@ -119,11 +119,14 @@ private slots:
         QVERIFY(differing > 0);
     }
 
-    // Button captions are drawn in the system's (dark) button-text colour.
-    void buttonFacesCarryDarkText() {
+    // Captions use the dark theme's light button-text colour, so the faces stay dark, and
+    // the pressed face is darker than the raised one.
+    void buttonFacesCarryLightText() {
         const QRegion shape = RegionFromMask(LoadBitmapResource(164).toImage());
-        QVERIFY(meanLuminance(LoadBitmapResource(163).toImage(), shape) > 140);
-        QVERIFY(meanLuminance(LoadBitmapResource(162).toImage(), shape) > 110);
+        const double raised = meanLuminance(LoadBitmapResource(163).toImage(), shape);
+        const double pressed = meanLuminance(LoadBitmapResource(162).toImage(), shape);
+        QVERIFY2(raised < 100, qPrintable(QString::number(raised)));
+        QVERIFY2(pressed < raised, qPrintable(QString::number(pressed)));
     }
 
     void backgroundIsDarkGraphite() {
