@@ -1,0 +1,442 @@
+// The three filter designs against independent double-precision references:
+// the bilinear design through a generic prewarped bilinear map of the analog
+// prototype, the matched-z design through complex pole/zero mapping.
+#include "dsp/CoefficientGenerator.h"
+#include "dsp/ResponseCurve.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+using namespace sonalis;
+
+namespace {
+
+using Scaled = std::array<double, 5>; // b0/8, b1/8, b2/8, a1/2, a2/2
+constexpr double kPi = std::numbers::pi;
+constexpr std::int32_t kSentinel = 0x5A5A5A5A;
+
+std::uint32_t Packed(int kind, int mode, int frequency) {
+    return static_cast<std::uint32_t>(kind & 0xFF) | static_cast<std::uint32_t>(mode & 0xFF) << 8 |
+           (static_cast<std::uint32_t>(frequency) & 0xFFFFu) << 16;
+}
+
+// The level rule of the designs: |G|/20 and V both held in single precision.
+double LinearGain(float gainDb) {
+    const float exponent = std::fabs(gainDb) / 20.0f;
+    return static_cast<double>(static_cast<float>(std::pow(10.0, static_cast<double>(exponent))));
+}
+
+Scaled ScaleSection(double b0, double b1, double b2, double a1, double a2) {
+    return {b0 / 8, b1 / 8, b2 / 8, a1 / 2, a2 / 2};
+}
+
+// ---- bilinear reference ----
+
+// Analog H(s) = (n0 s^2 + n1 s + n2) / (d0 s^2 + d1 s + d2), s normalised to the design frequency.
+struct Analog {
+    double n[3];
+    double d[3];
+};
+
+// s = (1/K) (1 - z^-1) / (1 + z^-1), multiplied through by K^2 (1 + z^-1)^2, normalised to a0 = 1.
+Scaled BilinearMap(const Analog& h, double k) {
+    auto map = [k](const double c[3], double out[3]) {
+        out[0] = c[0] + c[1] * k + c[2] * k * k;
+        out[1] = 2 * (c[2] * k * k - c[0]);
+        out[2] = c[0] - c[1] * k + c[2] * k * k;
+    };
+    double n[3];
+    double d[3];
+    map(h.n, n);
+    map(h.d, d);
+    return ScaleSection(n[0] / d[0], n[1] / d[0], n[2] / d[0], d[1] / d[0], d[2] / d[0]);
+}
+
+Analog EqPrototype(int kind, float gainDb, double q) {
+    const double v = LinearGain(gainDb);
+    const double sv = std::sqrt(v);
+    const Analog plain{{1, 1 / q, 1}, {1, 1 / q, 1}};
+    Analog shaped{};
+    switch (kind) {
+    case kHighShelf:
+        shaped = {{v, sv / q, 1}, {1, 1 / q, 1}};
+        break;
+    case kLowShelf:
+        shaped = {{1, sv / q, v}, {1, 1 / q, 1}};
+        break;
+    default:
+        shaped = {{1, v / q, 1}, {1, 1 / q, 1}};
+        break;
+    }
+    if (gainDb >= 0)
+        return shaped;
+    // Cut: the boost prototype turned upside down.
+    return {{plain.n[0], plain.n[1], plain.n[2]}, {shaped.n[0], shaped.n[1], shaped.n[2]}};
+}
+
+Scaled BilinearEq(int kind, double f, float gainDb, float q, double fs) {
+    return BilinearMap(EqPrototype(kind, gainDb, q), std::tan(kPi * f / fs));
+}
+
+Scaled BilinearPass(int mode, double f) {
+    const Analog hp{{1, 0, 0}, {1, std::sqrt(2.0), 1}};
+    const Analog lp{{0, 0, 1}, {1, std::sqrt(2.0), 1}};
+    return BilinearMap(mode == 0 ? hp : lp, std::tan(kPi * f / 44100.0));
+}
+
+// ---- matched-z reference ----
+
+constexpr double kT = 1.0 / 44100.0;
+
+// Roots of s^2 + (wr/qr) s + wr^2 mapped to z = e^(sT); returns (c1, c2) of
+// (1 - z1 z^-1)(1 - z2 z^-1).
+std::array<double, 2> Matched(double wr, double qr) {
+    using C = std::complex<double>;
+    const double p = wr / qr;
+    const C root = std::sqrt(C(p * p - 4 * wr * wr, 0));
+    const C z1 = std::exp((-p + root) / 2.0 * kT);
+    const C z2 = std::exp((-p - root) / 2.0 * kT);
+    return {-(z1 + z2).real(), (z1 * z2).real()};
+}
+
+Scaled MatchedEq(int kind, double f, float gainDb, float q) {
+    const double w0 = 2 * kPi * f;
+    const double v = LinearGain(gainDb);
+    const auto plain = Matched(w0, q);
+    std::array<double, 2> shaped{};
+    switch (kind) {
+    case kHighShelf:
+        shaped = Matched(w0 / std::sqrt(v), q);
+        break;
+    case kLowShelf:
+        shaped = Matched(w0 * std::sqrt(v), q);
+        break;
+    default:
+        shaped = Matched(w0, q / v);
+        break;
+    }
+    const auto& zeros = gainDb >= 0 ? shaped : plain;
+    const auto& poles = gainDb >= 0 ? plain : shaped;
+    return ScaleSection(1, zeros[0], zeros[1], poles[0], poles[1]);
+}
+
+Scaled MatchedPass(int mode, double f) {
+    const auto poles = Matched(2 * kPi * f, 1.0 / static_cast<double>(static_cast<float>(std::sqrt(2.0))));
+    if (mode == 0)
+        return ScaleSection(1, -2, 1, poles[0], poles[1]);
+    return ScaleSection(1, 2 * std::exp(-kT), std::exp(-2 * kT), poles[0], poles[1]);
+}
+
+Scaled Mean(const Scaled& a, const Scaled& b) {
+    Scaled m{};
+    for (int i = 0; i < 5; ++i)
+        m[i] = (a[i] + b[i]) / 2;
+    return m;
+}
+
+// ---- comparison ----
+
+// The generator's words must be the reference's truncated words within one step; a reference
+// value outside [-1, 1) means the design must fail there, with the earlier words final, that
+// word 0 and the later ones untouched.
+void ExpectWords(const Scaled& ref, bool ok, const BiquadCoefficients& got) {
+    int failAt = 5;
+    for (int i = 0; i < 5; ++i) {
+        if (ref[i] < -1 || ref[i] >= 1) {
+            failAt = i;
+            break;
+        }
+    }
+    EXPECT_EQ(ok, failAt == 5);
+    for (int i = 0; i < failAt; ++i) {
+        const double expected = std::trunc(ref[i] * 2147483648.0);
+        EXPECT_LE(std::fabs(static_cast<double>(got.words[i]) - expected), 1.0)
+            << "word " << i << " reference " << ref[i];
+    }
+    if (failAt < 5) {
+        EXPECT_EQ(got.words[failAt], 0);
+    }
+    for (int i = failAt + 1; i < 5; ++i) {
+        EXPECT_EQ(got.words[i], kSentinel);
+    }
+}
+
+BiquadCoefficients Filled() {
+    return {{kSentinel, kSentinel, kSentinel, kSentinel, kSentinel}};
+}
+
+struct EqCase {
+    int kind;
+    int frequency;
+    float gain;
+    float q;
+};
+
+std::vector<EqCase> EqTable() {
+    std::vector<EqCase> cases;
+    for (int kind : {0, 1, 2})
+        for (int f : {20, 60, 1000, 8000, 16000})
+            for (float g : {-30.0f, -12.0f, -3.5f, 0.5f, 6.0f, 12.0f, 30.0f})
+                for (float q : {0.3f, 0.707f, 2.0f, 5.0f})
+                    cases.push_back({kind, f, g, q});
+    return cases;
+}
+
+struct PassCase {
+    int mode;
+    int frequency; // negative values travel as their 16-bit two's complement
+};
+
+const PassCase kPassTable[] = {{0, 20},   {0, 80},    {0, 1000}, {0, 5000}, {0, 15000}, {0, -1000},
+                               {1, 20},   {1, 80},    {1, 1000}, {1, 5000}, {1, 15000}, {1, -1000},
+                               {7, 1000}, {255, 300}, {0, 0},    {1, 0}};
+
+struct Warnings {
+    std::vector<std::string> seen;
+    WarningHandler handler() {
+        return [this](std::string_view m) { seen.emplace_back(m); };
+    }
+};
+
+} // namespace
+
+TEST(Bilinear, EqTableMatchesPrewarpedPrototypeAt49500) {
+    for (const EqCase& c : EqTable()) {
+        SCOPED_TRACE(testing::Message()
+                     << "kind " << c.kind << " f " << c.frequency << " g " << c.gain << " q " << c.q);
+        coeffBZT2 gen;
+        BiquadCoefficients out = Filled();
+        const bool ok = gen.calcEqFilter(Packed(c.kind, 0, c.frequency), c.gain, c.q, 0, out);
+        ExpectWords(BilinearEq(c.kind, c.frequency, c.gain, c.q, 49500.0), ok, out);
+    }
+}
+
+TEST(Bilinear, PassTableMatchesButterworthPrototypeAt44100) {
+    for (const PassCase& c : kPassTable) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " f " << c.frequency);
+        coeffBZT2 gen;
+        BiquadCoefficients out = Filled();
+        const bool ok = gen.calcPassFilter(Packed(0, c.mode, c.frequency), 0xDEADBEEF, out);
+        ExpectWords(BilinearPass(c.mode == 0 ? 0 : 1, c.frequency), ok, out);
+    }
+}
+
+TEST(Bilinear, HighPassAt1kHzHasSymmetricNumerator) {
+    coeffBZT2 gen;
+    BiquadCoefficients out{};
+    ASSERT_TRUE(gen.calcPassFilter(Packed(0, kHighPass, 1000), 0, out));
+    EXPECT_EQ(out.words[0], out.words[2]);
+    EXPECT_LE(std::abs(out.words[1] + 2 * out.words[0]), 1);
+}
+
+TEST(Bilinear, EqualiserIsDesignedAt49500NotAt44100) {
+    coeffBZT2 gen;
+    BiquadCoefficients out = Filled();
+    ASSERT_TRUE(gen.calcEqFilter(Packed(kPeak, 0, 1000), 10.0f, 2.0f, 0, out));
+    ExpectWords(BilinearEq(kPeak, 1000, 10.0f, 2.0f, 49500.0), true, out);
+    const Scaled at44100 = BilinearEq(kPeak, 1000, 10.0f, 2.0f, 44100.0);
+    EXPECT_GT(std::fabs(out.words[3] - at44100[3] * 2147483648.0), 1000.0);
+}
+
+TEST(MatchedZ, EqTableMatchesComplexRootMapping) {
+    for (const EqCase& c : EqTable()) {
+        SCOPED_TRACE(testing::Message()
+                     << "kind " << c.kind << " f " << c.frequency << " g " << c.gain << " q " << c.q);
+        coeffMZT gen;
+        BiquadCoefficients out = Filled();
+        const bool ok = gen.calcEqFilter(Packed(c.kind, 0, c.frequency), c.gain, c.q, 0, out);
+        ExpectWords(MatchedEq(c.kind, c.frequency, c.gain, c.q), ok, out);
+    }
+}
+
+TEST(MatchedZ, PassTableMatchesComplexRootMapping) {
+    for (const PassCase& c : kPassTable) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " f " << c.frequency);
+        coeffMZT gen;
+        BiquadCoefficients out = Filled();
+        const bool ok = gen.calcPassFilter(Packed(0, c.mode, c.frequency), 0, out);
+        ExpectWords(MatchedPass(c.mode == 0 ? 0 : 1, c.frequency), ok, out);
+    }
+}
+
+TEST(MatchedZ, LowPassZerosDoNotDependOnFrequency) {
+    coeffMZT gen;
+    BiquadCoefficients low{};
+    BiquadCoefficients high{};
+    ASSERT_TRUE(gen.calcPassFilter(Packed(0, kLowPass, 100), 0, low));
+    ASSERT_TRUE(gen.calcPassFilter(Packed(0, kLowPass, 1000), 0, high));
+    EXPECT_EQ(low.words[0], 1 << 28);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(low.words[i], high.words[i]);
+    EXPECT_NE(low.words[3], high.words[3]);
+}
+
+TEST(Mixed, EqTableIsConversionOfMeanOfScaledDesigns) {
+    for (const EqCase& c : EqTable()) {
+        SCOPED_TRACE(testing::Message()
+                     << "kind " << c.kind << " f " << c.frequency << " g " << c.gain << " q " << c.q);
+        coeffBZTMZT gen;
+        BiquadCoefficients out = Filled();
+        const bool ok = gen.calcEqFilter(Packed(c.kind, 0, c.frequency), c.gain, c.q, 0, out);
+        // Both halves at 44100 Hz, the bilinear one included.
+        ExpectWords(Mean(BilinearEq(c.kind, c.frequency, c.gain, c.q, 44100.0),
+                         MatchedEq(c.kind, c.frequency, c.gain, c.q)),
+                    ok, out);
+    }
+}
+
+TEST(Mixed, PassTableIsConversionOfMeanOfScaledDesigns) {
+    for (const PassCase& c : kPassTable) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " f " << c.frequency);
+        coeffBZTMZT gen;
+        BiquadCoefficients out = Filled();
+        const bool ok = gen.calcPassFilter(Packed(0, c.mode, c.frequency), 0, out);
+        const int mode = c.mode == 0 ? 0 : 1;
+        ExpectWords(Mean(BilinearPass(mode, c.frequency), MatchedPass(mode, c.frequency)), ok, out);
+    }
+}
+
+namespace {
+
+std::vector<std::unique_ptr<IcoefficientGenerator>> AllGenerators() {
+    std::vector<std::unique_ptr<IcoefficientGenerator>> gens;
+    gens.push_back(std::make_unique<coeffBZT2>());
+    gens.push_back(std::make_unique<coeffMZT>());
+    gens.push_back(std::make_unique<coeffBZTMZT>());
+    return gens;
+}
+
+} // namespace
+
+TEST(AllGenerators, ZeroGainPassesTheSignalUnchanged) {
+    for (auto& gen : AllGenerators())
+        for (int kind : {0, 1, 2})
+            for (int f : {50, 1000, 12000})
+                for (float q : {0.3f, 0.707f, 4.0f}) {
+                    SCOPED_TRACE(testing::Message() << "kind " << kind << " f " << f << " q " << q);
+                    BiquadCoefficients out{};
+                    ASSERT_TRUE(gen->calcEqFilter(Packed(kind, 0, f), 0.0f, q, 0, out));
+                    EXPECT_EQ(out.words[0], 1 << 28); // b0 = 1
+                    // b1 = a1 and b2 = a2: same value, b held with two bits less.
+                    EXPECT_EQ(out.words[1], out.words[3] / 4);
+                    EXPECT_EQ(out.words[2], out.words[4] / 4);
+                }
+}
+
+TEST(AllGenerators, UnknownKindLeavesRecordAndWarningAlone) {
+    Warnings warnings;
+    for (auto& gen : AllGenerators()) {
+        gen->setWarningHandler(warnings.handler());
+        for (int kind : {3, 17, 255}) {
+            BiquadCoefficients out = Filled();
+            EXPECT_FALSE(gen->calcEqFilter(Packed(kind, 0, 1000), 6.0f, 1.0f, 0, out));
+            EXPECT_EQ(out, Filled());
+        }
+        EXPECT_TRUE(gen->warnUnstable());
+    }
+    EXPECT_TRUE(warnings.seen.empty());
+}
+
+TEST(AllGenerators, FrequencyIsReadAsSigned16Bits) {
+    // 0xFC18 is -1000: the designs must equal those of a -1000 Hz record, not of 64536 Hz.
+    coeffBZT2 bzt;
+    BiquadCoefficients out = Filled();
+    const bool ok = bzt.calcEqFilter(Packed(kPeak, 0, 0xFC18), 6.0f, 1.0f, 0, out);
+    ExpectWords(BilinearEq(kPeak, -1000, 6.0f, 1.0f, 49500.0), ok, out);
+
+    coeffMZT mzt;
+    out = Filled();
+    const bool mok = mzt.calcPassFilter(Packed(0, kHighPass, 0xFC18), 0, out);
+    ExpectWords(MatchedPass(0, -1000), mok, out);
+}
+
+TEST(AllGenerators, PackedWordTakesTheFirstFourBytes) {
+    FilterParams filter{};
+    filter.kind = kLowShelf;
+    filter.reserved = 0x7E;
+    filter.frequency = 1000;
+    filter.gain = 3.0f;
+    EXPECT_EQ(PackedWord(filter), 0x03E87E01u);
+
+    CrossoverParams crossover{1, kLowPass, 0xFFFF, 4, 0};
+    EXPECT_EQ(PackedWord(crossover), 0xFFFF0101u);
+}
+
+TEST(Warning, ShownOncePerGeneratorAndIndependentAcrossGenerators) {
+    // A +30 dB high shelf leaves the range of b0 in the bilinear and the mixed designs; the
+    // matched-z design keeps b0 = 1, so it is made to fail by a negative Q (poles outside the circle).
+    struct Failing {
+        IcoefficientGenerator* gen;
+        float gain;
+        float q;
+    };
+    coeffBZT2 bzt;
+    coeffMZT mzt;
+    coeffBZTMZT mixed;
+    const Failing failing[] = {{&bzt, 30.0f, 0.707f}, {&mzt, 0.0f, -0.05f}, {&mixed, 30.0f, 0.707f}};
+    Warnings warnings;
+    for (const Failing& f : failing)
+        f.gen->setWarningHandler(warnings.handler());
+
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < std::size(failing); ++i) {
+            BiquadCoefficients out{};
+            EXPECT_FALSE(failing[i].gen->calcEqFilter(Packed(kHighShelf, 0, 1000), failing[i].gain,
+                                                      failing[i].q, 0, out));
+            EXPECT_FALSE(failing[i].gen->warnUnstable());
+            // One warning per generator, on its first failure only.
+            EXPECT_EQ(warnings.seen.size(), round == 0 ? i + 1 : std::size(failing));
+        }
+    }
+    for (const std::string& w : warnings.seen)
+        EXPECT_EQ(w, kUnstableFilterWarning);
+
+    // A generator without a handler still spends its one warning.
+    coeffBZT2 silent;
+    BiquadCoefficients out{};
+    EXPECT_FALSE(silent.calcEqFilter(Packed(kHighShelf, 0, 1000), 30.0f, 0.707f, 0, out));
+    EXPECT_FALSE(silent.warnUnstable());
+}
+
+TEST(AllGenerators, UntrustedRecordsNeverBreakDesignOrCurve) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const int frequencies[] = {0, -1, -32768, 22050, 24750, 32767, 0xFFFF};
+    const float gains[] = {nan, inf, -inf, 1e30f, -1e30f, 0.0f, -0.0f, 12.0f};
+    const float qs[] = {nan, inf, 0.0f, -0.0f, -1.0f, 1e-30f, 1e30f, 0.707f};
+    for (auto& gen : AllGenerators()) {
+        int warnings = 0;
+        gen->setWarningHandler([&](std::string_view) { ++warnings; });
+        int failures = 0;
+        std::vector<BiquadCoefficients> chain;
+        for (int f : frequencies) {
+            for (int mode : {0, 1}) {
+                BiquadCoefficients out{};
+                failures += gen->calcPassFilter(Packed(0, mode, f), 0, out) ? 0 : 1;
+                chain.push_back(out);
+            }
+            for (int kind : {0, 1, 2})
+                for (float g : gains)
+                    for (float q : qs) {
+                        BiquadCoefficients out{};
+                        failures += gen->calcEqFilter(Packed(kind, 0, f), g, q, 0, out) ? 0 : 1;
+                        chain.push_back(out);
+                    }
+        }
+        EXPECT_GT(failures, 0);
+        EXPECT_EQ(warnings, 1);
+        ResponseCurve curve;
+        ComputeResponse(chain, curve);
+        for (double g : curve.gainDb)
+            ASSERT_TRUE(std::isfinite(g));
+    }
+}

@@ -1,0 +1,196 @@
+// Response of a chain of stored sections on the fixed logarithmic grid.
+#include "dsp/ResponseCurve.h"
+#include "dsp/CoefficientGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+#include <random>
+#include <vector>
+
+using namespace sonalis;
+
+namespace {
+
+std::uint32_t Packed(int kind, int frequency) {
+    return static_cast<std::uint32_t>(kind) | static_cast<std::uint32_t>(frequency) << 16;
+}
+
+// Direct complex evaluation of |H(e^jw)| in dB, summed over the chain, at 49.5 kHz.
+double NaiveDb(const std::vector<BiquadCoefficients>& chain, double hz) {
+    const double w = 2 * std::numbers::pi * hz / 49500.0;
+    const std::complex<double> z1 = std::polar(1.0, -w);
+    const std::complex<double> z2 = std::polar(1.0, -2 * w);
+    double db = 0;
+    for (const BiquadCoefficients& c : chain) {
+        const auto b = [&](int i) { return std::ldexp(static_cast<double>(c.words[i]), -28); };
+        const auto a = [&](int i) { return std::ldexp(static_cast<double>(c.words[i]), -30); };
+        const std::complex<double> h = (b(0) + b(1) * z1 + b(2) * z2) / (1.0 + a(3) * z1 + a(4) * z2);
+        db += 20 * std::log10(std::abs(h));
+    }
+    return db;
+}
+
+void ExpectMatchesNaive(const std::vector<BiquadCoefficients>& chain) {
+    ResponseCurve curve;
+    ComputeResponse(chain, curve);
+    for (std::size_t k = 0; k < kCurvePoints; ++k) {
+        const double expected = NaiveDb(chain, curve.frequencyHz[k]);
+        ASSERT_TRUE(std::isfinite(expected));
+        ASSERT_NEAR(curve.gainDb[k], std::clamp(expected, -200.0, 200.0), 1e-7) << "point " << k;
+    }
+}
+
+// Thirteen zero-dB input filters: ten bands, bass, mid and treble.
+std::vector<BiquadCoefficients> FlatInputChain(IcoefficientGenerator& gen) {
+    const int bands[] = {31, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
+    std::vector<BiquadCoefficients> chain;
+    for (int f : bands) {
+        BiquadCoefficients c{};
+        EXPECT_TRUE(gen.calcEqFilter(Packed(kPeak, f), 0.0f, 1.4f, 0, c));
+        chain.push_back(c);
+    }
+    const int tones[][2] = {{kLowShelf, 100}, {kPeak, 1000}, {kHighShelf, 10000}};
+    for (const auto& t : tones) {
+        BiquadCoefficients c{};
+        EXPECT_TRUE(gen.calcEqFilter(Packed(t[0], t[1]), 0.0f, 0.707f, 0, c));
+        chain.push_back(c);
+    }
+    return chain;
+}
+
+} // namespace
+
+TEST(ResponseCurve, GridIsLogSpacedFrom20HzTo20kHz) {
+    const auto& f = CurveFrequencies();
+    EXPECT_EQ(f.front(), 20.0);
+    EXPECT_EQ(f.back(), 20000.0);
+    const double ratio = std::pow(1000.0, 1.0 / 999.0);
+    for (std::size_t k = 1; k < kCurvePoints; ++k)
+        ASSERT_NEAR(f[k] / f[k - 1], ratio, 1e-12) << k;
+    // The bass region, where tuning mostly happens, is densely sampled.
+    EXPECT_GT(std::count_if(f.begin(), f.end(), [](double hz) { return hz <= 200.0; }), 300);
+
+    ResponseCurve curve;
+    ComputeResponse({}, curve);
+    EXPECT_EQ(curve.frequencyHz, f);
+    for (double g : curve.gainDb)
+        EXPECT_EQ(g, 0.0);
+}
+
+TEST(ResponseCurve, ZeroDbSectionsGiveAFlatCurve) {
+    coeffBZT2 bzt;
+    coeffMZT mzt;
+    coeffBZTMZT mixed;
+    for (IcoefficientGenerator* gen : std::initializer_list<IcoefficientGenerator*>{&bzt, &mzt, &mixed}) {
+        ResponseCurve curve;
+        ComputeResponse(FlatInputChain(*gen), curve);
+        // b carries two fraction bits fewer than a, so narrow bass bands, whose poles sit close
+        // to the unit circle, are off by a few thousandths of a dB.
+        for (double g : curve.gainDb)
+            ASSERT_NEAR(g, 0.0, 0.01);
+    }
+}
+
+TEST(ResponseCurve, TenDbPeakAt1kHzShowsAt1kHz) {
+    coeffBZT2 gen;
+    std::vector<BiquadCoefficients> chain = FlatInputChain(gen);
+    ASSERT_TRUE(gen.calcEqFilter(Packed(kPeak, 1000), 10.0f, 2.0f, 0, chain[5]));
+    ResponseCurve curve;
+    ComputeResponse(chain, curve);
+    const auto peak = std::max_element(curve.gainDb.begin(), curve.gainDb.end());
+    const double peakHz = curve.frequencyHz[static_cast<std::size_t>(peak - curve.gainDb.begin())];
+    EXPECT_NEAR(peakHz, 1000.0, 5.0);
+    EXPECT_NEAR(*peak, 10.0, 0.01);
+    // Fractional, not whole decibels, on the flanks.
+    EXPECT_TRUE(std::any_of(curve.gainDb.begin(), curve.gainDb.end(),
+                            [](double g) { return g > 1.0 && std::fabs(g - std::round(g)) > 0.1; }));
+    EXPECT_NEAR(curve.gainDb.front(), 0.0, 0.05);
+    EXPECT_NEAR(curve.gainDb.back(), 0.0, 0.05);
+}
+
+TEST(ResponseCurve, MatchesDirectComplexEvaluationOnRandomSections) {
+    std::mt19937 rng(1234567);
+    std::uniform_int_distribution<std::int32_t> word(std::numeric_limits<std::int32_t>::min(),
+                                                     std::numeric_limits<std::int32_t>::max());
+    for (int trial = 0; trial < 20; ++trial) {
+        std::vector<BiquadCoefficients> chain(trial % 2 == 0 ? 13 : 10);
+        for (BiquadCoefficients& c : chain)
+            for (std::int32_t& w : c.words)
+                w = word(rng);
+        SCOPED_TRACE(trial);
+        ExpectMatchesNaive(chain);
+    }
+}
+
+TEST(ResponseCurve, LongChainsAreSummedAcrossLogBatches) {
+    // More sections than one product of ratios holds: realistic peaks with random settings.
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<float> gain(-12.0f, 12.0f);
+    std::uniform_real_distribution<float> q(0.5f, 4.0f);
+    std::uniform_int_distribution<int> hz(20, 20000);
+    coeffBZT2 gen;
+    std::vector<BiquadCoefficients> chain(40);
+    for (BiquadCoefficients& c : chain)
+        ASSERT_TRUE(gen.calcEqFilter(Packed(kPeak, hz(rng)), gain(rng), q(rng), 0, c));
+    ExpectMatchesNaive(chain);
+}
+
+TEST(ResponseCurve, ManyExtremeSectionsNeitherOverflowNorUnderflow) {
+    // 40 resonators with poles a hair inside the unit circle at one grid point (about +130 dB
+    // each there), then 40 notches at the same place: the product of all ratios would leave the
+    // double range long before the notches bring it back.
+    const double w = 2 * std::numbers::pi * CurveFrequencies()[500] / 49500.0;
+    const double r = 1.0 - 1e-6;
+    const auto q = [](double x, int fractionBits) {
+        return static_cast<std::int32_t>(std::trunc(std::ldexp(x, fractionBits)));
+    };
+    const BiquadCoefficients resonator{{1 << 28, 0, 0, q(-2 * r * std::cos(w), 30), q(r * r, 30)}};
+    const BiquadCoefficients notch{{1 << 28, q(-2 * r * std::cos(w), 28), q(r * r, 28), 0, 0}};
+    std::vector<BiquadCoefficients> chain(40, resonator);
+    chain.insert(chain.end(), 40, notch);
+    ResponseCurve single;
+    ComputeResponse(std::span(&resonator, 1), single);
+    EXPECT_GT(single.gainDb[500], 100.0);
+    ExpectMatchesNaive(chain);
+}
+
+TEST(ResponseCurve, DegenerateRecordsStayFiniteAndInRange) {
+    const std::int32_t lo = std::numeric_limits<std::int32_t>::min();
+    const std::int32_t hi = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        const char* what;
+        BiquadCoefficients section;
+    };
+    const Case cases[] = {
+        {"all words zero (design failed at word 0)", {{0, 0, 0, 0, 0}}},
+        {"zero numerator over a double pole at DC", {{0, 0, 0, lo, 1 << 30}}},
+        {"extreme words", {{lo, lo, lo, lo, lo}}},
+        {"extreme positive words", {{hi, hi, hi, hi, hi}}},
+        {"double pole at DC", {{1 << 28, 0, 0, lo, 1 << 30}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (std::size_t copies : {std::size_t{1}, std::size_t{13}}) {
+            const std::vector<BiquadCoefficients> chain(copies, c.section);
+            ResponseCurve curve;
+            ComputeResponse(chain, curve);
+            for (double g : curve.gainDb) {
+                ASSERT_TRUE(std::isfinite(g));
+                ASSERT_GE(g, -200.0);
+                ASSERT_LE(g, 200.0);
+            }
+        }
+    }
+    // A record whose numerator vanishes sits at the floor everywhere.
+    ResponseCurve curve;
+    const BiquadCoefficients zero{};
+    ComputeResponse(std::span(&zero, 1), curve);
+    for (double g : curve.gainDb)
+        EXPECT_EQ(g, -200.0);
+}
