@@ -1,0 +1,78 @@
+#include "app/LiveWorker.h"
+
+#include <memory>
+
+namespace sonalis {
+
+CLiveWorker::CLiveWorker(CSonalisApp& app, ITransferEndpoint& endpoint, WrongSetHandler onWrongSet)
+    : CLiveWorker(app, endpoint, std::move(onWrongSet), Options{}) {}
+
+CLiveWorker::CLiveWorker(CSonalisApp& app, ITransferEndpoint& endpoint, WrongSetHandler onWrongSet,
+                         Options options, RoundObserver onRound)
+    : app_(app), endpoint_(endpoint), onWrongSet_(std::move(onWrongSet)), options_(options),
+      onRound_(std::move(onRound)) {
+    thread_ = std::thread([this] { Run(); });
+}
+
+CLiveWorker::~CLiveWorker() {
+    Stop();
+}
+
+void CLiveWorker::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+        thread_.join();
+}
+
+void CLiveWorker::Wake() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        woken_ = true;
+    }
+    wake_.notify_all();
+}
+
+bool CLiveWorker::WaitFor(std::chrono::milliseconds span) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    wake_.wait_for(lock, span, [this] { return stop_ || woken_; });
+    woken_ = false;
+    return stop_;
+}
+
+void CLiveWorker::Run() {
+    // Allocated once; the block and digest of one consistent state go in here.
+    auto message = std::make_unique<LiveMessage>();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stop_)
+                return;
+        }
+        if (app_.TakeLiveSnapshot(*message)) {
+            const auto start = std::chrono::steady_clock::now();
+            Round round;
+            // The send's result is not examined: the receipt request that
+            // follows fails or tells what the target holds.
+            round.sent = SendLiveSet(endpoint_, *message);
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                if (wake_.wait_for(lock, options_.receiptDelay, [this] { return stop_; }))
+                    return;
+            }
+            round.receipt = CheckLiveSetReceipt(endpoint_);
+            round.duration = std::chrono::steady_clock::now() - start;
+            if (round.receipt != Receipt::Confirmed && onWrongSet_)
+                onWrongSet_(kTextWrongSet);
+            if (onRound_)
+                onRound_(round);
+        }
+        if (WaitFor(options_.period))
+            return;
+    }
+}
+
+} // namespace sonalis

@@ -1,0 +1,48 @@
+#pragma once
+// A transfer endpoint for owners without a window: the command-line tool and
+// tests. Log lines and the port notice go to callbacks, which run on the
+// exchange's thread and must not block.
+#include "comm/BlockProtocol.h"
+
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace sonalis {
+
+class CBasicEndpoint : public ITransferEndpoint {
+public:
+    using LogSink = std::function<void(LogKind kind, const std::string& text)>;
+    using NoticeSink = std::function<void(std::string_view text)>;
+
+    explicit CBasicEndpoint(std::string portName, LogSink log = {}, NoticeSink notice = {},
+                            TransferTimings timings = {})
+        : portName_(std::move(portName)), log_(std::move(log)), notice_(std::move(notice)), timings_(timings) {}
+
+    std::string PortName() const override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return portName_;
+    }
+    void SetPortName(std::string name) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        portName_ = std::move(name);
+    }
+    CSerial& Port() override { return port_; }
+    void AddLogLine(LogKind kind, const std::string& text) override {
+        if (log_) log_(kind, text);
+    }
+    void ShowCannotOpenPort() override {
+        if (notice_) notice_(kCannotOpenPortText);
+    }
+    TransferTimings Timings() const override { return timings_; }
+
+private:
+    mutable std::mutex mutex_;
+    std::string portName_;
+    LogSink log_;
+    NoticeSink notice_;
+    TransferTimings timings_;
+    CSerial port_;
+};
+
+} // namespace sonalis
