@@ -69,6 +69,13 @@ inline QPixmap keyedSolid(int width, int height, QColor color, QColor key = QCol
     return QPixmap::fromImage(image);
 }
 
-inline QColor pixelAt(const QImage& image, int x, int y) {
-    return image.pixelColor(x, y);
+// How many pixels of the widget's rendered face have exactly `colour`, ignoring a border
+// of `margin` pixels (frames drawn by the style).
+inline int countPixels(QWidget& widget, QColor colour, int margin = 0) {
+    const QImage face = widget.grab().toImage();
+    int n = 0;
+    for (int y = margin; y < face.height() - margin; ++y)
+        for (int x = margin; x < face.width() - margin; ++x)
+            n += face.pixelColor(x, y) == colour ? 1 : 0;
+    return n;
 }

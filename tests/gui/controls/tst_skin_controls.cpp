@@ -291,14 +291,7 @@ private slots:
         QVERIFY(button.SetSkin(solid(80, 20, kNormal), solid(80, 20, kPressed), QPixmap(),
                                solid(80, 20, Qt::black)));
 
-        const auto count = [&button](QColor colour) {
-            const QImage face = button.grab().toImage();
-            int n = 0;
-            for (int y = 0; y < face.height(); ++y)
-                for (int x = 0; x < face.width(); ++x)
-                    n += face.pixelColor(x, y) == colour ? 1 : 0;
-            return n;
-        };
+        const auto count = [&button](QColor colour) { return countPixels(button, colour); };
         QVERIFY(count(Qt::black) > 0);
         QCOMPARE(count(highlight), 0);
         button.setEnabled(false);
@@ -490,14 +483,7 @@ private slots:
         edit.setFont(font);
         edit.resize(120, 26);
         edit.setText(QStringLiteral("888.8"));
-        const auto count = [&edit](QColor colour) {
-            const QImage face = edit.grab().toImage();
-            int n = 0;
-            for (int y = 4; y < face.height() - 4; ++y)
-                for (int x = 4; x < face.width() - 4; ++x)
-                    n += face.pixelColor(x, y) == colour ? 1 : 0;
-            return n;
-        };
+        const auto count = [&edit](QColor colour) { return countPixels(edit, colour, 4); };
         QVERIFY(count(QColor(0, 255, 0)) > 10);
         QVERIFY(count(QColor(0, 0, 0)) > 500);
 
