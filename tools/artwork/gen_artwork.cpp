@@ -130,8 +130,8 @@ QImage maskFrom(const QRegion& shape, int width, int height) {
     return mask;
 }
 
-// A dark gunmetal face for the light button text of the dark theme; pressed faces are
-// darker with the gradient reversed and a green lamp line, which also marks a checked box.
+// A brushed-aluminium face; pressed faces are darker with the gradient reversed and a
+// green lamp line, which also marks a checked box.
 QImage buttonFace(int width, int height, const QRegion& shape, bool pressed) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(kFaceOutside);
@@ -139,34 +139,34 @@ QImage buttonFace(int width, int height, const QRegion& shape, bool pressed) {
     painter.setClipRegion(shape);
     QLinearGradient gradient(0, 0, 0, height);
     if (pressed) {
-        gradient.setColorAt(0, QColor(26, 28, 32));
-        gradient.setColorAt(1, QColor(50, 54, 60));
+        gradient.setColorAt(0, QColor(120, 124, 130));
+        gradient.setColorAt(1, QColor(168, 172, 178));
     } else {
-        gradient.setColorAt(0, QColor(92, 97, 105));
-        gradient.setColorAt(0.5, QColor(64, 68, 75));
-        gradient.setColorAt(1, QColor(46, 49, 55));
+        gradient.setColorAt(0, QColor(222, 225, 229));
+        gradient.setColorAt(0.5, QColor(192, 196, 201));
+        gradient.setColorAt(1, QColor(158, 162, 168));
     }
     painter.fillRect(image.rect(), gradient);
     // Horizontal brushing.
     std::mt19937 random(pressed ? 162 : 163);
     for (int y = 0; y < height; ++y) {
         const int shade = static_cast<int>(random() % 9) - 4;
-        painter.setPen(QColor(128 + shade * 12, 128 + shade * 12, 128 + shade * 12, 14));
+        painter.setPen(QColor(128 + shade * 8, 128 + shade * 8, 128 + shade * 8, 18));
         painter.drawLine(0, y, width, y);
     }
-    // Bevel: a light top edge on the raised face, a shadow on the pressed one.
+    // Bevel: light top edge, dark outline.
     const QRect bounds = shape.boundingRect();
-    painter.setPen(pressed ? QColor(14, 15, 17) : QColor(138, 144, 153));
+    painter.setPen(pressed ? QColor(90, 93, 98) : QColor(246, 247, 249));
     painter.drawLine(bounds.left() + 4, 1, bounds.right() - 4, 1);
     if (pressed) {
-        painter.setPen(QColor(0, 210, 80));
+        painter.setPen(QColor(0, 200, 70));
         painter.drawLine(bounds.left() + 10, height - 4, bounds.right() - 10, height - 4);
-        painter.setPen(QColor(0, 110, 45));
+        painter.setPen(QColor(0, 120, 45));
         painter.drawLine(bounds.left() + 10, height - 3, bounds.right() - 10, height - 3);
     }
     painter.setClipping(false);
     // The outline: every shape pixel that touches the outside.
-    const QColor rim(12, 13, 15);
+    const QColor rim(58, 60, 64);
     for (const QRect& r : shape) {
         for (int x = r.left(); x <= r.right(); ++x) {
             const int y = r.top();

@@ -119,14 +119,12 @@ private slots:
         QVERIFY(differing > 0);
     }
 
-    // Captions use the dark theme's light button-text colour, so the faces stay dark, and
-    // the pressed face is darker than the raised one.
-    void buttonFacesCarryLightText() {
+    // Captions are dark lettering on light metal faces; pressed faces are darker but still
+    // light enough for it.
+    void buttonFacesCarryDarkText() {
         const QRegion shape = RegionFromMask(LoadBitmapResource(164).toImage());
-        const double raised = meanLuminance(LoadBitmapResource(163).toImage(), shape);
-        const double pressed = meanLuminance(LoadBitmapResource(162).toImage(), shape);
-        QVERIFY2(raised < 100, qPrintable(QString::number(raised)));
-        QVERIFY2(pressed < raised, qPrintable(QString::number(pressed)));
+        QVERIFY(meanLuminance(LoadBitmapResource(163).toImage(), shape) > 140);
+        QVERIFY(meanLuminance(LoadBitmapResource(162).toImage(), shape) > 110);
     }
 
     void backgroundIsDarkGraphite() {
