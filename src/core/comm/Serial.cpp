@@ -84,7 +84,9 @@ std::int32_t CSerial::Open(const std::string& devicePath, std::uint32_t inputQue
     if (::tcgetattr(fd_, &tio) == 0) {
         ::cfmakeraw(&tio);
         tio.c_cflag |= CLOCAL | CREAD;
-        tio.c_cc[VMIN] = 0;
+        // With VMIN 1 an empty queue reads as EAGAIN (the descriptor is
+        // non-blocking), so a read of 0 bytes can only mean a hang-up.
+        tio.c_cc[VMIN] = 1;
         tio.c_cc[VTIME] = 0;
         (void)::tcsetattr(fd_, TCSANOW, &tio);
     }
