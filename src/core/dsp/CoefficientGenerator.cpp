@@ -223,22 +223,12 @@ bool quantizeCoefficients(const double scaled[5], BiquadCoefficients& out) {
             return false;
         if (std::isnan(x))
             continue; // passes the range test, stays 0
-        // Bit by bit from the most significant bit; every step is exact in double, so this
-        // is |x| * 2^31 truncated. Unsigned arithmetic keeps -1 -> 0x80000000 well defined.
-        double m = std::fabs(x);
-        std::uint32_t word = 0;
-        if (m >= 1.0) {
-            word = 1;
-            m -= 1.0;
-        }
-        for (int bit = 0; bit < 31; ++bit) {
-            word <<= 1;
-            m *= 2.0;
-            if (m >= 1.0) {
-                m -= 1.0;
-                word |= 1u;
-            }
-        }
+        // The amplifier's conversion builds the word bit by bit from the most significant bit,
+        // doubling the remainder each time. Every step of that is exact in double precision, so
+        // it equals |x| * 2^31 (an exact scaling) truncated toward zero, done here in one step.
+        // |x| <= 1, so the product fits in 32 unsigned bits; unsigned negation keeps
+        // -1 -> 0x80000000 well defined.
+        std::uint32_t word = static_cast<std::uint32_t>(std::fabs(x) * 0x1p31);
         if (x < 0.0)
             word = ~word + 1u;
         std::int32_t value;

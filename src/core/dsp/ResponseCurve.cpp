@@ -8,19 +8,23 @@ namespace sonalis {
 
 namespace {
 
-// Per-section magnitude ratios are held inside [1e-20, 1e20] (+-200 dB). A stored record can be
-// degenerate (a design that failed half way leaves zeroed words, a file can hold anything): a
-// numerator or denominator of exactly 0 would otherwise give -inf, +inf or NaN, which the chart
-// cannot scale. Real filters in Q31 never come near these limits.
-constexpr double kMinRatio = 1e-20;
-constexpr double kMaxRatio = 1e20;
-// Floor for |N|^2 and |D|^2 before dividing: no division by zero, and 0/0 (a zero sitting on
-// a pole) cancels to 0 dB. |N|^2 <= 24^2 and |D|^2 <= 5^2 for Q31 words, so n / kTiny is finite.
-constexpr double kTiny = 1e-300;
-// With ratios held within 1e+-20, a product of 15 sections stays inside the double range
-// (1e+-300), so one logarithm serves up to 15 sections per point.
-constexpr std::size_t kSectionsPerLog = 15;
-// Each plotted point is held in the same range the chart is set up for.
+// |N|^2 and |D|^2 of each section are floored at 1e-30 (|N|, |D| of 1e-15). A stored record can
+// be degenerate (a design that failed half way leaves zeroed words, a file can hold anything): an
+// exact zero would otherwise give -inf, +inf or NaN (0/0), which the chart cannot scale. With
+// the floor a vanishing numerator reads as a very deep notch, a vanishing denominator as a very
+// high peak, and a zero sitting on a pole cancels to 0 dB. Q31 words never produce a non-zero
+// magnitude anywhere near the floor on this grid, so real filters are unaffected.
+constexpr double kFloor = 1e-30;
+// Numerator and denominator are multiplied up over several sections so that one division and
+// one logarithm serve them all. For Q31 words |N|^2 <= 24^2 and |D|^2 <= 5^2, so over 9 sections
+// both products stay within [1e-270, 1e25] and their quotient within the double range.
+constexpr std::size_t kSectionsPerLog = 9;
+// Points evaluated together: enough for the compiler to keep them in vector registers.
+constexpr std::size_t kBlock = 8;
+static_assert(kCurvePoints % kBlock == 0);
+// 10 log10(x) through the natural logarithm, which the C library computes several times faster.
+constexpr double kDbPerNeper = 10.0 / std::numbers::ln10;
+// Each plotted point is held in the range the chart is set up for.
 constexpr double kMinDb = -200.0;
 constexpr double kMaxDb = 200.0;
 
@@ -59,35 +63,46 @@ const std::array<double, kCurvePoints>& CurveFrequencies() {
 void ComputeResponse(std::span<const BiquadCoefficients> sections, ResponseCurve& out) {
     const Grid& g = TheGrid();
     out.frequencyHz = g.hz;
-    std::array<double, kCurvePoints>& sum = out.gainDb;
-    sum.fill(0.0);
 
-    std::array<double, kCurvePoints> product;
-    for (std::size_t first = 0; first < sections.size(); first += kSectionsPerLog) {
-        product.fill(1.0);
-        const std::size_t end = std::min(sections.size(), first + kSectionsPerLog);
-        for (std::size_t s = first; s < end; ++s) {
-            const std::int32_t* w = sections[s].words;
-            // Exact powers of two: b = word / 2^28, a = word / 2^30.
-            const double b0 = std::ldexp(static_cast<double>(w[0]), -28);
-            const double b1 = std::ldexp(static_cast<double>(w[1]), -28);
-            const double b2 = std::ldexp(static_cast<double>(w[2]), -28);
-            const double a1 = std::ldexp(static_cast<double>(w[3]), -30);
-            const double a2 = std::ldexp(static_cast<double>(w[4]), -30);
-            for (std::size_t k = 0; k < kCurvePoints; ++k) {
-                const double nr = b0 + b1 * g.c1[k] + b2 * g.c2[k];
-                const double ni = b1 * g.s1[k] + b2 * g.s2[k];
-                const double dr = 1.0 + a1 * g.c1[k] + a2 * g.c2[k];
-                const double di = a1 * g.s1[k] + a2 * g.s2[k];
-                const double n = std::max(nr * nr + ni * ni, kTiny);
-                const double d = std::max(dr * dr + di * di, kTiny);
-                product[k] *= std::clamp(n / d, kMinRatio, kMaxRatio);
+    struct Section {
+        double b0, b1, b2, a1, a2;
+    };
+    constexpr double kB = 0x1p-28; // b = word / 2^28
+    constexpr double kA = 0x1p-30; // a = word / 2^30
+    std::array<Section, kSectionsPerLog> batch;
+
+    for (std::size_t first = 0; first == 0 || first < sections.size(); first += kSectionsPerLog) {
+        const std::size_t count = std::min(kSectionsPerLog, sections.size() - first);
+        for (std::size_t s = 0; s < count; ++s) {
+            const std::int32_t* w = sections[first + s].words;
+            batch[s] = {w[0] * kB, w[1] * kB, w[2] * kB, w[3] * kA, w[4] * kA};
+        }
+        for (std::size_t base = 0; base < kCurvePoints; base += kBlock) {
+            double num[kBlock];
+            double den[kBlock];
+            for (std::size_t j = 0; j < kBlock; ++j)
+                num[j] = den[j] = 1.0;
+            for (std::size_t s = 0; s < count; ++s) {
+                const Section& c = batch[s];
+                for (std::size_t j = 0; j < kBlock; ++j) {
+                    const std::size_t k = base + j;
+                    const double nr = c.b0 + c.b1 * g.c1[k] + c.b2 * g.c2[k];
+                    const double ni = c.b1 * g.s1[k] + c.b2 * g.s2[k];
+                    const double dr = 1.0 + c.a1 * g.c1[k] + c.a2 * g.c2[k];
+                    const double di = c.a1 * g.s1[k] + c.a2 * g.s2[k];
+                    const double n = nr * nr + ni * ni;
+                    const double d = dr * dr + di * di;
+                    num[j] *= n + kFloor;
+                    den[j] *= d + kFloor;
+                }
+            }
+            for (std::size_t j = 0; j < kBlock; ++j) {
+                const double db = kDbPerNeper * std::log(num[j] / den[j]);
+                out.gainDb[base + j] = first == 0 ? db : out.gainDb[base + j] + db;
             }
         }
-        for (std::size_t k = 0; k < kCurvePoints; ++k)
-            sum[k] += 10.0 * std::log10(product[k]);
     }
-    for (double& db : sum)
+    for (double& db : out.gainDb)
         db = std::clamp(db, kMinDb, kMaxDb);
 }
 

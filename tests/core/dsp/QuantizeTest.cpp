@@ -20,9 +20,26 @@ BiquadCoefficients Filled() {
     return {{kSentinel, kSentinel, kSentinel, kSentinel, kSentinel}};
 }
 
-// Independent closed form of the conversion for in-range values.
-std::int64_t Truncated(double x) {
-    return static_cast<std::int64_t>(std::trunc(x * 2147483648.0));
+// The conversion as the amplifier defines it, bit by bit from the most significant bit:
+// integer part first, then 31 times shift, double the remainder, take its integer part.
+std::int32_t BitByBit(double x) {
+    double m = std::fabs(x);
+    std::uint32_t word = 0;
+    if (m >= 1.0) {
+        word = 1;
+        m -= 1.0;
+    }
+    for (int bit = 0; bit < 31; ++bit) {
+        word <<= 1;
+        m *= 2.0;
+        if (m >= 1.0) {
+            m -= 1.0;
+            word |= 1u;
+        }
+    }
+    if (x < 0.0)
+        word = ~word + 1u;
+    return static_cast<std::int32_t>(word);
 }
 
 } // namespace
@@ -99,16 +116,18 @@ TEST(Quantize, NaNConvertsToZeroAndConversionGoesOn) {
     EXPECT_EQ(out.words[4], 3 << 29);
 }
 
-TEST(Quantize, RandomValuesMatchTruncationTowardZero) {
+TEST(Quantize, RandomValuesMatchTheBitByBitRule) {
+    // Uniform values and values spread over many binary orders of magnitude (down to subnormals).
     std::mt19937_64 rng(4711);
-    std::uniform_real_distribution<double> dist(-1.0, 1.0);
-    for (int trial = 0; trial < 2000; ++trial) {
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-1080, 0);
+    for (int trial = 0; trial < 4000; ++trial) {
         double scaled[5];
         for (double& x : scaled)
-            x = dist(rng);
+            x = trial % 2 == 0 ? uniform(rng) : std::ldexp(uniform(rng), exponent(rng));
         BiquadCoefficients out = Filled();
         ASSERT_TRUE(quantizeCoefficients(scaled, out));
         for (int i = 0; i < 5; ++i)
-            ASSERT_EQ(out.words[i], Truncated(scaled[i])) << scaled[i];
+            ASSERT_EQ(out.words[i], BitByBit(scaled[i])) << scaled[i];
     }
 }
