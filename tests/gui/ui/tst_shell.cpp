@@ -1,0 +1,653 @@
+// The main window, the form view, the tab control and the File menu, driven
+// through the real widgets with the scripted prompt answering.
+#include "app/Defaults.h"
+#include "app/SettingsFile.h"
+#include "app/SonalisApp.h"
+#include "controls/ReadOnlyEdit.h"
+#include "controls/SkinButton.h"
+#include "ui/MainFrame.h"
+#include "ui/Prompt.h"
+#include "ui/RecentFiles.h"
+#include "ui/SonalisView.h"
+#include "ui/TabCtrl.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using sonalis::CSonalisApp;
+using sonalis::ParameterSet;
+
+namespace {
+
+// Records what the view asks of the pages, in order.
+std::vector<std::string> gPageLog;
+
+class RecordingPage : public CTabDialog {
+public:
+    RecordingPage(const PageContext& context, DialogKeys keys)
+        : CTabDialog(context.templateId, context.parent, keys), tab_(context.tab) {
+        gPageLog.push_back("construct " + std::to_string(tab_));
+    }
+    void OnInitDialog() override { gPageLog.push_back("init " + std::to_string(tab_)); }
+    void RefreshFromSet() override { gPageLog.push_back("refresh " + std::to_string(tab_)); }
+    void ShowSet(int set) override {
+        gPageLog.push_back("show " + std::to_string(tab_) + " " + std::to_string(set));
+    }
+    int okCount = 0;
+    int cancelCount = 0;
+
+protected:
+    void OnOK() override { ++okCount; }
+    void OnCancel() override { ++cancelCount; }
+
+private:
+    int tab_;
+};
+
+void WriteFile(const QString& path, const void* data, std::size_t size) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(static_cast<const char*>(data), static_cast<qint64>(size)),
+              static_cast<qint64>(size));
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearPageFactories();
+        gPageLog.clear();
+        QSettings(QString::fromUtf8(kProfileOrganization), QString::fromUtf8(kProfileApplication)).clear();
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override {
+        if (frame) {
+            // Leave without the close prompt.
+            prompt.answer(IPrompt::Answer::No);
+            frame->close();
+        }
+        frame.reset();
+        ClearPageFactories();
+    }
+
+    void RegisterRecordingPages() {
+        for (int tab = 0; tab < kTabCount; ++tab) {
+            // The clip-detection and group pages leave Enter and Esc to the dialog handling.
+            const auto keys =
+                (tab == 3 || tab == 4) ? CTabDialog::DialogKeys::Default : CTabDialog::DialogKeys::Ignore;
+            RegisterPageFactory(
+                tab, [keys](const PageContext& context) { return new RecordingPage(context, keys); });
+        }
+    }
+
+    void Start() {
+        frame = std::make_unique<CMainFrame>(app);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        view = frame->view();
+    }
+
+    // A settings file made from the start-up sets with a few marks.
+    QString MarkedSettingsFile(const QString& name) {
+        auto sets = sonalis::StartupSets(0);
+        sets[0].outputs[3].mute = 1; // record 3 = "Channel 5"
+        sets[0].outputs[6].invertPhase = 1;
+        sets[0].outputs[6].filters[2].bypass = 0;
+        sets[0].outputs[1].crossovers[0].passMode = 1;
+        sonalis::SetText(sets[0].description, u"Club");
+        sets[4].inputGain = 3.5f;
+        const QString path = dir.filePath(name);
+        WriteFile(path, sets.data(), sizeof(ParameterSet) * sets.size());
+        return path;
+    }
+
+    QTemporaryDir dir;
+    ScriptedPrompt prompt;
+    CSonalisApp app;
+    std::unique_ptr<CMainFrame> frame;
+    CSonalisView* view = nullptr;
+};
+
+TEST_F(ShellTest, FrameIsFixedSizeWithTitleAndNoMaximise) {
+    Start();
+    EXPECT_EQ(frame->size(), QSize(kMainWidth, kMainHeight));
+    EXPECT_EQ(frame->minimumSize(), frame->maximumSize());
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Sonalis Aurivox"));
+    const Qt::WindowFlags flags = frame->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_NE(frame->statusBar(), nullptr);
+    EXPECT_EQ(view->size().width(), 1024);
+}
+
+TEST_F(ShellTest, MenusCarryTheCommandsWithoutAccelerators) {
+    Start();
+    std::vector<int> fileIds;
+    for (QAction* action : frame->fileMenu()->actions()) {
+        EXPECT_TRUE(action->shortcut().isEmpty());
+        if (action->property("commandId").isValid())
+            fileIds.push_back(action->property("commandId").toInt());
+    }
+    EXPECT_EQ(fileIds, (std::vector<int>{CommandId::FileOpen, CommandId::FileSave, CommandId::FileExport}));
+    QStringList menus;
+    for (QAction* action : frame->menuBar()->actions())
+        menus << action->text().remove('&');
+    EXPECT_EQ(menus, (QStringList{"File", "Help"}));
+
+    // Help > About is modal, through the prompt; 32809 runs Export.
+    EXPECT_TRUE(frame->OnCommand(CommandId::HelpAbout));
+    ASSERT_EQ(prompt.messages().size(), 1u);
+    EXPECT_TRUE(prompt.messages()[0].text.contains("Sonalis Aurivox"));
+    EXPECT_TRUE(frame->OnCommand(CommandId::FileExportAlt));
+    ASSERT_EQ(prompt.requests().back().kind, ScriptedPrompt::Kind::SaveFile);
+    EXPECT_EQ(prompt.requests().back().dialog.filter, QStringLiteral("Sonalis Binary files (*.bin)|*.bin||"));
+    EXPECT_FALSE(frame->OnCommand(4711));
+}
+
+TEST_F(ShellTest, SixTabsInOrderWithTheirPages) {
+    Start();
+    eqCTabCtrl* tabs = view->tabControl();
+    ASSERT_EQ(tabs->GetItemCount(), 6);
+    const char* names[] = {"Equalizing Input", "Channel Config", "Equalizing Output",
+                           "Output Group",     "Clip Detection", "Communication"};
+    const int templates[] = {105, 108, 103, 179, 180, 106};
+    for (int tab = 0; tab < 6; ++tab) {
+        EXPECT_EQ(tabs->GetItemText(tab), QString::fromUtf8(names[tab]));
+        ASSERT_NE(tabs->page(tab), nullptr);
+        EXPECT_EQ(tabs->page(tab)->templateId(), templates[tab]);
+        EXPECT_EQ(tabs->page(tab)->isVisible(), tab == 0);
+    }
+    // Below the tab strip: left = item left, top = item bottom + 1, one pixel short of the client area.
+    const QRect item = tabs->GetItemRect(0);
+    const QRect page = tabs->page(1)->geometry();
+    EXPECT_EQ(page.left(), item.left());
+    EXPECT_EQ(page.top(), item.top() + item.height() + 1);
+    EXPECT_EQ(page.left() + page.width(), tabs->width() - 1);
+    EXPECT_EQ(page.top() + page.height(), tabs->height() - 1);
+    EXPECT_GE(page.width(), 993);
+    EXPECT_GE(page.height(), 471);
+}
+
+TEST_F(ShellTest, TabClicksSwitchPagesAndTheSelectedTabChangesNothing) {
+    Start();
+    eqCTabCtrl* tabs = view->tabControl();
+    int clicks = 0;
+    QObject::connect(tabs, &eqCTabCtrl::tabClicked, [&](int) { ++clicks; });
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(2).center());
+    EXPECT_EQ(tabs->current(), 2);
+    EXPECT_TRUE(tabs->page(2)->isVisible());
+    EXPECT_FALSE(tabs->page(0)->isVisible());
+    EXPECT_EQ(clicks, 1);
+
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(2).center());
+    EXPECT_EQ(tabs->current(), 2);
+    EXPECT_TRUE(tabs->page(2)->isVisible());
+    for (int tab : {0, 1, 3, 4, 5})
+        EXPECT_FALSE(tabs->page(tab)->isVisible()) << tab;
+    EXPECT_EQ(clicks, 2); // the view still hears the click (the plot is set up again)
+
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(5).center());
+    EXPECT_EQ(tabs->current(), 5);
+    EXPECT_TRUE(tabs->page(5)->isVisible());
+    EXPECT_FALSE(tabs->page(2)->isVisible());
+}
+
+TEST_F(ShellTest, PagesComeFromFactoriesAndFanOutInTabOrder) {
+    RegisterRecordingPages();
+    Start();
+    const std::vector<std::string> created = {"construct 0", "construct 1", "construct 2", "construct 3",
+                                              "construct 4", "construct 5", "init 0",      "init 1",
+                                              "init 2",      "init 3",      "init 4",      "init 5"};
+    EXPECT_EQ(gPageLog, created);
+    gPageLog.clear();
+    app.RefreshAllPages();
+    EXPECT_EQ(gPageLog, (std::vector<std::string>{"refresh 0", "refresh 1", "refresh 2", "refresh 3",
+                                                  "refresh 4", "refresh 5"}));
+    gPageLog.clear();
+    app.ShowSetOnAllPages(3);
+    EXPECT_EQ(gPageLog, (std::vector<std::string>{"show 0 3", "show 1 3", "show 2 3", "show 3 3", "show 4 3",
+                                                  "show 5 3"}));
+}
+
+TEST_F(ShellTest, UnregisteredTabsGetAPlainPageFromTheirTemplate) {
+    RegisterPageFactory(2, [](const PageContext& context) {
+        return new RecordingPage(context, CTabDialog::DialogKeys::Ignore);
+    });
+    Start();
+    EXPECT_NE(dynamic_cast<RecordingPage*>(view->page(2)), nullptr);
+    EXPECT_EQ(dynamic_cast<RecordingPage*>(view->page(0)), nullptr);
+    EXPECT_NE(view->page(0)->control(1212), nullptr); // the input page's bass slider
+    EXPECT_NE(view->page(5)->control(1246), nullptr); // the communication log
+}
+
+TEST_F(ShellTest, EnterAndEscapeLeaveThePageInPlace) {
+    RegisterRecordingPages();
+    Start();
+    eqCTabCtrl* tabs = view->tabControl();
+    // Input page: the keys are ignored.
+    auto* edit = view->page(0)->control<QLineEdit>(1049);
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_TRUE(view->page(0)->isVisible());
+    EXPECT_TRUE(frame->isVisible());
+    auto* input = static_cast<RecordingPage*>(view->page(0));
+    EXPECT_EQ(input->okCount + input->cancelCount, 0);
+
+    // Clip detection page: handed to OnOK / OnCancel, and the page stays.
+    tabs->tabBar()->setCurrentIndex(4);
+    auto* clip = static_cast<RecordingPage*>(view->page(4));
+    QTest::keyClick(clip, Qt::Key_Enter);
+    QTest::keyClick(clip, Qt::Key_Escape);
+    EXPECT_EQ(clip->okCount, 1);
+    EXPECT_EQ(clip->cancelCount, 1);
+    EXPECT_TRUE(clip->isVisible());
+}
+
+TEST_F(ShellTest, SwitchModeTogglesLiveModeAndItsDisplay) {
+    Start();
+    auto* button = view->control<CxSkinButton>(ViewId::SwitchMode);
+    auto* display = view->control<CReadOnlyEdit>(ViewId::LiveModeDisplay);
+    ASSERT_TRUE(button && display);
+    EXPECT_EQ(button->text(), QStringLiteral("Switch Mode"));
+    EXPECT_EQ(display->text(), QStringLiteral("EQ Mode Off"));
+    EXPECT_EQ(display->GetTextColor(), QColor(0, 255, 0));
+    app.blockChanged = 0;
+
+    button->click();
+    EXPECT_EQ(display->text(), QStringLiteral("EQ Mode On"));
+    EXPECT_EQ(app.liveMode.load(), 1);
+    EXPECT_EQ(app.liveTransfer.load(), 1);
+    EXPECT_EQ(app.blockChanged.load(), 1);
+
+    button->click();
+    EXPECT_EQ(display->text(), QStringLiteral("EQ Mode Off"));
+    EXPECT_EQ(app.liveMode.load(), 0);
+    EXPECT_EQ(app.liveTransfer.load(), 0);
+    EXPECT_EQ(app.blockChanged.load(), 1); // still pending from the first press
+}
+
+TEST_F(ShellTest, MuteBoxesWriteSetAndBlockAndMarkOnlyInLiveMode) {
+    Start();
+    const int ids[] = {1345, 1349, 1350, 1351, 1347, 1346, 1348, 1352};
+    for (int n = 1; n <= 8; ++n) {
+        auto* box = view->control<QCheckBox>(ids[n - 1]);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QStringLiteral("Channel %1").arg(n));
+        const int record = sonalis::channelToRecord[n - 1];
+        app.blockChanged = 0;
+        QTest::mouseClick(box, Qt::LeftButton);
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_EQ(app.current().outputs[record].mute, 1) << "channel " << n;
+        EXPECT_EQ(app.targetBlock.outputs[record].mute, 1) << "channel " << n;
+        EXPECT_EQ(app.blockChanged.load(), 0) << "live mode off leaves the flag";
+        QTest::mouseClick(box, Qt::LeftButton);
+        EXPECT_EQ(app.current().outputs[record].mute, 0);
+        EXPECT_EQ(app.targetBlock.outputs[record].mute, 0);
+    }
+    // "Channel 5" is record 3; in live mode the click marks the block.
+    view->OnSwitchMode();
+    app.blockChanged = 0;
+    QTest::mouseClick(view->control<QCheckBox>(1347), Qt::LeftButton);
+    EXPECT_EQ(app.current().outputs[3].mute, 1);
+    EXPECT_EQ(app.targetBlock.outputs[3].mute, 1);
+    EXPECT_EQ(app.blockChanged.load(), 1);
+    // Only the current set changes.
+    EXPECT_EQ(app.sets[1].outputs[3].mute, 0);
+}
+
+TEST_F(ShellTest, HiddenSetControlsWorkAndServiceModeShowsThem) {
+    RegisterRecordingPages();
+    Start();
+    auto* setList = view->control<QComboBox>(ViewId::SetList);
+    auto* name = view->control<QLineEdit>(ViewId::SetName);
+    auto* design = view->control<QComboBox>(ViewId::DesignList);
+    ASSERT_TRUE(setList && name && design);
+    EXPECT_FALSE(setList->isVisible() || name->isVisible() || design->isVisible());
+    ASSERT_EQ(setList->count(), 5);
+    EXPECT_EQ(setList->itemText(0), QString::fromStdString(sonalis::TextToUtf8(app.sets[0].description)));
+    EXPECT_EQ(design->count(), 3);
+    EXPECT_EQ(design->itemText(2), QStringLiteral("BZT/MZT"));
+
+    view->SetServiceMode(true);
+    EXPECT_TRUE(setList->isVisible() && name->isVisible() && design->isVisible());
+
+    // Picking set 2 makes it current and shows it on every page; the name follows.
+    setList->setFocus();
+    QTest::keyClick(setList, Qt::Key_Down);
+    EXPECT_EQ(app.currentSet, 1u);
+    gPageLog.clear();
+    QTest::keyClick(setList, Qt::Key_Down);
+    EXPECT_EQ(app.currentSet, 2u);
+    EXPECT_EQ(gPageLog, (std::vector<std::string>{"show 0 2", "show 1 2", "show 2 2", "show 3 2", "show 4 2",
+                                                  "show 5 2"}));
+    EXPECT_EQ(name->text(), QString::fromStdString(sonalis::TextToUtf8(app.sets[2].description)));
+
+    // A 40-character name keeps its first 31 characters; leaving the field refills the list.
+    name->setFocus();
+    const QString typed(40, QLatin1Char('x'));
+    name->selectAll();
+    QTest::keyClicks(name, typed);
+    EXPECT_EQ(sonalis::TextToUtf8(app.sets[2].description), std::string(31, 'x'));
+    EXPECT_NE(setList->itemText(2), QString(31, QLatin1Char('x')));
+    design->setFocus();
+    EXPECT_EQ(setList->itemText(2), QString(31, QLatin1Char('x')));
+    EXPECT_EQ(setList->currentIndex(), 2);
+
+    QTest::keyClick(design, Qt::Key_Down);
+    EXPECT_EQ(app.transformIndex, 1u);
+
+    view->SetServiceMode(false);
+    EXPECT_FALSE(setList->isVisible());
+}
+
+TEST_F(ShellTest, OpenReadsAllSlotsAndRefreshesPagesMutesAndSetList) {
+    RegisterRecordingPages();
+    Start();
+    const QString path = MarkedSettingsFile("club.eqs");
+    prompt.path(path);
+    gPageLog.clear();
+    EXPECT_TRUE(frame->OnCommand(CommandId::FileOpen));
+    ASSERT_EQ(prompt.requests().size(), 1u);
+    const IPrompt::FileDialog& dialog = prompt.requests()[0].dialog;
+    EXPECT_EQ(dialog.filter, QStringLiteral("Sonalis settings files (*.eqs)|*.eqs||"));
+    EXPECT_EQ(dialog.defaultExtension, QStringLiteral("eqs"));
+    EXPECT_TRUE(prompt.messages().empty());
+
+    const auto expected = ReadFile(path);
+    EXPECT_EQ(std::memcmp(app.sets, expected.constData(), sonalis::kSettingsFileSize), 0);
+    EXPECT_TRUE(view->control<QCheckBox>(1347)->isChecked()); // channel 5
+    EXPECT_FALSE(view->control<QCheckBox>(1345)->isChecked());
+    EXPECT_EQ(app.targetBlock.outputs[3].mute, 1);
+    EXPECT_EQ(app.targetBlock.outputs[6].invertPhase, 1);
+    EXPECT_EQ(app.targetBlock.outputs[6].filters[2].bypass, 0);
+    EXPECT_EQ(app.targetBlock.outputs[1].crossovers[0].passMode, 1);
+    EXPECT_EQ(view->control<QComboBox>(ViewId::SetList)->itemText(0), QStringLiteral("Club"));
+    EXPECT_EQ(gPageLog, (std::vector<std::string>{"refresh 0", "refresh 1", "refresh 2", "refresh 3",
+                                                  "refresh 4", "refresh 5"}));
+    EXPECT_EQ(view->recentFiles().files(), QStringList{QFileInfo(path).absoluteFilePath()});
+}
+
+TEST_F(ShellTest, OpenFailuresShowTheMessageAndChangeNothing) {
+    Start();
+    ParameterSet before[sonalis::kSetCount];
+    std::memcpy(before, app.sets, sizeof before);
+
+    // Cancelled dialog: no message, nothing read.
+    prompt.path(QString());
+    EXPECT_FALSE(view->OpenSettings());
+    EXPECT_TRUE(prompt.messages().empty());
+
+    struct Case {
+        const char* name;
+        QByteArray content; // null: file does not exist
+        const char* message;
+    };
+    QByteArray wrongSize(sonalis::kSettingsFileSize, '\0'); // record size 0 in the current slot
+    const Case cases[] = {
+        {"missing.eqs", QByteArray(), "Error opening configuration file!"},
+        {"zeros.eqs", wrongSize, "Incompatible .eqs file!\r\n"},
+        {"empty.eqs", QByteArray(""), "Incompatible .eqs file!\r\n"},
+    };
+    for (const Case& c : cases) {
+        prompt.clear();
+        const QString path = dir.filePath(QString::fromUtf8(c.name));
+        if (!c.content.isNull())
+            WriteFile(path, c.content.constData(), static_cast<std::size_t>(c.content.size()));
+        prompt.path(path);
+        EXPECT_FALSE(view->OpenSettings()) << c.name;
+        ASSERT_EQ(prompt.messages().size(), 1u) << c.name;
+        EXPECT_EQ(prompt.messages()[0].text, QString::fromUtf8(c.message));
+        EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Error);
+        EXPECT_EQ(std::memcmp(app.sets, before, sizeof before), 0) << c.name;
+    }
+    EXPECT_TRUE(view->recentFiles().files().isEmpty());
+}
+
+TEST_F(ShellTest, ShortFileLoadsIntoSlotZeroOnlyWhenSlotZeroIsCurrent) {
+    Start();
+    ParameterSet one = app.sets[0];
+    sonalis::SetText(one.description, u"Single");
+    const QString path = dir.filePath("one.eqs");
+    WriteFile(path, &one, sizeof one);
+
+    app.currentSet = 1;
+    EXPECT_FALSE(view->OpenSettingsFile(path));
+    ASSERT_EQ(prompt.messages().size(), 1u);
+    EXPECT_EQ(prompt.messages()[0].text, QStringLiteral("Incompatible .eqs file!\r\n"));
+
+    app.currentSet = 0;
+    EXPECT_TRUE(view->OpenSettingsFile(path));
+    EXPECT_EQ(sonalis::TextToUtf8(app.sets[0].description), "Single");
+    EXPECT_EQ(app.sets[1].recordSize, 0u); // the missing bytes become zero
+    EXPECT_EQ(app.sets[4].recordSize, 0u);
+}
+
+TEST_F(ShellTest, SaveAndExportWriteTheImages) {
+    Start();
+    sonalis::SetText(app.sets[3].description, u"Stage");
+    const QString settings = dir.filePath("out.eqs");
+    const QString binary = dir.filePath("out.bin");
+
+    prompt.path(settings);
+    EXPECT_TRUE(frame->OnCommand(CommandId::FileSave));
+    ASSERT_EQ(prompt.requests().size(), 1u);
+    EXPECT_EQ(prompt.requests()[0].kind, ScriptedPrompt::Kind::SaveFile);
+    EXPECT_EQ(prompt.requests()[0].dialog.filter, QStringLiteral("Sonalis settings files (*.eqs)|*.eqs||"));
+    EXPECT_TRUE(prompt.requests()[0].dialog.overwritePrompt);
+    const QByteArray saved = ReadFile(settings);
+    ASSERT_EQ(saved.size(), 10600);
+    EXPECT_EQ(std::memcmp(saved.constData(), app.sets, 10600), 0);
+
+    prompt.path(binary);
+    EXPECT_TRUE(frame->OnCommand(CommandId::FileExport));
+    EXPECT_EQ(prompt.requests()[1].dialog.defaultExtension, QStringLiteral("bin"));
+    EXPECT_TRUE(prompt.requests()[1].dialog.overwritePrompt);
+    const QByteArray exported = ReadFile(binary);
+    ASSERT_EQ(exported.size(), 3384);
+    EXPECT_EQ(QByteArray(exported.constData(), 4), QByteArray("\x38\x0D\x00\x00", 4));
+    EXPECT_EQ(std::memcmp(exported.constData(), &app.targetBlock, 3384), 0);
+    EXPECT_TRUE(prompt.messages().empty());
+
+    // Cancelled dialogs write nothing.
+    prompt.path(QString());
+    EXPECT_FALSE(view->SaveSettings());
+    prompt.path(QString());
+    EXPECT_FALSE(view->ExportBinary());
+    EXPECT_TRUE(prompt.messages().empty());
+}
+
+TEST_F(ShellTest, SaveAndExportFailuresShowTheirMessages) {
+    Start();
+    const QString unwritable = dir.filePath("no/such/folder/x");
+    prompt.path(unwritable + ".eqs").path(unwritable + ".bin");
+    EXPECT_FALSE(view->SaveSettings());
+    EXPECT_FALSE(view->ExportBinary());
+    ASSERT_EQ(prompt.messages().size(), 2u);
+    EXPECT_EQ(prompt.messages()[0].text, QStringLiteral("Error opening configuration file!"));
+    EXPECT_EQ(prompt.messages()[1].text, QStringLiteral("Error opening binary file!"));
+    EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Error);
+    EXPECT_EQ(prompt.messages()[1].icon, IPrompt::Icon::Error);
+}
+
+TEST_F(ShellTest, RecentFilesKeepTheFourNewestAndReopen) {
+    Start();
+    QStringList paths;
+    for (int i = 0; i < 5; ++i) {
+        paths << MarkedSettingsFile(QStringLiteral("set%1.eqs").arg(i));
+        ASSERT_TRUE(view->OpenSettingsFile(paths.back()));
+    }
+    const QStringList expected{paths[4], paths[3], paths[2], paths[1]};
+    EXPECT_EQ(view->recentFiles().files(), expected);
+    CRecentFileList stored;
+    stored.Load(); // persisted in the profile
+    EXPECT_EQ(stored.files(), expected);
+    QSettings profile(QStringLiteral("Corvane"), QStringLiteral("Corvane Equalizing Tool"));
+    EXPECT_EQ(profile.value("Recent File List/File1").toString(), paths[4]);
+
+    // Shown in the File menu; choosing an entry opens it again.
+    QStringList shown;
+    QAction* oldest = nullptr;
+    for (QAction* action : frame->fileMenu()->actions())
+        if (action->property("recentFile").isValid()) {
+            shown << action->property("recentFile").toString();
+            oldest = action;
+        }
+    EXPECT_EQ(shown, expected);
+    ASSERT_NE(oldest, nullptr);
+    app.sets[0].outputs[3].mute = 0;
+    oldest->trigger();
+    EXPECT_EQ(app.sets[0].outputs[3].mute, 1);
+    EXPECT_EQ(view->recentFiles().files().front(), paths[1]);
+
+    // An entry whose file has gone shows the error and leaves the list.
+    ASSERT_TRUE(QFile::remove(paths[2]));
+    for (QAction* action : frame->fileMenu()->actions())
+        if (action->property("recentFile").toString() == paths[2])
+            action->trigger();
+    EXPECT_EQ(prompt.messages().back().text, QStringLiteral("Error opening configuration file!"));
+    EXPECT_FALSE(view->recentFiles().files().contains(paths[2]));
+}
+
+TEST_F(ShellTest, ClosePromptYesNoCancel) {
+    Start();
+    const QString promptText =
+        QStringLiteral("The current settings will be lost!\r\n Do you want to save settings?");
+
+    prompt.answer(IPrompt::Answer::Cancel);
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_EQ(prompt.messages().size(), 1u);
+    EXPECT_EQ(prompt.messages()[0].text, promptText);
+    EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Error);
+    EXPECT_EQ(prompt.messages()[0].buttons, IPrompt::Buttons::YesNoCancel);
+
+    // Yes with a cancelled dialog saves nothing and still closes.
+    prompt.answer(IPrompt::Answer::Yes).path(QString());
+    EXPECT_TRUE(frame->close());
+    frame->show();
+
+    // Yes saves, then closes.
+    const QString path = dir.filePath("closing.eqs");
+    prompt.answer(IPrompt::Answer::Yes).path(path);
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(ReadFile(path).size(), 10600);
+    frame->show();
+
+    prompt.answer(IPrompt::Answer::No);
+    EXPECT_TRUE(frame->close());
+    EXPECT_FALSE(frame->isVisible());
+    frame.reset();
+}
+
+TEST_F(ShellTest, DroppedFileOpensLikeFileOpen) {
+    Start();
+    // The application only routes drag events during a platform drag, which the offscreen
+    // platform has not; the events go straight to the window's own handler instead.
+    QObject* window = frame.get();
+    auto drop = [&](const QMimeData& data) {
+        QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        window->event(&enter);
+        QDropEvent event(QPointF(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        window->event(&event);
+        return enter.isAccepted();
+    };
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(MarkedSettingsFile("dropped.eqs"))});
+    EXPECT_TRUE(drop(file));
+    EXPECT_EQ(sonalis::TextToUtf8(app.sets[0].description), "Club");
+    EXPECT_TRUE(view->control<QCheckBox>(1347)->isChecked());
+
+    QMimeData text;
+    text.setText(QStringLiteral("not a file"));
+    EXPECT_FALSE(drop(text));
+
+    QMimeData absent;
+    absent.setUrls({QUrl::fromLocalFile(dir.filePath("absent.eqs"))});
+    drop(absent);
+    ASSERT_EQ(prompt.messages().size(), 1u);
+    EXPECT_EQ(prompt.messages()[0].text, QStringLiteral("Error opening configuration file!"));
+}
+
+TEST_F(ShellTest, DraggingAFreeAreaOfTheFormMovesTheWindow) {
+    Start();
+    const QPoint start = frame->pos();
+    // The hidden set list's place in the strip below the tabs is free form area.
+    const QPoint free(250, 600);
+    ASSERT_EQ(view->childAt(free), nullptr);
+    QTest::mousePress(view, Qt::LeftButton, {}, free);
+    QTest::mouseMove(view, free + QPoint(40, 25));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, free + QPoint(40, 25));
+    EXPECT_EQ(frame->pos(), start + QPoint(40, 25));
+}
+
+TEST_F(ShellTest, GeneratorWarningShowsOnceThroughThePrompt) {
+    Start();
+    sonalis::BiquadCoefficients out{};
+    // A 40 dB peak at 10 kHz with a wide Q leaves the target's number range.
+    const std::uint32_t peak = sonalis::kPeak | (10000u << 16);
+    app.bilinear.calcEqFilter(peak, 40.0f, 0.1f, 0, out);
+    app.bilinear.calcEqFilter(peak, 40.0f, 0.1f, 0, out);
+    ASSERT_EQ(prompt.messages().size(), 1u);
+    EXPECT_EQ(prompt.messages()[0].text,
+              QString::fromUtf8(sonalis::kUnstableFilterWarning.data(),
+                                static_cast<qsizetype>(sonalis::kUnstableFilterWarning.size())));
+    EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Warning);
+}
+
+TEST(Program, ScreenshotOptionWritesOnePngPerTab) {
+    QTemporaryDir shots;
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", shots.filePath("config"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(SONALIS_EXECUTABLE), {"--screenshot", shots.filePath("png")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    const QStringList files = QDir(shots.filePath("png")).entryList({"tab*.png"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 6);
+    EXPECT_EQ(files.front(), QStringLiteral("tab0-equalizing-input.png"));
+    for (const QString& file : files) {
+        const QImage image(shots.filePath("png/" + file));
+        EXPECT_EQ(image.size(), QSize(1024, 768)) << file.toStdString();
+    }
+
+    // A bad command line ends with the usage and a non-zero code.
+    program.start(QStringLiteral(SONALIS_EXECUTABLE), {"--no-such-option"});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 2);
+}
+
+} // namespace
