@@ -1,0 +1,30 @@
+#pragma once
+// The numbers of one data set: the n x values followed by the n y values.
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+class CChartData {
+public:
+    // `values` holds extent1 x extent2 numbers.
+    CChartData(int extent1, int extent2, std::vector<double> values)
+        : m_values(std::move(values)), m_extent1(extent1), m_extent2(extent2) {}
+
+    const std::vector<double>& Values() const { return m_values; }
+    int Dimensions() const { return m_dimensions; }
+    int Extent1() const { return m_extent1; }
+    int Extent2() const { return m_extent2; }
+    int Total() const { return static_cast<int>(m_values.size()); }
+
+    // Only sets of (x, y) pairs are drawn.
+    bool IsDrawable() const { return !m_values.empty() && m_dimensions == 2 && m_extent1 == 2; }
+    int PointCount() const { return m_extent2; }
+    double X(int k) const { return m_values[static_cast<std::size_t>(k)]; }
+    double Y(int k) const { return m_values[static_cast<std::size_t>(m_extent2 + k)]; }
+
+private:
+    std::vector<double> m_values;
+    int m_dimensions = 2;
+    int m_extent1 = 0;
+    int m_extent2 = 0;
+};

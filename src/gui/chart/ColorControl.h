@@ -1,0 +1,28 @@
+#pragma once
+// A colour swatch: shows its colour inside a sunken edge; a double click with
+// the left button lets the user choose another.
+#include <QColor>
+#include <QWidget>
+
+class CColorControl : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CColorControl(QWidget* parent = nullptr);
+
+    QColor GetColor() const { return m_color; }
+    // Takes the colour and repaints.
+    void SetColor(const QColor& color);
+
+    QSize sizeHint() const override { return {40, 20}; }
+
+signals:
+    void colorChanged(const QColor& color);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QColor m_color{255, 255, 255};
+};

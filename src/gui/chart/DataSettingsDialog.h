@@ -1,0 +1,30 @@
+#pragma once
+// "Data Settings": the title and look of one data set at a time, on copies of
+// every data set's title and attributes that only OK writes back.
+#include "chart/ChartDialog.h"
+#include "chart/XYChart.h"
+
+#include <vector>
+
+class CDataSettingsDialog : public CChartDialog {
+    Q_OBJECT
+
+public:
+    CDataSettingsDialog(CXYChart& chart, int index, QWidget* parent = nullptr);
+
+    int CurrentIndex() const { return m_index; }
+    const CDataAttributes& CopyOf(int index) const { return m_attributes[static_cast<std::size_t>(index)]; }
+
+    void accept() override;
+
+private:
+    void Load();
+    bool Store();
+    void Step(int delta);
+
+    CXYChart& m_chart;
+    int m_count = 0;
+    std::vector<QString> m_titles;
+    std::vector<CDataAttributes> m_attributes;
+    int m_index = 0;
+};

@@ -1,0 +1,22 @@
+#pragma once
+// "XY Plot Settings": title, colours, grids and the plotted ranges of a chart.
+// Nothing reaches the chart before OK.
+#include "chart/ChartDialog.h"
+
+class CXYChart;
+
+class CPlotSettingsDialog : public CChartDialog {
+    Q_OBJECT
+
+public:
+    CPlotSettingsDialog(CXYChart& chart, QWidget* parent = nullptr);
+
+    void accept() override;
+
+private:
+    void Load();
+    bool Store();
+
+    CXYChart& m_chart;
+    CFontDescription m_titleFont;
+};

@@ -1,0 +1,524 @@
+#include "chart/XYChart.h"
+
+#include "chart/DataSettingsDialog.h"
+#include "chart/PlotSettingsDialog.h"
+
+#include <QAction>
+#include <QDataStream>
+#include <QIODevice>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+using namespace chart;
+
+namespace {
+
+constexpr int kPlotMargin = 20;
+
+QString DataMenuTitle(const QString& title, int slot, int count) {
+    if (title.isEmpty())
+        return QStringLiteral("Data set %1 of %2").arg(slot + 1).arg(count);
+    if (title.size() > 15)
+        return title.left(15) + QStringLiteral("...");
+    return title;
+}
+
+// "Mark every %d points" and "Mark %d points" offer the current count, or 10.
+int OfferedMarkerCount(int frequency) {
+    const int magnitude = frequency == INT32_MIN ? INT32_MAX : std::abs(frequency);
+    return magnitude <= 1 ? 10 : magnitude;
+}
+
+void Blit(QPainter& painter, const QRect& device, const QImage& image) {
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(device.topLeft(), image);
+    painter.restore();
+}
+
+} // namespace
+
+CXYChart::CXYChart() = default;
+CXYChart::~CXYChart() = default;
+
+CDataAttributes& CXYChart::Attributes(int slot) {
+    return m_attributes[static_cast<std::size_t>(std::clamp(slot, 0, kMaxDataSets - 1))];
+}
+
+const CDataAttributes& CXYChart::Attributes(int slot) const {
+    return m_attributes[static_cast<std::size_t>(std::clamp(slot, 0, kMaxDataSets - 1))];
+}
+
+void CXYChart::SetDataDefaults(int slot) {
+    if (slot >= 0 && slot < kMaxDataSets)
+        m_attributes[slot] = CDataAttributes{};
+}
+
+bool CXYChart::IsMarked(int k, int pointCount, int frequency) {
+    if (frequency > 0)
+        return k % frequency == 0;
+    if (frequency < 0) {
+        const std::int64_t step = pointCount / -static_cast<std::int64_t>(frequency);
+        if (step == 0)
+            return true; // fewer points than markers asked for: mark them all
+        return (step / 2 + k + 1) % step == 0;
+    }
+    return false;
+}
+
+bool CXYChart::RemoveData(int id) {
+    const int slot = SlotOfId(id);
+    if (slot < 0)
+        return false;
+    const int count = DataCount();
+    for (int i = slot; i + 1 < count; ++i)
+        m_attributes[i] = m_attributes[i + 1];
+    m_attributes[count - 1] = CDataAttributes{};
+    return CChart::RemoveData(id);
+}
+
+void CXYChart::ComputeRanges(int index) {
+    for (int slot = 0; slot < DataCount(); ++slot) {
+        if (index >= 0 && slot != index)
+            continue;
+        CDataAttributes& a = m_attributes[slot];
+        const CChartData* data = Data(slot);
+        if (a.rangesValid || data == nullptr)
+            continue;
+        const int n = data->Extent2();
+        const std::vector<double>& v = data->Values();
+        a.xMin = a.yMin = 1e30;
+        a.xMax = a.yMax = -1e30;
+        const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(n), v.size());
+        for (std::size_t k = 0; k < count; ++k) {
+            a.xMin = std::min(a.xMin, v[k]);
+            a.xMax = std::max(a.xMax, v[k]);
+            const double y = v[v.size() - count + k];
+            a.yMin = std::min(a.yMin, y);
+            a.yMax = std::max(a.yMax, y);
+        }
+        a.rangesValid = true;
+    }
+}
+
+void CXYChart::SetupRanges() {
+    ComputeRanges(-1);
+    double xMin = 1e30, xMax = -1e30, yMin = 1e30, yMax = -1e30;
+    for (int slot = 0; slot < DataCount(); ++slot) {
+        const CDataAttributes& a = m_attributes[slot];
+        if (!a.rangesValid)
+            continue;
+        xMin = std::min(xMin, a.xMin);
+        xMax = std::max(xMax, a.xMax);
+        yMin = std::min(yMin, a.yMin);
+        yMax = std::max(yMax, a.yMax);
+    }
+    if (CAxis* x = XAxis())
+        x->SetupRange(xMin, xMax);
+    if (CAxis* y = YAxis())
+        y->SetupRange(yMin, yMax);
+}
+
+CLogRect CXYChart::GetPlotRect(const CLogRect& drawRect) const {
+    CLogRect r = drawRect.normalized();
+    for (int i = 0; i < AxisCount(); ++i) {
+        const CAxis& axis = *Axis(i);
+        // Every axis, the left one included, gets the room its labels and
+        // title need, so none of them is cut off at the window's edge.
+        switch (axis.location) {
+        case kAxisLeft:
+            r.left += axis.RoomNeeded();
+            break;
+        case kAxisRight:
+            r.right -= axis.RoomNeeded();
+            break;
+        case kAxisBottom:
+            r.bottom += axis.RoomNeeded();
+            break;
+        default:
+            r.top -= axis.RoomNeeded();
+            break;
+        }
+        if (axis.majorTicks == 0)
+            continue;
+        // Room for the labels that stand out beyond the plot's corners.
+        if (axis.IsVertical()) {
+            const int half = TextHeight(MakeFont(axis.labelFont));
+            r.top -= half;
+            r.bottom += half;
+        } else {
+            r.left += axis.FirstLabelWidth() / 2;
+            r.right -= axis.EndLabelWidth() / 2;
+        }
+    }
+    if (!title.isEmpty())
+        r.top -= TextHeight(MakeFont(titleFont));
+    return r.shrunk(kPlotMargin);
+}
+
+CXYChart::GridLines CXYChart::ComputeGridLines(const CLogRect& plot) const {
+    GridLines lines;
+    auto collect = [&plot](const CAxis* axis, bool major, bool minor, std::vector<int>& majorOut,
+                           std::vector<int>& minorOut) {
+        if (axis == nullptr || !axis->HasWidth())
+            return;
+        const double low = std::min(axis->rangeMin, axis->rangeMax);
+        const double high = std::max(axis->rangeMin, axis->rangeMax);
+        const double tolerance = (high - low) * 1e-9;
+        if (major)
+            for (double v : axis->MajorTickValues())
+                if (v > low + tolerance && v < high - tolerance) // the ends are the frame
+                    majorOut.push_back(ToLogical(axis->Position(v, plot)));
+        if (minor)
+            for (double v : axis->MinorGridValues(axis->minorTicks))
+                minorOut.push_back(ToLogical(axis->Position(v, plot)));
+    };
+    collect(YAxis(), majorHorizontalGrids, minorHorizontalGrids, lines.majorY, lines.minorY);
+    collect(XAxis(), majorVerticalGrids, minorVerticalGrids, lines.majorX, lines.minorX);
+    return lines;
+}
+
+QByteArray CXYChart::LayerKey(const QPainter& painter, const CLogRect& drawRect, const CLogRect& plot,
+                              const GridLines& grids) const {
+    QByteArray key;
+    QDataStream s(&key, QIODevice::WriteOnly);
+    const QTransform t = painter.transform();
+    s << t.m11() << t.m12() << t.m21() << t.m22() << t.dx() << t.dy()
+      << (painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0);
+    for (const CLogRect& r : {drawRect, plot})
+        s << r.left << r.top << r.right << r.bottom;
+    s << majorGridColor << minorGridColor << majorGridWidth << minorGridWidth << majorGridStyle
+      << minorGridStyle << title << titleFont.faceName << titleFont.size << titleFont.weight
+      << titleFont.italic << titleFont.underline << titleFont.strikeOut << titleColor << plotBackgroundColor
+      << frameColor << fillPlotBackground;
+    for (const std::vector<int>* list : {&grids.majorX, &grids.minorX, &grids.majorY, &grids.minorY}) {
+        s << static_cast<quint32>(list->size());
+        for (int v : *list)
+            s << v;
+    }
+    for (int i = 0; i < AxisCount(); ++i)
+        Axis(i)->AppendState(s);
+    return key;
+}
+
+void CXYChart::RenderUnder(QPainter& painter, const CLogRect& drawRect, const CLogRect& plot,
+                           const GridLines& grids) const {
+    if (fillPlotBackground)
+        painter.fillRect(plot.toRectF(), plotBackgroundColor);
+    auto lines = [&](const std::vector<int>& xs, const std::vector<int>& ys, const QPen& pen) {
+        painter.setPen(pen);
+        for (int x : xs)
+            painter.drawLine(x, plot.bottom, x, plot.top);
+        for (int y : ys)
+            painter.drawLine(plot.left, y, plot.right, y);
+    };
+    lines(grids.majorX, grids.majorY, MakePen(majorGridColor, majorGridWidth, majorGridStyle));
+    lines(grids.minorX, grids.minorY, MakePen(minorGridColor, minorGridWidth, minorGridStyle));
+
+    painter.setPen(MakePen(frameColor, 1, 0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(plot.toRectF());
+
+    if (title.isEmpty())
+        return;
+    // Shrunk to fit the drawing's width; the stored size stays.
+    int size = titleFont.size;
+    while (size > 4 && TextWidth(MakeFont(titleFont, size), title) > drawRect.width())
+        --size;
+    DrawText(painter, MakeFont(titleFont, size), titleColor,
+             QPointF((plot.left + plot.right) / 2.0, plot.top + kPlotMargin), title, Anchor::BottomCentre);
+}
+
+void CXYChart::RenderOver(QPainter& painter, const CLogRect& plot) const {
+    for (int i = 0; i < AxisCount(); ++i)
+        Axis(i)->Draw(painter, plot);
+}
+
+void CXYChart::DrawChart(QPainter& painter, const CLogRect& drawRect, const CLogRect& clipRect) {
+    const CLogRect draw = drawRect.normalized();
+    if (draw.intersected(clipRect.normalized()).isEmpty())
+        return;
+    SetupRanges();
+    const CLogRect plot = GetPlotRect(draw);
+    const GridLines grids = ComputeGridLines(plot);
+    for (int i = 0; i < AxisCount(); ++i)
+        Axis(i)->ApplyDrawingMinorTicks();
+
+    // What does not depend on the data is drawn once per look and size and
+    // kept as two images, beneath and above the data.
+    const QRect device = painter.transform().mapRect(draw.toRectF()).toAlignedRect();
+    const QByteArray key = LayerKey(painter, draw, plot, grids);
+    if (key != m_layers.key || device != m_layers.deviceRect) {
+        const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+        auto render = [&](QImage& image, auto&& drawLayer) {
+            image = QImage(device.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter layer(&image);
+            layer.setTransform(painter.transform() * QTransform::fromTranslate(-device.x(), -device.y()));
+            drawLayer(layer);
+        };
+        render(m_layers.under, [&](QPainter& p) { RenderUnder(p, draw, plot, grids); });
+        render(m_layers.over, [&](QPainter& p) { RenderOver(p, plot); });
+        m_layers.key = key;
+        m_layers.deviceRect = device;
+    }
+
+    Blit(painter, device, m_layers.under);
+    painter.save();
+    painter.setClipRect(plot.shrunk(-1).toRectF(), Qt::IntersectClip);
+    for (int slot = 0; slot < DataCount(); ++slot)
+        DrawDataSet(painter, slot, plot);
+    painter.restore();
+    Blit(painter, device, m_layers.over);
+    m_lastRect = draw;
+}
+
+void CXYChart::PlacePoints(int slot, const CLogRect& plot, std::vector<QPoint>& out) const {
+    const CChartData& data = *Data(slot);
+    const CDataAttributes& a = m_attributes[slot];
+    const CAxis* xAxis = XAxis();
+    const CAxis* yAxis = YAxis();
+    // Without an axis a data set spans the plot with its own range.
+    const AxisScale xs = xAxis != nullptr ? xAxis->Scale() : AxisScale{a.xMin, a.xMax, false};
+    const AxisScale ys = yAxis != nullptr ? yAxis->Scale() : AxisScale{a.yMin, a.yMax, false};
+    const int n = data.PointCount();
+    out.resize(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k)
+        out[k] = QPoint(ToLogical(xs.position(data.X(k), plot, false)),
+                        ToLogical(ys.position(data.Y(k), plot, true)));
+}
+
+void CXYChart::DrawDataSet(QPainter& painter, int slot, const CLogRect& plot) {
+    const CChartData* data = Data(slot);
+    if (data == nullptr || !data->IsDrawable() || data->PointCount() <= 0)
+        return;
+    const CDataAttributes& a = m_attributes[slot];
+    const int n = data->PointCount();
+    PlacePoints(slot, plot, m_points);
+    const QPoint first(std::clamp(m_points[0].x(), plot.left, plot.right),
+                       std::clamp(m_points[0].y(), plot.bottom, plot.top));
+
+    painter.setPen(MakePen(a.color, a.lineSize, a.lineStyle));
+    painter.setBrush(Qt::NoBrush);
+    m_path.clear();
+    if (a.chartType == kLine) {
+        // Points that land where the previous one did add nothing to the line.
+        m_path.push_back(first);
+        for (int k = 1; k < n; ++k)
+            if (m_points[k] != m_path.back())
+                m_path.push_back(m_points[k]);
+    } else if (a.chartType == kHistogram) {
+        m_path.push_back(QPoint(plot.left, first.y()));
+        for (int k = 0; k < n; ++k) {
+            const QPoint& p = m_points[k];
+            if (k + 1 < n) {
+                const int middle = p.x() + (m_points[k + 1].x() - p.x()) / 2;
+                m_path.push_back(QPoint(middle, p.y()));
+                m_path.push_back(QPoint(middle, m_points[k + 1].y()));
+            } else {
+                m_path.push_back(QPoint(plot.right, p.y()));
+            }
+        }
+    }
+    if (m_path.size() >= 2)
+        painter.drawPolyline(m_path.data(), static_cast<int>(m_path.size()));
+
+    if (a.markerShape == 0 || a.markerFrequency == 0)
+        return;
+    painter.setPen(MakePen(a.color, 1, 0));
+    painter.setBrush(a.filledMarker ? QBrush(a.color) : QBrush(Qt::NoBrush));
+    for (int k = 0; k < n; ++k) {
+        if (!IsMarked(k, n, a.markerFrequency))
+            continue;
+        // Line and scatter start at the first point clamped into the plot.
+        DrawMarker(painter, a, k == 0 && a.chartType != kHistogram ? first : m_points[k]);
+    }
+}
+
+void CXYChart::DrawMarker(QPainter& painter, const CDataAttributes& a, QPoint at) const {
+    const double x = at.x();
+    const double y = at.y();
+    const double h = a.markerSize;
+    QPainterPath path;
+    switch (a.markerShape) {
+    case 1:
+        path.addEllipse(QRectF(x - h, y - h, 2 * h, 2 * h));
+        break;
+    case 2:
+        path.addRect(QRectF(x - h, y - h, 2 * h, 2 * h));
+        break;
+    case 3:
+        path.moveTo(x, y - h);
+        path.lineTo(x + h, y + h);
+        path.lineTo(x - h, y + h);
+        path.closeSubpath();
+        break;
+    case 4:
+        path.moveTo(x - h, y - h);
+        path.lineTo(x + h, y + h);
+        path.moveTo(x - h, y + h);
+        path.lineTo(x + h, y - h);
+        break;
+    default:
+        return;
+    }
+    painter.drawPath(path);
+}
+
+int CXYChart::DataSettings(int index, QWidget* parent) {
+    if (index < 0 || index >= DataCount())
+        return 0;
+    CDataSettingsDialog dialog(*this, index, parent);
+    return dialog.exec() == QDialog::Accepted ? 1 : 0;
+}
+
+int CXYChart::PlotSettings(QWidget* parent) {
+    CPlotSettingsDialog dialog(*this, parent);
+    return dialog.exec() == QDialog::Accepted ? 1 : 0;
+}
+
+void CXYChart::BuildMenu(QMenu& menu) const {
+    QMenu* grids = menu.addMenu(QStringLiteral("Grids"));
+    AddCommand(*grids, QStringLiteral("Major Horizontal Grids"), 1, majorHorizontalGrids);
+    AddCommand(*grids, QStringLiteral("Major Vertical Grids"), 2, majorVerticalGrids);
+    AddCommand(*grids, QStringLiteral("Minor Horizontal Grids"), 3, minorHorizontalGrids);
+    AddCommand(*grids, QStringLiteral("Minor Vertical Grids"), 4, minorVerticalGrids);
+    if (!title.isEmpty()) {
+        QMenu* sizes = menu.addMenu(QStringLiteral("Title size"));
+        for (int i = 0; i < 7; ++i)
+            AddCommand(*sizes, QString::number(kFontSizeChoices[i]), 12 + i,
+                       kFontSizeChoices[i] == titleFont.size);
+    }
+    menu.addSeparator();
+
+    for (int i = 0; i < AxisCount(); ++i) {
+        const CAxis& axis = *Axis(i);
+        axis.FillMenu(*menu.addMenu(CAxis::MenuTitle(axis.location)), 100 * (i + 1));
+    }
+    menu.addSeparator();
+
+    static const char* const kTypes[] = {"XY Scatter", "XY Line", "Histogram"};
+    static const char* const kStyles[] = {"Solid ____________", "Dashed _ _ _ _ _ _", "Dotted . . . . . .",
+                                          "Dash-Dot _ . _ . _", "Dash-Dot-Dot _ . ."};
+    static const char* const kShapes[] = {"No marker", "Circle marker", "Square marker", "Triangle marker",
+                                          "X marker"};
+    for (int slot = 0; slot < DataCount(); ++slot) {
+        const CDataAttributes& a = m_attributes[slot];
+        const int base = 1100 + 100 * slot;
+        QMenu& sub = *menu.addMenu(DataMenuTitle(DataTitle(slot), slot, DataCount()));
+        for (int t = 0; t < 3; ++t)
+            AddCommand(sub, QString::fromLatin1(kTypes[t]), base + t, a.chartType == t);
+        QMenu* sizes = sub.addMenu(QStringLiteral("Line size"));
+        for (int size = 1; size <= 10; ++size)
+            AddCommand(*sizes, QString::number(size), base + 3 + size, a.lineSize == size);
+        for (int style = 0; style < 5; ++style)
+            AddCommand(sub, QString::fromLatin1(kStyles[style]), base + 15 + style, a.lineStyle == style);
+        sub.addSeparator();
+        QMenu* markers = sub.addMenu(QStringLiteral("Markers"));
+        for (int shape = 0; shape < 5; ++shape)
+            AddCommand(*markers, QString::fromLatin1(kShapes[shape]), base + 21 + shape,
+                       a.markerShape == shape);
+        AddCommand(*markers, QStringLiteral("Filled marker"), base + 26, a.filledMarker);
+        QMenu* markerSizes = markers->addMenu(QStringLiteral("Marker size"));
+        for (int i = 0; i < 8; ++i)
+            AddCommand(*markerSizes, QString::number(10 * (i + 1)), base + 27 + i,
+                       a.markerSize == 10 * (i + 1));
+        const int offered = OfferedMarkerCount(a.markerFrequency);
+        AddCommand(*markers, QStringLiteral("Mark every point"), base + 35, a.markerFrequency == 1);
+        AddCommand(*markers, QStringLiteral("Mark every %1 points").arg(offered), base + 36,
+                   a.markerFrequency > 1);
+        AddCommand(*markers, QStringLiteral("Mark %1 points").arg(offered), base + 37, a.markerFrequency < 0);
+        sub.addSeparator();
+        AddCommand(sub, QStringLiteral("Settings..."), base + 99);
+    }
+    menu.addSeparator();
+    AddCommand(menu, QStringLiteral("Settings..."), 999);
+}
+
+int CXYChart::InteractiveMenu(QMenu* menu, QWidget* window, QPoint screenPos) {
+    // The caller's menu is shown with the chart's items after its own but is
+    // itself left as it was.
+    QMenu shown(window);
+    if (menu != nullptr)
+        shown.addActions(menu->actions());
+    BuildMenu(shown);
+    const QAction* chosen = shown.exec(screenPos);
+    if (chosen == nullptr)
+        return kUnchanged;
+    const int id = chosen->data().toInt();
+    if (IsChartCommand(chosen))
+        return RunCommand(id, window);
+    return id >= kFirstCallerCommand ? id : kNotChartCommand;
+}
+
+int CXYChart::MenuCommand(int id, QWidget* parent) {
+    if (id >= kFirstCallerCommand)
+        return id;
+    return RunCommand(id, parent);
+}
+
+int CXYChart::RunCommand(int id, QWidget* parent) {
+    bool* const grids[] = {&majorHorizontalGrids, &majorVerticalGrids, &minorHorizontalGrids,
+                           &minorVerticalGrids};
+    if (id >= 1 && id <= 4) {
+        *grids[id - 1] = !*grids[id - 1];
+        return kRedraw;
+    }
+    if (id >= 12 && id <= 18) {
+        titleFont.size = kFontSizeChoices[id - 12];
+        return kRedraw;
+    }
+    if (id == 999)
+        return PlotSettings(parent) == 1 ? kRedraw : kUnchanged;
+    if (id >= 100 && id < 100 * (kMaxAxes + 1)) {
+        const int index = id / 100 - 1;
+        const int item = id % 100;
+        CAxis* axis = Axis(index);
+        if (axis == nullptr)
+            return kNotChartCommand;
+        if (item == 99)
+            return AxisSettings(index, parent) == 1 ? kRedraw : kUnchanged;
+        return axis->Command(item) ? kRedraw : kNotChartCommand;
+    }
+    if (id >= 1100 && id < 1100 + 100 * kMaxDataSets) {
+        const int slot = (id - 1100) / 100;
+        const int item = (id - 1100) % 100;
+        if (slot >= DataCount())
+            return kNotChartCommand;
+        if (item == 99)
+            return DataSettings(slot, parent) == 1 ? kRedraw : kUnchanged;
+        return DataCommand(slot, item) ? kRedraw : kNotChartCommand;
+    }
+    return kNotChartCommand;
+}
+
+bool CXYChart::DataCommand(int slot, int item) {
+    CDataAttributes& a = m_attributes[slot];
+    if (item >= 0 && item <= 2)
+        a.chartType = item;
+    else if (item >= 4 && item <= 13)
+        a.lineSize = item - 3;
+    else if (item >= 15 && item <= 19)
+        a.lineStyle = item - 15;
+    else if (item >= 21 && item <= 25)
+        a.markerShape = item - 21;
+    else if (item == 26)
+        a.filledMarker = !a.filledMarker;
+    else if (item >= 27 && item <= 34)
+        a.markerSize = 10 * (item - 26);
+    else if (item == 35)
+        a.markerFrequency = 1;
+    else if (item == 36)
+        a.markerFrequency = OfferedMarkerCount(a.markerFrequency);
+    else if (item == 37)
+        a.markerFrequency = -OfferedMarkerCount(a.markerFrequency);
+    else
+        return false;
+    return true;
+}

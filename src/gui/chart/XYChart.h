@@ -1,0 +1,85 @@
+#pragma once
+// The XY chart: per-data-set drawing attributes, line, scatter and histogram
+// drawing, markers, the range set-up of its axes and its context menu.
+#include "chart/Chart.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QRect>
+
+#include <vector>
+
+// Drawing attributes of one data-set slot.
+struct CDataAttributes {
+    int chartType = 1; // 0 "XY Scatter", 1 "XY Line", 2 "Histogram"
+    QColor color{255, 255, 255};
+    int markerShape = 0;       // 0 none, 1 circle, 2 square, 3 triangle, 4 X
+    int markerSize = 10;       // half the marker's width, logical units
+    int markerFrequency = -10; // 1 every point; n > 1 every n-th; -n about n in all; 0 none
+    bool filledMarker = false;
+    double xMin = 0;
+    double xMax = 0;
+    double yMin = 0;
+    double yMax = 0;
+    bool rangesValid = false;
+    int lineSize = 1;  // pen width 1 to 10
+    int lineStyle = 0; // 0 solid, 1 dashed, 2 dotted, 3 dash-dot, 4 dash-dot-dot
+};
+
+class CXYChart : public CChart {
+public:
+    enum ChartType { kScatter = 0, kLine = 1, kHistogram = 2 };
+
+    CXYChart();
+    ~CXYChart() override;
+
+    CDataAttributes& Attributes(int slot);
+    const CDataAttributes& Attributes(int slot) const;
+    // Restores the defaults of a slot; its ranges must be computed again.
+    void SetDataDefaults(int slot);
+
+    // Whether point k of n gets a marker with marker frequency f.
+    static bool IsMarked(int k, int pointCount, int frequency);
+
+    // Works out the plotted ranges of the axes that place the data (run by
+    // every drawing and by the plot settings dialog).
+    void SetupRanges();
+
+    bool RemoveData(int id) override;
+    void ComputeRanges(int index) override;
+    void DrawChart(QPainter& painter, const CLogRect& drawRect, const CLogRect& clipRect) override;
+    CLogRect GetPlotRect(const CLogRect& drawRect) const override;
+    int DataSettings(int index = 0, QWidget* parent = nullptr) override;
+    int PlotSettings(QWidget* parent = nullptr) override;
+    int InteractiveMenu(QMenu* menu, QWidget* window, QPoint screenPos) override;
+    void BuildMenu(QMenu& menu) const override;
+    int MenuCommand(int id, QWidget* parent = nullptr) override;
+
+private:
+    struct GridLines {
+        std::vector<int> majorX, minorX, majorY, minorY;
+    };
+    struct Layers {
+        QByteArray key;
+        QRect deviceRect;
+        QImage under; // background, grids, frame, title
+        QImage over;  // axes, drawn after the data
+    };
+
+    int RunCommand(int id, QWidget* parent);
+    bool DataCommand(int slot, int item);
+    GridLines ComputeGridLines(const CLogRect& plot) const;
+    QByteArray LayerKey(const QPainter& painter, const CLogRect& drawRect, const CLogRect& plot,
+                        const GridLines& grids) const;
+    void RenderUnder(QPainter& painter, const CLogRect& drawRect, const CLogRect& plot,
+                     const GridLines& grids) const;
+    void RenderOver(QPainter& painter, const CLogRect& plot) const;
+    void PlacePoints(int slot, const CLogRect& plot, std::vector<QPoint>& out) const;
+    void DrawDataSet(QPainter& painter, int slot, const CLogRect& plot);
+    void DrawMarker(QPainter& painter, const CDataAttributes& attributes, QPoint at) const;
+
+    std::array<CDataAttributes, kMaxDataSets> m_attributes;
+    Layers m_layers;
+    std::vector<QPoint> m_points; // reused between drawings
+    std::vector<QPoint> m_path;
+};
