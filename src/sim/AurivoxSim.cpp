@@ -29,6 +29,7 @@ constexpr double kByteMs = 1000.0 / 11520.0; // 10 bits a byte at 115200 baud
 constexpr std::int64_t kAbandonMs = 1000;
 // An announcement the tool took but did not follow up is repeated after this.
 constexpr std::int64_t kReannounceMs = 1000;
+constexpr std::int64_t kQuietAfterMissedEotMs = 3000;
 constexpr std::size_t kMaxKeptLiveMessages = 64;
 constexpr std::uint8_t kWrongRequestByte = 'x';
 constexpr char kDeviceName[12] = "AURIVOX-A8";
@@ -332,7 +333,7 @@ void CAurivoxSim::WaitInboundLine() {
 }
 
 void CAurivoxSim::Announce() {
-    if (FaultCount(Fault::Silence) > 0)
+    if (FaultCount(Fault::Silence) > 0 || NowMs() < quietUntilMs_)
         return;
     const bool wrong = TakeFault(Fault::WrongRequestByte);
     WriteByte(wrong ? kWrongRequestByte : kRequestByte);
@@ -564,13 +565,18 @@ void CAurivoxSim::SendAnswerFrame(std::vector<std::uint8_t> data) {
 
 void CAurivoxSim::HandleEot() {
     WaitInboundLine();
-    if (!TakeFault(Fault::NoDisconnectAnswer))
-        WriteByte(kAckByte);
+    // The message is taken before the ACK, so whoever sees the ACK also sees its effect.
     if (message_.type != 0 && message_.frames > 0)
         Deliver(message_);
     message_ = Message{};
     link_ = Link::Waiting;
     announced_ = false; // the next announcement follows once the tool has taken the ACK
+    if (TakeFault(Fault::NoDisconnectAnswer)) {
+        // A target that misses the EOT stays quiet past the tool's answer time-out.
+        quietUntilMs_ = NowMs() + kQuietAfterMissedEotMs;
+        return;
+    }
+    WriteByte(kAckByte);
 }
 
 void CAurivoxSim::Deliver(const Message& message) {

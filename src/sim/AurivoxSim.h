@@ -140,6 +140,7 @@ private:
     bool announcedFault_ = false;
     std::int64_t lastInputMs_ = 0;
     std::int64_t queueEmptySinceMs_ = -1;
+    std::int64_t quietUntilMs_ = 0;
     double inboundDoneMs_ = 0;
     double outboundFreeMs_ = 0;
 
