@@ -59,27 +59,26 @@ void NaiveResponse(const std::vector<BiquadCoefficients>& chain, ResponseCurve& 
     }
 }
 
-void BM_InputChainCurve(benchmark::State& state) {
+template <class Evaluate> void RunInputChainCurve(benchmark::State& state, Evaluate evaluate) {
     const auto chain = InputChain();
     ResponseCurve curve;
     for (auto _ : state) {
-        ComputeResponse(chain, curve);
+        evaluate(chain, curve);
         benchmark::DoNotOptimize(curve.gainDb.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(chain.size() * kCurvePoints));
 }
+
+void BM_InputChainCurve(benchmark::State& state) {
+    RunInputChainCurve(state, [](const std::vector<BiquadCoefficients>& chain, ResponseCurve& curve) {
+        ComputeResponse(chain, curve);
+    });
+}
 BENCHMARK(BM_InputChainCurve);
 
 void BM_InputChainCurveNaive(benchmark::State& state) {
-    const auto chain = InputChain();
-    ResponseCurve curve;
-    for (auto _ : state) {
-        NaiveResponse(chain, curve);
-        benchmark::DoNotOptimize(curve.gainDb.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(chain.size() * kCurvePoints));
+    RunInputChainCurve(state, NaiveResponse);
 }
 BENCHMARK(BM_InputChainCurveNaive);
 

@@ -1,11 +1,17 @@
 #include "dsp/CoefficientGenerator.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <numbers>
 
 namespace sonalis {
+
+// Records come from settings files and may hold any gain, Q or frequency. Degenerate values
+// (Q = 0, a normaliser that cancels to 0) divide by zero; with IEEE arithmetic that yields
+// inf or NaN, which the range test of the conversion rejects or turns into 0.
+static_assert(std::numeric_limits<double>::is_iec559);
 
 namespace {
 
@@ -61,12 +67,10 @@ double LinearGain(float gainDb) {
     return static_cast<double>(ToSingle(std::pow(10.0, static_cast<double>(exponent))));
 }
 
-void Scale(const Section& s, double scaled[5]) {
-    scaled[0] = s.b0 / 8.0;
-    scaled[1] = s.b1 / 8.0;
-    scaled[2] = s.b2 / 8.0;
-    scaled[3] = s.a1 / 2.0;
-    scaled[4] = s.a2 / 2.0;
+using Scaled = std::array<double, 5>; // b0/8, b1/8, b2/8, a1/2, a2/2: the ranges of the Q31 words
+
+Scaled Scale(const Section& s) {
+    return {s.b0 / 8.0, s.b1 / 8.0, s.b2 / 8.0, s.a1 / 2.0, s.a2 / 2.0};
 }
 
 // ---- bilinear transform with prewarping ----
@@ -204,13 +208,14 @@ Section MatchedEq(const Fields& in, float gainDb, float quality) {
     return boost ? FromFactors(shaped, plain) : FromFactors(plain, shaped);
 }
 
-void MeanOfScaled(const Section& bilinear, const Section& matched, double scaled[5]) {
-    double a[5];
-    double b[5];
-    Scale(bilinear, a);
-    Scale(matched, b);
-    for (int i = 0; i < 5; ++i)
-        scaled[i] = (a[i] + b[i]) / 2.0;
+// The mixed design averages the scaled coefficients (not the responses, not the words).
+Scaled MeanOfScaled(const Section& bilinear, const Section& matched) {
+    const Scaled a = Scale(bilinear);
+    const Scaled b = Scale(matched);
+    Scaled mean{};
+    for (std::size_t i = 0; i < mean.size(); ++i)
+        mean[i] = (a[i] + b[i]) / 2.0;
+    return mean;
 }
 
 } // namespace
@@ -249,53 +254,41 @@ bool IcoefficientGenerator::finish(const double scaled[5], BiquadCoefficients& o
     return false;
 }
 
+// Kinds other than 0..2 are not designed: the record stays as it was and no warning is shown.
+
 bool coeffBZT2::calcPassFilter(std::uint32_t packed, std::uint32_t, BiquadCoefficients& out) {
-    double scaled[5];
-    Scale(BilinearPass(Unpack(packed), kDesignRate), scaled);
-    return finish(scaled, out);
+    return finish(Scale(BilinearPass(Unpack(packed), kDesignRate)).data(), out);
 }
 
 bool coeffBZT2::calcEqFilter(std::uint32_t packed, float gainDb, float quality, std::uint32_t,
                              BiquadCoefficients& out) {
     const Fields in = Unpack(packed);
-    if (!IsEqKind(in.kind))
-        return false;
-    double scaled[5];
-    Scale(BilinearEq(in, gainDb, quality, kBilinearEqRate), scaled);
-    return finish(scaled, out);
+    return IsEqKind(in.kind) && finish(Scale(BilinearEq(in, gainDb, quality, kBilinearEqRate)).data(), out);
 }
 
 bool coeffMZT::calcPassFilter(std::uint32_t packed, std::uint32_t, BiquadCoefficients& out) {
-    double scaled[5];
-    Scale(MatchedPass(Unpack(packed)), scaled);
-    return finish(scaled, out);
+    return finish(Scale(MatchedPass(Unpack(packed))).data(), out);
 }
 
 bool coeffMZT::calcEqFilter(std::uint32_t packed, float gainDb, float quality, std::uint32_t,
                             BiquadCoefficients& out) {
     const Fields in = Unpack(packed);
-    if (!IsEqKind(in.kind))
-        return false;
-    double scaled[5];
-    Scale(MatchedEq(in, gainDb, quality), scaled);
-    return finish(scaled, out);
+    return IsEqKind(in.kind) && finish(Scale(MatchedEq(in, gainDb, quality)).data(), out);
 }
 
 bool coeffBZTMZT::calcPassFilter(std::uint32_t packed, std::uint32_t, BiquadCoefficients& out) {
     const Fields in = Unpack(packed);
-    double scaled[5];
-    MeanOfScaled(BilinearPass(in, kDesignRate), MatchedPass(in), scaled);
-    return finish(scaled, out);
+    return finish(MeanOfScaled(BilinearPass(in, kDesignRate), MatchedPass(in)).data(), out);
 }
 
 bool coeffBZTMZT::calcEqFilter(std::uint32_t packed, float gainDb, float quality, std::uint32_t,
                                BiquadCoefficients& out) {
+    // Both halves at 44.1 kHz, the bilinear one included.
     const Fields in = Unpack(packed);
-    if (!IsEqKind(in.kind))
-        return false;
-    double scaled[5];
-    MeanOfScaled(BilinearEq(in, gainDb, quality, kDesignRate), MatchedEq(in, gainDb, quality), scaled);
-    return finish(scaled, out);
+    return IsEqKind(in.kind) &&
+           finish(MeanOfScaled(BilinearEq(in, gainDb, quality, kDesignRate), MatchedEq(in, gainDb, quality))
+                      .data(),
+                  out);
 }
 
 std::uint32_t PackedWord(const FilterParams& filter) {

@@ -200,6 +200,30 @@ const PassCase kPassTable[] = {{0, 20},   {0, 80},    {0, 1000}, {0, 5000}, {0, 
                                {1, 20},   {1, 80},    {1, 1000}, {1, 5000}, {1, 15000}, {1, -1000},
                                {7, 1000}, {255, 300}, {0, 0},    {1, 0}};
 
+// Runs a generator over a table and compares every record with the reference.
+template <class Generator, class Reference> void CheckEqTable(Reference reference) {
+    for (const EqCase& c : EqTable()) {
+        SCOPED_TRACE(testing::Message()
+                     << "kind " << c.kind << " f " << c.frequency << " g " << c.gain << " q " << c.q);
+        Generator gen;
+        BiquadCoefficients out = Filled();
+        const bool ok = gen.calcEqFilter(Packed(c.kind, 0, c.frequency), c.gain, c.q, 0, out);
+        ExpectWords(reference(c), ok, out);
+    }
+}
+
+// Pass designs; the reference takes mode 0 (high-pass) or 1 (any other value: low-pass). The
+// second argument is not read by the designs, so it carries garbage.
+template <class Generator, class Reference> void CheckPassTable(Reference reference) {
+    for (const PassCase& c : kPassTable) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " f " << c.frequency);
+        Generator gen;
+        BiquadCoefficients out = Filled();
+        const bool ok = gen.calcPassFilter(Packed(0, c.mode, c.frequency), 0xDEADBEEF, out);
+        ExpectWords(reference(c.mode == 0 ? 0 : 1, c.frequency), ok, out);
+    }
+}
+
 struct Warnings {
     std::vector<std::string> seen;
     WarningHandler handler() {
@@ -210,24 +234,12 @@ struct Warnings {
 } // namespace
 
 TEST(Bilinear, EqTableMatchesPrewarpedPrototypeAt49500) {
-    for (const EqCase& c : EqTable()) {
-        SCOPED_TRACE(testing::Message()
-                     << "kind " << c.kind << " f " << c.frequency << " g " << c.gain << " q " << c.q);
-        coeffBZT2 gen;
-        BiquadCoefficients out = Filled();
-        const bool ok = gen.calcEqFilter(Packed(c.kind, 0, c.frequency), c.gain, c.q, 0, out);
-        ExpectWords(BilinearEq(c.kind, c.frequency, c.gain, c.q, 49500.0), ok, out);
-    }
+    CheckEqTable<coeffBZT2>(
+        [](const EqCase& c) { return BilinearEq(c.kind, c.frequency, c.gain, c.q, 49500.0); });
 }
 
 TEST(Bilinear, PassTableMatchesButterworthPrototypeAt44100) {
-    for (const PassCase& c : kPassTable) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " f " << c.frequency);
-        coeffBZT2 gen;
-        BiquadCoefficients out = Filled();
-        const bool ok = gen.calcPassFilter(Packed(0, c.mode, c.frequency), 0xDEADBEEF, out);
-        ExpectWords(BilinearPass(c.mode == 0 ? 0 : 1, c.frequency), ok, out);
-    }
+    CheckPassTable<coeffBZT2>(BilinearPass);
 }
 
 TEST(Bilinear, HighPassAt1kHzHasSymmetricNumerator) {
@@ -248,24 +260,11 @@ TEST(Bilinear, EqualiserIsDesignedAt49500NotAt44100) {
 }
 
 TEST(MatchedZ, EqTableMatchesComplexRootMapping) {
-    for (const EqCase& c : EqTable()) {
-        SCOPED_TRACE(testing::Message()
-                     << "kind " << c.kind << " f " << c.frequency << " g " << c.gain << " q " << c.q);
-        coeffMZT gen;
-        BiquadCoefficients out = Filled();
-        const bool ok = gen.calcEqFilter(Packed(c.kind, 0, c.frequency), c.gain, c.q, 0, out);
-        ExpectWords(MatchedEq(c.kind, c.frequency, c.gain, c.q), ok, out);
-    }
+    CheckEqTable<coeffMZT>([](const EqCase& c) { return MatchedEq(c.kind, c.frequency, c.gain, c.q); });
 }
 
 TEST(MatchedZ, PassTableMatchesComplexRootMapping) {
-    for (const PassCase& c : kPassTable) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " f " << c.frequency);
-        coeffMZT gen;
-        BiquadCoefficients out = Filled();
-        const bool ok = gen.calcPassFilter(Packed(0, c.mode, c.frequency), 0, out);
-        ExpectWords(MatchedPass(c.mode == 0 ? 0 : 1, c.frequency), ok, out);
-    }
+    CheckPassTable<coeffMZT>(MatchedPass);
 }
 
 TEST(MatchedZ, LowPassZerosDoNotDependOnFrequency) {
@@ -281,28 +280,16 @@ TEST(MatchedZ, LowPassZerosDoNotDependOnFrequency) {
 }
 
 TEST(Mixed, EqTableIsConversionOfMeanOfScaledDesigns) {
-    for (const EqCase& c : EqTable()) {
-        SCOPED_TRACE(testing::Message()
-                     << "kind " << c.kind << " f " << c.frequency << " g " << c.gain << " q " << c.q);
-        coeffBZTMZT gen;
-        BiquadCoefficients out = Filled();
-        const bool ok = gen.calcEqFilter(Packed(c.kind, 0, c.frequency), c.gain, c.q, 0, out);
-        // Both halves at 44100 Hz, the bilinear one included.
-        ExpectWords(Mean(BilinearEq(c.kind, c.frequency, c.gain, c.q, 44100.0),
-                         MatchedEq(c.kind, c.frequency, c.gain, c.q)),
-                    ok, out);
-    }
+    // Both halves at 44100 Hz, the bilinear one included.
+    CheckEqTable<coeffBZTMZT>([](const EqCase& c) {
+        return Mean(BilinearEq(c.kind, c.frequency, c.gain, c.q, 44100.0),
+                    MatchedEq(c.kind, c.frequency, c.gain, c.q));
+    });
 }
 
 TEST(Mixed, PassTableIsConversionOfMeanOfScaledDesigns) {
-    for (const PassCase& c : kPassTable) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " f " << c.frequency);
-        coeffBZTMZT gen;
-        BiquadCoefficients out = Filled();
-        const bool ok = gen.calcPassFilter(Packed(0, c.mode, c.frequency), 0, out);
-        const int mode = c.mode == 0 ? 0 : 1;
-        ExpectWords(Mean(BilinearPass(mode, c.frequency), MatchedPass(mode, c.frequency)), ok, out);
-    }
+    CheckPassTable<coeffBZTMZT>(
+        [](int mode, double f) { return Mean(BilinearPass(mode, f), MatchedPass(mode, f)); });
 }
 
 namespace {
