@@ -8,10 +8,28 @@
 #include "ui/Theme.h"
 
 #include <QApplication>
-#include <QTimer>
 
 #include <clocale>
 #include <cstdio>
+#include <memory>
+
+#ifdef SONALIS_SIM_AVAILABLE
+#include "AurivoxSim.h"
+#endif
+#ifdef SONALIS_PAGE_INPUT_AVAILABLE
+#include "pages/input/InputEQ.h"
+#endif
+
+namespace {
+
+// Every page library of the build puts its page into its tab; the others stay plain pages.
+void RegisterPages() {
+#ifdef SONALIS_PAGE_INPUT_AVAILABLE
+    RegisterInputPage();
+#endif
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication qtApp(argc, argv);
@@ -28,13 +46,24 @@ int main(int argc, char** argv) {
 
     sonalis::CSonalisApp app;
     QStringList ports = options->ports;
+#ifdef SONALIS_SIM_AVAILABLE
+    // Lives as long as the window that talks to it.
+    std::unique_ptr<sonalis::sim::CAurivoxSim> simulator;
     if (options->simulate) {
-#ifdef SONALIS_WITH_SIM
-        // The emulated amplifier joins once its library is part of the build.
-#else
-        std::fprintf(stderr, "sonalis: this build has no emulated amplifier; --simulate is ignored\n");
-#endif
+        simulator = std::make_unique<sonalis::sim::CAurivoxSim>();
+        std::string reason;
+        if (simulator->Start(&reason)) {
+            ports.prepend(QString::fromStdString(simulator->PortPath()));
+        } else {
+            std::fprintf(stderr, "sonalis: the emulated amplifier did not start: %s\n", reason.c_str());
+            simulator.reset();
+        }
     }
+#else
+    if (options->simulate)
+        std::fprintf(stderr, "sonalis: this build has no emulated amplifier\n");
+#endif
+    RegisterPages();
 
     CMainFrame frame(app, ports);
     frame.view()->SetServiceMode(options->service);

@@ -45,6 +45,7 @@ CMainFrame::CMainFrame(sonalis::CSonalisApp& app, const QStringList& ports, QWid
 
     // Separator pane first, then the three key indicators.
     QStatusBar* bar = statusBar();
+    bar->setSizeGripEnabled(false); // the window has a fixed size
     bar->showMessage(QStringLiteral("Ready"));
     for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
         auto* pane = new QLabel(QString::fromUtf8(indicator), bar);

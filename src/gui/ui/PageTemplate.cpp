@@ -180,6 +180,21 @@ QWidget* CreateControl(const ControlSpec& spec, QWidget* parent, std::map<int, Q
 void FinishControl(const ControlSpec& spec, QWidget* widget) {
     const QRect geometry = widget->geometry();
     switch (spec.kind) {
+    case ControlKind::Static: {
+        // Our face is a little wider than the 8-point dialog font the layout was made for: a
+        // one-line label grows to its text instead of clipping it (it takes no clicks).
+        if (spec.flags & style::Multiline)
+            break;
+        const int needed = widget->sizeHint().width();
+        if (needed <= geometry.width())
+            break;
+        const int extra = needed - geometry.width();
+        const int left = (spec.flags & style::AlignCenter)  ? geometry.left() - extra / 2
+                         : (spec.flags & style::AlignRight) ? geometry.left() - extra
+                                                            : geometry.left();
+        widget->setGeometry(left, geometry.top(), needed, geometry.height());
+        break;
+    }
     case ControlKind::Slider: {
         // The page sets range and skin on initialisation; until then it shows the standard channel.
         auto* slider = static_cast<CBitmapSlider*>(widget);

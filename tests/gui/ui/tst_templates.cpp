@@ -175,8 +175,21 @@ TEST(TemplateBuilder, BuildsEveryTemplateWithIdsAndPixelRectangles) {
                 EXPECT_EQ(controls.find(spec.id), widget);
             }
             const QRect expected = DluToPixels(spec.rect);
-            EXPECT_EQ(widget->pos(), expected.topLeft());
+            const bool grows =
+                spec.kind == ControlKind::Static && (spec.flags & (style::AlignCenter | style::AlignRight));
+            if (!grows) {
+                EXPECT_EQ(widget->pos(), expected.topLeft());
+            }
             switch (spec.kind) {
+            case ControlKind::Static:
+                // A one-line label may grow to its text, never shrink; it keeps its line.
+                EXPECT_EQ(widget->y(), expected.y());
+                EXPECT_EQ(widget->height(), expected.height());
+                EXPECT_GE(widget->width(), expected.width());
+                if (!(spec.flags & style::Multiline)) {
+                    EXPECT_GE(widget->width(), widget->sizeHint().width());
+                }
+                break;
             case ControlKind::Slider: {
                 // Sized to its channel bitmap (20 x 77 or 77 x 20).
                 auto* slider = static_cast<CBitmapSlider*>(widget);
