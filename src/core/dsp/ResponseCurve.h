@@ -22,7 +22,9 @@ struct ResponseCurve {
 // The fixed log-spaced grid (first point 20 Hz, last 20000 Hz).
 const std::array<double, kCurvePoints>& CurveFrequencies();
 
-// Computes the summed response of the sections into `out`.
+// Computes the summed response of the sections into `out`, in fractional dB at 49.5 kHz.
+// Every point is finite and held within [-200, 200] dB, whatever the stored words are
+// (a failed design or a settings file can leave degenerate records).
 void ComputeResponse(std::span<const BiquadCoefficients> sections, ResponseCurve& out);
 
 // Where the curve goes (the plot window's chart; a recorder in tests).
