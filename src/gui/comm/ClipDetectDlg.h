@@ -1,0 +1,93 @@
+#pragma once
+// The "Clip Detection" page (template 180): while the user has switched it
+// on, a poller thread asks the target for its clip status once a second and
+// the page lights a red or green indicator for every stage and channel and
+// for each of the two amplifiers. The page holds no set data.
+#include "comm/BlockProtocol.h"
+#include "comm/TargetOperations.h"
+#include "ui/TabDialog.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+class CSonalisView;
+
+namespace ClipId {
+inline constexpr int OnOff = 1369;
+inline constexpr int StateText = 1379;
+inline constexpr int Amplifier1Green = 1377;
+inline constexpr int Amplifier1Red = 1376;
+inline constexpr int Amplifier2Green = 1378;
+inline constexpr int Amplifier2Red = 1375;
+} // namespace ClipId
+
+inline constexpr const char* kClipOnText = "Clip Detection is ON";
+inline constexpr const char* kClipOffText = "Clip Detection is OFF";
+
+// One indicator: a green and a red bitmap static at the same place.
+struct ClipIndicator {
+    int greenId;
+    int redId;
+};
+
+class CClipDetectDlg : public CTabDialog {
+    Q_OBJECT
+
+public:
+    // Stages in the order of the status answer.
+    enum Stage { Adc = 0, InputEq = 1, SignalProcessing = 2, OutputEq = 3 };
+    static constexpr int kStageCount = 4;
+    static constexpr int kInputRows = 6;   // "Vorne Links" ... "Line-In Rechts"
+    static constexpr int kChannelRows = 8; // "Kanal 1" ... "Kanal 8"
+
+    // The poller starts at once and asks nothing until detection is switched
+    // on and an endpoint is known; `view` (may be null) supplies the
+    // communication page at dialog initialisation.
+    explicit CClipDetectDlg(QWidget* parent = nullptr, CSonalisView* view = nullptr);
+    ~CClipDetectDlg() override;
+
+    // Every indicator green; the communication page of the view becomes the endpoint.
+    void OnInitDialog() override;
+
+    // The exchanges' endpoint (the communication page). Any thread may poll through it.
+    void SetEndpoint(sonalis::ITransferEndpoint* endpoint) { endpoint_ = endpoint; }
+    // Pause between polls; the target is asked once a second.
+    void SetPollInterval(std::chrono::milliseconds interval);
+
+    // "On/Off".
+    void OnOnOff();
+    bool clipDetectionOn() const { return clipDetectionOn_; }
+
+    // Shows the 34 status bytes (GUI thread).
+    void ShowClipStatus(const sonalis::ClipStatus& status);
+
+    // The indicator of row `row` (0-based, in page order) of a stage column.
+    static ClipIndicator StageIndicator(Stage stage, int row);
+    static ClipIndicator AmplifierIndicator(int amplifier); // 0 or 1
+    // The "Kanal" row (0-based) in which output record `record` is shown.
+    static int RowOfRecord(int record);
+    // True when the indicator shows red.
+    bool IsClipping(const ClipIndicator& indicator) const;
+
+signals:
+    // A status answer has been shown.
+    void statusShown();
+
+private:
+    void SetIndicator(const ClipIndicator& indicator, bool clipping);
+    void PollLoop();
+
+    CSonalisView* view_;
+    std::atomic<bool> clipDetectionOn_{false};
+    std::atomic<sonalis::ITransferEndpoint*> endpoint_{nullptr};
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::chrono::milliseconds interval_{1000};
+    std::thread poller_;
+};

@@ -1,0 +1,354 @@
+#include "comm/Communication.h"
+
+#include "app/BlockBuilder.h"
+#include "comm/ClipDetectDlg.h"
+#include "comm/GuiThread.h"
+#include "controls/BitmapResource.h"
+#include "controls/ReadOnlyEdit.h"
+#include "controls/SkinButton.h"
+#include "ui/Prompt.h"
+#include "ui/SonalisView.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QThread>
+
+#include <algorithm>
+#include <optional>
+
+using sonalis::CSonalisApp;
+using sonalis::LogKind;
+using sonalis::TargetResult;
+using sonalis::TargetStatus;
+
+namespace {
+
+struct FilterBox {
+    int id;
+    LogKind kind;
+};
+constexpr FilterBox kFilterBoxes[] = {
+    {CommId::ShowStatus, LogKind::ST},
+    {CommId::ShowError, LogKind::ERR},
+    {CommId::ShowTx, LogKind::TX},
+    {CommId::ShowRx, LogKind::RX},
+};
+
+// Slot codes of the six buttons of a row: "Set 1" to "Set 5", then "Default Set".
+constexpr std::uint8_t SlotOfButton(int index) {
+    return index < 5 ? static_cast<std::uint8_t>(index + 1) : std::uint8_t{0};
+}
+
+IPrompt::Icon IconFor(TargetStatus status) {
+    switch (status) {
+    case TargetStatus::FileError:
+    case TargetStatus::FileTooLarge:
+    case TargetStatus::FileReadError:
+        return IPrompt::Stop;
+    default:
+        return IPrompt::Icon::Warning;
+    }
+}
+
+QString FromStd(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Combo box order: text order without regard to case, as a sorted list box keeps it.
+bool TextLess(const QString& a, const QString& b) {
+    const int folded = QString::compare(a, b, Qt::CaseInsensitive);
+    return folded != 0 ? folded < 0 : a < b;
+}
+
+} // namespace
+
+CCommunication::CCommunication(CSonalisApp& app, QWidget* parent, QStringList extraPorts, PortLister lister)
+    : CTabDialog(106, parent, DialogKeys::Ignore), app_(app), extraPorts_(std::move(extraPorts)),
+      lister_(std::move(lister)), task_(this) {
+    log_ = control<QListWidget>(CommId::Log);
+    portList_ = control<QComboBox>(CommId::PortList);
+    pathEdit_ = control<CReadOnlyEdit>(CommId::ImagePath);
+    hardwareEdit_ = control<CReadOnlyEdit>(CommId::HardwareVersion);
+    softwareEdit_ = control<CReadOnlyEdit>(CommId::SoftwareVersion);
+    progress_ = control<QProgressBar>(CommId::FlashProgress);
+
+    for (int i = 0; i < 6; ++i) {
+        const std::uint8_t slot = SlotOfButton(i);
+        auto* save = control<CxSkinButton>(CommId::SaveSet1 + i);
+        auto* load = control<CxSkinButton>(CommId::LoadSet1 + i);
+        connect(save, &QAbstractButton::clicked, this, [this, slot] { OnSaveSet(slot); });
+        connect(load, &QAbstractButton::clicked, this, [this, slot] { OnLoadSet(slot); });
+        operationButtons_.push_back(save);
+        operationButtons_.push_back(load);
+    }
+    operationButtons_.push_back(control(CommId::FlashFile));
+    operationButtons_.push_back(control(CommId::Update));
+
+    connect(control<CxSkinButton>(CommId::FlashFile), &QAbstractButton::clicked, this,
+            [this] { OnFlashFile(); });
+    connect(control<CxSkinButton>(CommId::Update), &QAbstractButton::clicked, this,
+            [this] { OnUpdateVersion(); });
+    connect(control<CxSkinButton>(CommId::SelectImage), &QAbstractButton::clicked, this,
+            [this] { OnSelectImageFile(); });
+    connect(control<CxSkinButton>(CommId::ClearLog), &QAbstractButton::clicked, this,
+            [this] { OnClearLog(); });
+    connect(control<CxSkinButton>(CommId::Refresh), &QAbstractButton::clicked, this,
+            [this] { OnRefreshPorts(); });
+    connect(portList_, &QComboBox::currentIndexChanged, this, [this](int index) { OnPortSelected(index); });
+    for (const FilterBox& box : kFilterBoxes) {
+        auto* button = control<CxSkinButton>(box.id);
+        std::atomic<bool>& filter = filters_[static_cast<std::size_t>(box.kind)];
+        filter = button->isChecked();
+        connect(button, &QAbstractButton::toggled, this, [&filter](bool on) { filter = on; });
+    }
+
+    // Closing the program ends exchanges under way instead of waiting for them.
+    if (auto* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] { AbortTransfers(); });
+
+    // Last: the worker may start an exchange through this page at once.
+    liveWorker_ = std::make_unique<sonalis::CLiveWorker>(app_, *this, [this](std::string_view message) {
+        PostToGui(this, [text = FromStd(message)] { Prompt().message(IPrompt::Icon::None, text); });
+    });
+}
+
+CCommunication::~CCommunication() {
+    AbortTransfers();
+    liveWorker_.reset();
+    task_.Wait();
+}
+
+void CCommunication::SkinButton(int id, int drawMode) {
+    control<CxSkinButton>(id)->SetSkin(BitmapId::ButtonNormal, BitmapId::ButtonPressed,
+                                       BitmapId::ButtonPressed, BitmapId::ButtonMask, drawMode);
+}
+
+void CCommunication::OnInitDialog() {
+    for (const FilterBox& box : kFilterBoxes) {
+        SkinButton(box.id, CxSkinButton::DrawNormal);
+        control<CxSkinButton>(box.id)->SetCheck(true);
+    }
+    pathEdit_->SetBackgroundColor(Qt::black);
+    pathEdit_->SetTextColor(QColor(0, 255, 0));
+
+    std::vector<int> stretched{CommId::ClearLog, CommId::Refresh, CommId::Update};
+    for (int i = 0; i < 6; ++i) {
+        stretched.push_back(CommId::SaveSet1 + i);
+        stretched.push_back(CommId::LoadSet1 + i);
+    }
+    for (int id : stretched)
+        SkinButton(id, CxSkinButton::DrawStretch);
+    SkinButton(CommId::SelectImage, CxSkinButton::DrawNormal);
+    SkinButton(CommId::FlashFile, CxSkinButton::DrawNormal);
+
+    for (CReadOnlyEdit* edit : {hardwareEdit_, softwareEdit_}) {
+        edit->SetBackgroundColor(Qt::black);
+        edit->SetTextColor(QColor(0, 255, 0));
+    }
+    BuildPortList();
+}
+
+// ---- transfer endpoint ---------------------------------------------------------------
+
+std::string CCommunication::PortName() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return portName_;
+}
+
+sonalis::TransferTimings CCommunication::Timings() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return timings_;
+}
+
+void CCommunication::SetTimings(const sonalis::TransferTimings& timings) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    timings_ = timings;
+}
+
+void CCommunication::AbortTransfers() {
+    port_.Interrupt();
+}
+
+void CCommunication::AddLogLine(LogKind kind, const std::string& text) {
+    const auto index = static_cast<std::size_t>(kind);
+    if (index >= filters_.size())
+        return;
+    // The filter applies when the line is written; a hidden kind leaves an empty line.
+    const QString line =
+        filters_[index] ? QString::fromStdString(sonalis::FormatLogLine(kind, text)) : QString();
+    if (QThread::currentThread() == thread() && pendingLines_ == 0) {
+        AppendLine(line);
+        return;
+    }
+    ++pendingLines_;
+    PostToGui(this, [this, line] {
+        --pendingLines_;
+        AppendLine(line);
+    });
+}
+
+void CCommunication::AppendLine(const QString& line) {
+    log_->addItem(line);
+    log_->setCurrentRow(log_->count() - 1);
+    log_->scrollToBottom();
+}
+
+void CCommunication::ShowCannotOpenPort() {
+    // Nobody is left to read it while the program closes; and one box at a
+    // time: the poller retries every second while the first is still open.
+    if (port_.Interrupted() || portNoticeShown_.exchange(true))
+        return;
+    PostToGui(this, [this] {
+        Prompt().message(IPrompt::Icon::Warning, FromStd(sonalis::kCannotOpenPortText));
+        portNoticeShown_ = false;
+    });
+}
+
+// ---- target operations ---------------------------------------------------------------
+
+bool CCommunication::RunOperation(std::function<void()> work, std::function<void()> done) {
+    if (task_.Busy())
+        return false;
+    SetOperationButtonsEnabled(false);
+    return task_.Start(std::move(work), [this, done = std::move(done)] {
+        SetOperationButtonsEnabled(true);
+        if (done)
+            done();
+        emit operationFinished();
+    });
+}
+
+void CCommunication::SetOperationButtonsEnabled(bool enabled) {
+    for (QWidget* button : operationButtons_)
+        button->setEnabled(enabled);
+}
+
+void CCommunication::ShowResult(const TargetResult& result) {
+    if (!result.message.empty())
+        Prompt().message(IconFor(result.status), QString::fromStdString(result.message));
+}
+
+void CCommunication::OnSaveSet(std::uint8_t slot) {
+    auto result = std::make_shared<TargetResult>();
+    RunOperation([this, slot, result] { *result = sonalis::SaveSetToSlot(app_, *this, slot); },
+                 [this, result] { ShowResult(*result); });
+}
+
+void CCommunication::OnLoadSet(std::uint8_t slot) {
+    auto result = std::make_shared<TargetResult>();
+    // The exchange only checks the block; the set and the pages follow on this thread.
+    RunOperation([this, slot, result] { *result = sonalis::LoadSetFromSlot(app_, *this, slot, {}); },
+                 [this, result] {
+                     if (result->ok()) {
+                         sonalis::LoadSetAndRefreshPages(app_);
+                     } else if (result->status == TargetStatus::DigestMismatch) {
+                         // The received bytes failed their check: the block goes back to
+                         // mirroring the set the pages show, so neither an export nor the
+                         // next live update carries a set nobody has seen.
+                         auto lock = app_.LockBlock();
+                         app_.targetBlock = sonalis::BuildTargetBlock(app_.current(), app_.generator());
+                     }
+                     ShowResult(*result);
+                 });
+}
+
+void CCommunication::OnSelectImageFile() {
+    IPrompt::FileDialog dialog;
+    dialog.filter = QString::fromUtf8(kImageFileFilter);
+    dialog.defaultExtension = QStringLiteral("bin");
+    const QString path = Prompt().openFile(dialog);
+    if (!path.isEmpty())
+        pathEdit_->setText(path);
+}
+
+void CCommunication::OnFlashFile() {
+    const std::string path = QFile::encodeName(pathEdit_->text()).toStdString();
+    auto result = std::make_shared<TargetResult>();
+    progress_->setRange(0, 1);
+    progress_->setValue(0);
+    progress_->show();
+    const bool started = RunOperation(
+        [this, path, result] {
+            *result = sonalis::FlashSoftwareImage(*this, path, [this](std::size_t sent, std::size_t total) {
+                PostToGui(this, [this, sent, total] { ShowFlashProgress(sent, total); });
+            });
+        },
+        [this, result] {
+            progress_->hide();
+            ShowResult(*result);
+        });
+    if (!started)
+        progress_->hide();
+}
+
+void CCommunication::ShowFlashProgress(std::size_t sent, std::size_t total) {
+    progress_->setRange(0, static_cast<int>(total));
+    progress_->setValue(static_cast<int>(sent));
+}
+
+void CCommunication::OnUpdateVersion() {
+    auto version = std::make_shared<std::optional<sonalis::VersionInfo>>();
+    RunOperation(
+        [this, version] { *version = sonalis::ReadVersionInformation(*this); },
+        [this, version] {
+            // A failed exchange leaves the fields as they were; the log says why.
+            if (!version->has_value())
+                return;
+            hardwareEdit_->setText(QString::fromStdString(sonalis::FormatVersion((*version)->hardware)));
+            softwareEdit_->setText(QString::fromStdString(sonalis::FormatVersion((*version)->software)));
+        });
+}
+
+void CCommunication::OnClearLog() {
+    log_->clear();
+}
+
+// ---- port list -------------------------------------------------------------------------
+
+void CCommunication::BuildPortList() {
+    QStringList ports;
+    for (const std::string& path : lister_ ? lister_() : sonalis::EnumerateComPorts())
+        if (!path.empty())
+            ports << QFile::decodeName(QByteArray::fromStdString(path));
+    for (const QString& port : extraPorts_)
+        if (!port.isEmpty())
+            ports << port;
+    ports.removeDuplicates();
+    std::sort(ports.begin(), ports.end(), TextLess);
+    {
+        const QSignalBlocker block(portList_);
+        portList_->clear();
+        portList_->addItems(ports);
+        portList_->setCurrentIndex(ports.isEmpty() ? -1 : 0);
+    }
+    // Without any port the name keeps its value.
+    if (!ports.isEmpty())
+        OnPortSelected(0);
+}
+
+void CCommunication::OnRefreshPorts() {
+    BuildPortList();
+}
+
+void CCommunication::OnPortSelected(int index) {
+    if (index < 0 || index >= portList_->count())
+        return;
+    const std::string name = QFile::encodeName(portList_->itemText(index)).toStdString();
+    std::lock_guard<std::mutex> lock(mutex_);
+    portName_ = name;
+}
+
+// ---- registration ----------------------------------------------------------------------
+
+void RegisterCommunicationPages() {
+    RegisterPageFactory(4, [](const PageContext& context) -> CTabDialog* {
+        return new CClipDetectDlg(context.parent, context.view);
+    });
+    RegisterPageFactory(kCommunicationTab, [](const PageContext& context) -> CTabDialog* {
+        return new CCommunication(context.app, context.parent,
+                                  context.view ? context.view->extraPorts() : QStringList{});
+    });
+}
