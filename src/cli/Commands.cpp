@@ -256,7 +256,9 @@ int CmdCurve(const Args& a, std::ostream& out, std::ostream& err) {
     ComputeResponse(sections, curve);
     char line[64];
     for (std::size_t k = 0; k < kCurvePoints; ++k) {
-        std::snprintf(line, sizeof line, "%.2f %.3f\n", curve.frequencyHz[k], curve.gainDb[k]);
+        // Fixed-point round-off leaves flat curves a few billionths below zero; print them as 0.
+        const double g = std::fabs(curve.gainDb[k]) < 5e-4 ? 0.0 : curve.gainDb[k];
+        std::snprintf(line, sizeof line, "%.2f %.3f\n", curve.frequencyHz[k], g);
         out << line;
     }
     return 0;
