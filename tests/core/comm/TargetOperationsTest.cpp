@@ -1,0 +1,251 @@
+// Every target operation against the emulated amplifier, with the texts the
+// user sees and the state left behind.
+#include "LinkFixture.h"
+
+#include "app/BlockBuilder.h"
+#include "app/Defaults.h"
+#include "app/Md5.h"
+#include "app/SonalisApp.h"
+#include "comm/TargetOperations.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+using namespace sonalis;
+using namespace linktest;
+using sonalis::sim::Fault;
+
+namespace {
+
+struct PageRecorder : IPageFanout {
+    int refreshes = 0;
+    void RefreshAllPages() override { ++refreshes; }
+    void ShowSetOnAllPages(int) override {}
+};
+
+class TargetOpsTest : public SimLinkTest {
+protected:
+    void SetUp() override {
+        SimLinkTest::SetUp();
+        const auto startup = StartupSets(0);
+        std::copy(startup.begin(), startup.end(), app.sets);
+        app.targetBlock = BuildTargetBlock(app.current(), app.generator());
+        app.SetPageFanout(&pages);
+    }
+    // The live set the target holds, as the live worker would have sent it.
+    void SendCurrentBlockLive() {
+        LiveMessage message{};
+        std::memcpy(message.data(), &app.targetBlock, kTargetBlockSize);
+        const Digest digest = Md5(&app.targetBlock, kTargetBlockSize);
+        std::memcpy(message.data() + kTargetBlockSize, digest.data(), kDigestSize);
+        ASSERT_TRUE(SendLiveSet(link->endpoint, message));
+    }
+    std::string TempFile(const std::string& name) {
+        const auto path = std::filesystem::temp_directory_path() /
+                          ("sonalis-ops-" + std::to_string(::getpid()) + "-" + name);
+        created.push_back(path);
+        return path.string();
+    }
+    void TearDown() override {
+        for (const auto& p : created)
+            std::filesystem::remove(p);
+    }
+
+    CSonalisApp app;
+    PageRecorder pages;
+    std::vector<std::filesystem::path> created;
+};
+
+TEST_F(TargetOpsTest, LiveModeConditionsComeFirst) {
+    TargetResult r = SaveSetToSlot(app, link->endpoint, 1);
+    EXPECT_EQ(r.status, TargetStatus::LiveModeOff);
+    EXPECT_EQ(r.message, "Please turn on Live Mode");
+    app.ToggleLiveMode();
+    r = LoadSetFromSlot(app, link->endpoint, 1);
+    EXPECT_EQ(r.status, TargetStatus::LiveModeOn);
+    EXPECT_EQ(r.message, "Please turn off Live Mode");
+    EXPECT_TRUE(link->Take().empty()); // nothing went out
+}
+
+TEST_F(TargetOpsTest, SaveStoresTheLiveSetInTheSlot) {
+    app.ToggleLiveMode();
+    app.targetBlock.outputGain[3] = 55; // differs from the factory slots
+    SendCurrentBlockLive();
+    link->Take();
+    ASSERT_TRUE(SaveSetToSlot(app, link->endpoint, 0).ok());
+    EXPECT_EQ(link->Take(), SendLog("Prepare XModem128 Message", 1));
+    const TargetBlock slot0 = sim.Slot(0);
+    EXPECT_EQ(std::memcmp(&slot0, &app.targetBlock, kTargetBlockSize), 0);
+    EXPECT_EQ(sim.Counters().savesAccepted, 1);
+    EXPECT_EQ(SaveSetToSlot(app, link->endpoint, 6).status, TargetStatus::InvalidSlot);
+}
+
+TEST_F(TargetOpsTest, SaveNamingAnotherSetIsRefusedByTheTarget) {
+    app.ToggleLiveMode();
+    SendCurrentBlockLive();
+    app.targetBlock.outputGain[0] = 1; // edited since the live send
+    ASSERT_TRUE(SaveSetToSlot(app, link->endpoint, 2).ok());
+    EXPECT_EQ(sim.Counters().savesRejected, 1);
+    const TargetBlock factory = sim::FactoryBlock();
+    const TargetBlock slot2 = sim.Slot(2);
+    EXPECT_EQ(std::memcmp(&slot2, &factory, kTargetBlockSize), 0);
+}
+
+TEST_F(TargetOpsTest, LoadRebuildsTheSetFromTheSlot) {
+    ParameterSet edited = app.current();
+    edited.inputGain = -3.0f;
+    const TargetBlock stored = BuildTargetBlock(edited, app.generator());
+    sim.SetSlot(3, stored);
+
+    ASSERT_TRUE(LoadSetFromSlot(app, link->endpoint, 3).ok());
+    EXPECT_EQ(link->Take(), ReceiveLog());
+    EXPECT_EQ(std::memcmp(&app.targetBlock, &stored, kTargetBlockSize), 0);
+    EXPECT_FLOAT_EQ(app.current().inputGain, -3.0f);
+    // The whole set is what the model rebuilds from that block.
+    CSonalisApp reference;
+    const auto startup = StartupSets(0);
+    std::copy(startup.begin(), startup.end(), reference.sets);
+    reference.targetBlock = stored;
+    reference.LoadSetFromBlock();
+    EXPECT_EQ(std::memcmp(&app.current(), &reference.current(), sizeof(ParameterSet)), 0);
+    EXPECT_EQ(pages.refreshes, 1);
+}
+
+TEST_F(TargetOpsTest, LoadWithWrongDigestKeepsTheSet) {
+    ParameterSet edited = app.current();
+    edited.outputs[0].volume = -20.0f;
+    const TargetBlock stored = BuildTargetBlock(edited, app.generator());
+    sim.SetSlot(5, stored);
+    sim.InjectFault(Fault::DigestMismatchOnLoad);
+    const ParameterSet before = app.current();
+
+    const TargetResult r = LoadSetFromSlot(app, link->endpoint, 5);
+    EXPECT_EQ(r.status, TargetStatus::DigestMismatch);
+    EXPECT_EQ(r.message, "The Parameterset is not right.\n MD5 checksum failed!");
+    EXPECT_EQ(std::memcmp(&app.targetBlock, &stored, kTargetBlockSize), 0); // the received bytes
+    EXPECT_EQ(std::memcmp(&app.current(), &before, sizeof before), 0);
+    EXPECT_EQ(pages.refreshes, 0);
+}
+
+TEST_F(TargetOpsTest, FailedLoadLeavesEverythingAlone) {
+    sim.InjectFault(Fault::CorruptAnswerCrc);
+    const TargetBlock before = app.targetBlock;
+    bool called = false;
+    const TargetResult r = LoadSetFromSlot(app, link->endpoint, 1, [&](CSonalisApp&) { called = true; });
+    EXPECT_EQ(r.status, TargetStatus::TransferFailed);
+    EXPECT_TRUE(r.message.empty()); // the log says why
+    EXPECT_EQ(std::memcmp(&app.targetBlock, &before, kTargetBlockSize), 0);
+    EXPECT_FALSE(called);
+    EXPECT_EQ(link->Take().back(), "ERR-->   Invalid message received");
+}
+
+TEST_F(TargetOpsTest, VersionInformation) {
+    sim.SetVersions(0x12345678, 0x000000FF);
+    const auto v = ReadVersionInformation(link->endpoint);
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(FormatVersion(v->hardware), "0x12345678");
+    EXPECT_EQ(FormatVersion(v->software), "0x000000FF");
+    EXPECT_EQ(FormatVersion(0x0102000A), "0x0102000A");
+    EXPECT_EQ(FormatVersion(0xABCDEF01), "0xABCDEF01");
+    sim.InjectFault(Fault::Silence);
+    EXPECT_FALSE(ReadVersionInformation(link->endpoint).has_value());
+}
+
+TEST_F(TargetOpsTest, ClipStatusBytes) {
+    ClipStatus flags{};
+    flags[0] = 1;
+    flags[16] = 1;
+    flags[32] = 0xFF;
+    sim.SetClipFlags(flags);
+    const auto got = RequestClipStatus(link->endpoint);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(*got, flags);
+}
+
+TEST_F(TargetOpsTest, ReceiptConfirmsOnlyAnIntactLiveSet) {
+    EXPECT_EQ(CheckLiveSetReceipt(link->endpoint), Receipt::WrongSet); // nothing received yet
+    SendCurrentBlockLive();
+    EXPECT_EQ(CheckLiveSetReceipt(link->endpoint), Receipt::Confirmed);
+    sim.InjectFault(Fault::WrongReceipt);
+    EXPECT_EQ(CheckLiveSetReceipt(link->endpoint), Receipt::WrongSet);
+    // A live message whose digest does not describe its block.
+    LiveMessage broken{};
+    std::memcpy(broken.data(), &app.targetBlock, kTargetBlockSize);
+    ASSERT_TRUE(SendLiveSet(link->endpoint, broken));
+    EXPECT_FALSE(sim.LiveSetIntact());
+    EXPECT_EQ(CheckLiveSetReceipt(link->endpoint), Receipt::WrongSet);
+    sim.InjectFault(Fault::Silence);
+    EXPECT_EQ(CheckLiveSetReceipt(link->endpoint), Receipt::NoAnswer);
+}
+
+TEST_F(TargetOpsTest, FlashFileChecksBeforeSending) {
+    EXPECT_EQ(FlashSoftwareImage(link->endpoint, "").status, TargetStatus::NothingToDo);
+
+    TargetResult r = FlashSoftwareImage(link->endpoint, TempFile("missing.bin"));
+    EXPECT_EQ(r.status, TargetStatus::FileError);
+    EXPECT_NE(r.message.find("No such file or directory"), std::string::npos);
+
+    const std::string big = TempFile("big.bin");
+    std::filesystem::resize_file((std::ofstream(big), big), kMaxSoftwareImageSize + 1);
+    r = FlashSoftwareImage(link->endpoint, big);
+    EXPECT_EQ(r.status, TargetStatus::FileTooLarge);
+    EXPECT_EQ(r.message, "File size too large!");
+
+    std::vector<std::uint8_t> tooLarge(kMaxSoftwareImageSize + 1);
+    EXPECT_EQ(SendSoftwareImage(link->endpoint, tooLarge).status, TargetStatus::FileTooLarge);
+    EXPECT_TRUE(link->Take().empty());
+
+    // A directory opens but cannot be read.
+    const std::string dir = TempFile("dir");
+    std::filesystem::create_directory(dir);
+    r = FlashSoftwareImage(link->endpoint, dir);
+    EXPECT_TRUE(r.status == TargetStatus::FileReadError || r.status == TargetStatus::FileError);
+    EXPECT_TRUE(link->Take().empty());
+}
+
+TEST_F(TargetOpsTest, FlashSendsTheFileWithProgress) {
+    const std::string path = TempFile("image.bin");
+    std::vector<std::uint8_t> image(1500);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<std::uint8_t>(i * 31);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), 1500);
+    std::size_t lastSent = 0, lastTotal = 0;
+    ASSERT_TRUE(FlashSoftwareImage(link->endpoint, path, [&](std::size_t sent, std::size_t total) {
+                    lastSent = sent;
+                    lastTotal = total;
+                }).ok());
+    EXPECT_EQ(lastSent, 2u);
+    EXPECT_EQ(lastTotal, 2u);
+    const auto got = sim.LastImage();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_TRUE(got->checksumVerified);
+    EXPECT_EQ(got->bytes, image);
+
+    const std::string empty = TempFile("empty.bin");
+    std::ofstream(empty).close();
+    link->Take();
+    ASSERT_TRUE(FlashSoftwareImage(link->endpoint, empty).ok());
+    EXPECT_EQ(link->Take(), SendLog("Prepare XModem1k Message", 0));
+}
+
+class TargetOpsNoPausesTest : public TargetOpsTest {
+protected:
+    TransferTimings Timings() const override { return NoPauses(); }
+};
+
+TEST_F(TargetOpsNoPausesTest, ImageOfTheLargestSizeIsAccepted) {
+    const std::string path = TempFile("max.bin");
+    std::vector<std::uint8_t> image(kMaxSoftwareImageSize);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<std::uint8_t>(i ^ (i >> 9));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    ASSERT_TRUE(FlashSoftwareImage(link->endpoint, path).ok());
+    const auto got = sim.LastImage();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->frames, 512u);
+    EXPECT_EQ(got->bytes, image);
+}
+
+} // namespace
