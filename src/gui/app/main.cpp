@@ -19,6 +19,9 @@
 #ifdef SONALIS_PAGE_INPUT_AVAILABLE
 #include "pages/input/InputEQ.h"
 #endif
+#ifdef SONALIS_GUI_COMM_AVAILABLE
+#include "comm/Communication.h"
+#endif
 
 namespace {
 
@@ -26,6 +29,9 @@ namespace {
 void RegisterPages() {
 #ifdef SONALIS_PAGE_INPUT_AVAILABLE
     RegisterInputPage();
+#endif
+#ifdef SONALIS_GUI_COMM_AVAILABLE
+    RegisterCommunicationPages();
 #endif
 }
 
