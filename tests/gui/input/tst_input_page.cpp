@@ -1,0 +1,750 @@
+// The "Equalizing Input" page driven through its real controls: slider drags
+// with the mouse, keys, typing into the edits, moving the focus, clicking the
+// buttons. Every check looks at what the page left in the model.
+#include "../../core/input/InputSection.h"
+
+#include "app/BlockBuilder.h"
+#include "app/Defaults.h"
+#include "app/SonalisApp.h"
+#include "controls/BitmapSlider.h"
+#include "controls/SkinButton.h"
+#include "pages/input/InputEQ.h"
+#include "ui/Prompt.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+using namespace sonalis;
+
+namespace {
+
+struct CurveRecorder : ICurveSink {
+    int inputCalls = 0;
+    ResponseCurve last{};
+    void ShowResponse(Chain chain, const ResponseCurve& curve) override {
+        if (chain == Chain::Input) {
+            ++inputCalls;
+            last = curve;
+        }
+    }
+    // Gain of the last curve at the grid point nearest `hz`.
+    double gainAt(double hz) const {
+        std::size_t best = 0;
+        for (std::size_t i = 0; i < kCurvePoints; ++i)
+            if (std::abs(last.frequencyHz[i] - hz) < std::abs(last.frequencyHz[best] - hz))
+                best = i;
+        return last.gainDb[best];
+    }
+};
+
+// The input fields of a set, byte ranges of the record.
+struct SetRange {
+    const char* name;
+    std::size_t offset;
+    std::size_t size;
+};
+const SetRange kSetInputRanges[] = {
+    {"input filters, gain, poweramp, preamp", offsetof(ParameterSet, inputEqEnabled),
+     offsetof(ParameterSet, outputs) - offsetof(ParameterSet, inputEqEnabled)},
+    {"line-in .. gain detection", offsetof(ParameterSet, lineInGain),
+     offsetof(ParameterSet, turnOffDelayMode) - offsetof(ParameterSet, lineInGain)},
+    {"compressor", offsetof(ParameterSet, compressor), sizeof(Compressor)},
+};
+
+QString SetInputDifferences(const ParameterSet& expected, const ParameterSet& actual) {
+    const auto* e = reinterpret_cast<const unsigned char*>(&expected);
+    const auto* a = reinterpret_cast<const unsigned char*>(&actual);
+    QString out;
+    for (const SetRange& range : kSetInputRanges)
+        for (std::size_t i = range.offset; i < range.offset + range.size; ++i)
+            if (e[i] != a[i]) {
+                out += QStringLiteral("%1 at %2: %3 vs %4; ").arg(range.name).arg(i).arg(e[i]).arg(a[i]);
+                break;
+            }
+    return out;
+}
+
+// Slider and edit ids used below.
+enum : int {
+    kBand60 = 1209,
+    kBand60Edit = 1226,
+    kBand1k = 1009,
+    kBand1kEdit = 1230,
+    kBass = 1212,
+    kBassEdit = 1049,
+    kTreble = 1219,
+    kGain = 1225,
+    kGainEdit = 1064,
+    kPreamp = 1238,
+    kPreampEdit = 1065,
+    kPoweramp = 1239,
+    kPowerampEdit = 1066,
+    kLineIn = 1240,
+    kLineInEdit = 1067,
+    kSuppression = 1241,
+    kSuppressionEdit = 1068,
+    kDetection = 1242,
+    kDetectionEdit = 1069,
+    kCrossover = 1338,
+    kCrossoverEdit = 1339,
+    kPone = 1340,
+    kPoneEdit = 1341,
+    kLower = 1342,
+    kLowerEdit = 1343,
+    kCompGain = 1005,
+    kCompGainEdit = 1344,
+    kExpander = 1015,
+    kExpanderEdit = 1041,
+    kFactor = 1016,
+    kFactorEdit = 1042,
+    kAttackEdit = 1043,
+    kReleaseEdit = 1044,
+    kDisable = 1345,
+    kEqButton = 1222,
+    kResetButton = 1223,
+};
+
+} // namespace
+
+class InputPageTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CSonalisApp> app;
+    std::unique_ptr<QWidget> window;
+    CInputEQ* page = nullptr;
+    QLineEdit* focusSink = nullptr;
+    CurveRecorder curves;
+
+    CBitmapSlider* slider(int id) const { return page->control<CBitmapSlider>(id); }
+    QLineEdit* edit(int id) const { return page->control<QLineEdit>(id); }
+    CxSkinButton* button(int id) const { return page->control<CxSkinButton>(id); }
+
+    void deliver() { QCoreApplication::sendPostedEvents(page); }
+
+    QPoint thumbCentre(CBitmapSlider* s) const { return {s->width() / 2, s->PositionToPixel(s->GetPos())}; }
+    void mouse(CBitmapSlider* s, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(at), QPointF(s->mapTo(s->window(), at)), QPointF(s->mapToGlobal(at)),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(s, &event);
+    }
+    // Grabs the thumb and drags its centre to pixel `y`; the button stays down.
+    void dragTo(CBitmapSlider* s, int y) {
+        mouse(s, QEvent::MouseButtonPress, thumbCentre(s), Qt::LeftButton);
+        mouse(s, QEvent::MouseMove, {s->width() / 2, y}, Qt::LeftButton);
+        deliver();
+    }
+    void releaseAt(CBitmapSlider* s, int y) {
+        mouse(s, QEvent::MouseButtonRelease, {s->width() / 2, y}, Qt::NoButton);
+        deliver();
+    }
+    void key(CBitmapSlider* s, Qt::Key k) {
+        QTest::keyClick(s, k);
+        deliver();
+    }
+    // Types into an edit as a user does: focus it, replace its text key by key.
+    void type(int editId, const QString& text) {
+        QLineEdit* e = edit(editId);
+        e->setFocus(Qt::MouseFocusReason);
+        QVERIFY(e->hasFocus());
+        e->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(e, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(e, text);
+    }
+    // Moves the focus out of the page's edits.
+    void leave() {
+        focusSink->setFocus(Qt::TabFocusReason);
+        QVERIFY(focusSink->hasFocus());
+        deliver();
+    }
+    void typeAndLeave(int editId, const QString& text) {
+        type(editId, text);
+        leave();
+    }
+    TargetBlock expectedBlock() const { return BuildTargetBlock(app->current(), app->generator()); }
+    QString blockDifferences() const {
+        return QString::fromStdString(input_section::Differences(expectedBlock(), app->targetBlock));
+    }
+
+private slots:
+    void init() {
+        app = std::make_unique<CSonalisApp>();
+        app->SetCurveSink(&curves);
+        curves = CurveRecorder{};
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        page = new CInputEQ(*app, window.get());
+        page->setMinimumSize(page->size());
+        layout->addWidget(page);
+        focusSink = new QLineEdit(window.get());
+        layout->addWidget(focusSink);
+        page->OnInitDialog();
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        // No edit of the page holds the focus to begin with: leaving one writes it through.
+        focusSink->setFocus(Qt::OtherFocusReason);
+        deliver();
+    }
+    void cleanup() {
+        window.reset();
+        app.reset();
+    }
+
+    // ---- start-up ----------------------------------------------------------
+
+    void initialisationLeavesTheBlockMirroringTheSetAndAgreesWithStartupSets() {
+        QCOMPARE(blockDifferences(), QString());
+        const auto startup = StartupSets(0);
+        for (int s = 0; s < kSetCount; ++s)
+            QVERIFY2(SetInputDifferences(startup[s], app->sets[s]).isEmpty(),
+                     qPrintable(QStringLiteral("slot %1: ").arg(s) +
+                                SetInputDifferences(startup[s], app->sets[s])));
+        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        // What the controls show is what the set holds.
+        QCOMPARE(edit(kGainEdit)->text(), QStringLiteral("-12.0"));
+        QCOMPARE(slider(kGain)->GetPos(), 120);
+        QCOMPARE(edit(kPreampEdit)->text(), QStringLiteral("-5"));
+        QCOMPARE(slider(kPreamp)->GetPos(), 5);
+        QCOMPARE(edit(kPowerampEdit)->text(), QStringLiteral("2"));
+        QCOMPARE(edit(kBand60Edit)->text(), QStringLiteral("0.0"));
+        QCOMPARE(edit(kCrossoverEdit)->text(), QStringLiteral("120"));
+        QCOMPARE(edit(kPoneEdit)->text(), QStringLiteral("-10.0"));
+        QCOMPARE(edit(kExpanderEdit)->text(), QStringLiteral("-50.0"));
+        QCOMPARE(edit(kAttackEdit)->text(), QStringLiteral("10"));
+        QVERIFY(button(kDisable)->GetCheck());
+        QCOMPARE(button(kEqButton)->text(), QStringLiteral("EQ On"));
+        QCOMPARE(page->poneValue, -100);
+        QCOMPARE(page->lowerLimitValue, -300);
+        QCOMPARE(page->expanderLimitValue, -500);
+        QVERIFY(curves.inputCalls > 0);
+        QCOMPARE(app->inputCurveCache[12], app->inputCoefficients[12]);
+        QCOMPARE(app->curveDirty, std::uint8_t{0});
+        // Sliders carry the page's ranges.
+        QCOMPARE(slider(kPoweramp)->GetRangeMin(), -3);
+        QCOMPARE(slider(kCrossover)->GetRangeMin(), -600);
+        QCOMPARE(slider(kCompGain)->GetRangeMin(), -400);
+    }
+
+    // ---- loading a set ---------------------------------------------------------
+
+    void showSetLoadsEveryControlAndKeepsTheSet_data() {
+        QTest::addColumn<int>("variant");
+        QTest::newRow("high thresholds after low ones") << 0;
+        QTest::newRow("low thresholds after high ones") << 1;
+        QTest::newRow("limits of every range") << 2;
+    }
+    void showSetLoadsEveryControlAndKeepsTheSet() {
+        QFETCH(int, variant);
+        auto fill = [](ParameterSet& s, int v) {
+            for (int i = 0; i < kInputFilterCount; ++i)
+                InputFilter(s, i).gain =
+                    v == 2 ? (i % 2 ? 20.0f : -20.0f) : static_cast<float>(i * 7 - 40) / 10.0f;
+            s.inputGain = v == 2 ? 20.0f : -12.0f;
+            s.preampGain = static_cast<std::int8_t>(v == 2 ? -60 : -7);
+            s.powerampGain = static_cast<std::uint8_t>(v == 2 ? 3 : 1);
+            s.lineInGain = static_cast<std::int8_t>(v == 2 ? -60 : -13);
+            s.suppressionStep = static_cast<std::uint8_t>(v == 2 ? 7 : 2);
+            s.gainDetectionLevel = v == 2 ? 100000 : 40000;
+            Compressor& c = s.compressor;
+            c.pone = static_cast<std::int16_t>(v == 1 ? -50 : v == 2 ? 0 : -800);
+            c.compressorLowerLimit = static_cast<std::int16_t>(v == 1 ? -60 : v == 2 ? -1200 : -900);
+            c.expanderUpperLimit = static_cast<std::int16_t>(v == 1 ? -70 : v == 2 ? -1200 : -1000);
+            c.compressorGain = static_cast<std::int16_t>(v == 2 ? 400 : -35);
+            c.expanderFactor = static_cast<std::int16_t>(v == 2 ? -1200 : 115);
+            c.attackTime = static_cast<std::uint16_t>(v == 2 ? 20000 : 250);
+            c.releaseTime = static_cast<std::uint16_t>(v == 2 ? 0 : 75);
+            c.compressorCrossover = static_cast<std::uint16_t>(v == 2 ? 20 : 600);
+            c.compressorEnabled = v == 1 ? 0 : 1;
+        };
+        // The first load moves the thresholds somewhere else, the second must still land exactly.
+        fill(app->sets[3], variant == 1 ? 0 : 1);
+        fill(app->sets[2], variant);
+        app->currentSet = 3;
+        page->ShowSet(3);
+        app->currentSet = 2;
+        const ParameterSet loaded = app->sets[2];
+        app->blockChanged = 0;
+        page->ShowSet(2);
+
+        QCOMPARE(SetInputDifferences(loaded, app->current()), QString());
+        QCOMPARE(blockDifferences(), QString());
+        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        QCOMPARE(slider(kGain)->GetPos(), variant == 2 ? -200 : 120);
+        QCOMPARE(edit(kAttackEdit)->text(), QString::number(loaded.compressor.attackTime));
+        QCOMPARE(button(kDisable)->GetCheck(), loaded.compressor.compressorEnabled == 0);
+        QCOMPARE(page->poneValue, std::int32_t{loaded.compressor.pone});
+        QCOMPARE(page->expanderLimitValue, std::int32_t{loaded.compressor.expanderUpperLimit});
+    }
+
+    void showSetOfAnotherSlotWritesIntoTheCurrentSet() {
+        app->sets[4].inputEqBands[4].gain = 1.2f;
+        app->sets[4].compressor.compressorCrossover = 300;
+        page->ShowSet(4);
+        QCOMPARE(app->current().inputEqBands[4].gain, 1.2f);
+        QCOMPARE(edit(kBand1kEdit)->text(), QStringLiteral("1.2"));
+        QCOMPARE(slider(kBand1k)->GetPos(), -12);
+        QCOMPARE(app->current().compressor.compressorCrossover, std::uint16_t{300});
+        QCOMPARE(blockDifferences(), QString());
+    }
+
+    void showSetLimitsValuesOutsideTheRanges() {
+        ParameterSet& s = app->sets[1];
+        s.inputGain = 35.0f;
+        s.inputEqBands[0].gain = -99.0f;
+        s.preampGain = 9;
+        s.suppressionStep = 200;
+        s.compressor.compressorCrossover = 5000;
+        s.compressor.attackTime = 60000;
+        app->currentSet = 1;
+        page->ShowSet(1);
+        QCOMPARE(app->current().inputGain, 20.0f);
+        QCOMPARE(app->current().inputEqBands[0].gain, -20.0f);
+        QCOMPARE(app->current().preampGain, std::int8_t{0});
+        QCOMPARE(app->current().suppressionStep, std::uint8_t{7});
+        QCOMPARE(app->current().compressor.compressorCrossover, std::uint16_t{600});
+        QCOMPARE(app->current().compressor.attackTime, std::uint16_t{20000});
+        QCOMPARE(blockDifferences(), QString());
+    }
+
+    // ---- reset -------------------------------------------------------------------
+
+    void resetRestoresTheStartValuesAfterConfirmation() {
+        ScriptedPrompt prompt;
+        prompt.answer(IPrompt::Answer::Ok);
+        typeAndLeave(kBassEdit, QStringLiteral("7.5"));
+        typeAndLeave(kPreampEdit, QStringLiteral("-30"));
+        typeAndLeave(kAttackEdit, QStringLiteral("250"));
+        typeAndLeave(kPoneEdit, QStringLiteral("-70"));
+        typeAndLeave(kCrossoverEdit, QStringLiteral("450"));
+        typeAndLeave(kSuppressionEdit, QStringLiteral("-9"));
+        QTest::mouseClick(button(kDisable), Qt::LeftButton);
+        QVERIFY(!button(kDisable)->GetCheck());
+        app->blockChanged = 0;
+
+        QTest::mouseClick(button(kResetButton), Qt::LeftButton);
+
+        QCOMPARE(prompt.messages().size(), std::size_t{1});
+        QCOMPARE(prompt.messages()[0].text,
+                 QStringLiteral("Are you sure?\r\nThe current settings will be lost!"));
+        QCOMPARE(prompt.messages()[0].buttons, IPrompt::Buttons::OkCancel);
+        QCOMPARE(prompt.messages()[0].icon, IPrompt::Stop);
+        QCOMPARE(SetInputDifferences(StartupSets(0)[0], app->current()), QString());
+        QCOMPARE(blockDifferences(), QString());
+        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        QCOMPARE(edit(kAttackEdit)->text(), QStringLiteral("10"));
+        QCOMPARE(edit(kBassEdit)->text(), QStringLiteral("0.0"));
+        QCOMPARE(edit(kPreampEdit)->text(), QStringLiteral("-5"));
+        QCOMPARE(edit(kCompGainEdit)->text(), QStringLiteral("8.0"));
+        QVERIFY(button(kDisable)->GetCheck());
+    }
+
+    void resetIsRefusedInLiveModeAndCancelChangesNothing_data() {
+        QTest::addColumn<bool>("live");
+        QTest::newRow("live mode on") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void resetIsRefusedInLiveModeAndCancelChangesNothing() {
+        QFETCH(bool, live);
+        ScriptedPrompt prompt;
+        prompt.answer(IPrompt::Answer::Cancel);
+        typeAndLeave(kBand60Edit, QStringLiteral("3.3"));
+        typeAndLeave(kLineInEdit, QStringLiteral("-20"));
+        if (live)
+            app->liveMode = 1;
+        app->blockChanged = 0;
+        const ParameterSet setBefore = app->current();
+        TargetBlock blockBefore;
+        std::memcpy(&blockBefore, &app->targetBlock, sizeof blockBefore);
+        const QString textBefore = edit(kBand60Edit)->text();
+
+        QTest::mouseClick(button(kResetButton), Qt::LeftButton);
+
+        QCOMPARE(prompt.messages().size(), std::size_t{1});
+        QCOMPARE(prompt.messages()[0].text,
+                 live ? QStringLiteral("Please turn off Live Mode")
+                      : QStringLiteral("Are you sure?\r\nThe current settings will be lost!"));
+        QVERIFY(std::memcmp(&setBefore, &app->current(), sizeof setBefore) == 0);
+        QVERIFY(std::memcmp(&blockBefore, &app->targetBlock, sizeof blockBefore) == 0);
+        QCOMPARE(app->blockChanged.load(), std::uint8_t{0});
+        QCOMPARE(edit(kBand60Edit)->text(), textBefore);
+        QCOMPARE(app->current().lineInGain, std::int8_t{-20});
+    }
+
+    // ---- dragging ------------------------------------------------------------------
+
+    void bandDragShowsWholeDecibelsThenOneDecimalAndMarksOnlyOnRelease() {
+        CBitmapSlider* s = slider(kBand1k);
+        app->blockChanged = 0;
+        const int before = curves.inputCalls;
+        // Pixel 20 of the 77-pixel channel lies between two whole-dB positions.
+        dragTo(s, 20);
+        const int p = s->GetPos();
+        const float dB = static_cast<float>(-p) / 10.0f;
+        QVERIFY2(p % 10 != 0, "the drag must end between whole decibels");
+        QCOMPARE(edit(kBand1kEdit)->text(), QString::number(static_cast<int>(std::trunc(dB))));
+        QCOMPARE(s->GetPos(), p); // the whole-dB text does not move the slider back
+        QCOMPARE(app->current().inputEqBands[4].gain, dB);
+        QCOMPARE(app->targetBlock.input[1].filterGains[3 + 4], static_cast<std::int8_t>(std::trunc(dB)));
+        QCOMPARE(app->blockChanged.load(), std::uint8_t{0});
+        // The curve follows the drag.
+        QVERIFY(curves.inputCalls > before);
+        QVERIFY(std::abs(curves.gainAt(1000.0) - static_cast<double>(dB)) < 0.3);
+
+        releaseAt(s, 20);
+        QCOMPARE(edit(kBand1kEdit)->text(), EditNumberText(dB));
+        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        QCOMPARE(blockDifferences(), QString());
+    }
+
+    void whichSlidersMarkWhileDragging_data() {
+        QTest::addColumn<int>("sliderId");
+        QTest::addColumn<bool>("marks");
+        QTest::addColumn<bool>("writes");
+        QTest::newRow("band 60") << int(kBand60) << false << true;
+        QTest::newRow("treble") << int(kTreble) << false << true;
+        QTest::newRow("gain") << int(kGain) << false << true;
+        QTest::newRow("preamp") << int(kPreamp) << true << true;
+        QTest::newRow("poweramp") << int(kPoweramp) << false << true;
+        QTest::newRow("line-in") << int(kLineIn) << false << true;
+        QTest::newRow("suppression") << int(kSuppression) << true << true;
+        QTest::newRow("gain detection") << int(kDetection) << true << true;
+        QTest::newRow("crossover") << int(kCrossover) << false << false;
+        QTest::newRow("PONE") << int(kPone) << false << false;
+        QTest::newRow("compressor gain") << int(kCompGain) << false << false;
+        QTest::newRow("expander factor") << int(kFactor) << false << false;
+    }
+    void whichSlidersMarkWhileDragging() {
+        QFETCH(int, sliderId);
+        QFETCH(bool, marks);
+        QFETCH(bool, writes);
+        CBitmapSlider* s = slider(sliderId);
+        const ParameterSet before = app->current();
+        app->blockChanged = 0;
+        const QString textBefore = page->control<QLineEdit>(EditOf(sliderId))->text();
+        dragTo(s, s->PositionToPixel(s->GetPos()) > 40 ? 8 : 70);
+        QCOMPARE(app->blockChanged.load(), static_cast<std::uint8_t>(marks ? 1 : 0));
+        QCOMPARE(std::memcmp(&before, &app->current(), sizeof before) != 0, writes);
+        QVERIFY(page->control<QLineEdit>(EditOf(sliderId))->text() != textBefore); // the read-out follows
+        releaseAt(s, 8);
+        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        QCOMPARE(blockDifferences(), QString());
+    }
+
+    void releasedCaptureWritesTheToneSliderAtOnce() {
+        CBitmapSlider* s = slider(kBass);
+        dragTo(s, 60);
+        app->blockChanged = 0;
+        // Before the posted WM_SLIDER_MOVED arrives, the release itself has written and marked.
+        mouse(s, QEvent::MouseButtonRelease, {s->width() / 2, 60}, Qt::NoButton);
+        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        QCOMPARE(app->current().inputExtraFilters[0].gain, static_cast<float>(-s->GetPos()) / 10.0f);
+        QCOMPARE(edit(kBassEdit)->text(), EditNumberText(static_cast<float>(-s->GetPos()) / 10.0f));
+        deliver();
+        QCOMPARE(blockDifferences(), QString());
+    }
+
+    void keysMoveTheSliderAndWriteThrough() {
+        CBitmapSlider* s = slider(kPoweramp);
+        s->setFocus();
+        key(s, Qt::Key_Home); // minimum -3 at the top: 3 dB
+        QCOMPARE(app->current().powerampGain, std::uint8_t{3});
+        QCOMPARE(edit(kPowerampEdit)->text(), QStringLiteral("3"));
+        key(s, Qt::Key_End);
+        QCOMPARE(app->current().powerampGain, std::uint8_t{0});
+        QCOMPARE(app->targetBlock.powerampGain, std::uint8_t{0});
+        CBitmapSlider* suppression = slider(kSuppression);
+        suppression->setFocus();
+        key(suppression, Qt::Key_End);
+        QCOMPARE(edit(kSuppressionEdit)->text(), QStringLiteral("-21"));
+        QCOMPARE(app->current().suppressionStep, std::uint8_t{7});
+        CBitmapSlider* detection = slider(kDetection);
+        detection->setFocus();
+        key(detection, Qt::Key_Home);
+        for (int i = 0; i < 6; ++i)
+            key(detection, Qt::Key_Down); // -10 + 6 = position -4
+        QCOMPARE(edit(kDetectionEdit)->text(), QStringLiteral("4"));
+        QCOMPARE(app->current().gainDetectionLevel, 40000);
+        QCOMPARE(app->targetBlock.gainDetectionLevel, 40000);
+    }
+
+    // ---- typing --------------------------------------------------------------------
+
+    void typedTextIsReadLimitedAndStored_data() {
+        QTest::addColumn<int>("editId");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("shownAfter");
+        QTest::newRow("bass 1.25") << int(kBassEdit) << "1.25" << -12 << "1.25";
+        QTest::newRow("bass -0.5") << int(kBassEdit) << "-0.5" << 5 << "-0.5";
+        QTest::newRow("band 25 limited") << int(kBand60Edit) << "25" << -200 << "25";
+        QTest::newRow("band -99 limited") << int(kBand60Edit) << "-99" << 200 << "-99";
+        QTest::newRow("gain letters skipped") << int(kGainEdit) << "-1x2.3y4" << 123 << "-1x2.3y4";
+        QTest::newRow("gain not a number") << int(kGainEdit) << "abc" << 0 << "abc";
+        QTest::newRow("gain empty") << int(kGainEdit) << "" << 0 << "";
+        QTest::newRow("gain second point") << int(kGainEdit) << "1.2.9" << -12 << "1.2.9";
+        QTest::newRow("gain minus not first") << int(kGainEdit) << "5-" << -50 << "5-";
+        QTest::newRow("preamp 7 limited") << int(kPreampEdit) << "7" << 0 << "0";
+        QTest::newRow("preamp -7") << int(kPreampEdit) << "-7" << 7 << "-7";
+        QTest::newRow("line-in -99 limited") << int(kLineInEdit) << "-99" << 60 << "-60";
+        QTest::newRow("poweramp -2 limited") << int(kPowerampEdit) << "-2" << 0 << "0";
+        QTest::newRow("poweramp 3") << int(kPowerampEdit) << "3" << -3 << "3";
+        QTest::newRow("suppression -21") << int(kSuppressionEdit) << "-21" << 7 << "-21";
+        QTest::newRow("suppression -10") << int(kSuppressionEdit) << "-10" << 3 << "-9";
+        QTest::newRow("suppression 6 limited") << int(kSuppressionEdit) << "6" << 0 << "0";
+        QTest::newRow("detection 4") << int(kDetectionEdit) << "4" << -4 << "4";
+        QTest::newRow("detection -4 limited") << int(kDetectionEdit) << "-4" << 0 << "0";
+        QTest::newRow("crossover 600") << int(kCrossoverEdit) << "600" << -600 << "600";
+        QTest::newRow("crossover 5 limited") << int(kCrossoverEdit) << "5" << -20 << "20";
+        QTest::newRow("crossover huge") << int(kCrossoverEdit) << "99999999999999999999999" << -600 << "600";
+        QTest::newRow("compressor gain 50 limited") << int(kCompGainEdit) << "50" << -400 << "40.0";
+        QTest::newRow("expander factor -12.3") << int(kFactorEdit) << "-12.3" << 123 << "-12.3";
+    }
+    void typedTextIsReadLimitedAndStored() {
+        QFETCH(int, editId);
+        QFETCH(QString, typed);
+        QFETCH(int, position);
+        QFETCH(QString, shownAfter);
+        const int sliderId = SliderOf(editId);
+        app->blockChanged = 0;
+        type(editId, typed);
+        // Typing moves the slider only.
+        QCOMPARE(slider(sliderId)->GetPos(), position);
+        QCOMPARE(app->blockChanged.load(), std::uint8_t{0});
+        leave();
+        QCOMPARE(slider(sliderId)->GetPos(), position);
+        QCOMPARE(edit(editId)->text(), shownAfter);
+        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        QCOMPARE(blockDifferences(), QString());
+        QCOMPARE(StoredPosition(sliderId), position);
+    }
+
+    void bandTypedAboveTheRangeStoresTheLimit() {
+        typeAndLeave(kBand60Edit, QStringLiteral("25"));
+        QCOMPARE(app->current().inputEqBands[0].gain, 20.0f);
+        QCOMPARE(app->targetBlock.input[0].filterGains[3], std::int8_t{20});
+        QCOMPARE(edit(kBand60Edit)->text(), QStringLiteral("25"));
+    }
+
+    void timeEditsAreReadOnLeavingAndLimited_data() {
+        QTest::addColumn<int>("editId");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("attack 250") << int(kAttackEdit) << "250" << 250;
+        QTest::newRow("attack 30000") << int(kAttackEdit) << "30000" << 20000;
+        QTest::newRow("attack 12.9") << int(kAttackEdit) << "12.9" << 12;
+        QTest::newRow("release negative") << int(kReleaseEdit) << "-5" << 0;
+        QTest::newRow("release letters") << int(kReleaseEdit) << "ms" << 0;
+        QTest::newRow("release 20000") << int(kReleaseEdit) << "20000" << 20000;
+    }
+    void timeEditsAreReadOnLeavingAndLimited() {
+        QFETCH(int, editId);
+        QFETCH(QString, typed);
+        QFETCH(int, stored);
+        const auto field = [&](const auto& c) {
+            return editId == kAttackEdit ? c.attackTime : c.releaseTime;
+        };
+        const int before = field(app->current().compressor);
+        app->blockChanged = 0;
+        type(editId, typed);
+        QCOMPARE(int(field(app->current().compressor)), before); // nothing until the edit is left
+        QCOMPARE(app->blockChanged.load(), std::uint8_t{0});
+        leave();
+        QCOMPARE(edit(editId)->text(), QString::number(stored));
+        QCOMPARE(int(field(app->current().compressor)), stored);
+        QCOMPARE(int(field(app->targetBlock.compressor[0])), stored);
+        QCOMPARE(int(field(app->targetBlock.compressor[1])), stored);
+        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+    }
+
+    // ---- linked thresholds ------------------------------------------------------------
+
+    void thresholdsStayOrdered_data() {
+        QTest::addColumn<int>("editId");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("pone");
+        QTest::addColumn<int>("lower");
+        QTest::addColumn<int>("expander");
+        QTest::newRow("PONE -40 pulls the lower limit") << int(kPoneEdit) << "-40" << -400 << -400 << -500;
+        QTest::newRow("PONE -60 pulls both limits") << int(kPoneEdit) << "-60" << -600 << -600 << -600;
+        QTest::newRow("PONE up leaves the limits") << int(kPoneEdit) << "0" << 0 << -300 << -500;
+        QTest::newRow("lower limit stops at PONE") << int(kLowerEdit) << "-5" << -100 << -100 << -500;
+        QTest::newRow("lower limit down pulls the expander")
+            << int(kLowerEdit) << "-70" << -100 << -700 << -700;
+        QTest::newRow("expander stops at the lower limit")
+            << int(kExpanderEdit) << "-10" << -100 << -300 << -300;
+        QTest::newRow("expander within range") << int(kExpanderEdit) << "-80" << -100 << -300 << -800;
+    }
+    void thresholdsStayOrdered() {
+        QFETCH(int, editId);
+        QFETCH(QString, typed);
+        QFETCH(int, pone);
+        QFETCH(int, lower);
+        QFETCH(int, expander);
+        typeAndLeave(editId, typed);
+        const Compressor& c = app->current().compressor;
+        QCOMPARE(int(c.pone), pone);
+        QCOMPARE(int(c.compressorLowerLimit), lower);
+        QCOMPARE(int(c.expanderUpperLimit), expander);
+        QCOMPARE(slider(kLower)->GetPos(), -lower);
+        QCOMPARE(slider(kExpander)->GetPos(), -expander);
+        QCOMPARE(edit(kLowerEdit)->text(), EditNumberText(static_cast<float>(lower) / 10.0f));
+        QCOMPARE(edit(kExpanderEdit)->text(), EditNumberText(static_cast<float>(expander) / 10.0f));
+        QCOMPARE(page->poneValue, pone);
+        QCOMPARE(page->lowerLimitValue, lower);
+        QCOMPARE(page->expanderLimitValue, expander);
+        QCOMPARE(blockDifferences(), QString());
+    }
+
+    void lowerLimitSliderStopsAtPone() {
+        CBitmapSlider* s = slider(kLower);
+        s->setFocus();
+        key(s, Qt::Key_Home); // position 0: 0 dB, above PONE's -10 dB
+        QCOMPARE(s->GetPos(), 100);
+        QCOMPARE(app->current().compressor.compressorLowerLimit, std::int16_t{-100});
+        QCOMPARE(edit(kLowerEdit)->text(), QStringLiteral("-10.0"));
+    }
+
+    void crossoverSplitsBothCompressorRecords() {
+        app->transformIndex = 2; // the page designs the split itself
+        typeAndLeave(kCrossoverEdit, QStringLiteral("600"));
+        coeffBZT2 reference;
+        BiquadCoefficients high{}, low{};
+        reference.calcPassFilter(PackedWord(CrossoverParams{1, kHighPass, 540, 2, 0}), 0, high);
+        reference.calcPassFilter(PackedWord(CrossoverParams{1, kLowPass, 660, 2, 0}), 0, low);
+        for (const CompressorBlock& record : app->targetBlock.compressor) {
+            QCOMPARE(record.highPass, high);
+            QCOMPARE(record.lowPass, low);
+        }
+        QCOMPARE(app->targetBlock.compressorCrossover[1], std::uint16_t{600});
+        QCOMPARE(app->current().compressor.compressorCrossover, std::uint16_t{600});
+    }
+
+    // ---- switches --------------------------------------------------------------------
+
+    void eqSwitchTwiceReturnsToTheStart() {
+        const std::uint8_t setByte = app->current().inputEqEnabled;
+        QTest::mouseClick(button(kEqButton), Qt::LeftButton);
+        QCOMPARE(button(kEqButton)->text(), QStringLiteral("EQ Off"));
+        QCOMPARE(app->targetBlock.input[0].eqBypass, std::uint8_t{1});
+        QCOMPARE(app->targetBlock.input[1].eqBypass, std::uint8_t{1});
+        QCOMPARE(app->current().inputEqEnabled, std::uint8_t{0});
+        app->blockChanged = 0;
+        QTest::mouseClick(button(kEqButton), Qt::LeftButton);
+        QCOMPARE(button(kEqButton)->text(), QStringLiteral("EQ On"));
+        QCOMPARE(app->targetBlock.input[0].eqBypass, std::uint8_t{0});
+        QCOMPARE(app->targetBlock.input[1].eqBypass, std::uint8_t{0});
+        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        QCOMPARE(app->current().inputEqEnabled, std::uint8_t{1});
+        QCOMPARE(setByte, std::uint8_t{0}); // the set says "off" until the switch is first used
+    }
+
+    void disableBoxSwitchesTheCompressor() {
+        QVERIFY(button(kDisable)->GetCheck());
+        QTest::mouseClick(button(kDisable), Qt::LeftButton);
+        QVERIFY(!button(kDisable)->GetCheck());
+        QCOMPARE(app->current().compressor.compressorEnabled, std::uint8_t{1});
+        QCOMPARE(app->targetBlock.compressor[0].compressorEnabled, std::uint8_t{1});
+        QCOMPARE(app->targetBlock.compressor[1].compressorEnabled, std::uint8_t{1});
+        app->blockChanged = 0;
+        QTest::mouseClick(button(kDisable), Qt::LeftButton);
+        QCOMPARE(app->current().compressor.compressorEnabled, std::uint8_t{0});
+        QCOMPARE(app->targetBlock.compressor[1].compressorEnabled, std::uint8_t{0});
+        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+    }
+
+    void enterInAnEditLeavesThePageInPlace() {
+        type(kBassEdit, QStringLiteral("3"));
+        QTest::keyClick(edit(kBassEdit), Qt::Key_Return);
+        QVERIFY(page->isVisible());
+        QCOMPARE(page->parentWidget(), window.get());
+        QVERIFY(edit(kBassEdit)->hasFocus());
+    }
+
+private:
+    static QString EditNumberText(float value) {
+        return QString::asprintf("%.1f", static_cast<double>(value));
+    }
+    static int EditOf(int sliderId);
+    static int SliderOf(int editId);
+    // The slider position that the stored value of `sliderId` stands for.
+    int StoredPosition(int sliderId) const;
+};
+
+namespace {
+const std::pair<int, int> kPairs[] = {
+    {kBand60, kBand60Edit},
+    {kBand1k, kBand1kEdit},
+    {kBass, kBassEdit},
+    {kTreble, 1237},
+    {kGain, kGainEdit},
+    {kPreamp, kPreampEdit},
+    {kPoweramp, kPowerampEdit},
+    {kLineIn, kLineInEdit},
+    {kSuppression, kSuppressionEdit},
+    {kDetection, kDetectionEdit},
+    {kCrossover, kCrossoverEdit},
+    {kPone, kPoneEdit},
+    {kLower, kLowerEdit},
+    {kCompGain, kCompGainEdit},
+    {kExpander, kExpanderEdit},
+    {kFactor, kFactorEdit},
+};
+} // namespace
+
+int InputPageTest::EditOf(int sliderId) {
+    for (const auto& [s, e] : kPairs)
+        if (s == sliderId)
+            return e;
+    return 0;
+}
+
+int InputPageTest::SliderOf(int editId) {
+    for (const auto& [s, e] : kPairs)
+        if (e == editId)
+            return s;
+    return 0;
+}
+
+int InputPageTest::StoredPosition(int sliderId) const {
+    const ParameterSet& s = app->current();
+    const auto tenths = [](float db) { return static_cast<int>(std::trunc(-10.0f * db)); };
+    switch (sliderId) {
+    case kBand60:
+        return tenths(s.inputEqBands[0].gain);
+    case kBass:
+        return tenths(s.inputExtraFilters[0].gain);
+    case kGain:
+        return tenths(s.inputGain);
+    case kPreamp:
+        return -s.preampGain;
+    case kPoweramp:
+        return -s.powerampGain;
+    case kLineIn:
+        return -s.lineInGain;
+    case kSuppression:
+        return s.suppressionStep;
+    case kDetection:
+        return s.gainDetectionLevel / -10000;
+    case kCrossover:
+        return -s.compressor.compressorCrossover;
+    case kCompGain:
+        return -s.compressor.compressorGain;
+    case kFactor:
+        return -s.compressor.expanderFactor;
+    default:
+        return 99999;
+    }
+}
+
+QTEST_MAIN(InputPageTest)
+#include "tst_input_page.moc"
