@@ -33,6 +33,18 @@ QMessageBox::Icon ToQtIcon(IPrompt::Icon icon) {
     return QMessageBox::NoIcon;
 }
 
+// What a box answers when it is dismissed without a button.
+IPrompt::Answer EscapeAnswer(IPrompt::Buttons buttons) {
+    switch (buttons) {
+    case IPrompt::Buttons::Ok:
+        return IPrompt::Answer::Ok;
+    case IPrompt::Buttons::YesNo:
+        return IPrompt::Answer::No;
+    default:
+        return IPrompt::Answer::Cancel;
+    }
+}
+
 QString DialogText(const QString& text) {
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -112,7 +124,7 @@ IPrompt::Answer QtPrompt::message(Icon icon, const QString& text, Buttons button
         break;
     }
     // Closing the box with its close button or Esc counts as its escape answer.
-    return buttons == Buttons::Ok ? Answer::Ok : buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
+    return EscapeAnswer(buttons);
 }
 
 QString QtPrompt::openFile(const FileDialog& dialog) {
@@ -182,48 +194,40 @@ void ScriptedPrompt::clear() {
     fonts_.clear();
 }
 
+namespace {
+
+// The next scripted value, or `fallback` when the script has run out.
+template <typename T> T TakeNext(std::deque<T>& script, T fallback) {
+    if (script.empty())
+        return fallback;
+    T next = std::move(script.front());
+    script.pop_front();
+    return next;
+}
+
+} // namespace
+
 IPrompt::Answer ScriptedPrompt::message(Icon icon, const QString& text, Buttons buttons, const QString&) {
     requests_.push_back({Kind::Message, icon, text, buttons, {}});
-    if (!answers_.empty()) {
-        const Answer next = answers_.front();
-        answers_.pop_front();
-        return next;
-    }
-    return buttons == Buttons::Ok ? Answer::Ok : buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
+    return TakeNext(answers_, EscapeAnswer(buttons));
 }
 
 QString ScriptedPrompt::openFile(const FileDialog& dialog) {
     requests_.push_back({Kind::OpenFile, Icon::None, {}, Buttons::Ok, dialog});
-    if (paths_.empty())
-        return {};
-    QString next = paths_.front();
-    paths_.pop_front();
-    return next;
+    return TakeNext(paths_, QString());
 }
 
 QString ScriptedPrompt::saveFile(const FileDialog& dialog) {
     requests_.push_back({Kind::SaveFile, Icon::None, {}, Buttons::Ok, dialog});
-    if (paths_.empty())
-        return {};
-    QString next = paths_.front();
-    paths_.pop_front();
-    return next;
+    return TakeNext(paths_, QString());
 }
 
 std::optional<QColor> ScriptedPrompt::chooseColor(const QColor&) {
     requests_.push_back({Kind::Color, Icon::None, {}, Buttons::Ok, {}});
-    if (colors_.empty())
-        return std::nullopt;
-    std::optional<QColor> next = colors_.front();
-    colors_.pop_front();
-    return next;
+    return TakeNext(colors_, std::optional<QColor>());
 }
 
 std::optional<QFont> ScriptedPrompt::chooseFont(const QFont&) {
     requests_.push_back({Kind::Font, Icon::None, {}, Buttons::Ok, {}});
-    if (fonts_.empty())
-        return std::nullopt;
-    std::optional<QFont> next = fonts_.front();
-    fonts_.pop_front();
-    return next;
+    return TakeNext(fonts_, std::optional<QFont>());
 }

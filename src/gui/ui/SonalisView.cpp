@@ -113,13 +113,7 @@ void CSonalisView::OnInitialUpdate() {
                                BitmapId::ButtonMask);
     switchModeButton_->setEnabled(true);
 
-    {
-        const QSignalBlocker block(setCombo_);
-        setCombo_->clear();
-        for (int s = 0; s < kSetCount; ++s)
-            setCombo_->insertItem(s, DescriptionText(app_.sets[s]));
-        setCombo_->setCurrentIndex(0);
-    }
+    FillSetList(0);
     {
         const QSignalBlocker block(modeCombo_);
         modeCombo_->clear();
@@ -129,10 +123,7 @@ void CSonalisView::OnInitialUpdate() {
     }
     ShowPlotButtonText(false);
     app_.currentSet = static_cast<std::uint32_t>(std::max(0, setCombo_->currentIndex()));
-    {
-        const QSignalBlocker block(setNameEdit_);
-        setNameEdit_->setText(DescriptionText(app_.current()));
-    }
+    ShowSetName();
 }
 
 void CSonalisView::CreatePlotWindow() {
@@ -217,7 +208,7 @@ void CSonalisView::OnSetSelected(int index) {
         return;
     app_.currentSet = static_cast<std::uint32_t>(index);
     app_.ShowSetOnAllPages(index);
-    setNameEdit_->setText(DescriptionText(app_.current()));
+    ShowSetName();
 }
 
 void CSonalisView::OnSetNameChanged(const QString& text) {
@@ -234,11 +225,21 @@ void CSonalisView::OnDesignSelected(int index) {
 }
 
 void CSonalisView::RefillSetList() {
+    FillSetList(static_cast<int>(app_.currentSet));
+}
+
+void CSonalisView::FillSetList(int selected) {
     const QSignalBlocker block(setCombo_);
     setCombo_->clear();
     for (int s = 0; s < kSetCount; ++s)
         setCombo_->insertItem(s, DescriptionText(app_.sets[s]));
-    setCombo_->setCurrentIndex(static_cast<int>(app_.currentSet));
+    setCombo_->setCurrentIndex(selected);
+}
+
+// Without the change notification: showing a name is not typing one.
+void CSonalisView::ShowSetName() {
+    const QSignalBlocker block(setNameEdit_);
+    setNameEdit_->setText(DescriptionText(app_.current()));
 }
 
 void CSonalisView::ShowMutes() {
@@ -274,10 +275,7 @@ bool CSonalisView::OpenSettingsFile(const QString& path) {
     ApplyLoadedSwitches();
     app_.RefreshAllPages();
     RefillSetList();
-    {
-        const QSignalBlocker block(setNameEdit_);
-        setNameEdit_->setText(DescriptionText(app_.current()));
-    }
+    ShowSetName();
     recentFiles_.Add(path);
     emit recentFilesChanged();
     return true;
