@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 
@@ -337,6 +338,24 @@ bool CSonalisView::ExportBinary() {
 void CSonalisView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     PaintSharedBackground(painter, rect(), palette().color(QPalette::Window));
+}
+
+// A right click on a free area of the form opens the chart's context menu; left clicks travel
+// on to the frame, which drags the window.
+void CSonalisView::mousePressEvent(QMouseEvent* event) {
+#if SONALIS_HAS_PLOT_WINDOW
+    if (event->button() == Qt::RightButton) {
+        if (auto* plot = qobject_cast<CPlotDlg*>(plotWindow_.data())) {
+            event->accept();
+            if (plot->chart().InteractiveMenu(this, event->globalPosition().toPoint()) == CChart::kRedraw) {
+                update();
+                plot->update();
+            }
+            return;
+        }
+    }
+#endif
+    QWidget::mousePressEvent(event);
 }
 
 bool CSonalisView::eventFilter(QObject* watched, QEvent* event) {
