@@ -1,0 +1,686 @@
+// The "Communication" and "Clip Detection" pages inside the real main window,
+// driven through their widgets against the emulated amplifier on a
+// pseudo-terminal. The message boxes are answered by the scripted prompt.
+#include "AurivoxSim.h"
+#include "app/BlockBuilder.h"
+#include "app/Defaults.h"
+#include "app/SonalisApp.h"
+#include "comm/ClipDetectDlg.h"
+#include "comm/Communication.h"
+#include "controls/ReadOnlyEdit.h"
+#include "controls/SkinButton.h"
+#include "ui/MainFrame.h"
+#include "ui/Prompt.h"
+#include "ui/SonalisView.h"
+#include "ui/TabCtrl.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+using sonalis::CSonalisApp;
+using sonalis::TargetBlock;
+using sonalis::sim::CAurivoxSim;
+using sonalis::sim::Fault;
+
+namespace {
+
+constexpr int kWaitMs = 15000;
+
+bool SameBlock(const TargetBlock& a, const TargetBlock& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Stands in for an editing page: shows the current set's input gain whenever
+// the application asks every page to show the current set again.
+class ShowingPage : public CTabDialog {
+public:
+    explicit ShowingPage(const PageContext& context)
+        : CTabDialog(context.templateId, context.parent), app_(context.app) {}
+    void RefreshFromSet() override {
+        ++refreshes;
+        shownGain = app_.current().inputGain;
+    }
+    int refreshes = 0;
+    float shownGain = 0.0f;
+
+private:
+    CSonalisApp& app_;
+};
+
+QStringList Lines(const QListWidget* log) {
+    QStringList lines;
+    for (int i = 0; i < log->count(); ++i)
+        lines << log->item(i)->text();
+    return lines;
+}
+
+void WriteFile(const QString& path, const std::vector<std::uint8_t>& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())),
+              static_cast<qint64>(bytes.size()));
+}
+
+std::vector<std::uint8_t> Pattern(std::size_t size) {
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<std::uint8_t>((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+// The target-operation buttons: six save, six load, "Flash File", "Update".
+std::vector<int> OperationButtonIds() {
+    std::vector<int> ids;
+    for (int id = 1089; id <= 1100; ++id)
+        ids.push_back(id);
+    ids.push_back(1088);
+    ids.push_back(1259);
+    return ids;
+}
+
+// Every indicator as the page lists it: green and red static of each.
+std::vector<ClipIndicator> AllIndicators() {
+    std::vector<ClipIndicator> all{{1377, 1376}, {1378, 1375}};
+    for (int row = 0; row < 6; ++row) {
+        all.push_back({1392 + row, 1386 + row}); // "ADC"
+        all.push_back({1398 + row, 1380 + row}); // "Input EQ"
+    }
+    for (int row = 0; row < 8; ++row) {
+        all.push_back({1412 + row, 1404 + row}); // "Signal Processing"
+        all.push_back({1428 + row, 1420 + row}); // "Output EQ"
+    }
+    return all;
+}
+
+// Exactly the indicators whose red static id is in `red` show red.
+void ExpectRed(const CClipDetectDlg* page, const std::set<int>& red) {
+    for (const ClipIndicator& indicator : AllIndicators()) {
+        const bool clipping = red.count(indicator.redId) != 0;
+        EXPECT_EQ(page->control(indicator.redId)->isHidden(), !clipping) << "red " << indicator.redId;
+        EXPECT_EQ(page->control(indicator.greenId)->isHidden(), clipping) << "green " << indicator.greenId;
+    }
+}
+
+class CommPagesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearPageFactories();
+        RegisterCommunicationPages();
+        RegisterPageFactory(0, [this](const PageContext& context) {
+            showing = new ShowingPage(context);
+            return showing;
+        });
+        ASSERT_TRUE(dir.isValid());
+    }
+
+    void TearDown() override {
+        frame.reset();
+        ClearPageFactories();
+    }
+
+    void Start(sonalis::sim::SimOptions options = {}) {
+        sim = std::make_unique<CAurivoxSim>(options);
+        std::string error;
+        ASSERT_TRUE(sim->Start(&error)) << error;
+        const QString port = QString::fromStdString(sim->PortPath());
+        frame = std::make_unique<CMainFrame>(app, QStringList{port});
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        view = frame->view();
+        comm = qobject_cast<CCommunication*>(view->page(kCommunicationTab));
+        clip = qobject_cast<CClipDetectDlg*>(view->page(4));
+        ASSERT_NE(comm, nullptr);
+        ASSERT_NE(clip, nullptr);
+        log = comm->control<QListWidget>(CommId::Log);
+        // The machine's own ports may come first; pick the amplifier's as a user would.
+        auto* ports = comm->control<QComboBox>(CommId::PortList);
+        const int index = ports->findText(port);
+        ASSERT_GE(index, 0);
+        ports->setCurrentIndex(index);
+        ASSERT_EQ(comm->PortName(), sim->PortPath());
+        view->tabControl()->ShowPage(kCommunicationTab);
+    }
+
+    void Click(int id) {
+        auto* button = comm->control<QAbstractButton>(id);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled()) << id;
+        button->click();
+    }
+    void ClickSwitchMode() { view->control<QAbstractButton>(ViewId::SwitchMode)->click(); }
+
+    void WaitIdle() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !comm->OperationRunning(); }, kWaitMs));
+    }
+
+    // Clicks a target-operation button and waits until its result is shown.
+    void RunButton(int id) {
+        Click(id);
+        WaitIdle();
+    }
+
+    QStringList MessageTexts() const {
+        QStringList texts;
+        for (const auto& request : prompt.messages())
+            texts << request.text;
+        return texts;
+    }
+
+    QString Text(int id) const { return comm->control<QLineEdit>(id)->text(); }
+
+    void SetImagePath(const QString& path) { comm->control<CReadOnlyEdit>(CommId::ImagePath)->setText(path); }
+
+    QTemporaryDir dir;
+    ScriptedPrompt prompt;
+    CSonalisApp app;
+    std::unique_ptr<CAurivoxSim> sim;
+    std::unique_ptr<CMainFrame> frame;
+    CSonalisView* view = nullptr;
+    CCommunication* comm = nullptr;
+    CClipDetectDlg* clip = nullptr;
+    ShowingPage* showing = nullptr;
+    QListWidget* log = nullptr;
+};
+
+// ---- port list ---------------------------------------------------------------------------
+
+TEST(CommPortList, SortedAsTextFirstSelectedRefreshSelectsFirstAgain) {
+    ScriptedPrompt prompt;
+    CSonalisApp app;
+    CCommunication page(app, nullptr, {"/dev/ttyS12", "/dev/ttyS1"}, [] {
+        return std::vector<std::string>{"/dev/ttyS3", "/dev/ttyS1", ""};
+    });
+    page.OnInitDialog();
+    auto* ports = page.control<QComboBox>(CommId::PortList);
+    QStringList items;
+    for (int i = 0; i < ports->count(); ++i)
+        items << ports->itemText(i);
+    EXPECT_EQ(items, (QStringList{"/dev/ttyS1", "/dev/ttyS12", "/dev/ttyS3"}));
+    EXPECT_EQ(ports->currentIndex(), 0);
+    EXPECT_EQ(page.PortName(), "/dev/ttyS1");
+
+    ports->setCurrentIndex(2);
+    EXPECT_EQ(page.PortName(), "/dev/ttyS3");
+    // Text typed into the edit field is never the port.
+    ports->setEditText(QStringLiteral("/dev/typed"));
+    EXPECT_EQ(page.PortName(), "/dev/ttyS3");
+
+    page.control<QAbstractButton>(CommId::Refresh)->click();
+    EXPECT_EQ(ports->currentIndex(), 0);
+    EXPECT_EQ(page.PortName(), "/dev/ttyS1");
+}
+
+TEST(CommPortList, MachineWithoutPortsFailsAtOpeningThePort) {
+    ScriptedPrompt prompt;
+    CSonalisApp app;
+    CCommunication page(app, nullptr, {}, [] { return std::vector<std::string>{}; });
+    page.OnInitDialog();
+    EXPECT_EQ(page.control<QComboBox>(CommId::PortList)->count(), 0);
+    EXPECT_EQ(page.PortName(), "");
+
+    page.control<QAbstractButton>(CommId::Update)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.OperationRunning(); }, kWaitMs));
+    ASSERT_EQ(prompt.messages().size(), 1u);
+    EXPECT_EQ(prompt.messages()[0].text, QStringLiteral("Cannot open COM port!"));
+    EXPECT_EQ(prompt.messages()[0].buttons, IPrompt::Buttons::Ok);
+    EXPECT_EQ(Lines(page.control<QListWidget>(CommId::Log)),
+              QStringList{"ST-->    Prepare XModem2k Message"});
+    EXPECT_EQ(page.control<QLineEdit>(CommId::HardwareVersion)->text(), QString());
+}
+
+// ---- the log -----------------------------------------------------------------------------
+
+TEST(CommLog, FormatsFiltersLeaveEmptyLinesAndClear) {
+    ScriptedPrompt prompt;
+    CSonalisApp app;
+    CCommunication page(app, nullptr, {}, [] { return std::vector<std::string>{}; });
+    page.OnInitDialog();
+    auto* log = page.control<QListWidget>(CommId::Log);
+    using sonalis::LogKind;
+    struct Case {
+        int filterBox;                 // unchecked for the case; -1 keeps every filter on
+        std::vector<QString> expected; // lines for TX, RX, ST, ERR in that order
+    };
+    const Case cases[] = {
+        {-1, {"TX-->    a", "RX-->    a", "ST-->    a", "ERR-->   a"}},
+        {CommId::ShowTx, {"", "RX-->    a", "ST-->    a", "ERR-->   a"}},
+        {CommId::ShowRx, {"TX-->    a", "", "ST-->    a", "ERR-->   a"}},
+        {CommId::ShowStatus, {"TX-->    a", "RX-->    a", "", "ERR-->   a"}},
+        {CommId::ShowError, {"TX-->    a", "RX-->    a", "ST-->    a", ""}},
+    };
+    for (const Case& c : cases) {
+        page.control<QAbstractButton>(CommId::ClearLog)->click();
+        ASSERT_EQ(log->count(), 0);
+        auto* box = c.filterBox < 0 ? nullptr : page.control<CxSkinButton>(c.filterBox);
+        if (box)
+            box->click();
+        for (LogKind kind : {LogKind::TX, LogKind::RX, LogKind::ST, LogKind::ERR})
+            page.AddLogLine(kind, "a");
+        page.AddLogLine(static_cast<LogKind>(4), "not a kind");
+        QStringList expected;
+        for (const QString& line : c.expected)
+            expected << line;
+        EXPECT_EQ(Lines(log), expected) << "box " << c.filterBox;
+        EXPECT_EQ(log->currentRow(), 3);
+        if (box) {
+            box->click(); // ticked again; the lines already written stay as they are
+            EXPECT_EQ(Lines(log), expected);
+        }
+    }
+    // Lines from another thread arrive in the order they were written, behind
+    // the ones already queued, without the writer waiting for the GUI.
+    page.control<QAbstractButton>(CommId::ClearLog)->click();
+    std::thread writer([&] {
+        for (int i = 0; i < 200; ++i)
+            page.AddLogLine(LogKind::ST, std::to_string(i));
+    });
+    writer.join();
+    page.AddLogLine(LogKind::ST, "gui");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->count() == 201; }, kWaitMs));
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(log->item(i)->text(), QStringLiteral("ST-->    %1").arg(i));
+    EXPECT_EQ(log->item(200)->text(), QStringLiteral("ST-->    gui"));
+}
+
+// ---- version -------------------------------------------------------------------------------
+
+TEST_F(CommPagesTest, VersionFieldsWithButtonsDisabledDuringTheExchange) {
+    Start();
+    struct Case {
+        std::uint32_t hardware, software;
+        const char *hardwareText, *softwareText;
+    };
+    const Case cases[] = {
+        {0x12345678u, 255u, "0x12345678", "0x000000FF"},
+        {0x0102000Au, 0xABCDEF01u, "0x0102000A", "0xABCDEF01"},
+    };
+    for (const Case& c : cases) {
+        sim->SetVersions(c.hardware, c.software);
+        Click(CommId::Update);
+        for (int id : OperationButtonIds())
+            EXPECT_FALSE(comm->control(id)->isEnabled()) << id;
+        EXPECT_TRUE(comm->control(CommId::Refresh)->isEnabled());
+        WaitIdle();
+        for (int id : OperationButtonIds())
+            EXPECT_TRUE(comm->control(id)->isEnabled()) << id;
+        EXPECT_EQ(Text(CommId::HardwareVersion), QString::fromUtf8(c.hardwareText));
+        EXPECT_EQ(Text(CommId::SoftwareVersion), QString::fromUtf8(c.softwareText));
+    }
+
+    // A silent target: the fields keep their text and only the log tells why.
+    sonalis::TransferTimings quick;
+    quick.byteTimeoutMs = 200;
+    comm->SetTimings(quick);
+    sim->InjectFault(Fault::Silence);
+    RunButton(CommId::Update);
+    EXPECT_EQ(Text(CommId::HardwareVersion), QStringLiteral("0x0102000A"));
+    EXPECT_EQ(Lines(log).last(), QStringLiteral("ERR-->   Can't connect to Target"));
+    EXPECT_TRUE(prompt.messages().empty());
+}
+
+TEST_F(CommPagesTest, HiddenTxLinesLeaveEmptyLinesInTheExchangeLog) {
+    Start();
+    comm->control<CxSkinButton>(CommId::ShowTx)->click();
+    ASSERT_FALSE(comm->control<CxSkinButton>(CommId::ShowTx)->isChecked());
+    Click(CommId::ClearLog);
+    RunButton(CommId::Update);
+    const QStringList expected{
+        "ST-->    Prepare XModem2k Message",
+        "ST-->    Connecting to Target",
+        "RX-->    Wait for REQ",
+        "ST-->    Connected to Target",
+        "",
+        "RX-->    Wait for answer",
+        "ST-->    Answer received",
+        "RX-->    Receiving XModem message",
+        "RX-->    Message received",
+        "ST-->    Disconnect from Target",
+        "",
+        "RX-->    Wait for answer",
+        "ST-->    Disconnected from Target",
+    };
+    EXPECT_EQ(Lines(log), expected);
+    EXPECT_EQ(log->currentRow(), log->count() - 1);
+}
+
+// ---- save and load -------------------------------------------------------------------------
+
+TEST_F(CommPagesTest, SaveNeedsLiveModeAndStoresTheLiveSet) {
+    Start();
+    RunButton(1090); // "Set 2" with live mode off
+    ASSERT_EQ(MessageTexts(), QStringList{"Please turn on Live Mode"});
+    EXPECT_EQ(prompt.messages()[0].buttons, IPrompt::Buttons::Ok);
+    EXPECT_EQ(sim->Counters().savesAccepted + sim->Counters().savesRejected, 0);
+    EXPECT_EQ(log->count(), 0);
+
+    // Live mode on: the worker sends the current set, then "Default Set" stores it.
+    prompt.clear();
+    ClickSwitchMode();
+    ASSERT_EQ(app.liveMode, 1);
+    // The worker's pass ends with its receipt request.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim->Counters().liveSetsIntact >= 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim->Counters().requestsAnswered >= 1; }, kWaitMs));
+    RunButton(1094);
+    EXPECT_EQ(sim->Counters().savesAccepted, 1);
+    EXPECT_EQ(sim->Counters().savesRejected, 0);
+    TargetBlock block;
+    {
+        auto lock = app.LockBlock();
+        block = app.targetBlock;
+    }
+    EXPECT_TRUE(SameBlock(sim->Slot(0), block));
+    EXPECT_TRUE(Lines(log).contains("ST-->    Prepare XModem128 Message"));
+    // Loading is refused while live mode is on; nothing goes out.
+    const int answered = sim->Counters().requestsAnswered;
+    RunButton(1097);
+    EXPECT_TRUE(MessageTexts().contains("Please turn off Live Mode"));
+    EXPECT_EQ(sim->Counters().requestsAnswered, answered);
+    ClickSwitchMode();
+    // Only the refusal: the worker's receipt check confirmed the set.
+    EXPECT_EQ(MessageTexts(), QStringList{"Please turn off Live Mode"});
+}
+
+TEST_F(CommPagesTest, LoadShowsAMatchingSetAndKeepsTheOldOneOnADigestMismatch) {
+    Start();
+    auto stored = sonalis::StartupSets(0)[0];
+    stored.inputGain = 7.0f;
+    const TargetBlock storedBlock = sonalis::BuildTargetBlock(stored, app.generator());
+    sim->SetSlot(3, storedBlock);
+    sim->SetSlot(2, storedBlock);
+    app.current().inputGain = -3.0f;
+
+    // Digest mismatch: message, set and pages unchanged, block back in line with the set.
+    sim->InjectFault(Fault::DigestMismatchOnLoad);
+    const int refreshes = showing->refreshes;
+    RunButton(1096); // load "Set 2"
+    ASSERT_EQ(MessageTexts(), QStringList{"The Parameterset is not right.\n MD5 checksum failed!"});
+    EXPECT_EQ(prompt.messages()[0].buttons, IPrompt::Buttons::Ok);
+    EXPECT_EQ(app.current().inputGain, -3.0f);
+    EXPECT_EQ(showing->refreshes, refreshes);
+    {
+        auto lock = app.LockBlock();
+        EXPECT_FALSE(SameBlock(app.targetBlock, storedBlock));
+        EXPECT_TRUE(SameBlock(app.targetBlock, sonalis::BuildTargetBlock(app.current(), app.generator())));
+    }
+
+    // Match: the set is rebuilt from the block and every page shows it.
+    prompt.clear();
+    RunButton(1097); // load "Set 3"
+    EXPECT_TRUE(prompt.messages().empty());
+    EXPECT_EQ(app.current().inputGain, 7.0f);
+    EXPECT_EQ(showing->refreshes, refreshes + 1);
+    EXPECT_EQ(showing->shownGain, 7.0f);
+    auto lock = app.LockBlock();
+    EXPECT_TRUE(SameBlock(app.targetBlock, storedBlock));
+}
+
+// ---- software update -----------------------------------------------------------------------
+
+TEST_F(CommPagesTest, FlashFileSizesAndFileErrors) {
+    Start();
+    auto* progress = comm->control<QProgressBar>(CommId::FlashProgress);
+    ASSERT_NE(progress, nullptr);
+    std::vector<int> progressValues;
+    int progressMaximum = 0;
+    QObject::connect(progress, &QProgressBar::valueChanged, [&](int value) {
+        progressValues.push_back(value);
+        progressMaximum = progress->maximum();
+    });
+
+    // Empty path: nothing happens.
+    RunButton(CommId::FlashFile);
+    EXPECT_EQ(log->count(), 0);
+    EXPECT_TRUE(prompt.messages().empty());
+
+    // 0 bytes: connect and disconnect, no frame.
+    const QString empty = dir.filePath("empty.bin");
+    WriteFile(empty, {});
+    SetImagePath(empty);
+    RunButton(CommId::FlashFile);
+    EXPECT_TRUE(prompt.messages().empty());
+    EXPECT_FALSE(Lines(log).contains("TX-->    Send XModem Message"));
+    EXPECT_EQ(Lines(log).last(), QStringLiteral("ST-->    Disconnected from Target"));
+    EXPECT_FALSE(sim->LastImage().has_value());
+
+    // A small image in three frames, with the progress shown as frames sent of three.
+    const std::vector<std::uint8_t> image = Pattern(2500);
+    const QString small = dir.filePath("small.bin");
+    WriteFile(small, image);
+    SetImagePath(small);
+    progressValues.clear();
+    Click(CommId::FlashFile);
+    EXPECT_FALSE(progress->isHidden());
+    EXPECT_FALSE(comm->control(CommId::FlashFile)->isEnabled());
+    WaitIdle();
+    EXPECT_TRUE(progress->isHidden());
+    EXPECT_TRUE(prompt.messages().empty());
+    ASSERT_TRUE(sim->LastImage().has_value());
+    EXPECT_EQ(sim->LastImage()->bytes, image);
+    EXPECT_TRUE(sim->LastImage()->checksumVerified);
+    EXPECT_EQ(sim->LastImage()->frames, 3u);
+    EXPECT_EQ(progressMaximum, 3);
+    EXPECT_EQ(progressValues.back(), 3);
+
+    // Too large by one byte: refused before anything is sent.
+    const QString large = dir.filePath("large.bin");
+    WriteFile(large, std::vector<std::uint8_t>(524289, 0x5A));
+    SetImagePath(large);
+    Click(CommId::ClearLog);
+    RunButton(CommId::FlashFile);
+    ASSERT_EQ(MessageTexts(), QStringList{"File size too large!"});
+    EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Stop);
+    EXPECT_EQ(log->count(), 0);
+
+    // A file that cannot be opened: the platform's error, naming the file.
+    prompt.clear();
+    SetImagePath(dir.filePath("missing.bin"));
+    RunButton(CommId::FlashFile);
+    ASSERT_EQ(prompt.messages().size(), 1u);
+    EXPECT_TRUE(prompt.messages()[0].text.contains("missing.bin"));
+    EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Error);
+    EXPECT_TRUE(comm->control(CommId::FlashFile)->isEnabled());
+    EXPECT_EQ(log->count(), 0);
+}
+
+TEST_F(CommPagesTest, SelectImageFileAsksForABinaryAndShowsThePath) {
+    Start();
+    prompt.path(dir.filePath("chosen.bin"));
+    Click(CommId::SelectImage);
+    ASSERT_EQ(prompt.requests().size(), 1u);
+    EXPECT_EQ(prompt.requests()[0].kind, ScriptedPrompt::Kind::OpenFile);
+    EXPECT_EQ(prompt.requests()[0].dialog.filter,
+              QStringLiteral("Aurivox Software Image File (*.bin)|*.bin||"));
+    EXPECT_EQ(prompt.requests()[0].dialog.defaultExtension, QStringLiteral("bin"));
+    EXPECT_EQ(Text(CommId::ImagePath), dir.filePath("chosen.bin"));
+    Click(CommId::SelectImage); // cancelled: the path stays
+    EXPECT_EQ(Text(CommId::ImagePath), dir.filePath("chosen.bin"));
+}
+
+TEST_F(CommPagesTest, WindowStaysResponsiveDuringALongFlash) {
+    Start();
+    const std::vector<std::uint8_t> image = Pattern(12 * 1024);
+    const QString path = dir.filePath("long.bin");
+    WriteFile(path, image);
+    SetImagePath(path);
+
+    // A timer on the GUI thread must keep firing while the image goes out.
+    QElapsedTimer clock;
+    qint64 last = 0, longestGap = 0;
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (comm->OperationRunning()) {
+            longestGap = std::max(longestGap, now - last);
+            ++ticks;
+        }
+        last = now;
+    });
+    clock.start();
+    timer.start(20);
+
+    Click(CommId::FlashFile);
+    ASSERT_TRUE(comm->OperationRunning());
+    auto* display = view->control<QLineEdit>(ViewId::LiveModeDisplay);
+    ClickSwitchMode();
+    EXPECT_EQ(display->text(), QStringLiteral("EQ Mode On"));
+    ClickSwitchMode();
+    EXPECT_EQ(display->text(), QStringLiteral("EQ Mode Off"));
+    ASSERT_TRUE(comm->OperationRunning());
+    WaitIdle();
+    timer.stop();
+
+    ASSERT_TRUE(sim->LastImage().has_value());
+    EXPECT_EQ(sim->LastImage()->bytes, image);
+    // Twelve frames take seconds; a blocked event loop would show one gap that long.
+    EXPECT_GT(ticks, 20);
+    EXPECT_LT(longestGap, 1000);
+}
+
+TEST_F(CommPagesTest, ClosingTheWindowEndsAFlashUnderWay) {
+    Start();
+    const QString path = dir.filePath("huge.bin");
+    WriteFile(path, Pattern(200 * 1024)); // about a minute on the line
+    SetImagePath(path);
+    auto* progress = comm->control<QProgressBar>(CommId::FlashProgress);
+    Click(CommId::FlashFile);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress->value() >= 1; }, kWaitMs));
+    frame.reset();
+    // The image never completed: the exchange was cut short, not waited for.
+    EXPECT_FALSE(sim->LastImage().has_value());
+}
+
+// ---- clip detection ------------------------------------------------------------------------
+
+TEST(ClipMapping, RecordsAppearInTheRowsOfTheirChannelLabels) {
+    CClipDetectDlg page;
+    page.OnInitDialog();
+    ExpectRed(&page, {});
+    // Record c shows in row "Kanal" 4, 8, 1, 5, 2, 6, 3, 7.
+    const int rowOfRecord[8] = {4, 8, 1, 5, 2, 6, 3, 7};
+    for (int record = 0; record < 8; ++record) {
+        EXPECT_EQ(CClipDetectDlg::RowOfRecord(record), rowOfRecord[record] - 1);
+        for (int stage : {2, 3}) {
+            sonalis::ClipStatus status{};
+            status[static_cast<std::size_t>(stage * 8 + record)] = 1;
+            page.ShowClipStatus(status);
+            const int firstRed = stage == 2 ? 1404 : 1420;
+            ExpectRed(&page, {firstRed + rowOfRecord[record] - 1});
+        }
+    }
+    // Input columns: flags 0 to 5 are rows 1 to 6; flags 6 and 7 change nothing.
+    for (int stage : {0, 1}) {
+        const int firstRed = stage == 0 ? 1386 : 1380;
+        for (int flag = 0; flag < 8; ++flag) {
+            sonalis::ClipStatus status{};
+            status[static_cast<std::size_t>(stage * 8 + flag)] = 0xFF;
+            page.ShowClipStatus(status);
+            ExpectRed(&page, flag < 6 ? std::set<int>{firstRed + flag} : std::set<int>{});
+        }
+    }
+    sonalis::ClipStatus amplifiers{};
+    amplifiers[32] = 1;
+    page.ShowClipStatus(amplifiers);
+    ExpectRed(&page, {1376});
+    amplifiers[33] = 2;
+    page.ShowClipStatus(amplifiers);
+    ExpectRed(&page, {1376, 1375});
+}
+
+TEST_F(CommPagesTest, ClipFlagsFromTheAmplifierAndDetectionOffKeepsThem) {
+    Start();
+    clip->SetPollInterval(std::chrono::milliseconds(100));
+    auto* state = clip->control<QLabel>(ClipId::StateText);
+    EXPECT_EQ(state->text(), QStringLiteral("Clip Detection is OFF"));
+    ExpectRed(clip, {});
+
+    sonalis::ClipStatus flags{};
+    flags[5] = 1;  // "ADC" "Line-In Rechts"
+    flags[6] = 1;  // not shown
+    flags[10] = 1; // "Input EQ" "Hinten Links"
+    flags[16] = 1; // "Signal Processing", record 0 = "Kanal 4"
+    flags[25] = 1; // "Output EQ", record 1 = "Kanal 8"
+    flags[32] = 1; // amplifier 1
+    sim->SetClipFlags(flags);
+
+    // Off: nothing is asked.
+    QTest::qWait(350);
+    EXPECT_EQ(sim->Counters().requestsAnswered, 0);
+
+    int shown = 0;
+    QObject::connect(clip, &CClipDetectDlg::statusShown, [&] { ++shown; });
+    view->tabControl()->ShowPage(4);
+    clip->control<QAbstractButton>(ClipId::OnOff)->click();
+    EXPECT_EQ(state->text(), QStringLiteral("Clip Detection is ON"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown >= 2; }, kWaitMs));
+    ExpectRed(clip, {1391, 1382, 1407, 1427, 1376});
+
+    clip->control<QAbstractButton>(ClipId::OnOff)->click();
+    EXPECT_EQ(state->text(), QStringLiteral("Clip Detection is OFF"));
+    QTest::qWait(150); // a request under way at the click may still be answered
+    const int answered = sim->Counters().requestsAnswered;
+    sim->SetClipFlags({});
+    QTest::qWait(450);
+    EXPECT_EQ(sim->Counters().requestsAnswered, answered);
+    ExpectRed(clip, {1391, 1382, 1407, 1427, 1376});
+}
+
+// A message box that stays open until released, as a modal box does while the user reads it.
+class HeldPrompt : public ScriptedPrompt {
+public:
+    Answer message(Icon icon, const QString& text, Buttons buttons, const QString& title) override {
+        ++open;
+        maxOpen = std::max(maxOpen, open);
+        ScriptedPrompt::message(icon, text, buttons, title);
+        QEventLoop loop;
+        QTimer::singleShot(holdMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        --open;
+        return Answer::Ok;
+    }
+    int open = 0;
+    int maxOpen = 0;
+    int holdMs = 700;
+};
+
+TEST(ClipPoller, CannotOpenPortIsShownOnceAtATime) {
+    HeldPrompt prompt;
+    CSonalisApp app;
+    CCommunication comm(app, nullptr, {}, [] { return std::vector<std::string>{}; });
+    comm.OnInitDialog();
+    CClipDetectDlg clip;
+    clip.OnInitDialog();
+    clip.SetEndpoint(&comm);
+    clip.SetPollInterval(std::chrono::milliseconds(50));
+    clip.control<QAbstractButton>(ClipId::OnOff)->click();
+
+    auto* log = comm.control<QListWidget>(CommId::Log);
+    auto attempts = [&] { return Lines(log).count("ST-->    Prepare XModem2k Message"); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt.messages().size() == 2; }, kWaitMs));
+    clip.control<QAbstractButton>(ClipId::OnOff)->click();
+    EXPECT_EQ(prompt.maxOpen, 1);
+    // Many failed polls behind two boxes: the others only wrote their log lines.
+    EXPECT_GT(attempts(), 4);
+    for (const auto& request : prompt.messages())
+        EXPECT_EQ(request.text, QStringLiteral("Cannot open COM port!"));
+    ExpectRed(&clip, {});
+}
+
+} // namespace
