@@ -9,9 +9,13 @@
 #include "controls/BitmapSlider.h"
 #include "controls/SkinButton.h"
 #include "pages/input/InputEQ.h"
+#include "ui/MainFrame.h"
 #include "ui/Prompt.h"
+#include "ui/SonalisView.h"
 
 #include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
@@ -111,6 +115,27 @@ enum : int {
     kResetButton = 1223,
 };
 
+} // namespace
+
+namespace {
+const std::pair<int, int> kPairs[] = {
+    {kBand60, kBand60Edit},
+    {kBand1k, kBand1kEdit},
+    {kBass, kBassEdit},
+    {kTreble, 1237},
+    {kGain, kGainEdit},
+    {kPreamp, kPreampEdit},
+    {kPoweramp, kPowerampEdit},
+    {kLineIn, kLineInEdit},
+    {kSuppression, kSuppressionEdit},
+    {kDetection, kDetectionEdit},
+    {kCrossover, kCrossoverEdit},
+    {kPone, kPoneEdit},
+    {kLower, kLowerEdit},
+    {kCompGain, kCompGainEdit},
+    {kExpander, kExpanderEdit},
+    {kFactor, kFactorEdit},
+};
 } // namespace
 
 class InputPageTest : public QObject {
@@ -670,6 +695,71 @@ private slots:
         QVERIFY(edit(kBassEdit)->hasFocus());
     }
 
+    // ---- layout ---------------------------------------------------------------------
+
+    // In the 1024 x 768 main window every control of the page is inside the page
+    // and inside one frame, no two controls overlap, and no text is cut off.
+    void layoutFitsTheMainWindowWithoutOverlapsOrClippedTexts() {
+        RegisterInputPage();
+        CSonalisApp shellApp;
+        CMainFrame frame(shellApp);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QCOMPARE(frame.size(), QSize(kMainWidth, kMainHeight));
+        auto* shown = qobject_cast<CInputEQ*>(frame.view()->page(0));
+        QVERIFY(shown != nullptr);
+        QVERIFY(shown->isVisible());
+        const QRect frameRect = frame.rect();
+        std::vector<QWidget*> groups, others;
+        for (const auto& [id, widget] : shown->controls().all())
+            (qobject_cast<QGroupBox*>(widget) ? groups : others).push_back(widget);
+        const auto inFrame = [&](QWidget* w) { return QRect(w->mapTo(&frame, QPoint(0, 0)), w->size()); };
+        for (QWidget* w : others) {
+            const QString name = w->objectName() + QLatin1Char(' ') +
+                                 (qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text() : QString());
+            QVERIFY2(shown->rect().contains(w->geometry()), qPrintable(name));
+            QVERIFY2(frameRect.contains(inFrame(w)), qPrintable(name));
+            int framesHolding = 0;
+            for (QWidget* g : groups)
+                framesHolding += g->geometry().contains(w->geometry()) ? 1 : 0;
+            QVERIFY2(framesHolding == 1, qPrintable(name));
+            for (QWidget* other : others)
+                QVERIFY2(other == w || !other->geometry().intersects(w->geometry()),
+                         qPrintable(name + QStringLiteral(" overlaps ") + other->objectName()));
+            if (auto* label = qobject_cast<QLabel*>(w)) {
+                if (label->wordWrap())
+                    QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+                             qPrintable(name + QStringLiteral(": needs %1 px, has %2")
+                                                   .arg(label->heightForWidth(label->width()))
+                                                   .arg(label->height())));
+                else
+                    QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(name));
+            }
+        }
+        for (QWidget* g : groups)
+            for (QWidget* other : groups)
+                QVERIFY(other == g || !other->geometry().intersects(g->geometry()));
+        // The widest read-outs fit their edits.
+        for (const auto& [editId, text] :
+             {std::pair{kGainEdit, "-20.0"}, std::pair{kCompGainEdit, "-120.0"},
+              std::pair{kAttackEdit, "20000"}, std::pair{kCrossoverEdit, "600"}}) {
+            QLineEdit* e = shown->control<QLineEdit>(editId);
+            QVERIFY(e->fontMetrics().horizontalAdvance(QString::fromLatin1(text)) < e->width() - 4);
+        }
+        // Tone and equaliser run from low to high frequencies, left to right.
+        const int order[] = {kBass,   1218, kTreble, kBand60, 1210, 1211, 1008,
+                             kBand1k, 1010, 1011,    1012,    1013, 1014};
+        for (std::size_t i = 1; i < std::size(order); ++i)
+            QVERIFY(shown->control(order[i - 1])->x() < shown->control(order[i])->x());
+        // Each read-out sits under its slider.
+        for (const auto& [sliderId, editId] : kPairs) {
+            QWidget* sl = shown->control(sliderId);
+            QWidget* ed = shown->control(editId);
+            QVERIFY(ed->y() >= sl->geometry().bottom());
+            QVERIFY(std::abs(ed->geometry().center().x() - sl->geometry().center().x()) <= 3);
+        }
+    }
+
 private:
     static QString EditNumberText(float value) {
         return QString::asprintf("%.1f", static_cast<double>(value));
@@ -679,27 +769,6 @@ private:
     // The slider position that the stored value of `sliderId` stands for.
     int StoredPosition(int sliderId) const;
 };
-
-namespace {
-const std::pair<int, int> kPairs[] = {
-    {kBand60, kBand60Edit},
-    {kBand1k, kBand1kEdit},
-    {kBass, kBassEdit},
-    {kTreble, 1237},
-    {kGain, kGainEdit},
-    {kPreamp, kPreampEdit},
-    {kPoweramp, kPowerampEdit},
-    {kLineIn, kLineInEdit},
-    {kSuppression, kSuppressionEdit},
-    {kDetection, kDetectionEdit},
-    {kCrossover, kCrossoverEdit},
-    {kPone, kPoneEdit},
-    {kLower, kLowerEdit},
-    {kCompGain, kCompGainEdit},
-    {kExpander, kExpanderEdit},
-    {kFactor, kFactorEdit},
-};
-} // namespace
 
 int InputPageTest::EditOf(int sliderId) {
     for (const auto& [s, e] : kPairs)
