@@ -487,6 +487,25 @@ TEST_F(ShellTest, SaveAndExportWriteTheImages) {
     EXPECT_TRUE(prompt.messages().empty());
 }
 
+// Both replace the file as a whole: a longer old file does not keep its tail.
+TEST_F(ShellTest, SaveAndExportReplaceLongerFilesExactly) {
+    Start();
+    const QString settings = dir.filePath("long.eqs");
+    const QString binary = dir.filePath("long.bin");
+    const QByteArray old(20000, '\x55');
+    WriteFile(settings, old.constData(), static_cast<std::size_t>(old.size()));
+    WriteFile(binary, old.constData(), static_cast<std::size_t>(old.size()));
+    prompt.path(settings).path(binary);
+    EXPECT_TRUE(view->SaveSettings());
+    EXPECT_TRUE(view->ExportBinary());
+    const QByteArray saved = ReadFile(settings);
+    ASSERT_EQ(saved.size(), 10600);
+    EXPECT_EQ(std::memcmp(saved.constData(), app.sets, 10600), 0);
+    EXPECT_EQ(ReadFile(binary).size(), 3384);
+    // Nothing else is left in the folder (no temporary files).
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+}
+
 TEST_F(ShellTest, SaveAndExportFailuresShowTheirMessages) {
     Start();
     const QString unwritable = dir.filePath("no/such/folder/x");
@@ -498,6 +517,16 @@ TEST_F(ShellTest, SaveAndExportFailuresShowTheirMessages) {
     EXPECT_EQ(prompt.messages()[1].text, QStringLiteral("Error opening binary file!"));
     EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Error);
     EXPECT_EQ(prompt.messages()[1].icon, IPrompt::Icon::Error);
+
+    // A folder in the way is not replaced.
+    prompt.clear();
+    const QString folder = dir.filePath("taken.eqs");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    prompt.path(folder);
+    EXPECT_FALSE(view->SaveSettings());
+    ASSERT_EQ(prompt.messages().size(), 1u);
+    EXPECT_EQ(prompt.messages()[0].text, QStringLiteral("Error opening configuration file!"));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
 TEST_F(ShellTest, RecentFilesKeepTheFourNewestAndReopen) {
