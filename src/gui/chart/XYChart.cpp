@@ -230,8 +230,12 @@ void CXYChart::RenderUnder(QPainter& painter, const CLogRect& drawRect, const CL
     int size = titleFont.size;
     while (size > 4 && TextWidth(MakeFont(titleFont, size), title) > drawRect.width())
         --size;
-    DrawText(painter, MakeFont(titleFont, size), titleColor,
-             QPointF((plot.left + plot.right) / 2.0, plot.top + kPlotMargin), title, Anchor::BottomCentre);
+    const QFont font = MakeFont(titleFont, size);
+    // Centred over the plot, but never pushed out of the drawing.
+    const double half = TextWidth(font, title) / 2.0;
+    const double centre = std::clamp((plot.left + plot.right) / 2.0, drawRect.left + half,
+                                     std::max(drawRect.left + half, drawRect.right - half));
+    DrawText(painter, font, titleColor, QPointF(centre, plot.top + kPlotMargin), title, Anchor::BottomCentre);
 }
 
 void CXYChart::RenderOver(QPainter& painter, const CLogRect& plot) const {

@@ -1,0 +1,122 @@
+// Drawing the response chart: one 1000-point curve into a 1000 x 500 image,
+// as the plot window redraws it for every slider message.
+#include "chart/XYChart.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "bench_gui_chart";
+    static char* argv[] = {name, nullptr};
+    if (QApplication::instance() == nullptr) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QApplication(argc, argv);
+    }
+}
+
+// The plot window's chart: level axis -40..25 dB, log frequency axis 20 Hz..20 kHz, grids and title.
+void SetUp(CXYChart& chart) {
+    chart.title = QStringLiteral("OutputEQ Graph");
+    chart.titleFont.size = 14;
+    chart.majorHorizontalGrids = chart.majorVerticalGrids = chart.minorVerticalGrids = true;
+    CAxis* level = chart.AddAxis(kAxisLeft);
+    level->rangeMin = -40;
+    level->rangeMax = 25;
+    level->userRange = true;
+    level->majorTicks = 3;
+    level->title = QStringLiteral("dB");
+    level->titleFont.size = 10;
+    CAxis* frequency = chart.AddAxis(kAxisBottom);
+    frequency->rangeMin = 20;
+    frequency->rangeMax = 20000;
+    frequency->userRange = true;
+    frequency->majorTicks = 9;
+    frequency->title = QStringLiteral("Frequency (Hz)");
+    frequency->titleFont.size = 12;
+    frequency->SetLogarithmic(true);
+}
+
+std::vector<double> Curve(double phase) {
+    std::vector<double> values(2000);
+    for (int k = 0; k < 1000; ++k) {
+        values[k] = 20.0 * std::pow(1000.0, k / 999.0);
+        values[1000 + k] = 12.0 * std::sin(k / 90.0 + phase);
+    }
+    return values;
+}
+
+void ShowCurve(CXYChart& chart, const std::vector<double>& values) {
+    chart.ClearData();
+    const int id = chart.AddData(2, 1000, values);
+    chart.ComputeRanges(-1);
+    const int slot = chart.SlotOfId(id);
+    chart.SetDataDefaults(slot);
+    chart.Attributes(slot).color = QColor(28, 134, 238);
+    chart.Attributes(slot).lineSize = 3;
+}
+
+void Draw(CXYChart& chart, QImage& image) {
+    QPainter painter(&image);
+    painter.setBackground(QColor(40, 40, 40));
+    painter.setTransform(chart::LogicalTransform());
+    chart.OnDraw(painter, CLogRect::ForPixels(image.size()));
+}
+
+// A redraw of the same curve: the steady state while nothing changes but the window asks to paint.
+void BM_ChartRedraw(benchmark::State& state) {
+    EnsureApplication();
+    CXYChart chart;
+    SetUp(chart);
+    ShowCurve(chart, Curve(0));
+    QImage image(1000, 500, QImage::Format_RGB32);
+    for (auto _ : state) {
+        Draw(chart, image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_ChartRedraw)->Unit(benchmark::kMillisecond);
+
+// A new curve each time, as during a slider drag: replace the data set, then draw.
+void BM_ChartNewCurveAndDraw(benchmark::State& state) {
+    EnsureApplication();
+    CXYChart chart;
+    SetUp(chart);
+    const std::vector<double> curves[2] = {Curve(0), Curve(1)};
+    QImage image(1000, 500, QImage::Format_RGB32);
+    int i = 0;
+    for (auto _ : state) {
+        ShowCurve(chart, curves[i++ & 1]);
+        Draw(chart, image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_ChartNewCurveAndDraw)->Unit(benchmark::kMillisecond);
+
+// The worst case: the look changes every time (as while the window is resized),
+// so the axes and grid are drawn again too.
+void BM_ChartDrawEverythingAnew(benchmark::State& state) {
+    EnsureApplication();
+    CXYChart chart;
+    SetUp(chart);
+    ShowCurve(chart, Curve(0));
+    QImage image(1000, 500, QImage::Format_RGB32);
+    int i = 0;
+    for (auto _ : state) {
+        chart.frameColor = (i++ & 1) != 0 ? QColor(255, 255, 255) : QColor(250, 250, 250);
+        Draw(chart, image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_ChartDrawEverythingAnew)->Unit(benchmark::kMillisecond);
+
+} // namespace
