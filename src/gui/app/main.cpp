@@ -22,6 +22,9 @@
 #ifdef SONALIS_GUI_COMM_AVAILABLE
 #include "comm/Communication.h"
 #endif
+#ifdef SONALIS_GUI_COMM_AVAILABLE
+#include "comm/Communication.h"
+#endif
 
 namespace {
 
