@@ -1,30 +1,53 @@
 #include "app/SettingsFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sonalis {
 namespace {
 
 FileResult Fail(FileStatus status, const char* message) { return FileResult{status, message}; }
 
-// Opens for writing without truncating and without following the creation
-// race: "r+b" keeps an existing file's tail, "wb" creates a missing one.
-std::FILE* OpenForWriting(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "r+b");
-    if (!file) file = std::fopen(path.c_str(), "wb");
-    return file;
-}
-
+// Replaces the file as a whole: the bytes go to a temporary file in the same
+// folder, which is flushed and renamed over the old one, so a failed or
+// interrupted save never leaves a half-written settings file behind.
 FileResult WriteImage(const std::string& path, const void* data, std::size_t size, const char* openError) {
-    std::FILE* file = OpenForWriting(path);
-    if (!file) return Fail(FileStatus::OpenFailed, openError);
-    const std::size_t written = std::fwrite(data, 1, size, file);
-    const bool flushed = std::fflush(file) == 0;
-    const bool closed = std::fclose(file) == 0;
-    if (written < size || !flushed || !closed) return Fail(FileStatus::WriteFailed, kErrorWritingData);
+    struct stat existing {};
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (exists && (!S_ISREG(existing.st_mode) || ::access(path.c_str(), W_OK) != 0))
+        return Fail(FileStatus::OpenFailed, openError);
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return Fail(FileStatus::OpenFailed, openError);
+    // Keep the old file's permissions; a new file gets the usual ones.
+    mode_t mode = existing.st_mode & 07777;
+    if (!exists) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = ::fchmod(fd, mode) == 0;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    std::size_t done = 0;
+    while (ok && done < size) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return Fail(FileStatus::WriteFailed, kErrorWritingData);
+    }
     return {};
 }
 

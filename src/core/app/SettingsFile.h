@@ -30,9 +30,9 @@ FileResult ParseSettingsImage(const std::uint8_t* data, std::size_t size, std::u
                               ParameterSet (&sets)[kSetCount]);
 // Reads a settings file into all five slots; on failure the slots are unchanged.
 FileResult ReadSettingsFile(const std::string& path, std::uint32_t currentSet, ParameterSet (&sets)[kSetCount]);
-// Writes the five slots from the start of the file (an existing longer file is not shortened).
+// Writes the five slots; the file is replaced as a whole, so a failed save keeps the old one.
 FileResult WriteSettingsFile(const std::string& path, const ParameterSet (&sets)[kSetCount]);
-// Writes the 3384 bytes of the block.
+// Writes the 3384 bytes of the block, replacing the file as a whole.
 FileResult ExportBinary(const std::string& path, const TargetBlock& block);
 
 } // namespace sonalis

@@ -93,14 +93,24 @@ TEST_F(SettingsFileTest, FailuresReportTheUsersMessage) {
     EXPECT_EQ(ExportBinary(noDir, block).message, "Error opening binary file!");
 }
 
-TEST_F(SettingsFileTest, SavingOverALongerFileKeepsItsLength) {
+TEST_F(SettingsFileTest, SavingReplacesTheWholeFileAndKeepsItsPermissions) {
     const fs::path p = dir / "long.eqs";
     WriteBytes(p, std::vector<std::uint8_t>(20000, 0x55));
+    fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ASSERT_TRUE(WriteSettingsFile(p.string(), sets).ok());
     const auto bytes = Bytes(p);
-    ASSERT_EQ(bytes.size(), 20000u);
+    ASSERT_EQ(bytes.size(), kSettingsFileSize);
     EXPECT_EQ(std::memcmp(bytes.data(), sets, kSettingsFileSize), 0);
-    EXPECT_EQ(bytes[kSettingsFileSize], 0x55);
+    EXPECT_EQ(fs::status(p).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(SettingsFileTest, AFolderInTheWayIsAnOpenError) {
+    fs::create_directories(dir / "taken.eqs");
+    EXPECT_EQ(WriteSettingsFile((dir / "taken.eqs").string(), sets).status, FileStatus::OpenFailed);
+    EXPECT_TRUE(fs::is_directory(dir / "taken.eqs"));
 }
 
 TEST_F(SettingsFileTest, ExportWritesTheBlockWithItsSizeField) {
