@@ -75,18 +75,9 @@ protected:
         std::string error;
         ASSERT_TRUE(sim.Start(&error)) << error;
     }
-    std::string Temp(const std::string& name) {
-        const auto p = std::filesystem::temp_directory_path() /
-                       ("sonalis-sim-" + std::to_string(::getpid()) + "-" + name);
-        made.push_back(p);
-        return p.string();
-    }
-    void TearDown() override {
-        for (const auto& p : made)
-            std::filesystem::remove(p);
-    }
+    std::string Temp(const std::string& name) { return files.Path(name); }
     CAurivoxSim sim;
-    std::vector<std::filesystem::path> made;
+    linktest::TempFiles files;
 };
 
 TEST_F(SimTest, AnnouncesItselfAndAcknowledgesEot) {
@@ -188,11 +179,9 @@ TEST_F(SimTest, SlotsPersistAcrossRestarts) {
         CAurivoxSim first(WithSlotFile(file));
         ASSERT_TRUE(first.Start());
         linktest::RecordingEndpoint link(first.PortPath(), linktest::NoPauses());
-        LiveMessage message{};
-        std::memcpy(message.data(), &block, sizeof block);
-        const Digest digest = Md5(&block, sizeof block);
-        std::memcpy(message.data() + kTargetBlockSize, digest.data(), kDigestSize);
+        const LiveMessage message = linktest::LiveMessageOf(block);
         ASSERT_TRUE(SendXModemMessage(message.data(), link.endpoint, kLiveMessageSize, kFrame4k));
+        const Digest digest = Md5(&block, sizeof block);
         std::uint8_t save[kSaveMessageSize] = {kCommandSaveSet, 5};
         std::memcpy(save + 2, digest.data(), kDigestSize);
         ASSERT_TRUE(SendXModemMessage(save, link.endpoint, kSaveMessageSize, kFrame128));

@@ -231,13 +231,21 @@ bool AwaitFrameAnswer(Exchange& ex) {
     return false;
 }
 
-// Disconnect after a sent message: EOT again on every wrong answer.
-bool DisconnectAfterSend(Exchange& ex) {
+// Ends the exchange with EOT. After a sent message every wrong answer is met
+// with a new EOT; after a received answer the EOT goes out once and each
+// wrong answer is only logged before the next read.
+bool Disconnect(Exchange& ex, bool afterSend) {
     static constexpr std::uint8_t eot = kEotByte;
-    ex.Log(LogKind::ST, "Disconnect from Target");
-    for (int attempt = 1; attempt <= 5; ++attempt) {
+    auto sendEot = [&] {
         ex.Log(LogKind::TX, "Send Disconnect Command");
         ex.Write(&eot, 1);
+    };
+    ex.Log(LogKind::ST, "Disconnect from Target");
+    if (!afterSend)
+        sendEot();
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        if (afterSend)
+            sendEot();
         ex.Log(LogKind::RX, "Wait for answer");
         const int byte = ex.ReadByte(ex.Timings().byteTimeoutMs);
         if (byte < 0) {
@@ -250,28 +258,8 @@ bool DisconnectAfterSend(Exchange& ex) {
         }
         if (attempt == 5)
             ex.Log(LogKind::ERR, "No answer received");
-    }
-    return false;
-}
-
-// Disconnect after a received answer: EOT once, then up to five reads.
-bool DisconnectAfterReceive(Exchange& ex) {
-    static constexpr std::uint8_t eot = kEotByte;
-    ex.Log(LogKind::ST, "Disconnect from Target");
-    ex.Log(LogKind::TX, "Send Disconnect Command");
-    ex.Write(&eot, 1);
-    for (int attempt = 1; attempt <= 5; ++attempt) {
-        ex.Log(LogKind::RX, "Wait for answer");
-        const int byte = ex.ReadByte(ex.Timings().byteTimeoutMs);
-        if (byte < 0) {
-            ex.Log(LogKind::ERR, "Disconnecting failed");
-            return false;
-        }
-        if (byte == kAckByte) {
-            ex.Log(LogKind::ST, "Disconnected from Target");
-            return true;
-        }
-        ex.Log(attempt == 5 ? LogKind::ERR : LogKind::RX, "No answer received");
+        else if (!afterSend)
+            ex.Log(LogKind::RX, "No answer received");
     }
     return false;
 }
@@ -336,7 +324,7 @@ bool SendXModemMessage(const std::uint8_t* data, ITransferEndpoint& endpoint, st
         if (progress)
             progress(++framesSent, framesTotal);
     }
-    return DisconnectAfterSend(ex);
+    return Disconnect(ex, true);
 }
 
 bool ReceiveXModemMessage(AnswerBuffer& buffer, ITransferEndpoint& endpoint,
@@ -395,7 +383,7 @@ bool ReceiveXModemMessage(AnswerBuffer& buffer, ITransferEndpoint& endpoint,
     std::memcpy(buffer.data(), record->data.data(), record->dataLength);
     if (dataLength != nullptr)
         *dataLength = record->dataLength;
-    return DisconnectAfterReceive(ex);
+    return Disconnect(ex, false);
 }
 
 } // namespace sonalis

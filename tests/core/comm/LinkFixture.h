@@ -2,14 +2,21 @@
 // Shared pieces of the link tests: a raw pseudo-terminal pair, an endpoint
 // that records the log, and the log lines of a clean exchange.
 #include "AurivoxSim.h"
+#include "app/BlockBuilder.h"
+#include "app/Defaults.h"
+#include "app/Md5.h"
+#include "app/SonalisApp.h"
 #include "comm/BlockProtocol.h"
 #include "comm/Endpoint.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -115,6 +122,41 @@ protected:
 
     sonalis::sim::CAurivoxSim sim;
     std::unique_ptr<RecordingEndpoint> link;
+};
+
+// A model holding the editor's start-up sets, its block built from the current one.
+inline void LoadStartupModel(sonalis::CSonalisApp& app) {
+    const auto startup = sonalis::StartupSets(0);
+    std::copy(startup.begin(), startup.end(), app.sets);
+    app.targetBlock = sonalis::BuildTargetBlock(app.current(), app.generator());
+    app.blockChanged = 0;
+}
+
+// Block and digest as the live worker sends them.
+inline sonalis::LiveMessage LiveMessageOf(const sonalis::TargetBlock& block) {
+    sonalis::LiveMessage message{};
+    std::memcpy(message.data(), &block, sizeof block);
+    const sonalis::Digest digest = sonalis::Md5(&block, sizeof block);
+    std::memcpy(message.data() + sonalis::kTargetBlockSize, digest.data(), sonalis::kDigestSize);
+    return message;
+}
+
+// Files a test makes under the temporary directory, removed with the object.
+class TempFiles {
+public:
+    ~TempFiles() {
+        for (const auto& p : made_)
+            std::filesystem::remove_all(p);
+    }
+    std::string Path(const std::string& name) {
+        const auto p = std::filesystem::temp_directory_path() /
+                       ("sonalis-link-" + std::to_string(::getpid()) + "-" + name);
+        made_.push_back(p);
+        return p.string();
+    }
+
+private:
+    std::vector<std::filesystem::path> made_;
 };
 
 // Protocol pauses off (time-outs kept) for tests that push many frames.

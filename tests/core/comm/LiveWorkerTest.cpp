@@ -63,10 +63,7 @@ class LiveWorkerTest : public SimLinkTest {
 protected:
     void SetUp() override {
         SimLinkTest::SetUp();
-        const auto startup = StartupSets(0);
-        std::copy(startup.begin(), startup.end(), app.sets);
-        app.targetBlock = BuildTargetBlock(app.current(), app.generator());
-        app.blockChanged = 0;
+        LoadStartupModel(app);
     }
     bool TargetHoldsCurrentBlock() {
         const auto live = sim.LiveSet();

@@ -19,19 +19,8 @@ using Clock = std::chrono::steady_clock;
 
 class ProtocolTest : public SimLinkTest {};
 
-LiveMessage PatternMessage(std::uint8_t seed) {
-    LiveMessage m{};
-    for (std::size_t i = 0; i < m.size(); ++i)
-        m[i] = static_cast<std::uint8_t>(i * 13 + seed);
-    return m;
-}
-
 TEST_F(ProtocolTest, LiveSizedMessageGoesOutAsOnePaddedFrame) {
-    LiveMessage m = PatternMessage(1);
-    const TargetBlock block = sim::FactoryBlock();
-    std::memcpy(m.data(), &block, sizeof block);
-    const Digest digest = Md5(&block, sizeof block);
-    std::memcpy(m.data() + kTargetBlockSize, digest.data(), kDigestSize);
+    const LiveMessage m = LiveMessageOf(sim::FactoryBlock());
 
     ASSERT_TRUE(SendXModemMessage(m.data(), link->endpoint, kLiveMessageSize, kFrame4k));
     EXPECT_EQ(link->Take(), SendLog("Prepare XModem4k Message", 1));

@@ -28,33 +28,16 @@ class TargetOpsTest : public SimLinkTest {
 protected:
     void SetUp() override {
         SimLinkTest::SetUp();
-        const auto startup = StartupSets(0);
-        std::copy(startup.begin(), startup.end(), app.sets);
-        app.targetBlock = BuildTargetBlock(app.current(), app.generator());
+        LoadStartupModel(app);
         app.SetPageFanout(&pages);
     }
     // The live set the target holds, as the live worker would have sent it.
-    void SendCurrentBlockLive() {
-        LiveMessage message{};
-        std::memcpy(message.data(), &app.targetBlock, kTargetBlockSize);
-        const Digest digest = Md5(&app.targetBlock, kTargetBlockSize);
-        std::memcpy(message.data() + kTargetBlockSize, digest.data(), kDigestSize);
-        ASSERT_TRUE(SendLiveSet(link->endpoint, message));
-    }
-    std::string TempFile(const std::string& name) {
-        const auto path = std::filesystem::temp_directory_path() /
-                          ("sonalis-ops-" + std::to_string(::getpid()) + "-" + name);
-        created.push_back(path);
-        return path.string();
-    }
-    void TearDown() override {
-        for (const auto& p : created)
-            std::filesystem::remove(p);
-    }
+    void SendCurrentBlockLive() { ASSERT_TRUE(SendLiveSet(link->endpoint, LiveMessageOf(app.targetBlock))); }
+    std::string TempFile(const std::string& name) { return files.Path(name); }
 
     CSonalisApp app;
     PageRecorder pages;
-    std::vector<std::filesystem::path> created;
+    TempFiles files;
 };
 
 TEST_F(TargetOpsTest, LiveModeConditionsComeFirst) {
