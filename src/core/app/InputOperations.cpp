@@ -14,6 +14,16 @@ template <typename T> T Limit(std::int64_t value, std::int64_t low, std::int64_t
     return static_cast<T>(std::clamp(value, low, high));
 }
 
+// One of the gain bytes 2956..2963: the set field, then the bytes packed from the set.
+template <typename Assign> void WriteGainBytes(CSonalisApp& app, std::uint8_t notify, Assign assign) {
+    {
+        auto lock = app.LockBlock();
+        assign(app.current());
+        PackInputGainBytes(app.current(), app.targetBlock);
+    }
+    app.MarkChanged(notify);
+}
+
 } // namespace
 
 void CSonalisApp::SetInputGain(float db, std::uint8_t notify) {
@@ -28,48 +38,33 @@ void CSonalisApp::SetInputGain(float db, std::uint8_t notify) {
 }
 
 void CSonalisApp::SetPreampGain(int db, std::uint8_t notify) {
-    {
-        auto lock = LockBlock();
-        current().preampGain = Limit<std::int8_t>(db, kPreampMinDb, kPreampMaxDb);
-        PackInputGainBytes(current(), targetBlock);
-    }
-    MarkChanged(notify);
+    WriteGainBytes(*this, notify, [db](ParameterSet& s) {
+        s.preampGain = Limit<std::int8_t>(db, CSonalisApp::kPreampMinDb, CSonalisApp::kPreampMaxDb);
+    });
 }
 
 void CSonalisApp::SetPowerampGain(int step, std::uint8_t notify) {
-    {
-        auto lock = LockBlock();
-        current().powerampGain = Limit<std::uint8_t>(step, 0, kPowerampMaxStep);
-        PackInputGainBytes(current(), targetBlock);
-    }
-    MarkChanged(notify);
+    WriteGainBytes(*this, notify, [step](ParameterSet& s) {
+        s.powerampGain = Limit<std::uint8_t>(step, 0, CSonalisApp::kPowerampMaxStep);
+    });
 }
 
 void CSonalisApp::SetLineInGain(int db, std::uint8_t notify) {
-    {
-        auto lock = LockBlock();
-        current().lineInGain = Limit<std::int8_t>(db, kLineInMinDb, kLineInMaxDb);
-        PackInputGainBytes(current(), targetBlock);
-    }
-    MarkChanged(notify);
+    WriteGainBytes(*this, notify, [db](ParameterSet& s) {
+        s.lineInGain = Limit<std::int8_t>(db, CSonalisApp::kLineInMinDb, CSonalisApp::kLineInMaxDb);
+    });
 }
 
 void CSonalisApp::SetSuppressionStep(int step, std::uint8_t notify) {
-    {
-        auto lock = LockBlock();
-        current().suppressionStep = Limit<std::uint8_t>(step, 0, kSuppressionMaxStep);
-        PackInputGainBytes(current(), targetBlock);
-    }
-    MarkChanged(notify);
+    WriteGainBytes(*this, notify, [step](ParameterSet& s) {
+        s.suppressionStep = Limit<std::uint8_t>(step, 0, CSonalisApp::kSuppressionMaxStep);
+    });
 }
 
 void CSonalisApp::SetGainDetectionLevel(std::int32_t level, std::uint8_t notify) {
-    {
-        auto lock = LockBlock();
-        current().gainDetectionLevel = Limit<std::int32_t>(level, 0, kGainDetectionMaxLevel);
-        PackInputGainBytes(current(), targetBlock);
-    }
-    MarkChanged(notify);
+    WriteGainBytes(*this, notify, [level](ParameterSet& s) {
+        s.gainDetectionLevel = Limit<std::int32_t>(level, 0, CSonalisApp::kGainDetectionMaxLevel);
+    });
 }
 
 void CSonalisApp::SetCompressorField(CompressorField field, std::int32_t value, std::uint8_t notify) {
