@@ -66,17 +66,11 @@ ReceivedImage RecoverImage(const std::vector<std::uint8_t>& data, std::size_t fr
         --end;
     // CRC of every prefix, computed once.
     std::vector<std::uint16_t> prefixCrc(data.size() + 1);
-    std::uint16_t crc = ComputeCrc16(nullptr, 0);
-    prefixCrc[0] = crc;
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        crc = static_cast<std::uint16_t>(crc ^ (data[i] << 8));
-        for (int bit = 0; bit < 8; ++bit)
-            crc = static_cast<std::uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
-        prefixCrc[i + 1] = crc;
-    }
-    // Every length whose checksum and pad would fill the frames exactly. The
-    // shortest match wins: a longer one would have to take pad bytes for a
-    // checksum, which happens by chance far more often than the reverse.
+    prefixCrc[0] = kCrc16Initial;
+    for (std::size_t i = 0; i < data.size(); ++i)
+        prefixCrc[i + 1] = UpdateCrc16(prefixCrc[i], data[i]);
+    // Candidates start two bytes before the trailing pad; the first whose
+    // checksum matches is taken, as later ones would read pad bytes as a checksum.
     if (data.size() >= 2) {
         for (std::size_t length = end >= 2 ? end - 2 : 0; length + 2 <= data.size(); ++length) {
             const auto received = static_cast<std::uint16_t>((data[length] << 8) | data[length + 1]);

@@ -7,14 +7,18 @@
 
 namespace sonalis {
 
+std::uint16_t UpdateCrc16(std::uint16_t crc, std::uint8_t byte) {
+    crc = static_cast<std::uint16_t>(crc ^ (byte << 8));
+    for (int bit = 0; bit < 8; ++bit)
+        crc = static_cast<std::uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+    return crc;
+}
+
 std::uint16_t ComputeCrc16(const void* data, std::size_t length) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    std::uint16_t crc = 0xFFFF;
-    for (std::size_t i = 0; i < length; ++i) {
-        crc = static_cast<std::uint16_t>(crc ^ (bytes[i] << 8));
-        for (int bit = 0; bit < 8; ++bit)
-            crc = static_cast<std::uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
-    }
+    std::uint16_t crc = kCrc16Initial;
+    for (std::size_t i = 0; i < length; ++i)
+        crc = UpdateCrc16(crc, bytes[i]);
     return crc;
 }
 

@@ -38,7 +38,10 @@ inline constexpr std::size_t kMaxFrameSize = kMaxFrameData + kFrameOverhead; // 
 inline constexpr std::size_t kRequestDataSize = 2048;
 
 // CRC-16/CCITT-FALSE: polynomial 0x1021, initial 0xFFFF, unreflected, no final XOR.
+inline constexpr std::uint16_t kCrc16Initial = 0xFFFF;
 std::uint16_t ComputeCrc16(const void* data, std::size_t length);
+// One more byte into a running CRC that started at kCrc16Initial.
+std::uint16_t UpdateCrc16(std::uint16_t crc, std::uint8_t byte);
 
 // Data bytes carried by a frame type; 0 for a byte that is no frame type.
 std::size_t FrameDataSize(std::uint8_t type);

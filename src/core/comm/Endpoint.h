@@ -17,7 +17,8 @@ public:
 
     explicit CBasicEndpoint(std::string portName, LogSink log = {}, NoticeSink notice = {},
                             TransferTimings timings = {})
-        : portName_(std::move(portName)), log_(std::move(log)), notice_(std::move(notice)), timings_(timings) {}
+        : portName_(std::move(portName)), log_(std::move(log)), notice_(std::move(notice)),
+          timings_(timings) {}
 
     std::string PortName() const override {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -29,10 +30,12 @@ public:
     }
     CSerial& Port() override { return port_; }
     void AddLogLine(LogKind kind, const std::string& text) override {
-        if (log_) log_(kind, text);
+        if (log_)
+            log_(kind, text);
     }
     void ShowCannotOpenPort() override {
-        if (notice_) notice_(kCannotOpenPortText);
+        if (notice_)
+            notice_(kCannotOpenPortText);
     }
     TransferTimings Timings() const override { return timings_; }
 

@@ -340,17 +340,11 @@ std::int32_t CSerial::BeginIo(SerialOverlapped* overlapped, std::uint32_t timeou
     return 0;
 }
 
-std::int32_t CSerial::WaitReady(short events, std::int64_t deadlineMs) {
+std::int32_t CSerial::WaitReady(short events, std::int64_t deadlineMs, short* revents) {
     for (;;) {
         int waitMs = -1;
-        if (deadlineMs >= 0) {
-            const std::int64_t left = deadlineMs - NowMs();
-            if (left <= 0) {
-                waitMs = 0;
-            } else {
-                waitMs = static_cast<int>(std::min<std::int64_t>(left, 1 << 30));
-            }
-        }
+        if (deadlineMs >= 0)
+            waitMs = static_cast<int>(std::clamp<std::int64_t>(deadlineMs - NowMs(), 0, 1 << 30));
         pollfd pfd{fd_, events, 0};
         const int ready = ::poll(&pfd, 1, waitMs);
         if (ready < 0) {
@@ -362,7 +356,9 @@ std::int32_t CSerial::WaitReady(short events, std::int64_t deadlineMs) {
             return kSerialTimeout;
         if (pfd.revents & POLLNVAL)
             return EBADF;
-        // A hang-up or error shows at the next read or write of the caller.
+        // Hang-ups and errors are for the caller to judge (a read or write shows them).
+        if (revents != nullptr)
+            *revents = pfd.revents;
         return 0;
     }
 }
@@ -451,33 +447,20 @@ std::int32_t CSerial::WaitForEvent(SerialOverlapped* overlapped, std::uint32_t t
         return rc;
     // Only "characters received" can be watched without taking them off the line.
     const bool wantInput = (eventMask_ & kEventRxChar) != 0;
-    const std::int64_t deadline = Deadline(timeoutMs);
-    for (;;) {
-        int waitMs = -1;
-        if (deadline >= 0)
-            waitMs = static_cast<int>(std::max<std::int64_t>(0, deadline - NowMs()));
-        pollfd pfd{fd_, static_cast<short>(wantInput ? POLLIN : 0), 0};
-        const int ready = ::poll(&pfd, 1, waitMs);
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            return FailErrno();
-        }
-        if (ready == 0)
-            return Fail(kSerialTimeout);
-        if (pfd.revents & POLLNVAL)
-            return Fail(EBADF);
-        if (pfd.revents & (POLLERR | POLLHUP)) {
-            if (!(eventMask_ & kEventError))
-                return Fail(EIO);
-            lastEvent_ |= kEventError;
-        }
-        if (pfd.revents & POLLIN)
-            lastEvent_ |= kEventRxChar;
-        if (overlapped != nullptr)
-            *overlapped = SerialOverlapped{0, true};
-        return 0;
+    short revents = 0;
+    if (const std::int32_t rc =
+            WaitReady(static_cast<short>(wantInput ? POLLIN : 0), Deadline(timeoutMs), &revents))
+        return Fail(rc);
+    if (revents & (POLLERR | POLLHUP)) {
+        if (!(eventMask_ & kEventError))
+            return Fail(EIO);
+        lastEvent_ |= kEventError;
     }
+    if (revents & POLLIN)
+        lastEvent_ |= kEventRxChar;
+    if (overlapped != nullptr)
+        *overlapped = SerialOverlapped{0, true};
+    return 0;
 }
 
 std::vector<std::string> EnumerateComPorts(const std::string& sysfsRoot, const std::string& devDir) {

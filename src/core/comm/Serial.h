@@ -93,8 +93,9 @@ private:
     bool GetSettings(::termios& tio);
     // Common start of Read, Write and WaitForEvent; returns 0 to go on.
     std::int32_t BeginIo(SerialOverlapped* overlapped, std::uint32_t timeoutMs);
-    // Waits for `events` on the port until the deadline; 0, kSerialTimeout or an errno.
-    std::int32_t WaitReady(short events, std::int64_t deadlineMs);
+    // Waits for `events` on the port until the deadline (-1: no limit); 0,
+    // kSerialTimeout or an errno. The events seen go to `revents` when given.
+    std::int32_t WaitReady(short events, std::int64_t deadlineMs, short* revents = nullptr);
 
     std::int32_t lastError_ = 0;
     int fd_ = -1;
