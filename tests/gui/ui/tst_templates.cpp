@@ -11,6 +11,7 @@
 #include "ui/Prompt.h"
 #include "ui/SpinButton.h"
 #include "ui/TabCtrl.h"
+#include "ui/TabDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -277,6 +278,21 @@ TEST(SharedBackground, CentresTheImageWithIntegerDivision) {
     for (const Case& c : cases)
         EXPECT_EQ(CentredImageOrigin(c.client, image), c.origin) << c.client.width();
     EXPECT_EQ(LoadBitmapResource(BitmapId::Background).size(), image);
+}
+
+// A page shows the middle of the image for its own size; a larger one leaves the borders uncovered.
+TEST(SharedBackground, PagesPaintTheCentreOfTheImage) {
+    const QImage image = LoadBitmapResource(BitmapId::Background).toImage();
+    CTabDialog page(0); // no controls in front of the background
+    page.resize(993, 471);
+    const QImage shown = page.grab().toImage();
+    for (const QPoint p : {QPoint(0, 0), QPoint(500, 200), QPoint(992, 470)})
+        EXPECT_EQ(shown.pixel(p), image.pixel(p + QPoint(15, 148))) << p.x() << "," << p.y();
+
+    page.resize(1100, 800);
+    const QImage larger = page.grab().toImage();
+    EXPECT_EQ(larger.pixel(38, 16), image.pixel(0, 0));
+    EXPECT_EQ(larger.pixel(5, 5), page.palette().color(QPalette::Window).rgb());
 }
 
 TEST(SpinButton, StepsWithinRangeFromTheBuddyText) {
