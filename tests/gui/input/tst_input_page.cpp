@@ -695,6 +695,23 @@ private slots:
         QVERIFY(edit(kBassEdit)->hasFocus());
     }
 
+    // The whole program's start-up (every page initialised by the view) leaves the
+    // input section of all five sets as the start-up sets have it, mirrored in the block.
+    void programStartupAgreesWithStartupSets() {
+        RegisterInputPage();
+        CSonalisApp shellApp;
+        CMainFrame frame(shellApp);
+        QVERIFY(qobject_cast<CInputEQ*>(frame.view()->page(0)) != nullptr);
+        const auto startup = StartupSets(0);
+        for (int s = 0; s < kSetCount; ++s)
+            QVERIFY2(SetInputDifferences(startup[s], shellApp.sets[s]).isEmpty(),
+                     qPrintable(QStringLiteral("slot %1: ").arg(s) +
+                                SetInputDifferences(startup[s], shellApp.sets[s])));
+        const TargetBlock expected = BuildTargetBlock(shellApp.current(), shellApp.generator());
+        QCOMPARE(QString::fromStdString(input_section::Differences(expected, shellApp.targetBlock)),
+                 QString());
+    }
+
     // ---- layout ---------------------------------------------------------------------
 
     // In the 1024 x 768 main window every control of the page is inside the page
