@@ -37,7 +37,8 @@ public:
                 RoundObserver onRound = {});
     CLiveWorker(const CLiveWorker&) = delete;
     CLiveWorker& operator=(const CLiveWorker&) = delete;
-    // Stops the worker; an exchange under way completes first.
+    // Stops the worker; an exchange under way completes first. Not to be
+    // called from the worker's own callbacks.
     ~CLiveWorker();
 
     void Stop();
