@@ -12,12 +12,10 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 
 #include <cstring>
 #include <string_view>
@@ -41,20 +39,6 @@ constexpr const char* kDesignNames[] = {"BZT", "MZT", "BZT/MZT"};
 
 std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
-}
-
-// Replaces `path` with exactly `size` bytes: written to a temporary file in the same folder,
-// flushed and renamed over the old file, so a failed save leaves the old file as it was.
-// Returns the message for the user, empty on success.
-QString ReplaceFile(const QString& path, const void* data, qint64 size, const char* openError) {
-    const QFileInfo existing(path);
-    QSaveFile file(path);
-    if ((existing.exists() && (!existing.isFile() || !existing.isWritable())) ||
-        !file.open(QIODevice::WriteOnly))
-        return QString::fromUtf8(openError);
-    if (file.write(static_cast<const char*>(data), size) != size || !file.commit())
-        return QString::fromUtf8(sonalis::kErrorWritingData);
-    return {};
 }
 
 IPrompt::FileDialog SettingsDialog(const char* title, bool save) {
@@ -321,10 +305,10 @@ bool CSonalisView::SaveSettings() {
     const QString path = Prompt().saveFile(SettingsDialog("Save As", true));
     if (path.isEmpty())
         return false;
-    const QString failure = ReplaceFile(path, app_.sets, static_cast<qint64>(sonalis::kSettingsFileSize),
-                                        sonalis::kErrorOpeningConfiguration);
-    if (!failure.isEmpty()) {
-        Prompt().message(IPrompt::Icon::Error, failure);
+    // The core replaces the file as a whole through a temporary file in the same folder.
+    const sonalis::FileResult result = sonalis::WriteSettingsFile(LocalPath(path), app_.sets);
+    if (!result.ok()) {
+        Prompt().message(IPrompt::Icon::Error, QString::fromStdString(result.message));
         return false;
     }
     recentFiles_.Add(path);
@@ -342,9 +326,9 @@ bool CSonalisView::ExportBinary() {
         auto lock = app_.LockBlock();
         std::memcpy(&block, &app_.targetBlock, sizeof block);
     }
-    const QString failure = ReplaceFile(path, &block, sizeof block, sonalis::kErrorOpeningBinary);
-    if (!failure.isEmpty()) {
-        Prompt().message(IPrompt::Icon::Error, failure);
+    const sonalis::FileResult result = sonalis::ExportBinary(LocalPath(path), block);
+    if (!result.ok()) {
+        Prompt().message(IPrompt::Icon::Error, QString::fromStdString(result.message));
         return false;
     }
     return true;
