@@ -175,10 +175,16 @@ std::string CAurivoxSim::PortPath() const {
 // ---- API state -------------------------------------------------------------------
 
 void CAurivoxSim::InjectFault(Fault fault, int count, int frame) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     faults_[fault] = count;
     if (fault == Fault::NakFrame)
         nakFrameNumber_ = frame;
+    // A fault of the announcement also applies to the one already waiting on
+    // the line; the target's thread takes that back before this returns.
+    if ((fault == Fault::Silence || fault == Fault::WrongRequestByte) && thread_.joinable()) {
+        renewRequested_ = true;
+        renewed_.wait_for(lock, std::chrono::seconds(2), [this] { return !renewRequested_; });
+    }
 }
 
 void CAurivoxSim::ClearFaults() {
@@ -336,6 +342,23 @@ void CAurivoxSim::Announce() {
     queueEmptySinceMs_ = -1;
 }
 
+void CAurivoxSim::RenewAnnouncement() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!renewRequested_)
+            return;
+    }
+    if (link_ == Link::Waiting && announced_ && SlaveQueued() > 0) {
+        ::tcflush(slave_, TCIFLUSH);
+        announced_ = false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        renewRequested_ = false;
+    }
+    renewed_.notify_all();
+}
+
 void CAurivoxSim::Abort() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -356,6 +379,7 @@ void CAurivoxSim::Run() {
         const int ready = ::poll(fds, 2, 2); // a vanished line has fd -1, which poll skips
         if (stop_)
             break;
+        RenewAnnouncement();
         if (link_ == Link::Dead)
             continue;
         const std::int64_t now = NowMs();

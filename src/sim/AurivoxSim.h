@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -116,6 +117,7 @@ private:
     void SendAnswerFrame(std::vector<std::uint8_t> data);
     void Announce();
     void Abort();
+    void RenewAnnouncement();
     bool WriteLine(const std::uint8_t* data, std::size_t size);
     void WriteByte(std::uint8_t byte) { WriteLine(&byte, 1); }
     void WaitInboundLine();
@@ -147,6 +149,8 @@ private:
     // Shared with the API, under mutex_.
     mutable std::mutex mutex_;
     std::map<Fault, int> faults_;
+    bool renewRequested_ = false;
+    std::condition_variable renewed_;
     int nakFrameNumber_ = 1;
     ClipStatus clipFlags_{};
     std::uint32_t hardwareVersion_;
