@@ -6,6 +6,28 @@
 
 #include <algorithm>
 
+QFont PointSizedFont(const CFontDescription& description) {
+    // The chooser works in points, as the description does.
+    QFont font(description.faceName);
+    font.setPointSize(std::max(1, description.size));
+    font.setWeight(static_cast<QFont::Weight>(std::clamp(description.weight, 1, 1000)));
+    font.setItalic(description.italic);
+    font.setUnderline(description.underline);
+    font.setStrikeOut(description.strikeOut);
+    return font;
+}
+
+CFontDescription DescribePointSizedFont(const QFont& font, int fallbackSize) {
+    CFontDescription result;
+    result.faceName = font.family();
+    result.size = font.pointSize() > 0 ? font.pointSize() : fallbackSize;
+    result.weight = font.weight();
+    result.italic = font.italic();
+    result.underline = font.underline();
+    result.strikeOut = font.strikeOut();
+    return result;
+}
+
 namespace {
 
 class PlatformPrompt final : public IChartPrompt {
@@ -18,25 +40,11 @@ public:
     }
 
     std::optional<CFontDescription> ChooseFont(QWidget* parent, const CFontDescription& initial) override {
-        // The chooser works in points, as the description does.
-        QFont start(initial.faceName);
-        start.setPointSize(std::max(1, initial.size));
-        start.setWeight(static_cast<QFont::Weight>(std::clamp(initial.weight, 1, 1000)));
-        start.setItalic(initial.italic);
-        start.setUnderline(initial.underline);
-        start.setStrikeOut(initial.strikeOut);
         bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, start, parent);
+        const QFont chosen = QFontDialog::getFont(&ok, PointSizedFont(initial), parent);
         if (!ok)
             return std::nullopt;
-        CFontDescription result;
-        result.faceName = chosen.family();
-        result.size = chosen.pointSize() > 0 ? chosen.pointSize() : initial.size;
-        result.weight = chosen.weight();
-        result.italic = chosen.italic();
-        result.underline = chosen.underline();
-        result.strikeOut = chosen.strikeOut();
-        return result;
+        return DescribePointSizedFont(chosen, initial.size);
     }
 
     void ShowInvalid(QWidget* parent, const QString& message) override {

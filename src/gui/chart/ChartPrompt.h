@@ -5,6 +5,7 @@
 #include "chart/ChartTypes.h"
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 
 #include <optional>
@@ -21,6 +22,12 @@ public:
     // A validation failure; the dialog stays open.
     virtual void ShowInvalid(QWidget* parent, const QString& message) = 0;
 };
+
+// A description as a point-sized font for the platform's font chooser, and a
+// chosen font back as a description (keeping `fallbackSize` when the font has
+// no point size).
+QFont PointSizedFont(const CFontDescription& description);
+CFontDescription DescribePointSizedFont(const QFont& font, int fallbackSize);
 
 // The prompt in use. SetChartPrompt(nullptr) restores the platform's choosers;
 // the caller keeps ownership of what it installs.

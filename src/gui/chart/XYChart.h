@@ -52,6 +52,7 @@ public:
     int DataSettings(int index = 0, QWidget* parent = nullptr) override;
     int PlotSettings(QWidget* parent = nullptr) override;
     int InteractiveMenu(QMenu* menu, QWidget* window, QPoint screenPos) override;
+    using CChart::InteractiveMenu;
     void BuildMenu(QMenu& menu) const override;
     int MenuCommand(int id, QWidget* parent = nullptr) override;
 

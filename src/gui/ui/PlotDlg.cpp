@@ -1,0 +1,291 @@
+#include "ui/PlotDlg.h"
+
+#include "app/SonalisApp.h"
+#include "chart/ChartPrompt.h"
+#include "controls/BitmapResource.h"
+#include "controls/BitmapSlider.h"
+#include "controls/SliderNotifyEvent.h"
+#include "ui/Background.h"
+#include "ui/Prompt.h"
+#include "ui/SonalisView.h"
+
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// The chart ends a little left of the level controls (dialog units).
+constexpr int kChartRightDlu = 376;
+
+constexpr std::array<const char*, 7> kTabTitles = {"InputEQ Graph", "No Plot",    "OutputEQ Graph", "No Plot",
+                                                   "Loudness",      "GALA curve", "Volume Curve"};
+
+// The chart's colour and font choosers and its validation messages ask
+// through the program's prompt, like every other question of the program.
+class ProgramPrompt final : public IChartPrompt {
+public:
+    std::optional<QColor> ChooseColor(QWidget*, const QColor& initial) override {
+        return Prompt().chooseColor(initial);
+    }
+    std::optional<CFontDescription> ChooseFont(QWidget*, const CFontDescription& initial) override {
+        const std::optional<QFont> chosen = Prompt().chooseFont(PointSizedFont(initial));
+        if (!chosen)
+            return std::nullopt;
+        return DescribePointSizedFont(*chosen, initial.size);
+    }
+    void ShowInvalid(QWidget*, const QString& message) override {
+        Prompt().message(IPrompt::Icon::Warning, message, IPrompt::Buttons::Ok);
+    }
+};
+
+CFontDescription BoldArial(int size) {
+    return CFontDescription{QStringLiteral("Arial"), size, 700};
+}
+
+} // namespace
+
+CPlotDlg::CPlotDlg(QWidget* parent) : QDialog(parent) {
+    static ProgramPrompt prompt;
+    SetChartPrompt(&prompt);
+
+    const PageTemplate& tmpl = FindTemplate(kTemplateId);
+    setWindowTitle(QString::fromUtf8(tmpl.caption));
+    m_templateSize = TemplatePixelSize(tmpl);
+    resize(m_templateSize);
+    m_controls.build(tmpl, this);
+    for (const auto& [id, widget] : m_controls.all())
+        m_anchored.emplace_back(widget, widget->pos());
+
+    if (auto* slider = control<CBitmapSlider>(PlotId::LevelSlider)) {
+        slider->SetControlId(PlotId::LevelSlider);
+        slider->SetVertical(true);
+        slider->SetBitmapChannel(BitmapId::ChannelVertical);
+        slider->SetBitmapThumb(BitmapId::ThumbVertical);
+        slider->SetRange(-10, 10);
+        slider->SetPos(1);
+    }
+    for (int id : {PlotId::MaxEdit, PlotId::MinEdit}) {
+        auto* edit = control<QLineEdit>(id);
+        if (edit == nullptr)
+            continue;
+        QPalette colours = edit->palette();
+        colours.setColor(QPalette::Text, Qt::black);
+        colours.setColor(QPalette::Base, Qt::white);
+        edit->setPalette(colours);
+        edit->setText(QString::number(id == PlotId::MaxEdit ? m_levelMax : m_levelMin));
+    }
+    if (auto* set = control<QPushButton>(PlotId::Set))
+        connect(set, &QPushButton::clicked, this, [this] { OnSet(); });
+
+    if (auto* view = qobject_cast<CSonalisView*>(parent))
+        m_app = &view->app();
+    SetUpChart();
+}
+
+CPlotDlg::~CPlotDlg() = default;
+
+std::pair<int, int> CPlotDlg::LevelPreset(int i) {
+    const int level = 5 + 5 * std::clamp(i, 0, kPresetCount - 1);
+    return {level, -level};
+}
+
+QRect CPlotDlg::chartArea() const {
+    const int strip = m_templateSize.width() - DluToPixelsX(kChartRightDlu);
+    return QRect(0, 0, std::max(0, width() - strip), height());
+}
+
+void CPlotDlg::SetUpChart() {
+    m_chart.titleFont = BoldArial(14);
+    m_chart.majorHorizontalGrids = true;
+    m_chart.majorVerticalGrids = true;
+    m_chart.minorVerticalGrids = true;
+    m_chart.title = m_chartTitle;
+
+    CAxis* level = m_chart.AddAxis(kAxisLeft);
+    level->rangeMin = m_levelMin;
+    level->rangeMax = m_levelMax;
+    level->userRange = true;
+    level->majorTicks = 3;
+    level->title = QStringLiteral("dB");
+    level->titleFont = BoldArial(10);
+
+    // The frequency axis is logarithmic, as the curves' points are spaced.
+    CAxis* frequency = m_chart.AddAxis(kAxisBottom);
+    frequency->rangeMin = m_freqMin;
+    frequency->rangeMax = m_freqMax;
+    frequency->userRange = true;
+    frequency->majorTicks = 9;
+    frequency->title = QStringLiteral("Frequency (Hz)");
+    frequency->titleFont = BoldArial(12);
+    frequency->SetLogarithmic(true);
+}
+
+void CPlotDlg::Redraw() {
+    update(chartArea());
+}
+
+bool CPlotDlg::OnSet() {
+    auto* minEdit = control<QLineEdit>(PlotId::MinEdit);
+    auto* maxEdit = control<QLineEdit>(PlotId::MaxEdit);
+    if (minEdit == nullptr || maxEdit == nullptr)
+        return false;
+    bool minOk = false;
+    bool maxOk = false;
+    const int low = minEdit->text().trimmed().toInt(&minOk);
+    const int high = maxEdit->text().trimmed().toInt(&maxOk);
+    if (!minOk || !maxOk) {
+        Prompt().message(IPrompt::Icon::Warning, QStringLiteral("Please enter an integer."),
+                         IPrompt::Buttons::Ok);
+        QLineEdit* bad = minOk ? maxEdit : minEdit;
+        bad->setFocus(Qt::OtherFocusReason);
+        bad->selectAll();
+        return false;
+    }
+    // Taken as typed: a "Min" above "Max" turns the level axis upside down.
+    m_levelMin = low;
+    m_levelMax = high;
+    if (CAxis* first = m_chart.Axis(0)) {
+        first->rangeMin = low;
+        first->rangeMax = high;
+        first->userRange = true;
+    }
+    Redraw();
+    return true;
+}
+
+void CPlotDlg::ApplyLevelPreset(int position) {
+    const auto [high, low] = LevelPreset(std::clamp(position, -10, 10) + 10);
+    if (CAxis* first = m_chart.Axis(0)) {
+        first->rangeMin = low;
+        first->rangeMax = high;
+        first->userRange = true;
+    }
+    if (auto* minEdit = control<QLineEdit>(PlotId::MinEdit))
+        minEdit->setText(QString::number(low));
+    if (auto* maxEdit = control<QLineEdit>(PlotId::MaxEdit))
+        maxEdit->setText(QString::number(high));
+    OnSet();
+}
+
+void CPlotDlg::ShowForTab(int tabIndex) {
+    if (tabIndex < 0 || tabIndex >= static_cast<int>(kTabTitles.size()))
+        return;
+    m_chartTitle = QString::fromUtf8(kTabTitles[static_cast<std::size_t>(tabIndex)]);
+    const auto* slider = control<CBitmapSlider>(PlotId::LevelSlider);
+    const int preset = slider != nullptr ? slider->GetPos() : 1;
+    switch (tabIndex) {
+    case 0: // input chain
+        m_chart.ClearData();
+        SetUpChart();
+        if (m_app != nullptr)
+            m_app->UpdateInputEqGraph();
+        ApplyLevelPreset(preset);
+        break;
+    case 2: // the output channel last edited
+        m_chart.ClearData();
+        SetUpChart();
+        ApplyLevelPreset(preset);
+        if (m_app != nullptr)
+            m_app->UpdateOutputEqGraph(m_app->lastRecord);
+        break;
+    case 3:
+        m_chart.ClearData();
+        SetUpChart();
+        ApplyLevelPreset(preset);
+        break;
+    case 5:
+    case 6:
+        m_chart.ClearData();
+        SetUpChart();
+        break;
+    default: // the previous curve stays; only the title changes
+        break;
+    }
+    m_chart.title = m_chartTitle;
+    Redraw();
+}
+
+void CPlotDlg::ShowPlot() {
+    showNormal();
+    if (QWidget* owner = parentWidget())
+        move(owner->window()->frameGeometry().center() - rect().center());
+    SetUpChart();
+    Redraw();
+}
+
+void CPlotDlg::HidePlot() {
+    hide();
+    SetUpChart();
+    Redraw();
+}
+
+void CPlotDlg::PlaceControls() {
+    // The level controls keep their distance from the right edge.
+    const int shift = width() - m_templateSize.width();
+    for (const auto& [widget, origin] : m_anchored)
+        widget->move(origin.x() + shift, origin.y());
+}
+
+void CPlotDlg::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    PaintSharedBackground(painter, rect(), palette().color(QPalette::Window));
+    const QRect area = chartArea();
+    if (area.isEmpty())
+        return;
+    // Around the plot the window's own background shows through.
+    painter.setBackground(Qt::transparent);
+    painter.setTransform(chart::LogicalTransform());
+    m_chart.OnDraw(painter, CLogRect::ForPixels(area.size()));
+}
+
+void CPlotDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    PlaceControls();
+    update();
+}
+
+void CPlotDlg::customEvent(QEvent* event) {
+    if (SliderNotifyEvent::isSliderNotify(event)) {
+        const auto* notify = static_cast<const SliderNotifyEvent*>(event);
+        // Keys move the slider with a single WM_SLIDER_MOVED; both apply the preset.
+        if (notify->controlId() == PlotId::LevelSlider)
+            ApplyLevelPreset(notify->position());
+        return;
+    }
+    QDialog::customEvent(event);
+}
+
+void CPlotDlg::contextMenuEvent(QContextMenuEvent* event) {
+    if (!chartArea().contains(event->pos())) {
+        QDialog::contextMenuEvent(event);
+        return;
+    }
+    if (m_chart.InteractiveMenu(this, event->globalPos()) == CChart::kRedraw)
+        Redraw();
+}
+
+void CPlotDlg::Sink::ShowResponse(Chain, const sonalis::ResponseCurve& curve) {
+    const std::size_t n = sonalis::kCurvePoints;
+    m_values.resize(2 * n);
+    std::copy(curve.frequencyHz.begin(), curve.frequencyHz.end(), m_values.begin());
+    std::copy(curve.gainDb.begin(), curve.gainDb.end(), m_values.begin() + static_cast<std::ptrdiff_t>(n));
+
+    CXYChart& chart = m_owner.m_chart;
+    chart.ClearData();
+    const int id = chart.AddData(2, static_cast<int>(n), m_values);
+    if (id < 0)
+        return;
+    const int slot = chart.SlotOfId(id);
+    chart.SetDataDefaults(slot);
+    chart.Attributes(slot).color = QColor::fromRgb(kCurveColor);
+    chart.Attributes(slot).lineSize = kCurveLineSize;
+    chart.ComputeRanges(-1);
+    // Painted with the next pass of the event loop, so a burst of slider
+    // messages costs one drawing, not one per message.
+    m_owner.Redraw();
+}

@@ -1,0 +1,343 @@
+// The plot window: its set-up, the level presets and "SET", the curves the
+// model hands it, the tab selection, resizing and closing.
+#include "ui/PlotDlg.h"
+
+#include "app/SonalisApp.h"
+#include "chart/ColorControl.h"
+#include "chart/DataSettingsDialog.h"
+#include "controls/BitmapSlider.h"
+#include "ui/Prompt.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+
+// Readable failures for texts.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+const QColor kCurve(28, 134, 238);
+
+QString Text(const CPlotDlg& dialog, int id) {
+    const auto* edit = dialog.control<QLineEdit>(id);
+    return edit != nullptr ? edit->text() : QStringLiteral("<missing>");
+}
+
+void Type(CPlotDlg& dialog, int id, const QString& text) {
+    auto* edit = dialog.control<QLineEdit>(id);
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+}
+
+void ClickSet(CPlotDlg& dialog) {
+    auto* set = dialog.control<QPushButton>(PlotId::Set);
+    ASSERT_NE(set, nullptr);
+    QTest::mouseClick(set, Qt::LeftButton);
+}
+
+void Mouse(QWidget* widget, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent event(type, QPointF(pos), QPointF(widget->mapToGlobal(pos)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// Drags the slider's thumb past one end of its track (the top, or the bottom).
+void DragSliderPastEnd(CBitmapSlider& slider, bool top) {
+    const QPoint start = slider.GetThumbRect().center();
+    const QPoint end(start.x(), top ? -40 : slider.height() + 40);
+    Mouse(&slider, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    Mouse(&slider, QEvent::MouseMove, (start + end) / 2, Qt::NoButton, Qt::LeftButton);
+    Mouse(&slider, QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+    Mouse(&slider, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+    QApplication::processEvents(); // the slider posts its notifications
+}
+
+sonalis::ResponseCurve Curve(double (*level)(double hz)) {
+    sonalis::ResponseCurve curve;
+    for (std::size_t k = 0; k < sonalis::kCurvePoints; ++k) {
+        curve.frequencyHz[k] = 20.0 * std::pow(1000.0, static_cast<double>(k) / 999.0);
+        curve.gainDb[k] = level(curve.frequencyHz[k]);
+    }
+    return curve;
+}
+
+// The pixel of a data point in the last drawing (the chart starts at the window's corner).
+QPoint PixelOf(CChart& chart, double x, double y) {
+    QPoint logical;
+    EXPECT_TRUE(chart.DataToScreen(x, y, logical));
+    return chart::LogicalTransform().map(QPointF(logical)).toPoint();
+}
+
+bool NearColour(const QImage& image, QPoint at, QColor color, int radius = 2) {
+    for (int y = at.y() - radius; y <= at.y() + radius; ++y)
+        for (int x = at.x() - radius; x <= at.x() + radius; ++x)
+            if (image.rect().contains(x, y) && image.pixelColor(x, y) == color)
+                return true;
+    return false;
+}
+
+// Every input section passes the signal unchanged except the first, which doubles it: +6 dB throughout.
+void SixDecibelInput(sonalis::CSonalisApp& app) {
+    for (sonalis::BiquadCoefficients& c : app.inputCoefficients)
+        c = {{1 << 28, 0, 0, 0, 0}};
+    app.inputCoefficients[0].words[0] = 1 << 29;
+}
+
+} // namespace
+
+TEST(PlotWindow, StartsAsTheTemplateAndTheChartSetUp) {
+    CPlotDlg dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Plot");
+    EXPECT_FALSE(dialog.isVisible());
+    auto* slider = dialog.control<CBitmapSlider>(PlotId::LevelSlider);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_TRUE(slider->IsVertical());
+    EXPECT_EQ(slider->GetRangeMin(), -10);
+    EXPECT_EQ(slider->GetRangeMax(), 10);
+    EXPECT_EQ(slider->GetPos(), 1);
+    EXPECT_EQ(Text(dialog, PlotId::MaxEdit), "25");
+    EXPECT_EQ(Text(dialog, PlotId::MinEdit), "-40");
+    EXPECT_EQ(dialog.control<QPushButton>(PlotId::Set)->text(), "SET");
+    EXPECT_EQ(dialog.control<QLineEdit>(PlotId::MinEdit)->palette().color(QPalette::Text), QColor(Qt::black));
+
+    CXYChart& chart = dialog.xyChart();
+    EXPECT_EQ(&dialog.chart(), static_cast<CChart*>(&chart));
+    EXPECT_TRUE(chart.majorHorizontalGrids);
+    EXPECT_TRUE(chart.majorVerticalGrids);
+    EXPECT_TRUE(chart.minorVerticalGrids);
+    EXPECT_FALSE(chart.minorHorizontalGrids);
+    EXPECT_EQ(chart.titleFont, (CFontDescription{"Arial", 14, 700}));
+    ASSERT_EQ(chart.AxisCount(), 2);
+    const CAxis& level = *chart.Axis(0);
+    EXPECT_EQ(level.location, kAxisLeft);
+    EXPECT_EQ(level.rangeMin, -40);
+    EXPECT_EQ(level.rangeMax, 25);
+    EXPECT_TRUE(level.userRange);
+    EXPECT_EQ(level.majorTicks, 3);
+    EXPECT_EQ(level.title, "dB");
+    EXPECT_EQ(level.titleFont.size, 10);
+    const CAxis& frequency = *chart.Axis(1);
+    EXPECT_EQ(frequency.location, kAxisBottom);
+    EXPECT_EQ(frequency.rangeMin, 20);
+    EXPECT_EQ(frequency.rangeMax, 20000);
+    EXPECT_TRUE(frequency.userRange);
+    EXPECT_EQ(frequency.majorTicks, 9);
+    EXPECT_EQ(frequency.title, "Frequency (Hz)");
+    EXPECT_EQ(frequency.titleFont.size, 12);
+    EXPECT_TRUE(frequency.IsLogarithmic());
+}
+
+TEST(PlotWindow, LevelPresetsAndTheSlider) {
+    EXPECT_EQ(CPlotDlg::LevelPreset(0), std::make_pair(5, -5));
+    EXPECT_EQ(CPlotDlg::LevelPreset(11), std::make_pair(60, -60));
+    EXPECT_EQ(CPlotDlg::LevelPreset(20), std::make_pair(105, -105));
+
+    CPlotDlg dialog;
+    auto* slider = dialog.control<CBitmapSlider>(PlotId::LevelSlider);
+    ASSERT_NE(slider, nullptr);
+    DragSliderPastEnd(*slider, true); // the top: plus or minus 5 dB
+    EXPECT_EQ(slider->GetPos(), -10);
+    EXPECT_EQ(Text(dialog, PlotId::MinEdit), "-5");
+    EXPECT_EQ(Text(dialog, PlotId::MaxEdit), "5");
+    EXPECT_EQ(dialog.levelMin(), -5);
+    EXPECT_EQ(dialog.levelMax(), 5);
+    EXPECT_EQ(dialog.chart().Axis(0)->rangeMin, -5);
+    EXPECT_EQ(dialog.chart().Axis(0)->rangeMax, 5);
+
+    DragSliderPastEnd(*slider, false); // the bottom: plus or minus 105 dB
+    EXPECT_EQ(dialog.levelMin(), -105);
+    EXPECT_EQ(dialog.levelMax(), 105);
+
+    // A key moves the slider with a single "moved" notification; it applies too.
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Up);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.levelMax(), 5 + 5 * (slider->GetPos() + 10));
+    EXPECT_LT(dialog.levelMax(), 105);
+}
+
+TEST(PlotWindow, SetTakesTheEditsAsTheyAre) {
+    ScriptedPrompt prompt;
+    CPlotDlg dialog;
+    Type(dialog, PlotId::MinEdit, "10");
+    Type(dialog, PlotId::MaxEdit, "-10");
+    ClickSet(dialog);
+    EXPECT_EQ(dialog.levelMin(), 10);
+    EXPECT_EQ(dialog.levelMax(), -10);
+    const CAxis& level = *dialog.chart().Axis(0);
+    EXPECT_EQ(level.rangeMin, 10); // no ordering check: the level axis is turned over
+    EXPECT_EQ(level.rangeMax, -10);
+    EXPECT_TRUE(level.userRange);
+    EXPECT_TRUE(prompt.messages().empty());
+
+    Type(dialog, PlotId::MaxEdit, "loud");
+    ClickSet(dialog);
+    ASSERT_EQ(prompt.messages().size(), 1u);
+    EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Warning);
+    EXPECT_EQ(dialog.levelMax(), -10);
+    EXPECT_EQ(dialog.chart().Axis(0)->rangeMax, -10);
+    EXPECT_EQ(dialog.focusWidget(), dialog.control(PlotId::MaxEdit));
+}
+
+TEST(PlotWindow, ShowResponseDrawsTheCurveInPlaceOfTheOldOne) {
+    CPlotDlg dialog;
+    dialog.curveSink().ShowResponse(sonalis::ICurveSink::Chain::Input, Curve([](double) { return 10.0; }));
+    CXYChart& chart = dialog.xyChart();
+    ASSERT_EQ(chart.DataCount(), 1);
+    const int firstId = chart.DataId(0);
+    const CDataAttributes& a = chart.Attributes(0);
+    EXPECT_EQ(a.color, kCurve);
+    EXPECT_EQ(a.lineSize, 3);
+    EXPECT_EQ(a.chartType, CXYChart::kLine);
+    EXPECT_EQ(a.markerShape, 0);
+    EXPECT_EQ(chart.Data(0)->PointCount(), 1000);
+    EXPECT_DOUBLE_EQ(chart.Data(0)->X(0), 20.0);
+    EXPECT_DOUBLE_EQ(chart.Data(0)->X(999), 20000.0);
+
+    QImage image = dialog.grab().toImage();
+    for (double hz : {25.0, 100.0, 1000.0, 15000.0})
+        EXPECT_TRUE(NearColour(image, PixelOf(chart, hz, 10.0), kCurve)) << hz;
+    EXPECT_FALSE(NearColour(image, PixelOf(chart, 1000.0, -10.0), kCurve));
+
+    // A rising curve replaces it: fractional decibels on the log frequency axis.
+    dialog.curveSink().ShowResponse(sonalis::ICurveSink::Chain::Output, Curve([](double hz) {
+                                        return -40.0 + 65.0 * std::log(hz / 20.0) / std::log(1000.0);
+                                    }));
+    ASSERT_EQ(chart.DataCount(), 1);
+    EXPECT_GT(chart.DataId(0), firstId);
+    image = dialog.grab().toImage();
+    EXPECT_FALSE(NearColour(image, PixelOf(chart, 1000.0, 10.0), kCurve));
+    const CLogRect plot = chart.GetPlotRect(chart.LastDrawnRect());
+    for (double t : {0.05, 0.5, 0.95}) {
+        const QPoint logical(plot.left + static_cast<int>(t * plot.width()),
+                             plot.bottom + static_cast<int>(t * plot.height()));
+        EXPECT_TRUE(NearColour(image, chart::LogicalTransform().map(QPointF(logical)).toPoint(), kCurve))
+            << t;
+    }
+}
+
+TEST(PlotWindow, CurvesArriveWhileHidden) {
+    CPlotDlg dialog;
+    ASSERT_FALSE(dialog.isVisible());
+    dialog.curveSink().ShowResponse(sonalis::ICurveSink::Chain::Input, Curve([](double) { return 0.0; }));
+    EXPECT_EQ(dialog.chart().DataCount(), 1);
+}
+
+TEST(PlotWindow, TabSelectionChoosesCurveTitleAndLevels) {
+    sonalis::CSonalisApp app;
+    SixDecibelInput(app);
+    CPlotDlg dialog;
+    dialog.SetModel(&app);
+    app.SetCurveSink(&dialog.curveSink());
+    CXYChart& chart = dialog.xyChart();
+
+    dialog.ShowForTab(0);
+    EXPECT_EQ(chart.title, "InputEQ Graph");
+    EXPECT_EQ(dialog.chartTitle(), "InputEQ Graph");
+    ASSERT_EQ(chart.DataCount(), 1); // recomputed from the model
+    EXPECT_NEAR(chart.Data(0)->Y(500), 20 * std::log10(2.0), 1e-6);
+    EXPECT_EQ(dialog.levelMin(), -60); // the preset of the slider's position 1
+    EXPECT_EQ(dialog.levelMax(), 60);
+    EXPECT_EQ(Text(dialog, PlotId::MinEdit), "-60");
+
+    Type(dialog, PlotId::MinEdit, "-30");
+    ClickSet(dialog);
+    dialog.ShowForTab(1); // title only: the curve and the levels stay
+    EXPECT_EQ(chart.title, "No Plot");
+    EXPECT_EQ(chart.DataCount(), 1);
+    EXPECT_EQ(dialog.levelMin(), -30);
+
+    dialog.ShowForTab(4);
+    EXPECT_EQ(chart.title, "Loudness");
+    EXPECT_EQ(chart.DataCount(), 1);
+
+    dialog.ShowForTab(5); // cleared and set up, levels kept
+    EXPECT_EQ(chart.title, "GALA curve");
+    EXPECT_EQ(chart.DataCount(), 0);
+    EXPECT_EQ(chart.Axis(0)->rangeMin, -30);
+
+    dialog.ShowForTab(3); // cleared, set up, preset applied
+    EXPECT_EQ(chart.title, "No Plot");
+    EXPECT_EQ(chart.DataCount(), 0);
+    EXPECT_EQ(dialog.levelMin(), -60);
+
+    dialog.ShowForTab(2);
+    EXPECT_EQ(chart.title, "OutputEQ Graph");
+    EXPECT_EQ(chart.DataCount(), 1);
+    EXPECT_TRUE(chart.Axis(1)->IsLogarithmic());
+
+    dialog.ShowForTab(9); // no such tab: nothing changes
+    EXPECT_EQ(chart.title, "OutputEQ Graph");
+
+    CPlotDlg alone; // without a model a tab selection only clears
+    alone.curveSink().ShowResponse(sonalis::ICurveSink::Chain::Input, Curve([](double) { return 0.0; }));
+    alone.ShowForTab(0);
+    EXPECT_EQ(alone.chart().DataCount(), 0);
+    app.SetCurveSink(nullptr);
+}
+
+TEST(PlotWindow, ResizingKeepsTheLevelControlsAtTheRightEdge) {
+    CPlotDlg dialog;
+    dialog.show();
+    QApplication::processEvents();
+    auto* set = dialog.control<QPushButton>(PlotId::Set);
+    const int fromRight = dialog.width() - set->geometry().right();
+    const int areaWidth = dialog.chartArea().width();
+    EXPECT_LT(dialog.chartArea().right(), dialog.control(PlotId::MaxEdit)->geometry().left());
+    dialog.grab();
+    const int plotWidth = dialog.chart().GetPlotRect(dialog.chart().LastDrawnRect()).width();
+
+    dialog.resize(dialog.width() + 300, dialog.height() + 100);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.width() - set->geometry().right(), fromRight);
+    EXPECT_EQ(dialog.chartArea().width(), areaWidth + 300);
+    dialog.grab();
+    EXPECT_NEAR(dialog.chart().GetPlotRect(dialog.chart().LastDrawnRect()).width(),
+                plotWidth + 300 / chart::kPixelsPerUnit, 3);
+}
+
+TEST(PlotWindow, CloseBoxHidesAndShowPlotBringsItBack) {
+    QWidget owner;
+    owner.setGeometry(100, 100, 900, 700);
+    owner.show();
+    CPlotDlg dialog(&owner);
+    dialog.ShowPlot();
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog.plotVisible());
+    EXPECT_LE((dialog.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 40);
+
+    dialog.close();
+    EXPECT_FALSE(dialog.plotVisible());
+    EXPECT_FALSE(dialog.testAttribute(Qt::WA_DeleteOnClose));
+    dialog.ShowPlot();
+    EXPECT_TRUE(dialog.plotVisible());
+    dialog.HidePlot();
+    EXPECT_FALSE(dialog.plotVisible());
+}
+
+TEST(PlotWindow, ChartDialogsAskThroughTheProgramsPrompt) {
+    ScriptedPrompt prompt;
+    prompt.color(QColor(255, 0, 0));
+    CPlotDlg dialog;
+    dialog.curveSink().ShowResponse(sonalis::ICurveSink::Chain::Input, Curve([](double) { return 0.0; }));
+    CDataSettingsDialog settings(dialog.xyChart(), 0, nullptr);
+    auto* swatch = settings.Control<CColorControl>(11038);
+    ASSERT_NE(swatch, nullptr);
+    QTest::mouseDClick(swatch, Qt::LeftButton);
+    EXPECT_EQ(swatch->GetColor(), QColor(255, 0, 0));
+    ASSERT_EQ(prompt.requests().size(), 1u);
+    EXPECT_EQ(prompt.requests()[0].kind, ScriptedPrompt::Kind::Color);
+}
