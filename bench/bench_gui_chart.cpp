@@ -1,6 +1,10 @@
 // Drawing the response chart: one 1000-point curve into a 1000 x 500 image,
-// as the plot window redraws it for every slider message.
+// as the plot window redraws it for every slider message; and a whole slider
+// step of the model with the plot window's redraw.
+#include "app/Defaults.h"
+#include "app/SonalisApp.h"
 #include "chart/XYChart.h"
+#include "ui/PlotDlg.h"
 
 #include <QApplication>
 #include <QImage>
@@ -118,5 +122,33 @@ void BM_ChartDrawEverythingAnew(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ChartDrawEverythingAnew)->Unit(benchmark::kMillisecond);
+
+// One step of a slider drag on the input page: the model redesigns a band,
+// computes the 13-section response and hands it to the plot window, which
+// draws its chart area (1000 x 500 pixels).
+void BM_PlotWindowSliderStep(benchmark::State& state) {
+    EnsureApplication();
+    sonalis::CSonalisApp app;
+    sonalis::WriteInputDefaults(app.current());
+    for (int band = 0; band < sonalis::kInputFilterCount; ++band)
+        app.SetInputFilterGain(band, 0.0f, 0);
+    CPlotDlg plot;
+    app.SetCurveSink(&plot.curveSink());
+    plot.ShowForTab(0);
+    plot.resize(plot.width() - plot.chartArea().width() + 1000, 500);
+    QImage image(plot.size(), QImage::Format_RGB32);
+    const QRegion chartArea(plot.chartArea());
+    int step = 0;
+    for (auto _ : state) {
+        app.SetInputFilterGain(4, static_cast<float>(step++ % 24 - 12), 0);
+        QPainter painter(&image);
+        plot.render(&painter, QPoint(), chartArea, QWidget::DrawWindowBackground);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    if (plot.chart().DataCount() != 1)
+        state.SkipWithError("the model's curve did not reach the plot window");
+    app.SetCurveSink(nullptr);
+}
+BENCHMARK(BM_PlotWindowSliderStep)->Unit(benchmark::kMillisecond);
 
 } // namespace
