@@ -10,6 +10,7 @@
 #include "controls/SkinButton.h"
 #include "pages/input/InputEQ.h"
 #include "ui/MainFrame.h"
+#include "ui/PlotDlg.h"
 #include "ui/Prompt.h"
 #include "ui/SonalisView.h"
 
@@ -710,6 +711,64 @@ private slots:
         const TargetBlock expected = BuildTargetBlock(shellApp.current(), shellApp.generator());
         QCOMPARE(QString::fromStdString(input_section::Differences(expected, shellApp.targetBlock)),
                  QString());
+    }
+
+    // In the program, the plot window's chart shows the input curve of every change, during a drag too.
+    void plotWindowFollowsTheDragAndEveryChange() {
+        RegisterInputPage();
+        CSonalisApp shellApp;
+        CMainFrame frame(shellApp);
+        frame.show();
+        frame.view()->OnShowPlot();
+        auto* plot = qobject_cast<CPlotDlg*>(frame.view()->plotWindow());
+        QVERIFY(plot != nullptr && plot->isVisible());
+        auto* shown = qobject_cast<CInputEQ*>(frame.view()->page(0));
+        QVERIFY(shown != nullptr);
+        const auto plotted = [&](double hz) {
+            const CChartData* data = plot->chart().Data(0);
+            if (data == nullptr || data->PointCount() == 0)
+                return -999.0;
+            int best = 0;
+            for (int k = 0; k < data->PointCount(); ++k)
+                if (std::abs(data->X(k) - hz) < std::abs(data->X(best) - hz))
+                    best = k;
+            return data->Y(best);
+        };
+        QVERIFY(std::abs(plotted(1000.0)) < 0.05); // flat at start-up
+
+        auto* band = shown->control<CBitmapSlider>(kBand1k);
+        const auto send = [&](QEvent::Type type, int y) {
+            const QPoint at(band->width() / 2, y);
+            QMouseEvent event(
+                type, QPointF(at), QPointF(band->mapTo(band->window(), at)), QPointF(band->mapToGlobal(at)),
+                type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(band, &event);
+            QCoreApplication::sendPostedEvents();
+        };
+        send(QEvent::MouseButtonPress, band->PositionToPixel(band->GetPos()));
+        send(QEvent::MouseMove, 15);
+        const double whileDragging = static_cast<double>(-band->GetPos()) / 10.0;
+        QVERIFY(whileDragging > 5.0);
+        QVERIFY2(std::abs(plotted(1000.0) - whileDragging) < 0.3,
+                 qPrintable(QString::number(plotted(1000.0))));
+        send(QEvent::MouseMove, 30);
+        const double later = static_cast<double>(-band->GetPos()) / 10.0;
+        QVERIFY(later < whileDragging);
+        QVERIFY(std::abs(plotted(1000.0) - later) < 0.3);
+        send(QEvent::MouseButtonRelease, 30);
+        QVERIFY(std::abs(plotted(1000.0) - later) < 0.3);
+
+        // A typed value shows once the edit is left.
+        QLineEdit* bass = shown->control<QLineEdit>(kBassEdit);
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        bass->setFocus(Qt::MouseFocusReason);
+        bass->selectAll();
+        QTest::keyClicks(bass, QStringLiteral("-9"));
+        shown->control<QWidget>(kGainEdit)->setFocus(Qt::TabFocusReason);
+        QCOMPARE(shellApp.current().inputExtraFilters[0].gain, -9.0f);
+        QVERIFY2(plotted(30.0) < -8.0, qPrintable(QString::number(plotted(30.0))));
     }
 
     // ---- layout ---------------------------------------------------------------------
