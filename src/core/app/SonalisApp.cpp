@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <span>
+#include <thread>
 #include <cstring>
 
 namespace sonalis {
@@ -18,6 +19,17 @@ CSonalisApp::CSonalisApp() : generators{&bilinear, &matchedZ, &mixed}, channelMa
 
 void CSonalisApp::SetWarningHandler(const WarningHandler& handler) {
     for (IcoefficientGenerator* gen : generators) gen->setWarningHandler(handler);
+}
+
+std::unique_lock<std::recursive_timed_mutex> CSonalisApp::LockSetMutex(int timeoutMs) {
+    // Polls try_lock instead of try_lock_for: the timed wait of this standard
+    // library is invisible to the thread sanitizer, which then reports every
+    // unlock as a fault and hides real ones.
+    std::unique_lock<std::recursive_timed_mutex> lock(setMutex, std::defer_lock);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!lock.try_lock() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return lock;
 }
 
 void CSonalisApp::MarkChanged(std::uint8_t notify) {
@@ -299,8 +311,7 @@ void CSonalisApp::SetTurnOffDelay(std::uint16_t ms) {
 // ---- set-wide -----------------------------------------------------------------
 
 void CSonalisApp::LoadSetFromBlock() {
-    std::unique_lock<std::recursive_timed_mutex> setLock(setMutex, std::defer_lock);
-    (void)setLock.try_lock_for(std::chrono::milliseconds(5000));
+    auto setLock = LockSetMutex(5000);
     auto lock = LockBlock();
     ParameterSet& set = current();
     const TargetBlock& b = targetBlock;
@@ -385,8 +396,7 @@ void CSonalisApp::RefreshAllPages() {
 }
 
 void CSonalisApp::ShowSetOnAllPages(int set) {
-    std::unique_lock<std::recursive_timed_mutex> setLock(setMutex, std::defer_lock);
-    (void)setLock.try_lock_for(std::chrono::milliseconds(500));
+    auto setLock = LockSetMutex(500);
     if (pages_) pages_->ShowSetOnAllPages(set);
 }
 

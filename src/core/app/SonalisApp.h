@@ -53,6 +53,8 @@ public:
     TargetBlock targetBlock{};
     // Taken around operations that rewrite a whole set or all pages (GUI thread only).
     std::recursive_timed_mutex setMutex;
+    // Waits up to `timeoutMs` for setMutex; callers go on whether or not they got it.
+    [[nodiscard]] std::unique_lock<std::recursive_timed_mutex> LockSetMutex(int timeoutMs);
     std::atomic<std::uint8_t> liveTransfer{0};
     std::atomic<std::uint8_t> blockChanged{0};
     // Record touched last by an output conversion; its curve is the one redrawn.
