@@ -106,23 +106,17 @@ void CPlotDlg::SetUpChart() {
     m_chart.minorVerticalGrids = true;
     m_chart.title = m_chartTitle;
 
-    CAxis* level = m_chart.AddAxis(kAxisLeft);
-    level->rangeMin = m_levelMin;
-    level->rangeMax = m_levelMax;
-    level->userRange = true;
-    level->majorTicks = 3;
-    level->title = QStringLiteral("dB");
-    level->titleFont = BoldArial(10);
-
+    auto fixed = [this](int location, int low, int high, int ticks, const char* title, int titleSize) {
+        CAxis* axis = m_chart.AddAxis(location);
+        axis->SetUserRange(low, high);
+        axis->majorTicks = ticks;
+        axis->title = QString::fromUtf8(title);
+        axis->titleFont = BoldArial(titleSize);
+        return axis;
+    };
+    fixed(kAxisLeft, m_levelMin, m_levelMax, 3, "dB", 10);
     // The frequency axis is logarithmic, as the curves' points are spaced.
-    CAxis* frequency = m_chart.AddAxis(kAxisBottom);
-    frequency->rangeMin = m_freqMin;
-    frequency->rangeMax = m_freqMax;
-    frequency->userRange = true;
-    frequency->majorTicks = 9;
-    frequency->title = QStringLiteral("Frequency (Hz)");
-    frequency->titleFont = BoldArial(12);
-    frequency->SetLogarithmic(true);
+    fixed(kAxisBottom, m_freqMin, m_freqMax, 9, "Frequency (Hz)", 12)->SetLogarithmic(true);
 }
 
 void CPlotDlg::Redraw() {
@@ -149,22 +143,16 @@ bool CPlotDlg::OnSet() {
     // Taken as typed: a "Min" above "Max" turns the level axis upside down.
     m_levelMin = low;
     m_levelMax = high;
-    if (CAxis* first = m_chart.Axis(0)) {
-        first->rangeMin = low;
-        first->rangeMax = high;
-        first->userRange = true;
-    }
+    if (CAxis* first = m_chart.Axis(0))
+        first->SetUserRange(low, high);
     Redraw();
     return true;
 }
 
 void CPlotDlg::ApplyLevelPreset(int position) {
     const auto [high, low] = LevelPreset(std::clamp(position, -10, 10) + 10);
-    if (CAxis* first = m_chart.Axis(0)) {
-        first->rangeMin = low;
-        first->rangeMax = high;
-        first->userRange = true;
-    }
+    if (CAxis* first = m_chart.Axis(0))
+        first->SetUserRange(low, high);
     if (auto* minEdit = control<QLineEdit>(PlotId::MinEdit))
         minEdit->setText(QString::number(low));
     if (auto* maxEdit = control<QLineEdit>(PlotId::MaxEdit))

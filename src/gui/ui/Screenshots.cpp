@@ -1,6 +1,7 @@
 #include "ui/Screenshots.h"
 
 #include "ui/MainFrame.h"
+#include "ui/PlotDlg.h"
 #include "ui/SonalisView.h"
 #include "ui/TabCtrl.h"
 

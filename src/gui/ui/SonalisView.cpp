@@ -6,6 +6,7 @@
 #include "controls/ReadOnlyEdit.h"
 #include "controls/SkinButton.h"
 #include "ui/Background.h"
+#include "ui/PlotDlg.h"
 #include "ui/TabCtrl.h"
 
 #include <QCheckBox>
@@ -19,13 +20,6 @@
 
 #include <cstring>
 #include <string_view>
-
-#if __has_include("ui/PlotDlg.h")
-#include "ui/PlotDlg.h"
-#define SONALIS_HAS_PLOT_WINDOW 1
-#else
-#define SONALIS_HAS_PLOT_WINDOW 0
-#endif
 
 using sonalis::CSonalisApp;
 using sonalis::kOutputCount;
@@ -94,8 +88,7 @@ CSonalisView::~CSonalisView() {
     app_.SetPageFanout(nullptr);
     app_.SetCurveSink(nullptr);
     app_.SetWarningHandler({});
-    if (plotWindow_)
-        delete plotWindow_.data();
+    delete plotWindow_;
 }
 
 void CSonalisView::OnInitialUpdate() {
@@ -128,13 +121,11 @@ void CSonalisView::OnInitialUpdate() {
 }
 
 void CSonalisView::CreatePlotWindow() {
-#if SONALIS_HAS_PLOT_WINDOW
-    auto* plot = new CPlotDlg(this);
-    plot->hide();
-    plotWindow_ = plot;
-    plot->installEventFilter(this);
-    app_.SetCurveSink(&plot->curveSink());
-#endif
+    plotWindow_ = new CPlotDlg(this);
+    plotWindow_->hide();
+    plotWindow_->SetModel(&app_);
+    plotWindow_->installEventFilter(this);
+    app_.SetCurveSink(&plotWindow_->curveSink());
 }
 
 CTabDialog* CSonalisView::page(int tab) const {
@@ -168,24 +159,19 @@ void CSonalisView::ShowPlotButtonText(bool plotShown) {
 void CSonalisView::OnShowPlot() {
     if (!plotWindow_)
         return;
+    // Either way the plot window sets its chart up again and redraws it.
     if (plotWindow_->isHidden()) {
-        plotWindow_->showNormal();
-        // Centred on its owner, the main window.
-        const QRect owner = window()->frameGeometry();
-        plotWindow_->move(owner.center() - plotWindow_->rect().center());
+        plotWindow_->ShowPlot();
         ShowPlotButtonText(true);
     } else {
-        plotWindow_->hide();
+        plotWindow_->HidePlot();
         ShowPlotButtonText(false);
     }
-    OnTabClicked();
 }
 
 void CSonalisView::OnTabClicked() {
-#if SONALIS_HAS_PLOT_WINDOW
-    if (auto* plot = qobject_cast<CPlotDlg*>(plotWindow_.data()))
-        plot->ShowForTab(tabControl_->current());
-#endif
+    if (plotWindow_)
+        plotWindow_->ShowForTab(tabControl_->current());
 }
 
 void CSonalisView::OnMuteClicked(int id) {
@@ -344,18 +330,15 @@ void CSonalisView::paintEvent(QPaintEvent*) {
 // A right click on a free area of the form opens the chart's context menu; left clicks travel
 // on to the frame, which drags the window.
 void CSonalisView::mousePressEvent(QMouseEvent* event) {
-#if SONALIS_HAS_PLOT_WINDOW
-    if (event->button() == Qt::RightButton) {
-        if (auto* plot = qobject_cast<CPlotDlg*>(plotWindow_.data())) {
-            event->accept();
-            if (plot->chart().InteractiveMenu(this, event->globalPosition().toPoint()) == CChart::kRedraw) {
-                update();
-                plot->update();
-            }
-            return;
+    if (event->button() == Qt::RightButton && plotWindow_) {
+        event->accept();
+        if (plotWindow_->chart().InteractiveMenu(this, event->globalPosition().toPoint()) ==
+            CChart::kRedraw) {
+            update();
+            plotWindow_->update();
         }
+        return;
     }
-#endif
     QWidget::mousePressEvent(event);
 }
 

@@ -14,6 +14,7 @@
 
 #include <array>
 
+class CPlotDlg;
 class CReadOnlyEdit;
 class CTabDialog;
 class CxSkinButton;
@@ -92,7 +93,7 @@ public:
     sonalis::CSonalisApp& app() { return app_; }
     eqCTabCtrl* tabControl() const { return tabControl_; }
     CTabDialog* page(int tab) const;
-    QWidget* plotWindow() const { return plotWindow_; }
+    CPlotDlg* plotWindow() const { return plotWindow_; }
     QWidget* control(int id) const { return controls_.find(id); }
     template <typename T> T* control(int id) const { return controls_.get<T>(id); }
 
@@ -123,7 +124,7 @@ private:
     QLineEdit* setNameEdit_ = nullptr;
     QPushButton* plotButton_ = nullptr;
     eqCTabCtrl* tabControl_ = nullptr;
-    QPointer<QWidget> plotWindow_;
+    CPlotDlg* plotWindow_ = nullptr; // a child of the view, deleted with it
     bool plotVisible_ = false;
     CRecentFileList recentFiles_;
     QStringList extraPorts_;

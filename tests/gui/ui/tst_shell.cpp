@@ -6,6 +6,7 @@
 #include "controls/ReadOnlyEdit.h"
 #include "controls/SkinButton.h"
 #include "ui/MainFrame.h"
+#include "ui/PlotDlg.h"
 #include "ui/Prompt.h"
 #include "ui/RecentFiles.h"
 #include "ui/SonalisView.h"
@@ -295,6 +296,39 @@ TEST_F(ShellTest, SwitchModeTogglesLiveModeAndItsDisplay) {
     EXPECT_EQ(app.liveMode.load(), 0);
     EXPECT_EQ(app.liveTransfer.load(), 0);
     EXPECT_EQ(app.blockChanged.load(), 1); // still pending from the first press
+}
+
+TEST_F(ShellTest, ShowPlotTogglesThePlotWindowWhichFollowsTheTabs) {
+    Start();
+    auto* button = view->control<QPushButton>(ViewId::ShowPlot);
+    CPlotDlg* plot = view->plotWindow();
+    ASSERT_TRUE(button && plot);
+    EXPECT_FALSE(plot->isVisible());
+    EXPECT_EQ(button->text(), QStringLiteral("Show Plot"));
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(plot->isVisible());
+    EXPECT_EQ(button->text(), QStringLiteral("Hide Plot"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(plot->isVisible());
+    EXPECT_EQ(button->text(), QStringLiteral("Show Plot"));
+
+    // The close box only hides the window; the button follows and shows it again.
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(plot->isVisible());
+    plot->close();
+    EXPECT_FALSE(plot->isVisible());
+    EXPECT_EQ(button->text(), QStringLiteral("Show Plot"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(plot->isVisible());
+
+    QTabBar* bar = view->tabControl()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    EXPECT_EQ(plot->chartTitle(), QStringLiteral("No Plot"));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    EXPECT_EQ(plot->chartTitle(), QStringLiteral("InputEQ Graph"));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(5).center());
+    EXPECT_EQ(plot->chartTitle(), QStringLiteral("GALA curve"));
 }
 
 TEST_F(ShellTest, MuteBoxesWriteSetAndBlockAndMarkOnlyInLiveMode) {
@@ -672,6 +706,11 @@ TEST(Program, ScreenshotOptionWritesOnePngPerTab) {
         const QImage image(shots.filePath("png/" + file));
         EXPECT_EQ(image.size(), QSize(1024, 768)) << file.toStdString();
     }
+    // The plot window too, at its template size or larger.
+    const QImage plot(shots.filePath("png/plot.png"));
+    EXPECT_GE(plot.width(), 630);
+    EXPECT_GE(plot.height(), 422);
+    EXPECT_TRUE(program.readAllStandardOutput().contains("plot.png"));
 
     // A bad command line ends with the usage and a non-zero code.
     program.start(QStringLiteral(SONALIS_EXECUTABLE), {"--no-such-option"});
