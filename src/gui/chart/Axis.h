@@ -78,6 +78,13 @@ public:
     QColor titleColor{255, 255, 255};
     bool userRange = false;
 
+    // A range the user chose, kept by every drawing.
+    void SetUserRange(double minimum, double maximum) {
+        rangeMin = minimum;
+        rangeMax = maximum;
+        userRange = true;
+    }
+
     // A logarithmic axis places values, ticks and grid lines by the logarithm
     // and puts its ticks on the 1-2-5 values of each decade.
     void SetLogarithmic(bool logarithmic) { m_logarithmic = logarithmic; }

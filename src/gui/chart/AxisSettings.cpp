@@ -89,17 +89,7 @@ CAxisSettings::CAxisSettings(CChart& chart, int index, QWidget* parent)
         connect(Control<QLineEdit>(edit), &QLineEdit::textEdited, this,
                 [this, box = box] { SetChecked(box, false); });
 
-    auto* stepping = new QHBoxLayout;
-    QPushButton* previous = MakeButton(kPrevious, QStringLiteral("<< Previous"));
-    QPushButton* next = MakeButton(kNext, QStringLiteral("Next >>"));
-    stepping->addWidget(previous);
-    stepping->addWidget(next);
-    connect(previous, &QPushButton::clicked, this, [this] { Step(-1); });
-    connect(next, &QPushButton::clicked, this, [this] { Step(1); });
-
-    auto* content = new QVBoxLayout;
-    content->addWidget(m_frame);
-    FinishLayout(content, stepping);
+    FinishSteppingLayout(m_frame, kPrevious, kNext, [this](int delta) { Step(delta); });
     Load();
 }
 
@@ -163,9 +153,7 @@ bool CAxisSettings::Store() {
     if (automatic) {
         a.userRange = false;
     } else {
-        a.userRange = true;
-        a.rangeMin = *low;
-        a.rangeMax = *high;
+        a.SetUserRange(*low, *high);
     }
     a.title = Control<QLineEdit>(kTitle)->text();
     a.titleColor = Control<CColorControl>(kTitleColor)->GetColor();

@@ -133,11 +133,22 @@ CLogRect CChart::GetPlotRect(const CLogRect& drawRect) const {
     return drawRect.normalized();
 }
 
+namespace {
+
+// Both axes of a conversion, when each has a range with width.
+bool ConversionAxes(const CChart& chart, const CAxis*& xAxis, const CAxis*& yAxis) {
+    xAxis = chart.XAxis();
+    yAxis = chart.YAxis();
+    return xAxis != nullptr && yAxis != nullptr && xAxis->rangeMax != xAxis->rangeMin &&
+           yAxis->rangeMax != yAxis->rangeMin;
+}
+
+} // namespace
+
 bool CChart::ScreenToData(QPoint point, double& x, double& y) const {
-    const CAxis* xAxis = XAxis();
-    const CAxis* yAxis = YAxis();
-    if (xAxis == nullptr || yAxis == nullptr || xAxis->rangeMax == xAxis->rangeMin ||
-        yAxis->rangeMax == yAxis->rangeMin)
+    const CAxis* xAxis = nullptr;
+    const CAxis* yAxis = nullptr;
+    if (!ConversionAxes(*this, xAxis, yAxis))
         return false;
     const CLogRect plot = GetPlotRect(m_lastRect);
     x = xAxis->ValueAt(point.x(), plot);
@@ -146,10 +157,9 @@ bool CChart::ScreenToData(QPoint point, double& x, double& y) const {
 }
 
 bool CChart::DataToScreen(double x, double y, QPoint& point) const {
-    const CAxis* xAxis = XAxis();
-    const CAxis* yAxis = YAxis();
-    if (xAxis == nullptr || yAxis == nullptr || xAxis->rangeMax == xAxis->rangeMin ||
-        yAxis->rangeMax == yAxis->rangeMin)
+    const CAxis* xAxis = nullptr;
+    const CAxis* yAxis = nullptr;
+    if (!ConversionAxes(*this, xAxis, yAxis))
         return false;
     const CLogRect plot = GetPlotRect(m_lastRect);
     point = QPoint(chart::ToLogical(xAxis->Position(x, plot)), chart::ToLogical(yAxis->Position(y, plot)));

@@ -127,6 +127,20 @@ void CChartDialog::FinishLayout(QLayout* content, QLayout* extraButtons) {
     outer->addLayout(row);
 }
 
+void CChartDialog::FinishSteppingLayout(QWidget* frame, int previousId, int nextId,
+                                        std::function<void(int)> step) {
+    auto* stepping = new QHBoxLayout;
+    QPushButton* previous = MakeButton(previousId, QStringLiteral("<< Previous"));
+    QPushButton* next = MakeButton(nextId, QStringLiteral("Next >>"));
+    stepping->addWidget(previous);
+    stepping->addWidget(next);
+    connect(previous, &QPushButton::clicked, this, [step] { step(-1); });
+    connect(next, &QPushButton::clicked, this, [step] { step(1); });
+    auto* content = new QVBoxLayout;
+    content->addWidget(frame);
+    FinishLayout(content, stepping);
+}
+
 void CChartDialog::Refuse(int id, const QString& message) {
     QWidget* widget = Control(id);
     ChartPrompt().ShowInvalid(this, message);

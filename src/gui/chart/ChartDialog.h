@@ -50,6 +50,9 @@ protected:
     void RefreshFontText(int staticId, const CFontDescription& font);
     // The OK and Cancel buttons under `content`, which becomes the dialog's layout.
     void FinishLayout(QLayout* content, QLayout* extraButtons = nullptr);
+    // `frame` with "<< Previous" and "Next >>" beside OK and Cancel; the two
+    // call `step` with -1 and +1.
+    void FinishSteppingLayout(QWidget* frame, int previousId, int nextId, std::function<void(int)> step);
 
     // Checked reads: on a bad value they tell the user, put the focus on the
     // control and return nothing.

@@ -97,17 +97,7 @@ CDataSettingsDialog::CDataSettingsDialog(CXYChart& chart, int index, QWidget* pa
     connect(Control<QLineEdit>(kTotalCount), &QLineEdit::textEdited, this,
             [this] { SetChecked(kTotal, true); });
 
-    auto* stepping = new QHBoxLayout;
-    QPushButton* previous = MakeButton(kPrevious, QStringLiteral("<< Previous"));
-    QPushButton* next = MakeButton(kNext, QStringLiteral("Next >>"));
-    stepping->addWidget(previous);
-    stepping->addWidget(next);
-    connect(previous, &QPushButton::clicked, this, [this] { Step(-1); });
-    connect(next, &QPushButton::clicked, this, [this] { Step(1); });
-
-    auto* content = new QVBoxLayout;
-    content->addWidget(frame);
-    FinishLayout(content, stepping);
+    FinishSteppingLayout(frame, kPrevious, kNext, [this](int delta) { Step(delta); });
     Load();
 }
 

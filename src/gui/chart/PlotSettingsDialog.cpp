@@ -175,9 +175,7 @@ bool CPlotSettingsDialog::Store() {
         if (IsChecked(autoIds[i])) {
             axis->userRange = false;
         } else {
-            axis->userRange = true;
-            axis->rangeMin = *values[2 * i];
-            axis->rangeMax = *values[2 * i + 1];
+            axis->SetUserRange(*values[2 * i], *values[2 * i + 1]);
         }
     }
     return true;

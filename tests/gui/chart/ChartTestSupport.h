@@ -72,14 +72,10 @@ inline std::pair<int, int> ExtentX(const QImage& image, const QRect& area, QColo
 // at the bottom, user ranges.
 inline void SetUpAxes(CXYChart& chart, double xMin, double xMax, double yMin, double yMax, bool logX) {
     CAxis* y = chart.AddAxis(kAxisLeft);
-    y->rangeMin = yMin;
-    y->rangeMax = yMax;
-    y->userRange = true;
+    y->SetUserRange(yMin, yMax);
     y->majorTicks = 3;
     CAxis* x = chart.AddAxis(kAxisBottom);
-    x->rangeMin = xMin;
-    x->rangeMax = xMax;
-    x->userRange = true;
+    x->SetUserRange(xMin, xMax);
     x->majorTicks = 9;
     x->SetLogarithmic(logX);
 }
@@ -94,29 +90,17 @@ inline int AddPoints(CXYChart& chart, const std::vector<double>& xs, const std::
 
 // The column (or row) holding the most pixels of `color`: where a long line
 // of that colour runs, such as an axis line or the frame.
-inline int BusiestColumn(const QImage& image, QColor color) {
+inline int Busiest(const QImage& image, QColor color, bool columns) {
+    const int lines = columns ? image.width() : image.height();
+    const int along = columns ? image.height() : image.width();
     int best = -1, bestCount = 0;
-    for (int x = 0; x < image.width(); ++x) {
+    for (int line = 0; line < lines; ++line) {
         int count = 0;
-        for (int y = 0; y < image.height(); ++y)
-            count += image.pixelColor(x, y) == color ? 1 : 0;
+        for (int i = 0; i < along; ++i)
+            count += image.pixelColor(columns ? line : i, columns ? i : line) == color ? 1 : 0;
         if (count > bestCount) {
             bestCount = count;
-            best = x;
-        }
-    }
-    return best;
-}
-
-inline int BusiestRow(const QImage& image, QColor color) {
-    int best = -1, bestCount = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        int count = 0;
-        for (int x = 0; x < image.width(); ++x)
-            count += image.pixelColor(x, y) == color ? 1 : 0;
-        if (count > bestCount) {
-            bestCount = count;
-            best = y;
+            best = line;
         }
     }
     return best;
@@ -129,8 +113,8 @@ struct PixelPlot {
     int left, right, top, bottom;
 };
 inline PixelPlot FindPlot(const QImage& image, QColor leftAxis, QColor bottomAxis, QColor frame) {
-    return {BusiestColumn(image, leftAxis), BusiestColumn(image, frame), BusiestRow(image, frame),
-            BusiestRow(image, bottomAxis)};
+    return {Busiest(image, leftAxis, true), Busiest(image, frame, true), Busiest(image, frame, false),
+            Busiest(image, bottomAxis, false)};
 }
 
 // The horizontal extent of the text of `color` that covers column `x` within
