@@ -89,7 +89,9 @@ CAxisSettings::CAxisSettings(CChart& chart, int index, QWidget* parent)
         connect(Control<QLineEdit>(edit), &QLineEdit::textEdited, this,
                 [this, box = box] { SetChecked(box, false); });
 
-    FinishSteppingLayout(m_frame, kPrevious, kNext, [this](int delta) { Step(delta); });
+    FinishSteppingLayout(m_frame, kPrevious, kNext, [this](int delta) {
+        StepThrough(m_index, static_cast<int>(m_copies.size()), delta);
+    });
     Load();
 }
 
@@ -161,24 +163,11 @@ bool CAxisSettings::Store() {
     return true;
 }
 
-void CAxisSettings::Step(int delta) {
-    // A copy that does not validate stays as it was; the dialog moves on.
-    Store();
-    const int count = static_cast<int>(m_copies.size());
-    if (count == 0)
-        return;
-    m_index = (m_index + delta + count) % count;
-    Load();
-}
-
-void CAxisSettings::accept() {
-    if (!Store())
-        return;
+void CAxisSettings::WriteBack() {
     for (int i = 0; i < static_cast<int>(m_copies.size()) && i < m_chart.AxisCount(); ++i) {
         CAxis& target = *m_chart.Axis(i);
         const int lineWidth = target.lineWidth; // the dialog does not edit the pen width
         target = m_copies[static_cast<std::size_t>(i)];
         target.lineWidth = lineWidth;
     }
-    CChartDialog::accept();
 }

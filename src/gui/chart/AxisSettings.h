@@ -18,12 +18,10 @@ public:
     int CurrentIndex() const { return m_index; }
     const CAxis& Copy(int index) const { return m_copies[static_cast<std::size_t>(index)]; }
 
-    void accept() override;
-
 private:
-    void Load();
-    bool Store();
-    void Step(int delta);
+    void Load() override;
+    bool Store() override;
+    void WriteBack() override;
 
     CChart& m_chart;
     std::vector<CAxis> m_copies;

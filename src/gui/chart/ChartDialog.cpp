@@ -141,6 +141,21 @@ void CChartDialog::FinishSteppingLayout(QWidget* frame, int previousId, int next
     FinishLayout(content, stepping);
 }
 
+void CChartDialog::StepThrough(int& index, int count, int delta) {
+    Store();
+    if (count <= 0)
+        return;
+    index = (index + delta % count + count) % count;
+    Load();
+}
+
+void CChartDialog::accept() {
+    if (!Store())
+        return;
+    WriteBack();
+    QDialog::accept();
+}
+
 void CChartDialog::Refuse(int id, const QString& message) {
     QWidget* widget = Control(id);
     ChartPrompt().ShowInvalid(this, message);

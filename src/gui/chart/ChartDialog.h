@@ -31,8 +31,22 @@ public:
     QWidget* Control(int id) const;
     template <typename T> T* Control(int id) const { return qobject_cast<T*>(Control(id)); }
 
+    // OK: stores the controls and, when they all validate, writes the result
+    // into the chart and closes; otherwise the dialog stays open.
+    void accept() override;
+
 protected:
     CChartDialog(const QString& caption, QWidget* parent);
+
+    // The controls from what is being edited, and back (false, with the
+    // platform's message, when a control does not validate).
+    virtual void Load() = 0;
+    virtual bool Store() = 0;
+    // What OK hands to the chart after a successful Store().
+    virtual void WriteBack() {}
+    // "Next >>" / "<< Previous": stores the current item (one that does not
+    // validate stays as it was), steps `index` round `count` items, loads.
+    void StepThrough(int& index, int count, int delta);
 
     // Creation of id-addressed controls.
     QLineEdit* MakeEdit(int id);

@@ -97,7 +97,8 @@ CDataSettingsDialog::CDataSettingsDialog(CXYChart& chart, int index, QWidget* pa
     connect(Control<QLineEdit>(kTotalCount), &QLineEdit::textEdited, this,
             [this] { SetChecked(kTotal, true); });
 
-    FinishSteppingLayout(frame, kPrevious, kNext, [this](int delta) { Step(delta); });
+    FinishSteppingLayout(frame, kPrevious, kNext,
+                         [this](int delta) { StepThrough(m_index, m_count, delta); });
     Load();
 }
 
@@ -158,21 +159,9 @@ bool CDataSettingsDialog::Store() {
     return true;
 }
 
-void CDataSettingsDialog::Step(int delta) {
-    // A data set whose controls do not validate stays as it was; the dialog moves on.
-    Store();
-    if (m_count == 0)
-        return;
-    m_index = (m_index + delta + m_count) % m_count;
-    Load();
-}
-
-void CDataSettingsDialog::accept() {
-    if (!Store())
-        return;
+void CDataSettingsDialog::WriteBack() {
     for (int slot = 0; slot < m_count && slot < m_chart.DataCount(); ++slot) {
         m_chart.SetDataTitle(slot, m_titles[static_cast<std::size_t>(slot)]);
         m_chart.Attributes(slot) = m_attributes[static_cast<std::size_t>(slot)];
     }
-    CChartDialog::accept();
 }

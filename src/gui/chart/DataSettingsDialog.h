@@ -15,12 +15,10 @@ public:
     int CurrentIndex() const { return m_index; }
     const CDataAttributes& CopyOf(int index) const { return m_attributes[static_cast<std::size_t>(index)]; }
 
-    void accept() override;
-
 private:
-    void Load();
-    bool Store();
-    void Step(int delta);
+    void Load() override;
+    bool Store() override;
+    void WriteBack() override;
 
     CXYChart& m_chart;
     int m_count = 0;

@@ -180,8 +180,3 @@ bool CPlotSettingsDialog::Store() {
     }
     return true;
 }
-
-void CPlotSettingsDialog::accept() {
-    if (Store())
-        CChartDialog::accept();
-}

@@ -11,11 +11,9 @@ class CPlotSettingsDialog : public CChartDialog {
 public:
     CPlotSettingsDialog(CXYChart& chart, QWidget* parent = nullptr);
 
-    void accept() override;
-
 private:
-    void Load();
-    bool Store();
+    void Load() override;
+    bool Store() override;
 
     CXYChart& m_chart;
     CFontDescription m_titleFont;
