@@ -655,6 +655,17 @@ private slots:
         QCOMPARE(app->current().compressor.compressorCrossover, std::uint16_t{600});
     }
 
+    void crossoverGeneratorWarnsOnceThroughThePrompt() {
+        ScriptedPrompt prompt;
+        BiquadCoefficients out{};
+        // Far above half the sample rate the band split cannot be built.
+        const auto packed = PackedWord(CrossoverParams{1, kLowPass, 30000, 2, 0});
+        QVERIFY(!page->crossoverGenerator().calcPassFilter(packed, 0, out));
+        QVERIFY(!page->crossoverGenerator().calcPassFilter(packed, 0, out));
+        QCOMPARE(prompt.messages().size(), std::size_t{1});
+        QCOMPARE(prompt.messages()[0].text.toStdString(), std::string(kUnstableFilterWarning));
+    }
+
     // ---- switches --------------------------------------------------------------------
 
     void eqSwitchTwiceReturnsToTheStart() {

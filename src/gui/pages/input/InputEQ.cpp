@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 using sonalis::CSonalisApp;
@@ -132,6 +133,11 @@ std::int64_t PositionOfDb(float db) {
 } // namespace
 
 CInputEQ::CInputEQ(CSonalisApp& app, QWidget* parent) : CTabDialog(kTemplateId, parent), app_(app) {
+    // The band split's own generator warns once, like the model's generators.
+    crossoverGenerator_.setWarningHandler([](std::string_view text) {
+        Prompt().message(IPrompt::Icon::Warning,
+                         QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    });
     for (const SliderControl& c : kControls) {
         if (CBitmapSlider* s = slider(c)) {
             s->SetNotifyTarget(this);
