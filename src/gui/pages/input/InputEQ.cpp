@@ -260,18 +260,22 @@ bool CInputEQ::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CInputEQ::OnSliderNotify(int sliderId, int position, bool moving) {
-    const SliderControl* c = findSlider(sliderId);
-    if (c == nullptr)
-        return;
-    if (c->kind == Kind::Filter) {
-        if (busy != 0)
-            return;
-        busy = 1;
-        WriteThrough(*c, position, moving ? Trigger::Moving : Trigger::Moved);
-        busy = 0;
+    if (const SliderControl* c = findSlider(sliderId))
+        WriteGuarded(*c, position, moving ? Trigger::Moving : Trigger::Moved);
+}
+
+void CInputEQ::WriteGuarded(const SliderControl& c, int position, Trigger trigger) {
+    // Tone and band writes are skipped while another handler of the page runs;
+    // the gains and the dynamics are written regardless.
+    if (c.kind != Kind::Filter) {
+        WriteThrough(c, position, trigger);
         return;
     }
-    WriteThrough(*c, position, moving ? Trigger::Moving : Trigger::Moved);
+    if (busy != 0)
+        return;
+    busy = 1;
+    WriteThrough(c, position, trigger);
+    busy = 0;
 }
 
 void CInputEQ::OnEditChanged(const SliderControl& c) {
@@ -294,15 +298,7 @@ void CInputEQ::OnEditFocusLost(const SliderControl& c) {
     case Kind::InputGain:
         // The typed text goes to the slider once more; the edit keeps what was typed.
         OnEditChanged(c);
-        if (c.kind == Kind::Filter) {
-            if (busy != 0)
-                return;
-            busy = 1;
-            WriteThrough(c, s->GetPos(), Trigger::FocusLost);
-            busy = 0;
-        } else {
-            WriteThrough(c, s->GetPos(), Trigger::FocusLost);
-        }
+        WriteGuarded(c, s->GetPos(), Trigger::FocusLost);
         break;
     case Kind::Crossover:
         SetEditText(edit(c), QString::number(-s->GetPos()));

@@ -98,6 +98,8 @@ private:
     // Slider position for a number typed into the slider's edit (ReadNumber's result).
     std::int64_t PositionForTyped(const SliderControl& c, float tenTimes) const;
     void WriteThrough(const SliderControl& c, int position, Trigger trigger);
+    // WriteThrough under the busy guard for tone and bands.
+    void WriteGuarded(const SliderControl& c, int position, Trigger trigger);
     void WriteThreshold(const SliderControl& c, std::int32_t value);
     void PullThreshold(SliderKind kind, std::int32_t value);
     void SetEditText(QLineEdit* edit, const QString& text);
