@@ -3,7 +3,10 @@
 #include "ChartTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -331,4 +334,66 @@ TEST(ChartConversions, DataAndScreenAgreeWithTheLastDrawing) {
     EXPECT_FALSE(chart.ScreenToData(QPoint(0, 0), x, y));
     EXPECT_FALSE(chart.DataToScreen(1, 1, point));
     EXPECT_EQ(x, 123);
+}
+
+namespace {
+
+// Chooses an item of the context menu once it is up, as a user would with the
+// keyboard: `path` leads through sub-menus to the item; an empty path dismisses it.
+void ChooseFromMenu(const QStringList& path) {
+    QTimer::singleShot(0, [path] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        if (path.isEmpty()) {
+            QTest::keyClick(menu, Qt::Key_Escape);
+            return;
+        }
+        for (int i = 0; i < path.size(); ++i) {
+            QAction* item = nullptr;
+            for (QAction* action : menu->actions())
+                if (action->text() == path[i])
+                    item = action;
+            ASSERT_NE(item, nullptr) << path[i].toStdString();
+            menu->setActiveAction(item);
+            if (i + 1 < path.size()) {
+                QTest::keyClick(menu, Qt::Key_Right);
+                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                ASSERT_NE(menu, nullptr);
+            } else {
+                QTest::keyClick(menu, Qt::Key_Return);
+            }
+        }
+    });
+}
+
+} // namespace
+
+TEST(ChartMenu, InteractiveMenuTellsItsOwnItemsFromTheCallers) {
+    CXYChart chart;
+    SetUpAxes(chart, 20, 20000, -40, 25, true);
+    for (int i = 0; i < CChart::kMaxDataSets; ++i)
+        AddCurve(chart);
+    QMenu own;
+    own.addAction("Copy curve")->setData(3000);
+    own.addAction("Something else")->setData(12);
+
+    ChooseFromMenu({"Copy curve"});
+    EXPECT_EQ(chart.InteractiveMenu(&own, nullptr, QPoint(10, 10)), 3000);
+    ChooseFromMenu({"Something else"});
+    EXPECT_EQ(chart.InteractiveMenu(&own, nullptr, QPoint(10, 10)), CChart::kNotChartCommand);
+    EXPECT_EQ(own.actions().size(), 2); // the caller's menu is left as it was
+
+    // The twentieth data set's items carry ids from 3000 on, like the
+    // caller's; chosen from the menu they still reach the data set.
+    ChooseFromMenu({"Data set 20 of 20", "Histogram"});
+    EXPECT_EQ(chart.InteractiveMenu(&own, nullptr, QPoint(10, 10)), CChart::kRedraw);
+    EXPECT_EQ(chart.Attributes(19).chartType, CXYChart::kHistogram);
+    EXPECT_EQ(chart.Attributes(18).chartType, CXYChart::kLine);
+
+    ChooseFromMenu({"Grids", "Major Vertical Grids"});
+    EXPECT_EQ(chart.InteractiveMenu(nullptr, QPoint(10, 10)), CChart::kRedraw);
+    EXPECT_TRUE(chart.majorVerticalGrids);
+
+    ChooseFromMenu({});
+    EXPECT_EQ(chart.InteractiveMenu(nullptr, QPoint(10, 10)), CChart::kUnchanged);
 }
