@@ -292,7 +292,7 @@ void CAxis::ApplyTickCounts(int intervalsMinusOne, int minorCount) {
 
 void CAxis::SetupRange(double dataMin, double dataMax) {
     if (!userRange) {
-        if (!(dataMin <= dataMax))
+        if (!(dataMin <= dataMax) || !std::isfinite(dataMin) || !std::isfinite(dataMax))
             return; // nothing to fit: keep the range
         if (m_logarithmic && dataMin > 0) {
             // A log axis spans whole 1-2-5 values around the data.

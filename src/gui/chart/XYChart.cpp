@@ -11,6 +11,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -95,12 +96,19 @@ void CXYChart::ComputeRanges(int index) {
         a.xMin = a.yMin = 1e30;
         a.xMax = a.yMax = -1e30;
         const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(n), v.size());
+        // A response with a dead section holds minus infinity; such values
+        // are drawn pinned to the plot's edge but do not stretch the range.
         for (std::size_t k = 0; k < count; ++k) {
-            a.xMin = std::min(a.xMin, v[k]);
-            a.xMax = std::max(a.xMax, v[k]);
+            const double x = v[k];
             const double y = v[v.size() - count + k];
-            a.yMin = std::min(a.yMin, y);
-            a.yMax = std::max(a.yMax, y);
+            if (std::isfinite(x)) {
+                a.xMin = std::min(a.xMin, x);
+                a.xMax = std::max(a.xMax, x);
+            }
+            if (std::isfinite(y)) {
+                a.yMin = std::min(a.yMin, y);
+                a.yMax = std::max(a.yMax, y);
+            }
         }
         a.rangesValid = true;
     }

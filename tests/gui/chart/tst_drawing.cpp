@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -258,4 +259,22 @@ TEST(ChartDrawing, EveryChangeShowsInTheNextDrawing) {
     const QImage wider = Render(chart, QSize(1000, 400));
     const PixelPlot w = FindPlot(wider, kLeftAxis, kBottomAxis, kFrame);
     EXPECT_GT(w.right, p.right + 150);
+}
+
+TEST(ChartDrawing, ValuesWithoutAPlaceAreDrawnAtTheEdge) {
+    // A chain with a dead section gives minus infinity; NaN must not upset anything either.
+    CXYChart chart;
+    chart.AddAxis(kAxisLeft);
+    chart.AddAxis(kAxisBottom)->SetLogarithmic(true);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    AddPoints(chart, {20, 200, 2000, 20000, 0, nan}, {-inf, 3, nan, 7, 5, 1e300});
+    chart.Attributes(0).color = kRed;
+    const QImage image = Render(chart, QSize(600, 300));
+    const CAxis& level = *chart.AxisAt(kAxisLeft);
+    EXPECT_TRUE(std::isfinite(level.rangeMin));
+    EXPECT_TRUE(std::isfinite(level.rangeMax));
+    EXPECT_TRUE(AnyIn(image, image.rect(), kRed));
+    const CAxis& frequency = *chart.AxisAt(kAxisBottom);
+    EXPECT_LE(frequency.rangeMin, 0); // a point at 0 Hz: the axis falls back to linear
 }
