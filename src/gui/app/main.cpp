@@ -1,6 +1,7 @@
 // Start-up: the model object first, then the main window; then the options
 // of the command line (settings file, ports, emulated amplifier, screenshots).
 #include "app/SonalisApp.h"
+#include "app/Startup.h"
 #include "ui/CommandLine.h"
 #include "ui/MainFrame.h"
 #include "ui/Screenshots.h"
@@ -18,9 +19,6 @@
 #endif
 #ifdef SONALIS_PAGE_INPUT_AVAILABLE
 #include "pages/input/InputEQ.h"
-#endif
-#ifdef SONALIS_GUI_COMM_AVAILABLE
-#include "comm/Communication.h"
 #endif
 #ifdef SONALIS_GUI_COMM_AVAILABLE
 #include "comm/Communication.h"
@@ -54,6 +52,9 @@ int main(int argc, char** argv) {
     ApplyDarkTheme(qtApp);
 
     sonalis::CSonalisApp app;
+    // The output pages of the original are not part of this program; their
+    // start-up defaults come from the core so sets are complete from the start.
+    sonalis::ApplyOutputStartupDefaults(app);
     QStringList ports = options->ports;
 #ifdef SONALIS_SIM_AVAILABLE
     // Lives as long as the window that talks to it.
