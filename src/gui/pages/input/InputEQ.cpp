@@ -624,9 +624,8 @@ void CInputEQ::RefreshFromSet() {
 void CInputEQ::ShowSet(int setIndex) {
     if (setIndex < 0 || setIndex >= sonalis::kSetCount)
         return;
-    std::unique_lock<std::recursive_timed_mutex> setLock(app_.setMutex, std::defer_lock);
     // Loading goes on even when the lock cannot be had in time.
-    (void)setLock.try_lock_for(std::chrono::milliseconds(1000));
+    auto setLock = app_.LockSetMutex(1000);
 
     // A copy: the write-through below changes the current set, which may be this one.
     const sonalis::ParameterSet source = app_.sets[setIndex];
