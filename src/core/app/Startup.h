@@ -9,4 +9,8 @@ namespace sonalis {
 
 void ApplyOutputStartupDefaults(CSonalisApp& app);
 
+// The fields the input page owns (tone, EQ, gains, dynamics), in a set and in the block.
+void CopyInputSection(const ParameterSet& from, ParameterSet& to);
+void CopyInputSection(const TargetBlock& from, TargetBlock& to);
+
 } // namespace sonalis
