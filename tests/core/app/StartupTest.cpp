@@ -8,7 +8,11 @@ using namespace sonalis;
 // exactly the start-up sets and the block that packs the current one.
 TEST(OutputStartup, MatchesTheStartupSetsAndTheirBlock) {
     CSonalisApp app;
+    app.targetBlock.input[0].filterGains[0] = 7; // as if the input page had run first
+    app.sets[2].inputGain = 3.0f;
     ApplyOutputStartupDefaults(app);
+    EXPECT_FLOAT_EQ(app.sets[2].inputGain, 3.0f);
+    EXPECT_EQ(app.targetBlock.input[0].filterGains[0], 7);
     const auto startup = StartupSets(0);
     for (int s = 0; s < kSetCount; ++s) {
         // Input section as the input page writes it, so whole records can be compared.
@@ -20,8 +24,6 @@ TEST(OutputStartup, MatchesTheStartupSetsAndTheirBlock) {
     // Only the output side is written here; take the input side from the reference.
     CopyInputSection(expected, got);
     EXPECT_TRUE(SameBytes(expected, got)) << FirstDifference(expected, got);
-    // The input side that was there before is kept.
-    EXPECT_EQ(app.targetBlock.input[0].filterGains[0], 0);
     EXPECT_EQ(app.filterCoefficients[5][3], expected.outputs[5].filterCoefficients[3]);
     EXPECT_EQ(app.targetBlock.routingCodes[7], 11u); // Subwoofer folded while surround is off
 }
