@@ -397,6 +397,18 @@ TEST_F(CommPagesTest, SaveNeedsLiveModeAndStoresTheLiveSet) {
     EXPECT_EQ(MessageTexts(), QStringList{"Please turn off Live Mode"});
 }
 
+TEST_F(CommPagesTest, LiveWorkerRunsThroughThePageAndWarnsOfAWrongSet) {
+    Start();
+    sim->InjectFault(Fault::WrongReceipt);
+    ClickSwitchMode();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt.messages().empty(); }, kWaitMs));
+    ClickSwitchMode();
+    ASSERT_EQ(MessageTexts(), QStringList{"Target received wrong set"});
+    EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::None);
+    EXPECT_EQ(sim->Counters().liveSetsIntact, 1);
+    EXPECT_TRUE(Lines(log).contains("ST-->    Prepare XModem4k Message"));
+}
+
 TEST_F(CommPagesTest, LoadShowsAMatchingSetAndKeepsTheOldOneOnADigestMismatch) {
     Start();
     auto stored = sonalis::StartupSets(0)[0];
