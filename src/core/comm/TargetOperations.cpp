@@ -74,13 +74,13 @@ TargetResult LoadSetFromSlot(CSonalisApp& app, ITransferEndpoint& endpoint, std:
         status != TargetStatus::Ok)
         return Result(status);
 
-    bool match = false;
-    {
-        // The block takes the received bytes before the check, as the target sent them.
+    // Only a block that passes its check replaces the one the pages mirror: a
+    // damaged set must reach neither an export nor the next live update.
+    const Digest digest = Md5(answer->data(), kTargetBlockSize);
+    const bool match = std::memcmp(digest.data(), answer->data() + kLoadAnswerDigestOffset, kDigestSize) == 0;
+    if (match) {
         auto lock = app.LockBlock();
         std::memcpy(&app.targetBlock, answer->data(), kTargetBlockSize);
-        const Digest digest = Md5(&app.targetBlock, sizeof app.targetBlock);
-        match = std::memcmp(digest.data(), answer->data() + kLoadAnswerDigestOffset, kDigestSize) == 0;
     }
     if (!match)
         return Result(TargetStatus::DigestMismatch, kTextDigestFailed);

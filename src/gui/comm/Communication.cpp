@@ -242,15 +242,8 @@ void CCommunication::OnLoadSet(std::uint8_t slot) {
     // The exchange only checks the block; the set and the pages follow on this thread.
     RunOperation([this, slot, result] { *result = sonalis::LoadSetFromSlot(app_, *this, slot, {}); },
                  [this, result] {
-                     if (result->ok()) {
+                     if (result->ok())
                          sonalis::LoadSetAndRefreshPages(app_);
-                     } else if (result->status == TargetStatus::DigestMismatch) {
-                         // The received bytes failed their check: the block goes back to
-                         // mirroring the set the pages show, so neither an export nor the
-                         // next live update carries a set nobody has seen.
-                         auto lock = app_.LockBlock();
-                         app_.targetBlock = sonalis::BuildTargetBlock(app_.current(), app_.generator());
-                     }
                      ShowResult(*result);
                  });
 }

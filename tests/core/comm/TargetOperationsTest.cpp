@@ -102,11 +102,13 @@ TEST_F(TargetOpsTest, LoadWithWrongDigestKeepsTheSet) {
     sim.SetSlot(5, stored);
     sim.InjectFault(Fault::DigestMismatchOnLoad);
     const ParameterSet before = app.current();
+    const TargetBlock blockBefore = app.targetBlock;
 
     const TargetResult r = LoadSetFromSlot(app, link->endpoint, 5);
     EXPECT_EQ(r.status, TargetStatus::DigestMismatch);
     EXPECT_EQ(r.message, "The Parameterset is not right.\n MD5 checksum failed!");
-    EXPECT_EQ(std::memcmp(&app.targetBlock, &stored, kTargetBlockSize), 0); // the received bytes
+    // The damaged bytes never replace the block the pages mirror.
+    EXPECT_EQ(std::memcmp(&app.targetBlock, &blockBefore, kTargetBlockSize), 0);
     EXPECT_EQ(std::memcmp(&app.current(), &before, sizeof before), 0);
     EXPECT_EQ(pages.refreshes, 0);
 }
