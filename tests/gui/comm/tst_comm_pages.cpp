@@ -417,8 +417,13 @@ TEST_F(CommPagesTest, LoadShowsAMatchingSetAndKeepsTheOldOneOnADigestMismatch) {
     sim->SetSlot(3, storedBlock);
     sim->SetSlot(2, storedBlock);
     app.current().inputGain = -3.0f;
+    TargetBlock blockBefore;
+    {
+        auto lock = app.LockBlock();
+        blockBefore = app.targetBlock;
+    }
 
-    // Digest mismatch: message, set and pages unchanged, block back in line with the set.
+    // Digest mismatch: message, set, pages and block unchanged.
     sim->InjectFault(Fault::DigestMismatchOnLoad);
     const int refreshes = showing->refreshes;
     RunButton(1096); // load "Set 2"
@@ -429,7 +434,7 @@ TEST_F(CommPagesTest, LoadShowsAMatchingSetAndKeepsTheOldOneOnADigestMismatch) {
     {
         auto lock = app.LockBlock();
         EXPECT_FALSE(SameBlock(app.targetBlock, storedBlock));
-        EXPECT_TRUE(SameBlock(app.targetBlock, sonalis::BuildTargetBlock(app.current(), app.generator())));
+        EXPECT_TRUE(SameBlock(app.targetBlock, blockBefore));
     }
 
     // Match: the set is rebuilt from the block and every page shows it.
