@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include "GuiBenchApp.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,16 +19,7 @@
 
 namespace {
 
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "bench_gui_chart";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() == nullptr) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
-}
+void EnsureApplication() { EnsureGuiApplication(); }
 
 // The plot window's chart: level axis -40..25 dB, log frequency axis 20 Hz..20 kHz, grids and title.
 void SetUp(CXYChart& chart) {

@@ -11,17 +11,14 @@
 #include <QImage>
 #include <QPainter>
 
+#include "GuiBenchApp.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
 
 void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "bench_gui_shell";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() == nullptr) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
+    if (EnsureGuiApplication()) {
         RegisterInputPage();
         RegisterCommunicationPages();
     }
