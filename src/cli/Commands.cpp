@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "LinkCommands.h"
 #include "SetReport.h"
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
@@ -268,9 +269,10 @@ int CmdCurve(const Args& a, std::ostream& out, std::ostream& err) {
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        (args.empty() ? err : out) << kUsage;
+        (args.empty() ? err : out) << kUsage << kLinkUsage;
         return args.empty() ? 1 : 0;
     }
+    if (IsLinkCommand(args[0])) return RunLinkCommand(args, out, err);
     auto parsed = Parse(args, 1, err);
     if (!parsed) return 1;
     const std::string& cmd = args[0];

@@ -133,13 +133,21 @@ TargetResult FlashSoftwareImage(ITransferEndpoint& endpoint, const std::string& 
     return SendSoftwareImage(endpoint, image, progress);
 }
 
-std::optional<VersionInfo> ReadVersionInformation(ITransferEndpoint& endpoint) {
+TargetStatus ReadVersionInformation(ITransferEndpoint& endpoint, VersionInfo& out) {
     auto answer = std::make_unique<AnswerBuffer>();
     const std::uint8_t request[] = {kRequestVersion};
-    if (Ask(endpoint, request, kVersionAnswerSize, *answer) != TargetStatus::Ok)
+    const TargetStatus status = Ask(endpoint, request, kVersionAnswerSize, *answer);
+    if (status == TargetStatus::Ok)
+        out = VersionInfo{LittleEndian32(answer->data() + kVersionHardwareOffset),
+                          LittleEndian32(answer->data() + kVersionSoftwareOffset)};
+    return status;
+}
+
+std::optional<VersionInfo> ReadVersionInformation(ITransferEndpoint& endpoint) {
+    VersionInfo info;
+    if (ReadVersionInformation(endpoint, info) != TargetStatus::Ok)
         return std::nullopt;
-    return VersionInfo{LittleEndian32(answer->data() + kVersionHardwareOffset),
-                       LittleEndian32(answer->data() + kVersionSoftwareOffset)};
+    return info;
 }
 
 std::string FormatVersion(std::uint32_t value) {
@@ -148,13 +156,19 @@ std::string FormatVersion(std::uint32_t value) {
     return text;
 }
 
-std::optional<ClipStatus> RequestClipStatus(ITransferEndpoint& endpoint) {
+TargetStatus RequestClipStatus(ITransferEndpoint& endpoint, ClipStatus& out) {
     auto answer = std::make_unique<AnswerBuffer>();
     const std::uint8_t request[] = {kRequestClipStatus};
-    if (Ask(endpoint, request, kClipStatusSize, *answer) != TargetStatus::Ok)
-        return std::nullopt;
+    const TargetStatus status = Ask(endpoint, request, kClipStatusSize, *answer);
+    if (status == TargetStatus::Ok)
+        std::memcpy(out.data(), answer->data(), out.size());
+    return status;
+}
+
+std::optional<ClipStatus> RequestClipStatus(ITransferEndpoint& endpoint) {
     ClipStatus status{};
-    std::memcpy(status.data(), answer->data(), status.size());
+    if (RequestClipStatus(endpoint, status) != TargetStatus::Ok)
+        return std::nullopt;
     return status;
 }
 

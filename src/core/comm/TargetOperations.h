@@ -92,11 +92,15 @@ struct VersionInfo {
     std::uint32_t software = 0;
 };
 std::optional<VersionInfo> ReadVersionInformation(ITransferEndpoint& endpoint);
+// The same with the reason of a failure (TransferFailed or InvalidAnswer), for
+// callers that tell a broken line from a target that answered wrongly.
+TargetStatus ReadVersionInformation(ITransferEndpoint& endpoint, VersionInfo& out);
 // "0x" and eight upper-case hexadecimal digits.
 std::string FormatVersion(std::uint32_t value);
 
 using ClipStatus = std::array<std::uint8_t, kClipStatusSize>;
 std::optional<ClipStatus> RequestClipStatus(ITransferEndpoint& endpoint);
+TargetStatus RequestClipStatus(ITransferEndpoint& endpoint, ClipStatus& out);
 
 // The live set: block and digest in one 4096-byte frame.
 bool SendLiveSet(ITransferEndpoint& endpoint, const LiveMessage& message);

@@ -1,0 +1,340 @@
+// The link subcommands of sonalis-cli against the emulated amplifier on a
+// pseudo-terminal: each one's success path, a target that answers wrongly,
+// a silent or vanished target, and bad usage.
+#include "Commands.h"
+#include "LinkCommands.h"
+
+#include "../core/comm/LinkFixture.h"
+#include "AurivoxSim.h"
+#include "app/BlockBuilder.h"
+#include "app/Defaults.h"
+#include "app/SettingsFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <sys/wait.h>
+
+using namespace sonalis;
+using namespace sonalis::sim;
+using sonalis::cli::RunCli;
+
+namespace {
+
+struct CliRun {
+    int code;
+    std::string out, err;
+};
+
+CliRun Cli(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const int code = RunCli(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class LinkCliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(sim.Start(&error)) << error;
+        port = sim.PortPath();
+        // A settings file whose set 2 is the editor's start-up set with another
+        // gain and filter on one channel.
+        const auto startup = StartupSets(0);
+        std::copy(startup.begin(), startup.end(), sets);
+        sets[1] = startup[0];
+        SetText(sets[1].description, u"Pushed");
+        sets[1].outputs[3].volume = 4.5f;
+        sets[1].outputs[3].filters[2] = FilterParams{kPeak, 0, 800, 6.0f, 2.0f, 0, {}};
+        eqs = files.Path("sets.eqs");
+        ASSERT_TRUE(WriteSettingsFile(eqs, sets).ok());
+    }
+
+    TargetBlock BlockOfSet(int index) {
+        coeffBZT2 bilinear;
+        return BuildTargetBlock(sets[index], bilinear);
+    }
+
+    CAurivoxSim sim;
+    linktest::TempFiles files;
+    std::string port;
+    std::string eqs;
+    ParameterSet sets[kSetCount]{};
+};
+
+bool SameBlock(const TargetBlock& a, const TargetBlock& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+TEST_F(LinkCliTest, PushSendsTheChosenSetAndChecksTheReceipt) {
+    const CliRun run = Cli({"push", eqs, "--set", "2", "--port", port, "--log"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const auto live = sim.LiveSet();
+    ASSERT_TRUE(live.has_value());
+    EXPECT_TRUE(SameBlock(*live, BlockOfSet(1)));
+    EXPECT_TRUE(sim.LiveSetIntact());
+    EXPECT_TRUE(Contains(run.out, "target confirmed"));
+    // --log shows both exchanges: the live frame, then the receipt request.
+    const std::string send = "ST-->    Prepare XModem4k Message\n";
+    const std::string ask = "ST-->    Prepare XModem2k Message\n";
+    ASSERT_TRUE(Contains(run.err, send) && Contains(run.err, ask)) << run.err;
+    EXPECT_LT(run.err.find(send), run.err.find(ask));
+    EXPECT_TRUE(Contains(run.err, "ST-->    Disconnected from Target\n"));
+}
+
+TEST_F(LinkCliTest, PushWithoutConfirmedReceiptIsRefused) {
+    sim.InjectFault(Fault::WrongReceipt);
+    const CliRun run = Cli({"push", eqs, "--port", port});
+    EXPECT_EQ(run.code, 5);
+    EXPECT_TRUE(Contains(run.err, "Target received wrong set")) << run.err;
+    EXPECT_TRUE(run.out.empty());
+}
+
+TEST_F(LinkCliTest, SaveSlotStoresTheLiveSetByItsDigest) {
+    ASSERT_EQ(Cli({"push", eqs, "--set", "2", "--port", port}).code, 0);
+    const CliRun run = Cli({"save-slot", "3", "--port", port, "--from", eqs, "--set", "2"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(SameBlock(sim.Slot(3), BlockOfSet(1)));
+    EXPECT_EQ(sim.Counters().savesAccepted, 1);
+
+    // A save naming another set than the live one is acknowledged on the line
+    // but not stored by the amplifier.
+    const TargetBlock before = sim.Slot(4);
+    EXPECT_EQ(Cli({"save-slot", "4", "--port", port, "--from", eqs}).code, 0);
+    EXPECT_TRUE(SameBlock(sim.Slot(4), before));
+    EXPECT_EQ(sim.Counters().savesRejected, 1);
+}
+
+TEST_F(LinkCliTest, PullWritesTheLoadedSetAsSetOne) {
+    const TargetBlock stored = BlockOfSet(1);
+    sim.SetSlot(5, stored);
+    const std::string out = files.Path("pulled.eqs");
+    const CliRun run = Cli({"pull", "5", "--port", port, "-o", out});
+    ASSERT_EQ(run.code, 0) << run.err;
+
+    ParameterSet pulled[kSetCount];
+    ASSERT_TRUE(ReadSettingsFile(out, 0, pulled).ok());
+    // Set 1 packs into the very block the slot held; the rest are the start-up sets.
+    coeffBZT2 bilinear;
+    EXPECT_TRUE(SameBlock(BuildTargetBlock(pulled[0], bilinear), stored));
+    EXPECT_FLOAT_EQ(pulled[0].outputs[3].volume, 4.5f);
+    EXPECT_EQ(pulled[0].outputs[3].filters[2].frequency, 800);
+    const auto startup = StartupSets(0);
+    EXPECT_EQ(TextToUtf8(pulled[2].description), TextToUtf8(startup[2].description));
+    EXPECT_EQ(std::memcmp(pulled[2].outputs, startup[2].outputs, sizeof pulled[2].outputs), 0);
+}
+
+TEST_F(LinkCliTest, PullWithWrongDigestWritesNothing) {
+    sim.InjectFault(Fault::DigestMismatchOnLoad);
+    const std::string out = files.Path("never.eqs");
+    const CliRun run = Cli({"pull", "1", "--port", port, "-o", out});
+    EXPECT_EQ(run.code, 5);
+    EXPECT_TRUE(Contains(run.err, "MD5 checksum failed!")) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(LinkCliTest, FlashSendsTheImageWithPlainProgress) {
+    std::vector<std::uint8_t> image(2500);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    const std::string path = files.Path("image.bin");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), 2500);
+
+    const CliRun run = Cli({"flash", path, "--port", port});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const auto got = sim.LastImage();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->bytes, image);
+    EXPECT_TRUE(got->checksumVerified);
+    EXPECT_TRUE(Contains(run.out, "2500 bytes in 3 frames")) << run.out;
+    // Not a terminal: plain lines, no carriage returns.
+    EXPECT_EQ(run.err, "flash: 33% (1/3 frames)\nflash: 66% (2/3 frames)\nflash: 100% (3/3 frames)\n");
+}
+
+TEST_F(LinkCliTest, FlashRefusesImagesItCannotSend) {
+    const std::string big = files.Path("big.bin");
+    std::ofstream(big, std::ios::binary).close();
+    std::filesystem::resize_file(big, kMaxSoftwareImageSize + 1);
+    const CliRun tooLarge = Cli({"flash", big, "--port", port});
+    EXPECT_EQ(tooLarge.code, 1);
+    EXPECT_TRUE(Contains(tooLarge.err, "File size too large!"));
+    const CliRun missing = Cli({"flash", files.Path("missing.bin"), "--port", port});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(Contains(missing.err, "missing.bin"));
+    EXPECT_FALSE(sim.LastImage().has_value());
+}
+
+TEST_F(LinkCliTest, VersionAndClipStatus) {
+    sim.SetVersions(0x12345678, 0x000000FF);
+    const CliRun version = Cli({"version", "--port", port});
+    ASSERT_EQ(version.code, 0) << version.err;
+    EXPECT_EQ(version.out, "Hardware Version: 0x12345678\nSoftware Version: 0x000000FF\n");
+
+    ClipStatus flags{};
+    flags[5] = 1;  // "ADC" "Line-In Rechts"
+    flags[6] = 1;  // not shown anywhere
+    flags[16] = 1; // "Signal Processing", record 0 = "Kanal 4"
+    flags[25] = 1; // "Output EQ", record 1 = "Kanal 8"
+    flags[33] = 1; // amplifier 2
+    sim.SetClipFlags(flags);
+    const CliRun clip = Cli({"clip", "--port", port});
+    ASSERT_EQ(clip.code, 0) << clip.err;
+    EXPECT_EQ(
+        clip.out,
+        "Amplifier 1 Clipping Status: ok\n"
+        "Amplifier 2 Clipping Status: CLIP\n"
+        "ADC: Vorne Links ok, Vorne Rechts ok, Hinten Links ok, Hinten Rechts ok, Line-In Links ok, "
+        "Line-In Rechts CLIP\n"
+        "Input EQ: Vorne Links ok, Vorne Rechts ok, Hinten Links ok, Hinten Rechts ok, Line-In Links ok, "
+        "Line-In Rechts ok\n"
+        "Signal Processing: Kanal 1 ok, Kanal 2 ok, Kanal 3 ok, Kanal 4 CLIP, Kanal 5 ok, Kanal 6 ok, "
+        "Kanal 7 ok, Kanal 8 ok\n"
+        "Output EQ: Kanal 1 ok, Kanal 2 ok, Kanal 3 ok, Kanal 4 ok, Kanal 5 ok, Kanal 6 ok, Kanal 7 ok, "
+        "Kanal 8 CLIP\n");
+}
+
+TEST_F(LinkCliTest, BrokenLinksExitWithFour) {
+    struct Case {
+        const char* what;
+        Fault fault;
+        std::vector<std::string> args;
+        const char* reason;
+    };
+    const std::string out = files.Path("broken.eqs");
+    const std::vector<Case> cases = {
+        {"silent target", Fault::Silence, {"version", "--port", port}, "Can't connect to Target"},
+        {"corrupted answer", Fault::CorruptAnswerCrc, {"clip", "--port", port}, "Invalid message received"},
+        {"refused live frame",
+         Fault::NakFrame,
+         {"push", eqs, "--port", port},
+         "link failed: Negative answer received"},
+        {"device pulled mid-answer",
+         Fault::DropLine,
+         {"pull", "2", "--port", port, "-o", out},
+         "Can't connect to Target"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.ClearFaults();
+        sim.InjectFault(c.fault);
+        const CliRun run = Cli(c.args);
+        EXPECT_EQ(run.code, 4) << run.err;
+        EXPECT_TRUE(Contains(run.err, c.reason)) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    // The device is gone altogether: the port cannot be opened.
+    sim.Stop();
+    const CliRun gone = Cli({"version", "--port", port});
+    EXPECT_EQ(gone.code, 4);
+    EXPECT_TRUE(Contains(gone.err, "Cannot open COM port!")) << gone.err;
+}
+
+TEST_F(LinkCliTest, BadUsageExitsWithTwoAndTouchesNoLine) {
+    const std::string out = files.Path("unused.eqs");
+    const std::vector<std::vector<std::string>> cases = {
+        {"version"},                                       // no port
+        {"clip", "--port"},                                // port without a value
+        {"clip", "--port", port, "extra"},                 // stray argument
+        {"push", "--port", port},                          // no file
+        {"push", eqs, "--set", "6", "--port", port},       // set outside 1..5
+        {"push", eqs, "--set", "x", "--port", port},       // set not a number
+        {"push", eqs, "-o", out, "--port", port},          // option of another command
+        {"save-slot", "2", "--port", port},                // no --from
+        {"save-slot", "6", "--port", port, "--from", eqs}, // slot outside 0..5
+        {"pull", "-1", "--port", port, "-o", out},         // negative slot
+        {"pull", "2", "--port", port},                     // no -o
+        {"flash", "--port", port},                         // no image
+        {"version", "--port", port, "--bogus"},            // unknown option
+    };
+    for (const auto& args : cases) {
+        std::string line;
+        for (const auto& a : args)
+            line += a + ' ';
+        SCOPED_TRACE(line);
+        const CliRun run = Cli(args);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_TRUE(Contains(run.err, "usage:")) << run.err;
+    }
+    EXPECT_EQ(sim.Counters().requestsAnswered, 0);
+    EXPECT_FALSE(sim.LiveSet().has_value());
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(LinkCliTest, UnreadableSettingsFileIsALocalError) {
+    const std::string bad = files.Path("bad.eqs");
+    std::ofstream(bad, std::ios::binary) << "not a settings file";
+    const CliRun run = Cli({"push", bad, "--port", port});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(Contains(run.err, "Incompatible .eqs file!")) << run.err;
+    EXPECT_FALSE(sim.LiveSet().has_value());
+}
+
+TEST(ProgressBarTest, Layout) {
+    struct Case {
+        std::size_t done, total, width;
+        const char* line;
+    };
+    const Case cases[] = {
+        {0, 4, 8, "[........]   0%  0/4 frames"},     {1, 4, 8, "[##......]  25%  1/4 frames"},
+        {1, 3, 9, "[###......]  33%  1/3 frames"},    {4, 4, 8, "[########] 100%  4/4 frames"},
+        {9, 4, 8, "[########] 100%  4/4 frames"}, // never past the end
+        {512, 512, 4, "[####] 100%  512/512 frames"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cli::FormatProgressBar(c.done, c.total, c.width), c.line);
+}
+
+// The real program with its standard error on a terminal draws the bar in place.
+TEST_F(LinkCliTest, FlashOnATerminalDrawsTheBar) {
+    const std::string path = files.Path("tty.bin");
+    std::ofstream(path, std::ios::binary) << std::string(1500, 'A');
+    linktest::RawPty terminal;
+    ASSERT_FALSE(terminal.slavePath.empty());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(terminal.slavePath.c_str(), O_RDWR | O_NOCTTY);
+        if (fd < 0)
+            ::_exit(127);
+        ::dup2(fd, STDERR_FILENO);
+        ::dup2(fd, STDOUT_FILENO);
+        ::execl(SONALIS_CLI_EXE, "sonalis-cli", "flash", path.c_str(), "--port", port.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::string seen;
+    int status = 0;
+    // Read until the program has ended and its output is drained (a hung-up
+    // terminal reads as an error once the last writer is gone).
+    for (bool ended = false;;) {
+        pollfd pfd{terminal.master, POLLIN, 0};
+        if (::poll(&pfd, 1, 50) > 0 && (pfd.revents & POLLIN)) {
+            char chunk[512];
+            const ssize_t n = ::read(terminal.master, chunk, sizeof chunk);
+            if (n > 0) {
+                seen.append(chunk, static_cast<std::size_t>(n));
+                continue;
+            }
+        }
+        if (ended)
+            break;
+        ended = ::waitpid(child, &status, WNOHANG) == child;
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
+    EXPECT_TRUE(Contains(seen, "\r[###############...............]  50%  1/2 frames")) << seen;
+    EXPECT_TRUE(Contains(seen, "\r[##############################] 100%  2/2 frames")) << seen;
+    EXPECT_FALSE(Contains(seen, "flash: ")) << seen;
+    EXPECT_TRUE(Contains(seen, "1500 bytes in 2 frames")) << seen;
+}
