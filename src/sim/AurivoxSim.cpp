@@ -100,6 +100,8 @@ CAurivoxSim::CAurivoxSim(SimOptions options)
     slots_.fill(factory);
     if (!options_.slotFile.empty())
         LoadSlots(options_.slotFile);
+    // Powered up, the amplifier runs its Default Set until a live set arrives.
+    runningSet_ = slots_[0];
 }
 
 CAurivoxSim::~CAurivoxSim() {
@@ -210,7 +212,25 @@ int CAurivoxSim::FaultCount(Fault fault) const {
 
 void CAurivoxSim::SetClipFlags(const ClipStatus& flags) {
     std::lock_guard<std::mutex> lock(mutex_);
-    clipFlags_ = flags;
+    clipOverride_ = flags;
+}
+
+void CAurivoxSim::FollowSetClipFlags() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    clipOverride_.reset();
+}
+
+ClipStatus CAurivoxSim::ClipFlags() const {
+    TargetBlock running;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (clipOverride_)
+            return *clipOverride_;
+        running = runningSet_;
+    }
+    // Worked out per request, outside the lock: the poll comes once a second
+    // at most, and the live path stays as fast as the line.
+    return ClipFlagsOfBlock(running, options_.testTone);
 }
 
 void CAurivoxSim::SetVersions(std::uint32_t hardware, std::uint32_t software) {
@@ -512,6 +532,7 @@ void CAurivoxSim::HandleRequest(const DecodedFrame& frame) {
 
 std::optional<std::vector<std::uint8_t>> CAurivoxSim::BuildAnswer(const DecodedFrame& request) {
     std::vector<std::uint8_t> data(kMaxFrameData, kPadByte);
+    const ClipStatus clip = request.data[0] == kRequestClipStatus ? ClipFlags() : ClipStatus{};
     std::lock_guard<std::mutex> lock(mutex_);
     switch (request.data[0]) {
     case kRequestLoadSet: {
@@ -540,7 +561,7 @@ std::optional<std::vector<std::uint8_t>> CAurivoxSim::BuildAnswer(const DecodedF
         PutLittleEndian32(data.data() + kVersionSoftwareOffset, softwareVersion_);
         break;
     case kRequestClipStatus:
-        std::memcpy(data.data(), clipFlags_.data(), clipFlags_.size());
+        std::memcpy(data.data(), clip.data(), clip.size());
         break;
     case kRequestReceipt: {
         bool confirmed = liveSet_.has_value() && liveIntact_;
@@ -609,6 +630,8 @@ void CAurivoxSim::Deliver(const Message& message) {
         std::lock_guard<std::mutex> lock(mutex_);
         liveSet_ = block;
         liveIntact_ = intact;
+        if (intact)
+            runningSet_ = block; // a damaged set is not taken into the signal path
         ++counters_.liveSetsReceived;
         if (intact)
             ++counters_.liveSetsIntact;

@@ -4,6 +4,8 @@
 // frames, answers requests with 4096-byte frames and acknowledges EOT. It
 // keeps the live set and six RAM slots, answers version, clip-status and
 // receipt requests, takes software images, and injects faults on demand.
+// Its clip flags follow the set it runs (ClipModel.h).
+#include "ClipModel.h"
 #include "app/SonalisApp.h"
 #include "app/TargetBlock.h"
 #include "comm/TargetOperations.h"
@@ -30,6 +32,7 @@ struct SimOptions {
     std::string slotFile;
     std::uint32_t hardwareVersion = 0x00020001; // board revision 2.1
     std::uint32_t softwareVersion = 0x0103000A; // firmware 1.3, build 10
+    TestTone testTone;                          // what the clip flags are computed with
 };
 
 enum class Fault {
@@ -83,7 +86,13 @@ public:
     void InjectFault(Fault fault, int count = 1, int frame = 1);
     void ClearFaults();
 
+    // Fixed clip flags that replace those of the running set until
+    // FollowSetClipFlags() (for tests and demonstrations).
     void SetClipFlags(const ClipStatus& flags);
+    void FollowSetClipFlags();
+    // The flags a clip-status answer carries now: the fixed ones, or those of
+    // the running set (the last intact live set; the Default Set slot before one arrived).
+    ClipStatus ClipFlags() const;
     void SetVersions(std::uint32_t hardware, std::uint32_t software);
     void SetSlot(int slot, const TargetBlock& block);
     TargetBlock Slot(int slot) const;
@@ -152,7 +161,8 @@ private:
     bool renewRequested_ = false;
     std::condition_variable renewed_;
     int nakFrameNumber_ = 1;
-    ClipStatus clipFlags_{};
+    std::optional<ClipStatus> clipOverride_;
+    TargetBlock runningSet_{};
     std::uint32_t hardwareVersion_;
     std::uint32_t softwareVersion_;
     std::array<TargetBlock, kSlotCount> slots_{};

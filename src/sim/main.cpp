@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,7 @@ void OnSignal(int) {
 int Usage() {
     std::fprintf(stderr, "usage: sonalis-sim [--link PATH] [--slots FILE] [--pace] [--hw HEX] [--sw HEX]\n"
                          "                   [--clip INDEX[,INDEX...]] [--fault NAME[=COUNT]]...\n"
+                         "--clip: fixed clip-status bytes (0..33); without it the flags follow the set\n"
                          "faults: silence, wrong-req, nak-frame (COUNT = frame number), nak-request,\n"
                          "        bad-crc, bad-complement, short-answer, drop-line, wrong-receipt,\n"
                          "        bad-digest, no-disconnect-ack, garbage\n");
@@ -61,7 +63,7 @@ constexpr FaultName kFaults[] = {
 int main(int argc, char** argv) {
     using namespace sonalis::sim;
     SimOptions options;
-    sonalis::ClipStatus clip{};
+    std::optional<sonalis::ClipStatus> clip; // fixed flags; without them the flags follow the set
     struct Armed {
         Fault fault;
         int count;
@@ -88,9 +90,11 @@ int main(int argc, char** argv) {
             for (std::size_t start = 0; start <= list.size();) {
                 const std::size_t comma = std::min(list.find(',', start), list.size());
                 const std::string item = list.substr(start, comma - start);
-                if (!ParseNumber(item.c_str(), number) || number >= clip.size())
+                if (!clip)
+                    clip.emplace();
+                if (!ParseNumber(item.c_str(), number) || number >= clip->size())
                     return Usage();
-                clip[number] = 1;
+                (*clip)[number] = 1;
                 start = comma + 1;
             }
         } else if (arg == "--fault" && hasValue) {
@@ -116,7 +120,8 @@ int main(int argc, char** argv) {
     }
 
     CAurivoxSim sim(options);
-    sim.SetClipFlags(clip);
+    if (clip)
+        sim.SetClipFlags(*clip);
     for (const Armed& armed : faults) {
         // For nak-frame the number is the frame to refuse, once.
         if (armed.fault == Fault::NakFrame)
