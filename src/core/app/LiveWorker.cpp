@@ -1,6 +1,7 @@
 #include "app/LiveWorker.h"
 
 #include <memory>
+#include <system_error>
 
 namespace sonalis {
 
@@ -11,7 +12,13 @@ CLiveWorker::CLiveWorker(CSonalisApp& app, ITransferEndpoint& endpoint, WrongSet
                          Options options, RoundObserver onRound)
     : app_(app), endpoint_(endpoint), onWrongSet_(std::move(onWrongSet)), options_(options),
       onRound_(std::move(onRound)) {
-    thread_ = std::thread([this] { Run(); });
+    // Without a thread the program goes on without live updates; the owner
+    // tells the user (the core never throws across components).
+    try {
+        thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        started_ = false;
+    }
 }
 
 CLiveWorker::~CLiveWorker() {

@@ -15,6 +15,8 @@
 
 namespace sonalis {
 
+inline constexpr std::string_view kTextNoWorkerThread = "Couldn't create progressThread!";
+
 class CLiveWorker {
 public:
     struct Options {
@@ -42,6 +44,8 @@ public:
     ~CLiveWorker();
 
     void Stop();
+    // False when the worker thread could not be created.
+    bool started() const { return started_; }
     // Starts the next pass now instead of at the end of the pause (for
     // example right after live mode was switched on).
     void Wake();
@@ -61,6 +65,7 @@ private:
     bool stop_ = false;
     bool woken_ = false;
     std::thread thread_;
+    bool started_ = true;
 };
 
 } // namespace sonalis

@@ -113,6 +113,8 @@ CCommunication::CCommunication(CSonalisApp& app, QWidget* parent, QStringList ex
     liveWorker_ = std::make_unique<sonalis::CLiveWorker>(app_, *this, [this](std::string_view message) {
         PostToGui(this, [text = FromStd(message)] { Prompt().message(IPrompt::Icon::None, text); });
     });
+    if (!liveWorker_->started()) // live mode can still be switched, but nothing is sent
+        PostToGui(this, [] { Prompt().message(IPrompt::Icon::Error, FromStd(sonalis::kTextNoWorkerThread)); });
 }
 
 CCommunication::~CCommunication() {
