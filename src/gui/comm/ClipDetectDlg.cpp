@@ -125,7 +125,11 @@ void CClipDetectDlg::PollLoop() {
             lock.unlock();
             // A failed request changes nothing on the page; the log tells why.
             if (const std::optional<sonalis::ClipStatus> status = sonalis::RequestClipStatus(*endpoint))
-                PostToGui(this, [this, flags = *status] { ShowClipStatus(flags); });
+                PostToGui(this, [this, flags = *status] {
+                    // An answer that arrives after detection was switched off leaves the lights as they were.
+                    if (clipDetectionOn_)
+                        ShowClipStatus(flags);
+                });
             lock.lock();
             if (stop_)
                 break;

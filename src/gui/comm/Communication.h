@@ -126,7 +126,7 @@ private:
     QStringList extraPorts_;
     PortLister lister_;
 
-    // Filter state as the worker threads read it: ST, ERR, TX, RX by log kind.
+    // Filter state as the worker threads read it, indexed by log kind (TX, RX, ST, ERR).
     std::array<std::atomic<bool>, 4> filters_{};
     // Lines posted but not yet in the list; a GUI-thread line queues behind them.
     std::atomic<int> pendingLines_{0};
