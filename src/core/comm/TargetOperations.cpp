@@ -103,7 +103,8 @@ TargetResult FlashSoftwareImage(ITransferEndpoint& endpoint, const std::string& 
                                 const TransferProgress& progress) {
     if (path.empty())
         return Result(TargetStatus::NothingToDo);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking open: a FIFO or device named as the image must not stall the exchange.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return Result(TargetStatus::FileError, path + ": " + std::strerror(errno));
     struct Closer {
@@ -114,6 +115,8 @@ TargetResult FlashSoftwareImage(ITransferEndpoint& endpoint, const std::string& 
     struct stat info {};
     if (::fstat(fd, &info) != 0)
         return Result(TargetStatus::FileError, path + ": " + std::strerror(errno));
+    if (!S_ISREG(info.st_mode))
+        return Result(TargetStatus::FileError, path + ": not a regular file");
     if (info.st_size > static_cast<off_t>(kMaxSoftwareImageSize))
         return Result(TargetStatus::FileTooLarge, kTextFileTooLarge);
 

@@ -181,11 +181,16 @@ TEST_F(TargetOpsTest, FlashFileChecksBeforeSending) {
     EXPECT_EQ(SendSoftwareImage(link->endpoint, tooLarge).status, TargetStatus::FileTooLarge);
     EXPECT_TRUE(link->Take().empty());
 
-    // A directory opens but cannot be read.
+    // Neither a directory nor a FIFO is an image; the FIFO must not block the caller.
     const std::string dir = TempFile("dir");
     std::filesystem::create_directory(dir);
-    r = FlashSoftwareImage(link->endpoint, dir);
-    EXPECT_TRUE(r.status == TargetStatus::FileReadError || r.status == TargetStatus::FileError);
+    const std::string fifo = TempFile("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& notAnImage : {dir, fifo}) {
+        r = FlashSoftwareImage(link->endpoint, notAnImage);
+        EXPECT_EQ(r.status, TargetStatus::FileError) << notAnImage;
+        EXPECT_NE(r.message.find("not a regular file"), std::string::npos);
+    }
     EXPECT_TRUE(link->Take().empty());
 }
 
