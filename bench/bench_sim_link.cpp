@@ -113,14 +113,6 @@ void BM_LinkLiveSetSend(benchmark::State& state) {
             [&] { return SendLiveSet(*rig.endpoint, message); });
 }
 
-void BM_LinkReceiptRequest(benchmark::State& state) {
-    Rig rig;
-    if (!rig.Start(state))
-        return;
-    Measure(state, ReceiveFloor(rig.endpoint->Timings()),
-            [&] { return CheckLiveSetReceipt(*rig.endpoint) != Receipt::NoAnswer; });
-}
-
 void BM_LinkSaveToSlot(benchmark::State& state) {
     Rig rig;
     if (!rig.Start(state))
@@ -130,30 +122,27 @@ void BM_LinkSaveToSlot(benchmark::State& state) {
             [&] { return SaveSetToSlot(*rig.app, *rig.endpoint, 2).ok(); });
 }
 
+// The requests: one request frame out, one answer frame back.
+bool AskReceipt(Rig& rig) {
+    return CheckLiveSetReceipt(*rig.endpoint) != Receipt::NoAnswer;
+}
 // Includes rebuilding the set from the loaded block, as the program does it.
-void BM_LinkLoadFromSlot(benchmark::State& state) {
-    Rig rig;
-    if (!rig.Start(state))
-        return;
-    Measure(state, ReceiveFloor(rig.endpoint->Timings()),
-            [&] { return LoadSetFromSlot(*rig.app, *rig.endpoint, 3).ok(); });
+bool LoadSlot(Rig& rig) {
+    return LoadSetFromSlot(*rig.app, *rig.endpoint, 3).ok();
 }
-
-void BM_LinkVersion(benchmark::State& state) {
-    Rig rig;
-    if (!rig.Start(state))
-        return;
-    Measure(state, ReceiveFloor(rig.endpoint->Timings()),
-            [&] { return ReadVersionInformation(*rig.endpoint).has_value(); });
+bool AskVersion(Rig& rig) {
+    return ReadVersionInformation(*rig.endpoint).has_value();
 }
-
 // The amplifier works its flags out of the running set for every request.
-void BM_LinkClipStatus(benchmark::State& state) {
+bool AskClipStatus(Rig& rig) {
+    return RequestClipStatus(*rig.endpoint).has_value();
+}
+
+void BM_LinkRequest(benchmark::State& state, bool (*request)(Rig&)) {
     Rig rig;
     if (!rig.Start(state))
         return;
-    Measure(state, ReceiveFloor(rig.endpoint->Timings()),
-            [&] { return RequestClipStatus(*rig.endpoint).has_value(); });
+    Measure(state, ReceiveFloor(rig.endpoint->Timings()), [&] { return request(rig); });
 }
 
 void BM_LinkSoftwareImage(benchmark::State& state) {
@@ -170,17 +159,17 @@ void BM_LinkSoftwareImage(benchmark::State& state) {
             [&] { return SendSoftwareImage(*rig.endpoint, image).ok(); });
 }
 
-BENCHMARK(BM_LinkLiveSetSend)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LinkReceiptRequest)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LinkSaveToSlot)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LinkLoadFromSlot)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LinkVersion)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LinkClipStatus)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LinkSoftwareImage)
-    ->ArgName("bytes")
-    ->Arg(16000)
-    ->UseManualTime()
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
+// Each run is a few exchanges at line rate, timed by hand around the exchange.
+void AtLineRate(benchmark::internal::Benchmark* b) {
+    b->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_LinkLiveSetSend)->Apply(AtLineRate);
+BENCHMARK(BM_LinkSaveToSlot)->Apply(AtLineRate);
+BENCHMARK_CAPTURE(BM_LinkRequest, receipt, AskReceipt)->Apply(AtLineRate);
+BENCHMARK_CAPTURE(BM_LinkRequest, load_slot, LoadSlot)->Apply(AtLineRate);
+BENCHMARK_CAPTURE(BM_LinkRequest, version, AskVersion)->Apply(AtLineRate);
+BENCHMARK_CAPTURE(BM_LinkRequest, clip_status, AskClipStatus)->Apply(AtLineRate);
+BENCHMARK(BM_LinkSoftwareImage)->ArgName("bytes")->Arg(16000)->Apply(AtLineRate)->Iterations(2);
 
 } // namespace

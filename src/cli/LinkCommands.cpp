@@ -225,50 +225,66 @@ int Push(const LinkArgs& a, Session& s, std::ostream& out) {
     return s.LinkFailed();
 }
 
-int SaveSlot(const LinkArgs& a, Session& s, std::ostream& out) {
-    const auto slot = RamSlot(a.positional[0], s.Err());
-    const std::string* from = a.Option("--from");
+// The RAM slot argument and the settings file a slot command cannot do without.
+struct SlotAndFile {
+    std::uint8_t slot;
+    const std::string* file;
+};
+std::optional<SlotAndFile> SlotCommandArgs(const LinkArgs& a, std::ostream& err,
+                                           std::string_view fileOption) {
+    const auto slot = RamSlot(a.positional[0], err);
     if (!slot)
+        return std::nullopt;
+    const std::string* file = a.Option(fileOption);
+    if (file == nullptr) {
+        Usage(err, a.command + " needs " + std::string(fileOption) + " FILE.eqs");
+        return std::nullopt;
+    }
+    return SlotAndFile{*slot, file};
+}
+
+int SaveSlot(const LinkArgs& a, Session& s, std::ostream& out) {
+    const auto args = SlotCommandArgs(a, s.Err(), "--from");
+    if (!args)
         return kExitUsage;
-    if (from == nullptr)
-        return Usage(s.Err(), "save-slot needs --from FILE.eqs");
+    const std::string& from = *args->file;
+    const std::uint8_t slot = args->slot;
     const auto index = SetIndex(a, s.Err());
     if (!index)
         return kExitUsage;
-    auto app = ModelFromFile(*from, *index, s.Err());
+    auto app = ModelFromFile(from, *index, s.Err());
     if (!app)
         return kExitFileError;
     // The command names the set by its digest; the amplifier stores it only
     // when that is the set it holds live (push puts it there). The command
     // line has no live mode of its own, so it counts as on.
     app->liveMode = 1;
-    if (const int code = s.Outcome(SaveSetToSlot(*app, s.Endpoint(), *slot)); code != kExitOk)
+    if (const int code = s.Outcome(SaveSetToSlot(*app, s.Endpoint(), slot)); code != kExitOk)
         return code;
-    out << "Slot " << int{*slot} << ": save command for set " << *index + 1 << " of " << *from
+    out << "Slot " << int{slot} << ": save command for set " << *index + 1 << " of " << from
         << " acknowledged\n";
     return kExitOk;
 }
 
 int Pull(const LinkArgs& a, Session& s, std::ostream& out) {
-    const auto slot = RamSlot(a.positional[0], s.Err());
-    const std::string* path = a.Option("-o");
-    if (!slot)
+    const auto args = SlotCommandArgs(a, s.Err(), "-o");
+    if (!args)
         return kExitUsage;
-    if (path == nullptr)
-        return Usage(s.Err(), "pull needs -o FILE.eqs");
+    const std::string& path = *args->file;
+    const std::uint8_t slot = args->slot;
     // The loaded set becomes set 1 of a file that otherwise holds the start-up sets.
     auto app = std::make_unique<CSonalisApp>();
     const auto startup = StartupSets(0);
     std::copy(startup.begin(), startup.end(), app->sets);
     app->currentSet = 0;
-    if (const int code = s.Outcome(LoadSetFromSlot(*app, s.Endpoint(), *slot)); code != kExitOk)
+    if (const int code = s.Outcome(LoadSetFromSlot(*app, s.Endpoint(), slot)); code != kExitOk)
         return code;
-    const FileResult written = WriteSettingsFile(*path, app->sets);
+    const FileResult written = WriteSettingsFile(path, app->sets);
     if (!written.ok()) {
-        s.Err() << "sonalis-cli: " << *path << ": " << written.message << '\n';
+        s.Err() << "sonalis-cli: " << path << ": " << written.message << '\n';
         return kExitFileError;
     }
-    out << "Slot " << int{*slot} << " written to " << *path << " as set 1\n";
+    out << "Slot " << int{slot} << " written to " << path << " as set 1\n";
     return kExitOk;
 }
 
