@@ -47,8 +47,7 @@ void PackInputGain(float db, TargetBlock& block) {
 
 void PackInputFilterGain(int index, float db, TargetBlock& block) {
     if (index < 0 || index >= kInputFilterCount) return;
-    // Bytes: bass, mid, treble first, then the ten bands.
-    const int position = index >= kInputEqBands ? index - kInputEqBands : index + kInputToneFilters;
+    const int position = InputGainPosition(index);
     block.input[0].filterGains[position] = block.input[1].filterGains[position] = WholeDb8(db);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -17,13 +18,32 @@ FileResult Fail(FileStatus status, const char* message) { return FileResult{stat
 // Replaces the file as a whole: the bytes go to a temporary file in the same
 // folder, which is flushed and renamed over the old one, so a failed or
 // interrupted save never leaves a half-written settings file behind.
-FileResult WriteImage(const std::string& path, const void* data, std::size_t size, const char* openError) {
+// Writes in place, for a file whose folder does not let us create the temporary one.
+FileResult WriteInPlace(const std::string& path, const void* data, std::size_t size, const char* openError) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return Fail(FileStatus::OpenFailed, openError);
+    const std::size_t written = std::fwrite(data, 1, size, file);
+    const bool flushed = std::fflush(file) == 0;
+    const bool closed = std::fclose(file) == 0;
+    if (written < size || !flushed || !closed) return Fail(FileStatus::WriteFailed, kErrorWritingData);
+    return {};
+}
+
+FileResult WriteImage(const std::string& requested, const void* data, std::size_t size, const char* openError) {
+    // A link is followed, so the file it names is the one that gets the new settings.
+    std::string path = requested;
+    if (char* resolved = ::realpath(requested.c_str(), nullptr)) {
+        path = resolved;
+        std::free(resolved);
+    }
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     if (exists && (!S_ISREG(existing.st_mode) || ::access(path.c_str(), W_OK) != 0))
         return Fail(FileStatus::OpenFailed, openError);
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
+    if (fd < 0 && exists && (errno == EACCES || errno == EROFS || errno == EPERM))
+        return WriteInPlace(path, data, size, openError);
     if (fd < 0) return Fail(FileStatus::OpenFailed, openError);
     // Keep the old file's permissions; a new file gets the usual ones.
     mode_t mode = existing.st_mode & 07777;

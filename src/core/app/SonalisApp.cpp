@@ -317,8 +317,7 @@ void CSonalisApp::LoadSetFromBlock() {
     const TargetBlock& b = targetBlock;
 
     for (int i = 0; i < kInputFilterCount; ++i) {
-        const int position = i >= kInputEqBands ? i - kInputEqBands : i + kInputToneFilters;
-        InputFilter(set, i).gain = static_cast<float>(b.input[0].filterGains[position]);
+        InputFilter(set, i).gain = static_cast<float>(b.input[0].filterGains[InputGainPosition(i)]);
     }
     set.inputGain = static_cast<float>(b.input[0].inputGain);
 

@@ -19,6 +19,11 @@ struct InputBlock {
     std::int8_t filterGains[13]; // bass, mid, treble, then bands 0..9, whole dB
 };
 static_assert(sizeof(InputBlock) == 16);
+
+// Byte of input filter `index` (0..9 bands, 10..12 bass/mid/treble) in InputBlock::filterGains.
+constexpr int InputGainPosition(int index) {
+    return index >= kInputEqBands ? index - kInputEqBands : index + kInputToneFilters;
+}
 static_assert(offsetof(InputBlock, filterGains) == 3);
 
 struct OutputBlock {

@@ -107,6 +107,16 @@ TEST_F(SettingsFileTest, SavingReplacesTheWholeFileAndKeepsItsPermissions) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
+TEST_F(SettingsFileTest, SavingThroughALinkWritesTheFileItNames) {
+    const fs::path target = dir / "real.eqs", link = dir / "link.eqs";
+    WriteBytes(target, std::vector<std::uint8_t>(100, 0x11));
+    fs::create_symlink(target, link);
+    ASSERT_TRUE(WriteSettingsFile(link.string(), sets).ok());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::file_size(target), kSettingsFileSize);
+    EXPECT_EQ(std::memcmp(Bytes(target).data(), sets, kSettingsFileSize), 0);
+}
+
 TEST_F(SettingsFileTest, AFolderInTheWayIsAnOpenError) {
     fs::create_directories(dir / "taken.eqs");
     EXPECT_EQ(WriteSettingsFile((dir / "taken.eqs").string(), sets).status, FileStatus::OpenFailed);
