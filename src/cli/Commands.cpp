@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "LinkCommands.h"
+#include "CliText.h"
 #include "SetReport.h"
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
@@ -80,9 +81,7 @@ std::optional<int> SetSlot(const Args& a, std::ostream& err) {
 bool LoadSets(const std::string& path, int slot, ParameterSet (&sets)[kSetCount], std::ostream& err) {
     const FileResult r = ReadSettingsFile(path, static_cast<std::uint32_t>(slot), sets);
     if (!r.ok()) {
-        std::string msg = r.message;
-        while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\r')) msg.pop_back();
-        err << "sonalis-cli: " << path << ": " << msg << "\n";
+        err << "sonalis-cli: " << path << ": " << OneLine(r.message) << "\n";
         return false;
     }
     return true;
@@ -138,7 +137,7 @@ int CmdNew(const Args& a, std::ostream& err) {
 }
 
 int CmdShow(const Args& a, std::ostream& out, std::ostream& err) {
-    if (a.positional.size() != 1) return err << kUsage, 1;
+    if (a.positional.size() != 1) return UsageError(err, "show needs one settings file", 1);
     auto slot = SetSlot(a, err);
     if (!slot) return 1;
     ParameterSet sets[kSetCount];
@@ -150,7 +149,8 @@ int CmdShow(const Args& a, std::ostream& out, std::ostream& err) {
 
 int CmdExport(const Args& a, std::ostream& err) {
     auto it = a.options.find("-o");
-    if (a.positional.size() != 1 || it == a.options.end()) return err << kUsage, 1;
+    if (a.positional.size() != 1 || it == a.options.end())
+        return UsageError(err, "export needs one settings file and -o OUT.bin", 1);
     auto slot = SetSlot(a, err);
     if (!slot) return 1;
     ParameterSet sets[kSetCount];
@@ -166,7 +166,7 @@ int CmdExport(const Args& a, std::ostream& err) {
 }
 
 int CmdDesign(const Args& a, std::ostream& out, std::ostream& err) {
-    if (a.positional.size() != 1) return err << kUsage, 1;
+    if (a.positional.size() != 1) return UsageError(err, "design needs eq or pass", 1);
     auto gen = MakeGenerator(a, err);
     if (!gen) return 1;
     std::string warning;
@@ -201,7 +201,7 @@ int CmdDesign(const Args& a, std::ostream& out, std::ostream& err) {
         const CrossoverParams x{1, m->second == "hp" ? kHighPass : kLowPass, *freq, 2, 0};
         ok = gen->calcPassFilter(PackedWord(x), 0, c);
     } else {
-        return err << kUsage, 1;
+        return UsageError(err, "design needs eq or pass, not '" + a.positional[0] + "'", 1);
     }
     for (int w = 0; w < 5; ++w) out << (w ? " " : "") << c.words[w];
     out << "\n";
@@ -216,7 +216,7 @@ int CmdDesign(const Args& a, std::ostream& out, std::ostream& err) {
 }
 
 int CmdCurve(const Args& a, std::ostream& out, std::ostream& err) {
-    if (a.positional.size() != 1) return err << kUsage, 1;
+    if (a.positional.size() != 1) return UsageError(err, "curve needs one settings file", 1);
     auto slot = SetSlot(a, err);
     if (!slot) return 1;
     const bool input = a.options.count("--input") != 0;
@@ -268,9 +268,10 @@ int CmdCurve(const Args& a, std::ostream& out, std::ostream& err) {
 } // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        (args.empty() ? err : out) << kUsage << kLinkUsage;
-        return args.empty() ? 1 : 0;
+    if (args.empty()) return UsageError(err, "no command given", 1);
+    if (args[0] == "--help" || args[0] == "-h") {
+        out << kUsage << kLinkUsage;
+        return 0;
     }
     if (IsLinkCommand(args[0])) return RunLinkCommand(args, out, err);
     auto parsed = Parse(args, 1, err);
@@ -281,8 +282,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (cmd == "export") return CmdExport(*parsed, err);
     if (cmd == "design") return CmdDesign(*parsed, out, err);
     if (cmd == "curve") return CmdCurve(*parsed, out, err);
-    err << "sonalis-cli: unknown command '" << cmd << "'\n" << kUsage;
-    return 1;
+    return UsageError(err, "unknown command '" + cmd + "'", 1);
 }
 
 } // namespace sonalis::cli

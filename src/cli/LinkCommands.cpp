@@ -1,5 +1,7 @@
 #include "LinkCommands.h"
 
+#include "CliText.h"
+
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
 #include "app/LiveWorker.h"
@@ -113,10 +115,7 @@ private:
     CBasicEndpoint endpoint_;
 };
 
-int Usage(std::ostream& err, const std::string& why) {
-    err << "sonalis-cli: " << why << "\nusage:\n" << kLinkUsage;
-    return kExitUsage;
-}
+int Usage(std::ostream& err, const std::string& why) { return UsageError(err, why, kExitUsage); }
 
 const std::vector<std::string> kValueOptions = {"--port", "--set", "--from", "-o"};
 
@@ -181,10 +180,7 @@ std::unique_ptr<CSonalisApp> ModelFromFile(const std::string& path, int index, s
     auto app = std::make_unique<CSonalisApp>();
     const FileResult r = ReadSettingsFile(path, static_cast<std::uint32_t>(index), app->sets);
     if (!r.ok()) {
-        std::string message = r.message;
-        while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
-            message.pop_back();
-        err << "sonalis-cli: " << path << ": " << message << '\n';
+        err << "sonalis-cli: " << path << ": " << OneLine(r.message) << '\n';
         return nullptr;
     }
     app->currentSet = static_cast<std::uint32_t>(index);

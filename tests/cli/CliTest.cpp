@@ -123,12 +123,15 @@ TEST_F(CliTest, BadInputGivesOneLineErrorsAndNonZeroExit) {
         {"curve", eqs},
         {"curve", eqs, "--channel", "9"},
         {"export", eqs},
+        {"show"},
+        {"design", "notch"},
         {"new"},
     };
     for (const auto& args : bad) {
         const CliRun r = Cli(args);
         EXPECT_NE(r.code, 0) << (args.empty() ? "" : args[0]);
-        EXPECT_FALSE(r.err.empty());
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("sonalis-cli: ", 0), 0u) << r.err;
     }
     const CliRun missing = Cli({"show", (dir / "missing.eqs").string()});
     EXPECT_NE(missing.err.find("Error opening configuration file!"), std::string::npos);

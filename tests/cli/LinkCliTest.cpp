@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include <cstring>
 #include <fstream>
 #include <poll.h>
@@ -264,7 +267,8 @@ TEST_F(LinkCliTest, BadUsageExitsWithTwoAndTouchesNoLine) {
         SCOPED_TRACE(line);
         const CliRun run = Cli(args);
         EXPECT_EQ(run.code, 2);
-        EXPECT_TRUE(Contains(run.err, "usage:")) << run.err;
+        EXPECT_TRUE(Contains(run.err, "see sonalis-cli --help")) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
     EXPECT_EQ(sim.Counters().requestsAnswered, 0);
     EXPECT_FALSE(sim.LiveSet().has_value());
@@ -317,7 +321,10 @@ TEST_F(LinkCliTest, FlashOnATerminalDrawsTheBar) {
     int status = 0;
     // Read until the program has ended and its output is drained (a hung-up
     // terminal reads as an error once the last writer is gone).
+    // A child that never ends fails the test instead of hanging it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (bool ended = false;;) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "flash did not end; output so far: " << seen;
         pollfd pfd{terminal.master, POLLIN, 0};
         if (::poll(&pfd, 1, 50) > 0 && (pfd.revents & POLLIN)) {
             char chunk[512];

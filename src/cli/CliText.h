@@ -1,0 +1,24 @@
+#pragma once
+// Error text for a terminal: every failure is one line on stderr.
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace sonalis::cli {
+
+// The system's messages carry Windows line ends ("...file!\r\n"); a terminal wants one line.
+inline std::string OneLine(std::string_view text) {
+    std::string out(text);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    for (char& c : out)
+        if (c == '\n' || c == '\r') c = ' ';
+    return out;
+}
+
+// One line naming what is wrong and where the full usage is.
+inline int UsageError(std::ostream& err, std::string_view why, int exitCode) {
+    err << "sonalis-cli: " << OneLine(why) << " (see sonalis-cli --help)\n";
+    return exitCode;
+}
+
+} // namespace sonalis::cli
