@@ -330,6 +330,35 @@ void CInputEQ::SetEditText(QLineEdit* e, const QString& text) {
     busy = wasBusy;
 }
 
+// Stores the value of the gain and level controls into set and block (the model does both).
+void CInputEQ::StoreValue(const SliderControl& c, int p, std::uint8_t mark) {
+    switch (c.kind) {
+    case Kind::Filter:
+        app_.SetInputFilterGain(c.band, TenthsValue(p), mark);
+        break;
+    case Kind::InputGain:
+        app_.SetInputGain(TenthsValue(p), mark);
+        break;
+    case Kind::Preamp:
+        app_.SetPreampGain(-p, 1); // marks while dragging too
+        break;
+    case Kind::Poweramp:
+        app_.SetPowerampGain(-p, mark);
+        break;
+    case Kind::LineIn:
+        app_.SetLineInGain(-p, mark);
+        break;
+    case Kind::Suppression:
+        app_.SetSuppressionStep(p, 1); // marks while dragging too
+        break;
+    case Kind::GainDetection:
+        app_.SetGainDetectionLevel(-p * 10000, 1); // marks while dragging too
+        break;
+    default:
+        break; // the dynamics have their own write rules
+    }
+}
+
 void CInputEQ::WriteThrough(const SliderControl& c, int p, Trigger trigger) {
     QLineEdit* e = edit(c);
     const std::uint8_t mark = trigger == Trigger::Moving ? 0 : 1;
@@ -341,32 +370,23 @@ void CInputEQ::WriteThrough(const SliderControl& c, int p, Trigger trigger) {
             SetEditText(e, QString::number(static_cast<int>(std::trunc(tenths))));
         else if (trigger == Trigger::Moved)
             SetEditText(e, OneDecimal(tenths));
-        app_.SetInputFilterGain(c.band, tenths, mark);
+        StoreValue(c, p, mark);
         break;
     case Kind::InputGain:
         if (trigger != Trigger::FocusLost)
             SetEditText(e, OneDecimal(tenths));
-        app_.SetInputGain(tenths, mark);
+        StoreValue(c, p, mark);
         break;
     case Kind::Preamp:
-        SetEditText(e, QString::number(whole));
-        app_.SetPreampGain(whole, 1); // marks while dragging too
-        break;
     case Kind::Poweramp:
-        SetEditText(e, QString::number(whole));
-        app_.SetPowerampGain(whole, mark);
-        break;
     case Kind::LineIn:
+    case Kind::GainDetection:
         SetEditText(e, QString::number(whole));
-        app_.SetLineInGain(whole, mark);
+        StoreValue(c, p, mark);
         break;
     case Kind::Suppression:
         SetEditText(e, QString::number(-3 * p));
-        app_.SetSuppressionStep(p, 1);
-        break;
-    case Kind::GainDetection:
-        SetEditText(e, QString::number(whole));
-        app_.SetGainDetectionLevel(whole * 10000, 1);
+        StoreValue(c, p, mark);
         break;
     case Kind::Crossover:
         SetEditText(e, QString::number(whole));
@@ -457,37 +477,9 @@ void CInputEQ::PlaceAndSend(int sliderId, std::int64_t position) {
 }
 
 void CInputEQ::PushAll() {
-    for (const SliderControl& c : kControls) {
-        CBitmapSlider* s = slider(c);
-        if (s == nullptr)
-            continue;
-        const int p = s->GetPos();
-        switch (c.kind) {
-        case Kind::Filter:
-            app_.SetInputFilterGain(c.band, TenthsValue(p), 1);
-            break;
-        case Kind::InputGain:
-            app_.SetInputGain(TenthsValue(p), 1);
-            break;
-        case Kind::Preamp:
-            app_.SetPreampGain(-p, 1);
-            break;
-        case Kind::Poweramp:
-            app_.SetPowerampGain(-p, 1);
-            break;
-        case Kind::LineIn:
-            app_.SetLineInGain(-p, 1);
-            break;
-        case Kind::Suppression:
-            app_.SetSuppressionStep(p, 1);
-            break;
-        case Kind::GainDetection:
-            app_.SetGainDetectionLevel(-p * 10000, 1);
-            break;
-        default:
-            break; // the dynamics were written when their sliders were placed
-        }
-    }
+    for (const SliderControl& c : kControls)
+        if (CBitmapSlider* s = slider(c))
+            StoreValue(c, s->GetPos(), 1); // the dynamics were written when their sliders were placed
 }
 
 // ---- buttons ----------------------------------------------------------------------

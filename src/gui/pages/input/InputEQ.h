@@ -97,6 +97,7 @@ private:
     void PlaceAndSend(int sliderId, std::int64_t position);
     // Slider position for a number typed into the slider's edit (ReadNumber's result).
     std::int64_t PositionForTyped(const SliderControl& c, float tenTimes) const;
+    void StoreValue(const SliderControl& c, int position, std::uint8_t mark);
     void WriteThrough(const SliderControl& c, int position, Trigger trigger);
     // WriteThrough under the busy guard for tone and bands.
     void WriteGuarded(const SliderControl& c, int position, Trigger trigger);
