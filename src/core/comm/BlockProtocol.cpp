@@ -1,5 +1,6 @@
 #include "comm/BlockProtocol.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -7,11 +8,25 @@
 
 namespace sonalis {
 
+namespace {
+
+// CRC of every byte value, so a frame costs one table step per byte instead of eight shifts.
+constexpr std::array<std::uint16_t, 256> MakeCrcTable() {
+    std::array<std::uint16_t, 256> table{};
+    for (int value = 0; value < 256; ++value) {
+        auto crc = static_cast<std::uint16_t>(value << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<std::uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+        table[static_cast<std::size_t>(value)] = crc;
+    }
+    return table;
+}
+constexpr std::array<std::uint16_t, 256> kCrcTable = MakeCrcTable();
+
+} // namespace
+
 std::uint16_t UpdateCrc16(std::uint16_t crc, std::uint8_t byte) {
-    crc = static_cast<std::uint16_t>(crc ^ (byte << 8));
-    for (int bit = 0; bit < 8; ++bit)
-        crc = static_cast<std::uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
-    return crc;
+    return static_cast<std::uint16_t>((crc << 8) ^ kCrcTable[static_cast<std::uint8_t>((crc >> 8) ^ byte)]);
 }
 
 std::uint16_t ComputeCrc16(const void* data, std::size_t length) {
