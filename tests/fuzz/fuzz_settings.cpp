@@ -7,23 +7,36 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace sonalis;
     if (size < 1) return 0;
-    const std::uint32_t slot = data[0] % kSetCount;
+    const std::uint8_t control = data[0];
+    const std::uint32_t slot = control % kSetCount;
+    // The fuzzer's bytes land on the slot's record (short inputs repeat), so
+    // mutations reach the fields rather than dying at the size check.
+    std::vector<std::uint8_t> image(kSettingsFileSize, 0);
+    if (size > 1)
+        for (std::size_t i = 0; i < kParameterSetSize; ++i)
+            image[slot * kParameterSetSize + i] = data[1 + i % (size - 1)];
+    if ((control & 0x80) == 0) std::memcpy(image.data() + slot * kParameterSetSize, &kParameterSetSize, 4);
     ParameterSet sets[kSetCount];
     std::memset(sets, 0, sizeof sets);
-    if (!ParseSettingsImage(data + 1, size - 1, slot, sets).ok()) return 0;
+    if (!ParseSettingsImage(image.data(), image.size(), slot, sets).ok()) return 0;
     coeffBZT2 bzt;
     coeffMZT mzt;
     coeffBZTMZT mixed;
     IcoefficientGenerator* gens[] = {&bzt, &mzt, &mixed};
-    const TargetBlock block = BuildTargetBlock(sets[slot], *gens[data[0] % 3]);
-    BiquadCoefficients chain[10];
-    std::memcpy(chain, block.outputs[data[0] % kOutputCount].filterCoefficients, sizeof(BiquadCoefficients) * 8);
-    std::memcpy(chain + 8, block.outputs[data[0] % kOutputCount].crossoverCoefficients, sizeof(BiquadCoefficients) * 2);
+    const ParameterSet& set = sets[slot];
+    const TargetBlock block = BuildTargetBlock(set, *gens[(control >> 3) % 3]);
+    const int record = (control >> 2) % kOutputCount;
+    BiquadCoefficients chain[kFiltersPerOutput + 2];
+    const std::size_t n = ActiveOutputSections(set.outputs[record], block.outputs[record].filterCoefficients,
+                                               block.outputs[record].crossoverCoefficients, chain);
     ResponseCurve curve;
-    ComputeResponse(chain, curve);
+    ComputeResponse(std::span<const BiquadCoefficients>(chain, n), curve);
+    for (double g : curve.gainDb)
+        if (!(g >= -200.0 && g <= 200.0)) __builtin_trap(); // the curve must stay finite and bounded
     return 0;
 }
