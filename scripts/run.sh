@@ -5,7 +5,4 @@ cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 cmake --preset dev
 cmake --build --preset dev -j"$(nproc)"
-if [ -x build/dev/src/gui/sonalis ]; then
-  exec build/dev/src/gui/sonalis --simulate "$@"
-fi
-exec build/dev/src/cli/sonalis-cli "$@"
+exec build/dev/src/gui/app/sonalis --simulate "$@"
