@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 using sonalis::cli::RunCli;
 namespace fs = std::filesystem;
 
@@ -30,7 +32,8 @@ class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              ("sonalis-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("sonalis-cli-" + std::to_string(::getpid()) + "-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::create_directories(dir);
         eqs = (dir / "fresh.eqs").string();
         ASSERT_EQ(Cli({"new", "-o", eqs}).code, 0);

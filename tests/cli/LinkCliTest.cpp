@@ -236,9 +236,10 @@ TEST_F(LinkCliTest, BrokenLinksExitWithFour) {
     }
     EXPECT_FALSE(std::filesystem::exists(out));
 
-    // The device is gone altogether: the port cannot be opened.
+    // The device is gone altogether: the port cannot be opened. (Not the old
+    // pseudo-terminal path: another process may already have been given it.)
     sim.Stop();
-    const CliRun gone = Cli({"version", "--port", port});
+    const CliRun gone = Cli({"version", "--port", files.Path("unplugged-tty")});
     EXPECT_EQ(gone.code, 4);
     EXPECT_TRUE(Contains(gone.err, "Cannot open COM port!")) << gone.err;
 }
