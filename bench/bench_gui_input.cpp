@@ -2,8 +2,9 @@
 // program on the offscreen platform: the page's handler, the band's design,
 // the input response curve, the chart's data and the painted plot window.
 #include "app/SonalisApp.h"
-#include "controls/SliderNotifyEvent.h"
+#include "controls/BitmapSlider.h"
 #include "pages/input/InputEQ.h"
+#include "pages/table/ProgramPages.h"
 #include "ui/MainFrame.h"
 #include "ui/PlotDlg.h"
 #include "ui/SonalisView.h"
@@ -17,9 +18,7 @@
 namespace {
 
 void EnsureApplication() {
-    if (EnsureGuiApplication()) {
-        RegisterInputPage();
-    }
+    EnsureGuiApplication();
 }
 
 // Counts the paints of the plot window, so the figure is known to include the chart drawing.
@@ -38,7 +37,7 @@ protected:
 void BM_EqualizerBandDragStep(benchmark::State& state) {
     EnsureApplication();
     sonalis::CSonalisApp app;
-    CMainFrame frame(app);
+    CMainFrame frame(app, ProgramPages());
     frame.show();
     CSonalisView* view = frame.view();
     view->OnShowPlot();
@@ -52,11 +51,12 @@ void BM_EqualizerBandDragStep(benchmark::State& state) {
     PaintCounter counter;
     plot->installEventFilter(&counter);
 
-    constexpr int kBand1k = 1009;
+    CBitmapSlider* band = page->control<CBitmapSlider>(InputId::kBands[4].slider);
     int position = -150;
     for (auto _ : state) {
-        // As the slider posts it while its thumb is dragged.
-        QCoreApplication::postEvent(page, new SliderNotifyEvent(WM_SLIDER_MOVING, kBand1k, position));
+        // As the slider reports it while its thumb is dragged (queued to the page).
+        band->SetPos(position);
+        emit band->moving(position);
         QCoreApplication::sendPostedEvents(page);
         QApplication::processEvents(); // the chart area's repaint
         position = position >= 150 ? -150 : position + 7;

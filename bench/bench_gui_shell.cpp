@@ -1,10 +1,9 @@
 // Start-up cost of the editor (model, every page, first painted main window on
 // the offscreen platform) and the cost of repainting one fader.
 #include "app/SonalisApp.h"
-#include "comm/Communication.h"
 #include "controls/BitmapResource.h"
 #include "controls/BitmapSlider.h"
-#include "pages/input/InputEQ.h"
+#include "pages/table/ProgramPages.h"
 #include "ui/MainFrame.h"
 
 #include <QApplication>
@@ -18,10 +17,7 @@
 namespace {
 
 void EnsureApplication() {
-    if (EnsureGuiApplication()) {
-        RegisterInputPage();
-        RegisterCommunicationPages();
-    }
+    EnsureGuiApplication();
 }
 
 // From nothing to a main window whose every pixel has been painted once.
@@ -29,7 +25,7 @@ void BM_StartupToFirstPaint(benchmark::State& state) {
     EnsureApplication();
     for (auto _ : state) {
         sonalis::CSonalisApp app;
-        CMainFrame frame(app);
+        CMainFrame frame(app, ProgramPages());
         frame.show();
         QApplication::processEvents();
         QImage image = frame.grab().toImage();

@@ -24,3 +24,13 @@ function(sonalis_add_gtest name)
   sonalis_add_test(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
     LABELS ${T_LABELS} ENV ${T_ENV} TIMEOUT ${T_TIMEOUT})
 endfunction()
+
+# GUI test: the shared main (an offscreen QApplication), Qt Test and GoogleTest,
+# labelled `gui`. A Qt Test class runs through SONALIS_QTEST (QtTestCase.h).
+#   sonalis_add_gui_test(NAME SOURCES a.cpp LIBS sonalis_page_input [ENV K=V])
+function(sonalis_add_gui_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  sonalis_add_test(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS} sonalis_gui_test_main
+    LABELS gui ENV QT_QPA_PLATFORM=offscreen ${T_ENV} TIMEOUT ${T_TIMEOUT})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+endfunction()

@@ -32,6 +32,15 @@ void WriteCompressorDefaults(ParameterSet& set) {
     c.compressorEnabled = 0;
 }
 
+void WriteInputGainDefaults(ParameterSet& set) {
+    set.inputGain = kStartupInputGainDb;
+    set.preampGain = kStartupPreampGain;
+    set.powerampGain = kStartupPowerampGain;
+    set.lineInGain = 0;
+    set.suppressionStep = 0;
+    set.gainDetectionLevel = 0;
+}
+
 void WriteOutputChannelDefaults(OutputChannel& channel, LimiterParams& limiter) {
     for (int f = 0; f < kFiltersPerOutput; ++f)
         channel.filters[f] = FilterParams{kPeak, 0, kOutputFilterFrequencies[f], 0.0f, 1.0f, 1, {}};
@@ -90,9 +99,7 @@ std::array<ParameterSet, kSetCount> StartupSets(int currentSlot) {
     cur.channels78Off = 0;
     cur.turnOffDelay = 0;
     cur.turnOffDelayMode = 0;
-    cur.inputGain = kStartupInputGainDb;
-    cur.preampGain = kStartupPreampGain;
-    cur.powerampGain = kStartupPowerampGain;
+    WriteInputGainDefaults(cur);
     return sets;
 }
 

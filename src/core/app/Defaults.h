@@ -31,6 +31,8 @@ std::int16_t DecoderGainToStored(double db);
 // Section defaults, each for one set (what every slot receives).
 void WriteInputDefaults(ParameterSet& set);
 void WriteCompressorDefaults(ParameterSet& set);
+// The input gains as the input page starts and resets them (-12 dB, -5 dB, step 2, the rest 0).
+void WriteInputGainDefaults(ParameterSet& set);
 void WriteOutputChannelDefaults(OutputChannel& channel, LimiterParams& limiter);
 void WriteOutputDefaults(ParameterSet& set, int slot); // filters, channels, limiters, texts
 void WriteGroupDefaults(ParameterSet& set);

@@ -14,29 +14,8 @@
 #include <cstdio>
 #include <memory>
 
-#ifdef SONALIS_SIM_AVAILABLE
 #include "AurivoxSim.h"
-#endif
-#ifdef SONALIS_PAGE_INPUT_AVAILABLE
-#include "pages/input/InputEQ.h"
-#endif
-#ifdef SONALIS_GUI_COMM_AVAILABLE
-#include "comm/Communication.h"
-#endif
-
-namespace {
-
-// Every page library of the build puts its page into its tab; the others stay plain pages.
-void RegisterPages() {
-#ifdef SONALIS_PAGE_INPUT_AVAILABLE
-    RegisterInputPage();
-#endif
-#ifdef SONALIS_GUI_COMM_AVAILABLE
-    RegisterCommunicationPages();
-#endif
-}
-
-} // namespace
+#include "pages/table/ProgramPages.h"
 
 int main(int argc, char** argv) {
     QApplication qtApp(argc, argv);
@@ -56,7 +35,6 @@ int main(int argc, char** argv) {
     // start-up defaults come from the core so sets are complete from the start.
     sonalis::ApplyOutputStartupDefaults(app);
     QStringList ports = options->ports;
-#ifdef SONALIS_SIM_AVAILABLE
     // Lives as long as the window that talks to it.
     std::unique_ptr<sonalis::sim::CAurivoxSim> simulator;
     if (options->simulate) {
@@ -69,13 +47,8 @@ int main(int argc, char** argv) {
             simulator.reset();
         }
     }
-#else
-    if (options->simulate)
-        std::fprintf(stderr, "sonalis: this build has no emulated amplifier\n");
-#endif
-    RegisterPages();
 
-    CMainFrame frame(app, ports);
+    CMainFrame frame(app, ProgramPages(), ports);
     frame.view()->SetServiceMode(options->service);
     frame.show();
     if (!options->settingsFile.isEmpty())

@@ -31,8 +31,8 @@ void LowerThreadPriority() {
 
 } // namespace
 
-CClipDetectDlg::CClipDetectDlg(QWidget* parent, CSonalisView* view)
-    : CTabDialog(180, parent, DialogKeys::Default), view_(view) {
+CClipDetectDlg::CClipDetectDlg(QWidget* parent, const PageServices* services)
+    : CTabDialog(ClipDetectLayout(), parent, DialogKeys::Default), services_(services) {
     connect(control<QAbstractButton>(ClipId::OnOff), &QAbstractButton::clicked, this, [this] { OnOnOff(); });
     poller_ = std::thread([this] { PollLoop(); });
 }
@@ -54,9 +54,8 @@ void CClipDetectDlg::OnInitDialog() {
     }
     SetIndicator(AmplifierIndicator(0), false);
     SetIndicator(AmplifierIndicator(1), false);
-    if (view_ != nullptr)
-        if (auto* endpoint = dynamic_cast<sonalis::ITransferEndpoint*>(view_->page(kCommunicationTab)))
-            SetEndpoint(endpoint);
+    if (services_ != nullptr && services_->link != nullptr)
+        SetEndpoint(services_->link);
 }
 
 void CClipDetectDlg::SetPollInterval(std::chrono::milliseconds interval) {

@@ -14,7 +14,6 @@
 #include <mutex>
 #include <thread>
 
-class CSonalisView;
 
 namespace ClipId {
 inline constexpr int OnOff = 1369;
@@ -24,6 +23,9 @@ inline constexpr int Amplifier1Red = 1376;
 inline constexpr int Amplifier2Green = 1378;
 inline constexpr int Amplifier2Red = 1375;
 } // namespace ClipId
+
+// The page's layout (template 180).
+const PageTemplate& ClipDetectLayout();
 
 inline constexpr const char* kClipOnText = "Clip Detection is ON";
 inline constexpr const char* kClipOffText = "Clip Detection is OFF";
@@ -47,7 +49,8 @@ public:
     // The poller starts at once and asks nothing until detection is switched
     // on and an endpoint is known; `view` (may be null) supplies the
     // communication page at dialog initialisation.
-    explicit CClipDetectDlg(QWidget* parent = nullptr, CSonalisView* view = nullptr);
+    // `services` (may be null) hands in the communication page's link once the pages exist.
+    explicit CClipDetectDlg(QWidget* parent = nullptr, const PageServices* services = nullptr);
     ~CClipDetectDlg() override;
 
     // Every indicator green; the communication page of the view becomes the endpoint.
@@ -81,7 +84,7 @@ private:
     void SetIndicator(const ClipIndicator& indicator, bool clipping);
     void PollLoop();
 
-    CSonalisView* view_;
+    const PageServices* services_;
     std::atomic<bool> clipDetectionOn_{false};
     std::atomic<sonalis::ITransferEndpoint*> endpoint_{nullptr};
 

@@ -66,7 +66,7 @@ bool TextLess(const QString& a, const QString& b) {
 } // namespace
 
 CCommunication::CCommunication(CSonalisApp& app, QWidget* parent, QStringList extraPorts, PortLister lister)
-    : CTabDialog(106, parent, DialogKeys::Ignore), app_(app), extraPorts_(std::move(extraPorts)),
+    : CTabDialog(CommunicationLayout(), parent, DialogKeys::Ignore), app_(app), extraPorts_(std::move(extraPorts)),
       lister_(std::move(lister)), task_(this) {
     log_ = control<QListWidget>(CommId::Log);
     portList_ = control<QComboBox>(CommId::PortList);
@@ -338,12 +338,17 @@ void CCommunication::OnPortSelected(int index) {
 
 // ---- registration ----------------------------------------------------------------------
 
-void RegisterCommunicationPages() {
-    RegisterPageFactory(4, [](const PageContext& context) -> CTabDialog* {
-        return new CClipDetectDlg(context.parent, context.view);
-    });
-    RegisterPageFactory(kCommunicationTab, [](const PageContext& context) -> CTabDialog* {
-        return new CCommunication(context.app, context.parent,
-                                  context.view ? context.view->extraPorts() : QStringList{});
-    });
+PageEntry ClipDetectPageEntry() {
+    return {"Clip Detection", &ClipDetectLayout, [](const PageContext& context) -> CTabDialog* {
+                return new CClipDetectDlg(context.parent, &context.services);
+            }};
+}
+
+PageEntry CommunicationPageEntry() {
+    return {"Communication", &CommunicationLayout, [](const PageContext& context) -> CTabDialog* {
+                auto* page = new CCommunication(context.app, context.parent, context.ports);
+                // Every other part of the program reaches the line through this endpoint.
+                context.services.link = page;
+                return page;
+            }};
 }

@@ -56,7 +56,8 @@ inline constexpr int HardwareVersion = 1079;
 inline constexpr int SoftwareVersion = 1046;
 } // namespace CommId
 
-inline constexpr int kCommunicationTab = 5;
+// The page's layout (template 106).
+const PageTemplate& CommunicationLayout();
 inline constexpr const char* kImageFileFilter = "Aurivox Software Image File (*.bin)|*.bin||";
 
 class CCommunication : public CTabDialog, public sonalis::ITransferEndpoint {
@@ -146,4 +147,6 @@ private:
 };
 
 // Registers CCommunication for tab 5 and CClipDetectDlg for tab 4.
-void RegisterCommunicationPages();
+// The rows of the program's page table: "Clip Detection" and "Communication".
+PageEntry ClipDetectPageEntry();
+PageEntry CommunicationPageEntry();

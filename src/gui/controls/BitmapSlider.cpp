@@ -218,6 +218,10 @@ void CBitmapSlider::postNotify(int message) {
     QObject* target = GetNotifyTarget();
     if (target != nullptr)
         QCoreApplication::postEvent(target, new SliderNotifyEvent(message, GetControlId(), m_position));
+    if (message == WM_SLIDER_MOVING)
+        emit moving(m_position);
+    else
+        emit moved(m_position);
 }
 
 void CBitmapSlider::moveCentreTo(int mouse) {
@@ -269,6 +273,7 @@ void CBitmapSlider::mouseReleaseEvent(QMouseEvent* event) {
     }
     m_dragging = false;
     update();
+    emit released(m_position);
     postNotify(WM_SLIDER_MOVED);
     event->accept();
 }

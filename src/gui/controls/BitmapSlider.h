@@ -10,7 +10,9 @@
 // thumb bitmap (optionally a second one shown while dragging), both colour-keyed by their
 // top-left pixel. Reports changes by posting SliderNotifyEvent to its notify target
 // (the parent widget unless set otherwise): WM_SLIDER_MOVING while the thumb is dragged,
-// WM_SLIDER_MOVED when the button is released or a key has moved it.
+// WM_SLIDER_MOVED when the button is released or a key has moved it. The same two
+// notifications are signals, `moving` and `moved`; pages connect them queued so a
+// handler runs after the slider's own, exactly like a posted message.
 //
 // In a vertical slider the minimum is at the top.
 class CBitmapSlider : public QWidget {
@@ -86,6 +88,13 @@ public:
     bool IsFocusRectDrawn() const { return m_focusRectDrawn; }
 
     QSize sizeHint() const override;
+
+signals:
+    // With every WM_SLIDER_MOVING / WM_SLIDER_MOVED notification, carrying the position.
+    void moving(int position);
+    void moved(int position);
+    // The mouse button was let go (emitted at once, before `moved`).
+    void released(int position);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

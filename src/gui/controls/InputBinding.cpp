@@ -40,6 +40,33 @@ double ReadLeading(const QString& text) {
     return value;
 }
 
+float ReadTenTimes(const QString& text) {
+    float whole = 0.0f;
+    float fraction = 0.0f;
+    float weight = 0.1f;
+    bool afterPoint = false;
+    for (const QChar ch : text) {
+        // A comma is the decimal point of half the world's keyboards: "1,5" is 1.5, not 15.
+        if (!afterPoint && (ch == QLatin1Char('.') || ch == QLatin1Char(','))) {
+            afterPoint = true;
+            continue;
+        }
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
+            continue;
+        const auto digit = static_cast<float>(ch.unicode() - u'0');
+        if (afterPoint) {
+            fraction += digit * weight;
+            weight /= 10.0f;
+        } else {
+            whole = whole * 10.0f + digit;
+        }
+    }
+    float number = whole + fraction;
+    if (text.startsWith(QLatin1Char('-')))
+        number = -number;
+    return number * 10.0f;
+}
+
 QString Format(double value, int decimals) {
     char buffer[400];
     const auto result =

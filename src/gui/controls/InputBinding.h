@@ -67,6 +67,11 @@ namespace EditNumber {
 // The leading number of `text` (leading blanks skipped), 0 when there is none. Like the C
 // library's atof, but never NaN: "nan" reads as 0.
 double ReadLeading(const QString& text);
+// The pages' reader of typed numbers, ten times the number in single precision: digits
+// before the first decimal point ("." or ",") are the integer part, digits after it the
+// fraction, every other character (signs, letters, a second point) is skipped, and a
+// leading minus negates. A text without digits reads as 0. Callers round or truncate.
+float ReadTenTimes(const QString& text);
 // printf-style fixed formatting with `decimals` digits ("%.1f" is 1, "%1.f" is 0); a
 // negative zero is shown as zero.
 QString Format(double value, int decimals);

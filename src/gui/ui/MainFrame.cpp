@@ -35,7 +35,8 @@ QString FirstLocalFile(const QMimeData* data) {
 
 } // namespace
 
-CMainFrame::CMainFrame(sonalis::CSonalisApp& app, const QStringList& ports, QWidget* parent)
+CMainFrame::CMainFrame(sonalis::CSonalisApp& app, const PageTable& pages, const QStringList& ports,
+                       QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint) {
@@ -56,7 +57,7 @@ CMainFrame::CMainFrame(sonalis::CSonalisApp& app, const QStringList& ports, QWid
     }
 
     view_ = new CSonalisView(app, this);
-    view_->SetExtraPorts(ports);
+    view_->SetPages(pages, ports);
     setCentralWidget(view_);
     BuildMenus();
     connect(view_, &CSonalisView::recentFilesChanged, this, [this] { RebuildFileMenu(); });

@@ -3,6 +3,7 @@
 // dragged by any free area, opens settings files dropped on it and asks
 // whether to save before it closes.
 #include "app/SonalisApp.h"
+#include "ui/TabDialog.h"
 
 #include <QMainWindow>
 #include <QPoint>
@@ -30,9 +31,10 @@ class CMainFrame : public QMainWindow {
     Q_OBJECT
 
 public:
-    // Creates the view and runs its initial update; `ports` are handed to the
-    // pages (serial devices named on the command line or emulated).
-    explicit CMainFrame(sonalis::CSonalisApp& app, const QStringList& ports = {}, QWidget* parent = nullptr);
+    // Creates the view with the tabs of `pages` and runs its initial update; `ports`
+    // are handed to the pages (serial devices named on the command line or emulated).
+    CMainFrame(sonalis::CSonalisApp& app, const PageTable& pages, const QStringList& ports = {},
+               QWidget* parent = nullptr);
 
     CSonalisView* view() const { return view_; }
     // Runs a menu command by its id; false for an unknown id.

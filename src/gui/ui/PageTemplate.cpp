@@ -245,32 +245,11 @@ QSize TemplatePixelSize(const PageTemplate& tmpl) {
     return {DluToPixelsX(tmpl.width), DluToPixelsY(tmpl.height)};
 }
 
-std::span<const int> TemplateIds() {
-    static constexpr std::array<int, 8> ids{101, 103, 105, 106, 108, 178, 179, 180};
-    return ids;
-}
-
 const PageTemplate& FindTemplate(int id) {
-    switch (id) {
-    case 101:
+    if (id == 101)
         return templates::Template101();
-    case 103:
-        return templates::Template103();
-    case 105:
-        return templates::Template105();
-    case 106:
-        return templates::Template106();
-    case 108:
-        return templates::Template108();
-    case 178:
+    if (id == 178)
         return templates::Template178();
-    case 179:
-        return templates::Template179();
-    case 180:
-        return templates::Template180();
-    default:
-        break;
-    }
     static const PageTemplate empty{};
     return empty;
 }

@@ -85,10 +85,9 @@ int DluToPixelsY(int y);
 QRect DluToPixels(const DlgRect& rect);
 QSize TemplatePixelSize(const PageTemplate& tmpl);
 
-// The registered templates: 101, 103, 105, 106, 108, 178, 179, 180. An
-// unknown id gives an empty template (id 0, no controls).
+// The shell's own templates, 101 (main form) and 178 (plot window); the pages'
+// layouts come with the pages. An unknown id gives an empty template (id 0, no controls).
 const PageTemplate& FindTemplate(int id);
-std::span<const int> TemplateIds();
 
 // Controls built from a template, by id. Several statics may share kStaticId;
 // lookups by id return the first control with that id.

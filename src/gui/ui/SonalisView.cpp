@@ -93,9 +93,7 @@ CSonalisView::~CSonalisView() {
 
 void CSonalisView::OnInitialUpdate() {
     CreatePlotWindow();
-    for (int tab = 0; tab < kTabCount; ++tab)
-        tabControl_->InsertItem(tab, QString::fromUtf8(kTabNames[static_cast<std::size_t>(tab)]));
-    tabControl_->CreatePages(app_, this);
+    tabControl_->CreatePages(app_, this, pages_, extraPorts_);
 
     liveModeDisplay_->SetTextColor(QColor(0, 255, 0));
     liveModeDisplay_->SetBackgroundColor(Qt::black);

@@ -7,6 +7,7 @@
 #include "ui/PageTemplate.h"
 #include "ui/Prompt.h"
 #include "ui/RecentFiles.h"
+#include "ui/TabDialog.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -80,9 +81,12 @@ public:
 
     // Shows the controls the form declares hidden (set list, set name, design list).
     void SetServiceMode(bool on);
-    // Serial ports named on the command line or opened by the emulated amplifier,
-    // handed to the pages when they are created.
-    void SetExtraPorts(const QStringList& ports) { extraPorts_ = ports; }
+    // The tabs to create, and the serial ports named on the command line or opened
+    // by the emulated amplifier, handed to the pages when they are created.
+    void SetPages(const PageTable& pages, const QStringList& ports) {
+        pages_ = pages;
+        extraPorts_ = ports;
+    }
     const QStringList& extraPorts() const { return extraPorts_; }
 
     // Clears 1156 and inserts the five descriptions, selecting the current set.
@@ -128,4 +132,5 @@ private:
     bool plotVisible_ = false;
     CRecentFileList recentFiles_;
     QStringList extraPorts_;
+    PageTable pages_;
 };

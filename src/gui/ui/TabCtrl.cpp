@@ -50,12 +50,17 @@ CTabDialog* eqCTabCtrl::page(int index) const {
     return index >= 0 && index < pageCount_ ? pages_[static_cast<std::size_t>(index)] : nullptr;
 }
 
-void eqCTabCtrl::CreatePages(sonalis::CSonalisApp& app, CSonalisView* view,
-                             const std::array<int, kTabCount>& templateIds) {
+void eqCTabCtrl::CreatePages(sonalis::CSonalisApp& app, CSonalisView* view, const PageTable& pages,
+                             const QStringList& ports) {
     pageCount_ = 0;
-    for (int tab = 0; tab < kTabCount; ++tab) {
-        const PageContext context{app, view, this, tab, templateIds[static_cast<std::size_t>(tab)]};
-        CTabDialog* created = CreatePage(context);
+    const int count = std::min<int>(kTabCount, static_cast<int>(pages.size()));
+    for (int tab = 0; tab < count; ++tab) {
+        const PageEntry& entry = pages[static_cast<std::size_t>(tab)];
+        if (GetItemCount() <= tab)
+            InsertItem(tab, QString::fromUtf8(entry.tabName));
+        static const PageTemplate empty{};
+        const PageContext context{app, view, this, entry.layout ? entry.layout() : empty, services_, ports, tab};
+        CTabDialog* created = CreatePage(entry, context);
         created->setVisible(false);
         pages_[static_cast<std::size_t>(pageCount_++)] = created;
     }

@@ -9,10 +9,6 @@
 
 class QTabBar;
 
-inline constexpr std::array<const char*, kTabCount> kTabNames{"Equalizing Input",  "Channel Config",
-                                                              "Equalizing Output", "Output Group",
-                                                              "Clip Detection",    "Communication"};
-
 class eqCTabCtrl : public QWidget {
     Q_OBJECT
 
@@ -26,11 +22,11 @@ public:
     QRect GetItemRect(int index) const;
     QTabBar* tabBar() const { return tabBar_; }
 
-    // Creates the six pages in tab order (registered factories or plain pages
-    // from `templateIds`), then runs their dialog initialisation in the same
-    // order, shows page 0 and places them.
-    void CreatePages(sonalis::CSonalisApp& app, CSonalisView* view,
-                     const std::array<int, kTabCount>& templateIds = kPageTemplateIds);
+    // Inserts a tab per row of `pages` and creates the pages in tab order, then
+    // runs their dialog initialisation in the same order, shows page 0 and places them.
+    void CreatePages(sonalis::CSonalisApp& app, CSonalisView* view, const PageTable& pages,
+                     const QStringList& ports = {});
+    PageServices& services() { return services_; }
     // Every page below the tab strip: left = item 0 left, top = item 0 bottom + 1,
     // to one pixel short of the client area's right and bottom; page 0 shown.
     void PlacePages();
@@ -57,4 +53,5 @@ private:
     int current_ = 0;
     int pageCount_ = 0;
     std::array<CTabDialog*, kTabCount> pages_{};
+    PageServices services_;
 };

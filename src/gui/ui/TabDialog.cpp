@@ -5,8 +5,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-CTabDialog::CTabDialog(int templateId, QWidget* parent, DialogKeys keys) : QWidget(parent), keys_(keys) {
-    const PageTemplate& tmpl = FindTemplate(templateId);
+CTabDialog::CTabDialog(const PageTemplate& tmpl, QWidget* parent, DialogKeys keys)
+    : QWidget(parent), keys_(keys) {
     resize(TemplatePixelSize(tmpl));
     controls_.build(tmpl, this);
 }
@@ -38,42 +38,10 @@ void CTabDialog::keyPressEvent(QKeyEvent* event) {
         OnCancel();
 }
 
-namespace {
-
-constexpr int kTabs = kTabCount;
-
-std::array<PageFactory, kTabs>& Factories() {
-    static std::array<PageFactory, kTabs> factories;
-    return factories;
-}
-
-} // namespace
-
-void RegisterPageFactory(int tab, PageFactory factory) {
-    if (tab >= 0 && tab < kTabs)
-        Factories()[static_cast<std::size_t>(tab)] = std::move(factory);
-}
-
-void ClearPageFactories() {
-    for (PageFactory& factory : Factories())
-        factory = nullptr;
-}
-
-bool HasPageFactory(int tab) {
-    return tab >= 0 && tab < kTabs && static_cast<bool>(Factories()[static_cast<std::size_t>(tab)]);
-}
-
-CTabDialog* CreatePage(const PageContext& context) {
-    CTabDialog* page = nullptr;
-    if (HasPageFactory(context.tab))
-        page = Factories()[static_cast<std::size_t>(context.tab)](context);
-    if (!page) {
-        const int id = context.templateId != 0 ? context.templateId
-                       : context.tab >= 0 && context.tab < kTabs
-                           ? kPageTemplateIds[static_cast<std::size_t>(context.tab)]
-                           : 0;
-        page = new CTabDialog(id, context.parent);
-    }
+CTabDialog* CreatePage(const PageEntry& entry, const PageContext& context) {
+    CTabDialog* page = entry.factory ? entry.factory(context) : nullptr;
+    if (!page)
+        page = new CTabDialog(context.layout, context.parent);
     if (page->parentWidget() != context.parent)
         page->setParent(context.parent);
     return page;

@@ -2,14 +2,15 @@
 // Base of every editor page in the view's tab control. A page is built from
 // its dialog template, paints the shared background behind transparent
 // static texts, and offers the two operations through which the application
-// makes it show a set. Pages plug in through factories registered by tab
-// index; a tab without a registered factory gets a plain CTabDialog.
+// makes it show a set. The program's pages are rows of one page table handed
+// to the main window; a row without a factory gets a plain CTabDialog.
 #include "ui/PageTemplate.h"
 
+#include <QStringList>
 #include <QWidget>
 
-#include <array>
 #include <functional>
+#include <vector>
 
 namespace sonalis {
 class CSonalisApp;
@@ -24,7 +25,8 @@ public:
     // Enter and Esc inside a page: ignored (most pages) or handed to OnOK / OnCancel.
     enum class DialogKeys { Ignore, Default };
 
-    explicit CTabDialog(int templateId, QWidget* parent = nullptr, DialogKeys keys = DialogKeys::Ignore);
+    explicit CTabDialog(const PageTemplate& layout, QWidget* parent = nullptr,
+                        DialogKeys keys = DialogKeys::Ignore);
 
     // Shows the current set again. Default: nothing.
     virtual void RefreshFromSet() {}
@@ -56,25 +58,47 @@ private:
     DialogKeys keys_;
 };
 
-// The six pages in tab order and their templates.
+// The six pages in tab order.
 inline constexpr int kTabCount = 6;
-inline constexpr std::array<int, kTabCount> kPageTemplateIds{105, 108, 103, 179, 180, 106};
+
+namespace sonalis {
+class ITransferEndpoint;
+}
+
+// What the output EQ page shows beside each channel row: the routing source chosen for it.
+class IRoutingLabels {
+public:
+    virtual ~IRoutingLabels() = default;
+    // Source text of record `record` (0..7) as the routing page shows it.
+    virtual void SetRoutingLabel(int record, const QString& source) = 0;
+};
+
+// Collaborators the pages hand each other through their context, never found by tab index.
+struct PageServices {
+    sonalis::ITransferEndpoint* link = nullptr; // the communication page's endpoint
+    IRoutingLabels* routingLabels = nullptr;    // the output EQ page's channel rows
+};
 
 // What a page factory gets to build its page.
 struct PageContext {
     sonalis::CSonalisApp& app;
     CSonalisView* view = nullptr; // null when a test builds a page alone
     QWidget* parent = nullptr;    // the tab control
-    int tab = 0;                  // 0 to 5
-    int templateId = 0;
+    const PageTemplate& layout;
+    PageServices& services;
+    QStringList ports; // serial devices named on the command line or emulated
+    int tab = 0;       // 0 to 5
 };
 
 using PageFactory = std::function<CTabDialog*(const PageContext&)>;
 
-// Page of tab `tab` (0 "Equalizing Input" ... 5 "Communication"). A later
-// registration for the same tab replaces the earlier one.
-void RegisterPageFactory(int tab, PageFactory factory);
-void ClearPageFactories();
-bool HasPageFactory(int tab);
-// The registered page, or a plain CTabDialog built from the tab's template.
-CTabDialog* CreatePage(const PageContext& context);
+// One tab: its name, its layout and the page built on it (none: the layout alone).
+struct PageEntry {
+    const char* tabName = "";
+    const PageTemplate& (*layout)() = nullptr;
+    PageFactory factory;
+};
+using PageTable = std::vector<PageEntry>;
+
+// The entry's page, or a plain CTabDialog showing its layout.
+CTabDialog* CreatePage(const PageEntry& entry, const PageContext& context);

@@ -14,6 +14,8 @@
 #include "ui/SonalisView.h"
 #include "ui/TabCtrl.h"
 
+#include "../../support/TestPages.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -42,6 +44,20 @@ using sonalis::sim::Fault;
 namespace {
 
 constexpr int kWaitMs = 15000;
+constexpr int kCommunicationTab = 5;
+
+// The program's layouts, with the communication and clip pages and what a test adds.
+PageTable gPages;
+void ClearPageFactories() {
+    gPages = PlainProgramPages();
+}
+void RegisterCommunicationPages() {
+    gPages[4] = ClipDetectPageEntry();
+    gPages[kCommunicationTab] = CommunicationPageEntry();
+}
+void RegisterPageFactory(int tab, PageFactory factory) {
+    gPages[static_cast<std::size_t>(tab)].factory = std::move(factory);
+}
 
 bool SameBlock(const TargetBlock& a, const TargetBlock& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
@@ -52,7 +68,7 @@ bool SameBlock(const TargetBlock& a, const TargetBlock& b) {
 class ShowingPage : public CTabDialog {
 public:
     explicit ShowingPage(const PageContext& context)
-        : CTabDialog(context.templateId, context.parent), app_(context.app) {}
+        : CTabDialog(context.layout, context.parent), app_(context.app) {}
     void RefreshFromSet() override {
         ++refreshes;
         shownGain = app_.current().inputGain;
@@ -140,7 +156,7 @@ protected:
         std::string error;
         ASSERT_TRUE(sim->Start(&error)) << error;
         const QString port = QString::fromStdString(sim->PortPath());
-        frame = std::make_unique<CMainFrame>(app, QStringList{port});
+        frame = std::make_unique<CMainFrame>(app, gPages, QStringList{port});
         frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
         view = frame->view();

@@ -1,5 +1,7 @@
 #include "controls/BitmapResource.h"
 
+#include "QtTestCase.h"
+
 #include <QtTest>
 
 namespace {
@@ -139,5 +141,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(BitmapResourcesTest)
+SONALIS_QTEST(BitmapResourcesTest)
 #include "tst_bitmap_resources.moc"

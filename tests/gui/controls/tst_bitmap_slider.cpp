@@ -3,6 +3,8 @@
 #include "controls/BitmapResource.h"
 #include "controls/BitmapSlider.h"
 
+#include "QtTestCase.h"
+
 #include <QtTest>
 
 namespace {
@@ -445,5 +447,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(BitmapSliderTest)
+SONALIS_QTEST(BitmapSliderTest)
 #include "tst_bitmap_slider.moc"

@@ -1,6 +1,8 @@
 #include "controls/BitmapSlider.h"
 #include "controls/InputBinding.h"
 
+#include "QtTestCase.h"
+
 #include <QLineEdit>
 #include <QtTest>
 
@@ -297,5 +299,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(InputBindingTest)
+SONALIS_QTEST(InputBindingTest)
 #include "tst_input_binding.moc"

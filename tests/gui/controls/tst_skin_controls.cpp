@@ -6,6 +6,8 @@
 #include "controls/ReadOnlyEdit.h"
 #include "controls/SkinButton.h"
 
+#include "QtTestCase.h"
+
 #include <QPaintEngine>
 #include <QSignalSpy>
 #include <QtTest>
@@ -499,5 +501,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SkinControlsTest)
+SONALIS_QTEST(SkinControlsTest)
 #include "tst_skin_controls.moc"

@@ -9,10 +9,13 @@
 #include "controls/BitmapSlider.h"
 #include "controls/SkinButton.h"
 #include "pages/input/InputEQ.h"
+#include "pages/table/ProgramPages.h"
 #include "ui/MainFrame.h"
 #include "ui/PlotDlg.h"
 #include "ui/Prompt.h"
 #include "ui/SonalisView.h"
+
+#include "QtTestCase.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -76,45 +79,23 @@ QString SetInputDifferences(const ParameterSet& expected, const ParameterSet& ac
     return out;
 }
 
-// Slider and edit ids used below.
-enum : int {
-    kBand60 = 1209,
-    kBand60Edit = 1226,
-    kBand1k = 1009,
-    kBand1kEdit = 1230,
-    kBass = 1212,
-    kBassEdit = 1049,
-    kTreble = 1219,
-    kGain = 1225,
-    kGainEdit = 1064,
-    kPreamp = 1238,
-    kPreampEdit = 1065,
-    kPoweramp = 1239,
-    kPowerampEdit = 1066,
-    kLineIn = 1240,
-    kLineInEdit = 1067,
-    kSuppression = 1241,
-    kSuppressionEdit = 1068,
-    kDetection = 1242,
-    kDetectionEdit = 1069,
-    kCrossover = 1338,
-    kCrossoverEdit = 1339,
-    kPone = 1340,
-    kPoneEdit = 1341,
-    kLower = 1342,
-    kLowerEdit = 1343,
-    kCompGain = 1005,
-    kCompGainEdit = 1344,
-    kExpander = 1015,
-    kExpanderEdit = 1041,
-    kFactor = 1016,
-    kFactorEdit = 1042,
-    kAttackEdit = 1043,
-    kReleaseEdit = 1044,
-    kDisable = 1345,
-    kEqButton = 1222,
-    kResetButton = 1223,
-};
+// The page's ids under the short names the cases use; the values come from the page's table.
+using namespace InputId;
+constexpr int kBand60 = kBands[0].slider, kBand60Edit = kBands[0].edit;
+constexpr int kBand1k = kBands[4].slider, kBand1kEdit = kBands[4].edit;
+constexpr int kBass = kTone[0].slider, kBassEdit = kTone[0].edit;
+constexpr int kTreble = kTone[2].slider;
+constexpr int kGain = Gain, kGainEdit = GainEdit, kPreamp = Preamp, kPreampEdit = PreampEdit;
+constexpr int kPoweramp = Poweramp, kPowerampEdit = PowerampEdit, kLineIn = LineIn, kLineInEdit = LineInEdit;
+constexpr int kSuppression = Suppression, kSuppressionEdit = SuppressionEdit;
+constexpr int kDetection = GainDetection, kDetectionEdit = GainDetectionEdit;
+constexpr int kCrossover = Crossover, kCrossoverEdit = CrossoverEdit, kPone = Pone, kPoneEdit = PoneEdit;
+constexpr int kLower = LowerLimit, kLowerEdit = LowerLimitEdit;
+constexpr int kCompGain = CompressorGain, kCompGainEdit = CompressorGainEdit;
+constexpr int kExpander = ExpanderLimit, kExpanderEdit = ExpanderLimitEdit;
+constexpr int kFactor = ExpanderFactor, kFactorEdit = ExpanderFactorEdit;
+constexpr int kAttackEdit = AttackEdit, kReleaseEdit = ReleaseEdit, kDisable = DisableCheck;
+constexpr int kEqButton = EqButton, kResetButton = ResetButton;
 
 } // namespace
 
@@ -123,7 +104,7 @@ const std::pair<int, int> kPairs[] = {
     {kBand60, kBand60Edit},
     {kBand1k, kBand1kEdit},
     {kBass, kBassEdit},
-    {kTreble, 1237},
+    {kTreble, kTone[2].edit},
     {kGain, kGainEdit},
     {kPreamp, kPreampEdit},
     {kPoweramp, kPowerampEdit},
@@ -505,48 +486,75 @@ private slots:
 
     // ---- typing --------------------------------------------------------------------
 
+    // Each case is committed once by leaving the edit and once by Return; afterwards
+    // the edit shows the value as stored (limited, read as the number rules say).
     void typedTextIsReadLimitedAndStored_data() {
         QTest::addColumn<int>("editId");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("position");
         QTest::addColumn<QString>("shownAfter");
-        QTest::newRow("bass 1.25") << int(kBassEdit) << "1.25" << -12 << "1.25";
-        QTest::newRow("bass -0.5") << int(kBassEdit) << "-0.5" << 5 << "-0.5";
-        QTest::newRow("band 25 limited") << int(kBand60Edit) << "25" << -200 << "25";
-        QTest::newRow("band -99 limited") << int(kBand60Edit) << "-99" << 200 << "-99";
-        QTest::newRow("gain letters skipped") << int(kGainEdit) << "-1x2.3y4" << 123 << "-1x2.3y4";
-        QTest::newRow("gain not a number") << int(kGainEdit) << "abc" << 0 << "abc";
-        QTest::newRow("gain empty") << int(kGainEdit) << "" << 0 << "";
-        QTest::newRow("gain second point") << int(kGainEdit) << "1.2.9" << -12 << "1.2.9";
-        QTest::newRow("gain minus not first") << int(kGainEdit) << "5-" << -50 << "5-";
-        QTest::newRow("preamp 7 limited") << int(kPreampEdit) << "7" << 0 << "0";
-        QTest::newRow("preamp -7") << int(kPreampEdit) << "-7" << 7 << "-7";
-        QTest::newRow("line-in -99 limited") << int(kLineInEdit) << "-99" << 60 << "-60";
-        QTest::newRow("poweramp -2 limited") << int(kPowerampEdit) << "-2" << 0 << "0";
-        QTest::newRow("poweramp 3") << int(kPowerampEdit) << "3" << -3 << "3";
-        QTest::newRow("suppression -21") << int(kSuppressionEdit) << "-21" << 7 << "-21";
-        QTest::newRow("suppression -10") << int(kSuppressionEdit) << "-10" << 3 << "-9";
-        QTest::newRow("suppression 6 limited") << int(kSuppressionEdit) << "6" << 0 << "0";
-        QTest::newRow("detection 4") << int(kDetectionEdit) << "4" << -4 << "4";
-        QTest::newRow("detection -4 limited") << int(kDetectionEdit) << "-4" << 0 << "0";
-        QTest::newRow("crossover 600") << int(kCrossoverEdit) << "600" << -600 << "600";
-        QTest::newRow("crossover 5 limited") << int(kCrossoverEdit) << "5" << -20 << "20";
-        QTest::newRow("crossover huge") << int(kCrossoverEdit) << "99999999999999999999999" << -600 << "600";
-        QTest::newRow("compressor gain 50 limited") << int(kCompGainEdit) << "50" << -400 << "40.0";
-        QTest::newRow("expander factor -12.3") << int(kFactorEdit) << "-12.3" << 123 << "-12.3";
+        QTest::addColumn<bool>("byReturn");
+        struct Case {
+            const char* name;
+            int editId;
+            const char* typed;
+            int position;
+            const char* shownAfter;
+        };
+        const Case cases[] = {
+            {"bass 1.25", kBassEdit, "1.25", -12, "1.2"},
+            {"bass -0.5", kBassEdit, "-0.5", 5, "-0.5"},
+            {"bass decimal comma", kBassEdit, "1,5", -15, "1.5"},
+            {"band 25 limited", kBand60Edit, "25", -200, "20.0"},
+            {"band -99 limited", kBand60Edit, "-99", 200, "-20.0"},
+            {"gain letters skipped", kGainEdit, "-1x2.3y4", 123, "-12.3"},
+            {"gain not a number", kGainEdit, "abc", 0, "0.0"},
+            {"gain empty", kGainEdit, "", 0, "0.0"},
+            {"gain second point", kGainEdit, "1.2.9", -12, "1.2"},
+            {"gain minus not first", kGainEdit, "5-", -50, "5.0"},
+            {"preamp 7 limited", kPreampEdit, "7", 0, "0"},
+            {"preamp -7", kPreampEdit, "-7", 7, "-7"},
+            {"line-in -99 limited", kLineInEdit, "-99", 60, "-60"},
+            {"poweramp -2 limited", kPowerampEdit, "-2", 0, "0"},
+            {"poweramp 3", kPowerampEdit, "3", -3, "3"},
+            {"suppression -21", kSuppressionEdit, "-21", 7, "-21"},
+            {"suppression -10", kSuppressionEdit, "-10", 3, "-9"},
+            {"suppression 6 limited", kSuppressionEdit, "6", 0, "0"},
+            {"detection 4", kDetectionEdit, "4", -4, "4"},
+            {"detection -4 limited", kDetectionEdit, "-4", 0, "0"},
+            {"crossover 600", kCrossoverEdit, "600", -600, "600"},
+            {"crossover 5 limited", kCrossoverEdit, "5", -20, "20"},
+            {"crossover huge", kCrossoverEdit, "99999999999999999999999", -600, "600"},
+            {"compressor gain 50 limited", kCompGainEdit, "50", -400, "40.0"},
+            {"expander factor -12.3", kFactorEdit, "-12.3", 123, "-12.3"},
+        };
+        for (const Case& c : cases)
+            for (const bool byReturn : {false, true})
+                QTest::newRow(qPrintable(QString::fromUtf8(c.name) + (byReturn ? " (Return)" : " (leave)")))
+                    << c.editId << QString::fromUtf8(c.typed) << c.position << QString::fromUtf8(c.shownAfter)
+                    << byReturn;
     }
     void typedTextIsReadLimitedAndStored() {
         QFETCH(int, editId);
         QFETCH(QString, typed);
         QFETCH(int, position);
         QFETCH(QString, shownAfter);
+        QFETCH(bool, byReturn);
         const int sliderId = SliderOf(editId);
         app->blockChanged = 0;
+        const int curvesBefore = curves.inputCalls;
         type(editId, typed);
         // Typing moves the slider only.
         QCOMPARE(slider(sliderId)->GetPos(), position);
         QCOMPARE(app->blockChanged.load(), std::uint8_t{0});
-        leave();
+        QCOMPARE(curves.inputCalls, curvesBefore);
+        if (byReturn) {
+            QTest::keyClick(edit(editId), Qt::Key_Return);
+            deliver();
+            QVERIFY(edit(editId)->hasFocus()); // Return commits in place
+        } else {
+            leave();
+        }
         QCOMPARE(slider(sliderId)->GetPos(), position);
         QCOMPARE(edit(editId)->text(), shownAfter);
         QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
@@ -558,7 +566,7 @@ private slots:
         typeAndLeave(kBand60Edit, QStringLiteral("25"));
         QCOMPARE(app->current().inputEqBands[0].gain, 20.0f);
         QCOMPARE(app->targetBlock.input[0].filterGains[3], std::int8_t{20});
-        QCOMPARE(edit(kBand60Edit)->text(), QStringLiteral("25"));
+        QCOMPARE(edit(kBand60Edit)->text(), QStringLiteral("20.0"));
     }
 
     void timeEditsAreReadOnLeavingAndLimited_data() {
@@ -710,9 +718,8 @@ private slots:
     // The whole program's start-up (every page initialised by the view) leaves the
     // input section of all five sets as the start-up sets have it, mirrored in the block.
     void programStartupAgreesWithStartupSets() {
-        RegisterInputPage();
         CSonalisApp shellApp;
-        CMainFrame frame(shellApp);
+        CMainFrame frame(shellApp, ProgramPages());
         QVERIFY(qobject_cast<CInputEQ*>(frame.view()->page(0)) != nullptr);
         const auto startup = StartupSets(0);
         for (int s = 0; s < kSetCount; ++s)
@@ -726,9 +733,8 @@ private slots:
 
     // In the program, the plot window's chart shows the input curve of every change, during a drag too.
     void plotWindowFollowsTheDragAndEveryChange() {
-        RegisterInputPage();
         CSonalisApp shellApp;
-        CMainFrame frame(shellApp);
+        CMainFrame frame(shellApp, ProgramPages());
         frame.show();
         frame.view()->OnShowPlot();
         auto* plot = qobject_cast<CPlotDlg*>(frame.view()->plotWindow());
@@ -787,9 +793,8 @@ private slots:
     // In the 1024 x 768 main window every control of the page is inside the page
     // and inside one frame, no two controls overlap, and no text is cut off.
     void layoutFitsTheMainWindowWithoutOverlapsOrClippedTexts() {
-        RegisterInputPage();
         CSonalisApp shellApp;
-        CMainFrame frame(shellApp);
+        CMainFrame frame(shellApp, ProgramPages());
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         QCOMPARE(frame.size(), QSize(kMainWidth, kMainHeight));
@@ -834,9 +839,12 @@ private slots:
             QVERIFY(e->fontMetrics().horizontalAdvance(QString::fromLatin1(text)) < e->width() - 4);
         }
         // Tone and equaliser run from low to high frequencies, left to right.
-        const int order[] = {kBass,   1218, kTreble, kBand60, 1210, 1211, 1008,
-                             kBand1k, 1010, 1011,    1012,    1013, 1014};
-        for (std::size_t i = 1; i < std::size(order); ++i)
+        std::vector<int> order;
+        for (const Band& band : kTone)
+            order.push_back(band.slider);
+        for (const Band& band : kBands)
+            order.push_back(band.slider);
+        for (std::size_t i = 1; i < order.size(); ++i)
             QVERIFY(shown->control(order[i - 1])->x() < shown->control(order[i])->x());
         // Each read-out sits under its slider.
         for (const auto& [sliderId, editId] : kPairs) {
@@ -902,5 +910,5 @@ int InputPageTest::StoredPosition(int sliderId) const {
     }
 }
 
-QTEST_MAIN(InputPageTest)
+SONALIS_QTEST(InputPageTest)
 #include "tst_input_page.moc"

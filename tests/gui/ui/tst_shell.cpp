@@ -12,6 +12,8 @@
 #include "ui/SonalisView.h"
 #include "ui/TabCtrl.h"
 
+#include "../../support/TestPages.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,13 +45,22 @@ using sonalis::ParameterSet;
 
 namespace {
 
+// The tabs the frame gets: the program's layouts, each page replaced as a test needs.
+PageTable gPages;
+void ClearPageFactories() {
+    gPages = PlainProgramPages();
+}
+void RegisterPageFactory(int tab, PageFactory factory) {
+    gPages[static_cast<std::size_t>(tab)].factory = std::move(factory);
+}
+
 // Records what the view asks of the pages, in order.
 std::vector<std::string> gPageLog;
 
 class RecordingPage : public CTabDialog {
 public:
     RecordingPage(const PageContext& context, DialogKeys keys)
-        : CTabDialog(context.templateId, context.parent, keys), tab_(context.tab) {
+        : CTabDialog(context.layout, context.parent, keys), tab_(context.tab) {
         gPageLog.push_back("construct " + std::to_string(tab_));
     }
     void OnInitDialog() override { gPageLog.push_back("init " + std::to_string(tab_)); }
@@ -109,7 +120,7 @@ protected:
     }
 
     void Start() {
-        frame = std::make_unique<CMainFrame>(app);
+        frame = std::make_unique<CMainFrame>(app, gPages);
         frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
         view = frame->view();

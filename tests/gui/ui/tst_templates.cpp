@@ -12,6 +12,7 @@
 #include "ui/SpinButton.h"
 #include "ui/TabCtrl.h"
 #include "ui/TabDialog.h"
+#include "pages/table/ProgramPages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,6 +31,26 @@
 
 namespace {
 
+// Every template of the program: the shell's own and each page's layout.
+std::vector<const PageTemplate*> AllTemplates() {
+    std::vector<const PageTemplate*> all{&FindTemplate(101), &FindTemplate(178)};
+    for (const PageEntry& entry : ProgramPages())
+        all.push_back(&entry.layout());
+    return all;
+}
+std::vector<int> TemplateIds() {
+    std::vector<int> ids;
+    for (const PageTemplate* tmpl : AllTemplates())
+        ids.push_back(tmpl->id);
+    return ids;
+}
+const PageTemplate& Layout(int id) {
+    for (const PageTemplate* tmpl : AllTemplates())
+        if (tmpl->id == id)
+            return *tmpl;
+    return FindTemplate(id); // the empty template
+}
+
 TEST(DialogUnits, MapEdgesSeparatelyWithRounding) {
     struct Case {
         DlgRect dlu;
@@ -46,29 +67,29 @@ TEST(DialogUnits, MapEdgesSeparatelyWithRounding) {
         EXPECT_EQ(DluToPixels(c.dlu), c.pixels)
             << c.dlu.x << "," << c.dlu.y << "," << c.dlu.width << "," << c.dlu.height;
     }
-    EXPECT_EQ(TemplatePixelSize(FindTemplate(101)), QSize(1013, 665)); // 675 x 409
-    EXPECT_EQ(TemplatePixelSize(FindTemplate(106)), QSize(993, 471));  // 662 x 290
+    EXPECT_EQ(TemplatePixelSize(Layout(101)), QSize(1013, 665)); // 675 x 409
+    EXPECT_EQ(TemplatePixelSize(Layout(106)), QSize(993, 471));  // 662 x 290
 }
 
 TEST(Templates, RegistryHoldsTheEightTemplates) {
     std::set<int> ids;
     for (int id : TemplateIds()) {
-        const PageTemplate& tmpl = FindTemplate(id);
+        const PageTemplate& tmpl = Layout(id);
         EXPECT_EQ(tmpl.id, id);
         EXPECT_FALSE(tmpl.controls.empty()) << id;
         EXPECT_GT(tmpl.width, 0);
         ids.insert(id);
     }
     EXPECT_EQ(ids, (std::set<int>{101, 103, 105, 106, 108, 178, 179, 180}));
-    EXPECT_EQ(FindTemplate(999).id, 0);
-    EXPECT_TRUE(FindTemplate(999).controls.empty());
-    EXPECT_STREQ(FindTemplate(178).caption, "Plot");
+    EXPECT_EQ(Layout(999).id, 0);
+    EXPECT_TRUE(Layout(999).controls.empty());
+    EXPECT_STREQ(Layout(178).caption, "Plot");
 }
 
 // Every addressed control appears once, and every control lies inside its template.
 TEST(Templates, IdsAreUniqueAndControlsFitTheirTemplate) {
     for (int id : TemplateIds()) {
-        const PageTemplate& tmpl = FindTemplate(id);
+        const PageTemplate& tmpl = Layout(id);
         std::set<int> seen;
         for (const ControlSpec& spec : tmpl.controls) {
             if (spec.id != kStaticId) {
@@ -106,7 +127,7 @@ TEST(Templates, DeclareTheControlsThePagesAddress) {
         {178, {1360, 1361, 1362, 1258}},
     };
     for (const auto& [templateId, ids] : required) {
-        const PageTemplate& tmpl = FindTemplate(templateId);
+        const PageTemplate& tmpl = Layout(templateId);
         for (int id : ids) {
             bool found = false;
             for (const ControlSpec& spec : tmpl.controls)
@@ -160,9 +181,9 @@ TEST(TemplateBuilder, BuildsEveryTemplateWithIdsAndPixelRectangles) {
     for (int templateId : TemplateIds()) {
         QWidget host;
         TemplateControls controls;
-        controls.build(FindTemplate(templateId), &host);
+        controls.build(Layout(templateId), &host);
         EXPECT_EQ(controls.templateId(), templateId);
-        const PageTemplate& tmpl = FindTemplate(templateId);
+        const PageTemplate& tmpl = Layout(templateId);
         ASSERT_EQ(controls.all().size(), tmpl.controls.size());
         for (std::size_t i = 0; i < tmpl.controls.size(); ++i) {
             const ControlSpec& spec = tmpl.controls[i];
@@ -220,7 +241,7 @@ TEST(TemplateBuilder, BuildsEveryTemplateWithIdsAndPixelRectangles) {
 TEST(TemplateBuilder, TextsFlagsAndLookups) {
     QWidget host;
     TemplateControls controls;
-    controls.build(FindTemplate(106), &host);
+    controls.build(Layout(106), &host);
     auto* log = controls.get<QListWidget>(1246);
     ASSERT_NE(log, nullptr);
     EXPECT_EQ(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
@@ -235,7 +256,7 @@ TEST(TemplateBuilder, TextsFlagsAndLookups) {
     // Multi-line texts written with "\r\n" show as lines; statics never take the mouse.
     QWidget routing;
     TemplateControls routingControls;
-    routingControls.build(FindTemplate(108), &routing);
+    routingControls.build(Layout(108), &routing);
     bool legendFound = false;
     for (const auto& [id, widget] : routingControls.all()) {
         if (auto* label = qobject_cast<QLabel*>(widget); label && id == kStaticId) {
@@ -250,7 +271,7 @@ TEST(TemplateBuilder, TextsFlagsAndLookups) {
 TEST(TemplateBuilder, SkinnedRadiosShareOneGroup) {
     QWidget host;
     TemplateControls controls;
-    controls.build(FindTemplate(103), &host);
+    controls.build(Layout(103), &host);
     const int radios[] = {1097, 1083, 1084, 1085, 1086, 1087, 1078, 1079};
     const int group = controls.get<CxSkinButton>(radios[0])->GetRadioGroup();
     EXPECT_NE(group, 0);
@@ -283,7 +304,7 @@ TEST(SharedBackground, CentresTheImageWithIntegerDivision) {
 // A page shows the middle of the image for its own size; a larger one leaves the borders uncovered.
 TEST(SharedBackground, PagesPaintTheCentreOfTheImage) {
     const QImage image = LoadBitmapResource(BitmapId::Background).toImage();
-    CTabDialog page(0); // no controls in front of the background
+    CTabDialog page(Layout(0)); // no controls in front of the background
     page.resize(993, 471);
     const QImage shown = page.grab().toImage();
     for (const QPoint p : {QPoint(0, 0), QPoint(500, 200), QPoint(992, 470)})

@@ -1,8 +1,7 @@
 // "Channel Config" page: routing of the signal sources to the eight outputs,
 // the surround decoder and the long turn-off delay.
-#include "res/templates/Templates.h"
+#include "pages/output/OutputLayouts.h"
 
-namespace templates {
 namespace {
 
 using K = ControlKind;
@@ -74,9 +73,7 @@ constexpr ControlSpec kControls[] = {
 
 } // namespace
 
-const PageTemplate& Template108() {
+const PageTemplate& AudioRouterLayout() {
     static const PageTemplate tmpl{108, "", 662, 290, kControls};
     return tmpl;
 }
-
-} // namespace templates

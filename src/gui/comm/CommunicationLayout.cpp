@@ -1,8 +1,7 @@
 // "Communication" page: target RAM slots, software update, the log, the port
 // and the version read-outs.
-#include "res/templates/Templates.h"
+#include "comm/Communication.h"
 
-namespace templates {
 namespace {
 
 using K = ControlKind;
@@ -55,9 +54,7 @@ constexpr ControlSpec kControls[] = {
 
 } // namespace
 
-const PageTemplate& Template106() {
+const PageTemplate& CommunicationLayout() {
     static const PageTemplate tmpl{106, "", 662, 290, kControls};
     return tmpl;
 }
-
-} // namespace templates

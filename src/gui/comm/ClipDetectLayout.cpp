@@ -1,8 +1,7 @@
 // "Clip Detection" page: the on/off switch and one red/green indicator pair
 // per amplifier, stage and channel (the green one shown, the red one hidden).
-#include "res/templates/Templates.h"
+#include "comm/ClipDetectDlg.h"
 
-namespace templates {
 namespace {
 
 using K = ControlKind;
@@ -113,9 +112,7 @@ constexpr ControlSpec kControls[] = {
 
 } // namespace
 
-const PageTemplate& Template180() {
+const PageTemplate& ClipDetectLayout() {
     static const PageTemplate tmpl{180, "", 662, 290, kControls};
     return tmpl;
 }
-
-} // namespace templates

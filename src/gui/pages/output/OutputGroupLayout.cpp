@@ -1,8 +1,7 @@
 // "Output Group" page: output gain and output delay of the eight channels,
 // each with its group selector.
-#include "res/templates/Templates.h"
+#include "pages/output/OutputLayouts.h"
 
-namespace templates {
 namespace {
 
 using K = ControlKind;
@@ -121,9 +120,7 @@ constexpr ControlSpec kControls[] = {
 
 } // namespace
 
-const PageTemplate& Template179() {
+const PageTemplate& OutputGroupLayout() {
     static const PageTemplate tmpl{179, "", 662, 290, kControls};
     return tmpl;
 }
-
-} // namespace templates

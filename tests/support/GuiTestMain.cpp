@@ -1,7 +1,6 @@
-// GoogleTest main for the shell tests: an offscreen QApplication, the "."
-// decimal point, the dark theme and a private profile directory so the
+// The GoogleTest main of every GUI test: an offscreen QApplication, the "."
+// decimal point and a private profile directory so the
 // recent-file list never touches the user's settings.
-#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -21,6 +20,5 @@ int main(int argc, char** argv) {
     QTemporaryDir profile;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, profile.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, profile.path());
-    ApplyDarkTheme(app);
     return RUN_ALL_TESTS();
 }

@@ -1,8 +1,7 @@
 // "Equalizing Output" page: channel rows, the eight parametric filter columns,
 // both crossovers, volume and phase, the (hidden) channel delay and the limiter.
-#include "res/templates/Templates.h"
+#include "pages/output/OutputLayouts.h"
 
-namespace templates {
 namespace {
 
 using K = ControlKind;
@@ -207,9 +206,7 @@ constexpr ControlSpec kControls[] = {
 
 } // namespace
 
-const PageTemplate& Template103() {
+const PageTemplate& OutputEQLayout() {
     static const PageTemplate tmpl{103, "", 662, 290, kControls};
     return tmpl;
 }
-
-} // namespace templates

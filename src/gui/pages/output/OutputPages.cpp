@@ -1,0 +1,16 @@
+#include "pages/output/OutputPages.h"
+
+#include "pages/output/OutputLayouts.h"
+
+// Layout only until each page is built on it.
+PageEntry AudioRouterPageEntry() {
+    return {"Channel Config", &AudioRouterLayout, {}};
+}
+
+PageEntry OutputEQPageEntry() {
+    return {"Equalizing Output", &OutputEQLayout, {}};
+}
+
+PageEntry OutputGroupPageEntry() {
+    return {"Output Group", &OutputGroupLayout, {}};
+}

@@ -1,0 +1,10 @@
+#include "pages/table/ProgramPages.h"
+
+#include "comm/Communication.h"
+#include "pages/input/InputEQ.h"
+#include "pages/output/OutputPages.h"
+
+PageTable ProgramPages() {
+    return {InputPageEntry(),       AudioRouterPageEntry(), OutputEQPageEntry(),
+            OutputGroupPageEntry(), ClipDetectPageEntry(),  CommunicationPageEntry()};
+}

@@ -1,0 +1,254 @@
+#include "ui/BindingPage.h"
+
+#include "app/SonalisApp.h"
+#include "controls/BitmapResource.h"
+#include "controls/BitmapSlider.h"
+#include "controls/InputBinding.h"
+#include "controls/ReadOnlyEdit.h"
+#include "controls/SkinButton.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// trunc(x) for any float, limited so the conversion to an integer is defined.
+std::int64_t TruncLimited(float x) {
+    if (std::isnan(x))
+        return 0;
+    return static_cast<std::int64_t>(std::trunc(std::clamp(x, -1.0e12f, 1.0e12f)));
+}
+
+// -p / 10 in single precision; never a negative zero.
+float TenthsValue(int position) {
+    return position == 0 ? 0.0f : static_cast<float>(-position) / 10.0f;
+}
+
+} // namespace
+
+CBindingPage::CBindingPage(sonalis::CSonalisApp& app, const PageTemplate& layout, QWidget* parent,
+                           DialogKeys keys)
+    : CTabDialog(layout, parent, keys), app_(app) {}
+
+CBindingPage::~CBindingPage() {
+    // The children outlive this part of the page; none of their late signals may reach it.
+    for (const auto& [id, widget] : controls().all()) {
+        widget->removeEventFilter(this);
+        widget->disconnect(this);
+    }
+}
+
+CBitmapSlider* CBindingPage::slider(const ValueBinding& row) const {
+    return row.sliderId != 0 ? control<CBitmapSlider>(row.sliderId) : nullptr;
+}
+
+QLineEdit* CBindingPage::edit(const ValueBinding& row) const {
+    return row.editId != 0 ? control<QLineEdit>(row.editId) : nullptr;
+}
+
+const ValueBinding* CBindingPage::findValue(int id) const {
+    for (const ValueBinding& row : values_)
+        if ((row.sliderId != 0 && row.sliderId == id) || (row.editId != 0 && row.editId == id))
+            return &row;
+    return nullptr;
+}
+
+QString CBindingPage::PositionText(const ValueBinding& row, int position, bool whole) {
+    if (row.tenthsPerStep == 1) {
+        const float value = TenthsValue(position);
+        return whole ? QString::number(static_cast<int>(std::trunc(value))) : EditNumber::Format(value, 1);
+    }
+    return QString::number(-static_cast<std::int64_t>(position) * row.tenthsPerStep / 10);
+}
+
+std::int64_t CBindingPage::TypedPosition(const ValueBinding& row, const QString& text) {
+    const std::int64_t tenths = TruncLimited(EditNumber::ReadTenTimes(text));
+    return -tenths / std::max(1, row.tenthsPerStep);
+}
+
+int CBindingPage::Limit(const ValueBinding& row, std::int64_t position) const {
+    return static_cast<int>(std::clamp<std::int64_t>(position, row.minimum, row.maximum));
+}
+
+void CBindingPage::Bind(std::vector<ValueBinding> values, std::vector<ChoiceBinding> choices) {
+    values_ = std::move(values);
+    choices_ = std::move(choices);
+    for (const ValueBinding& row : values_) {
+        const ValueBinding* r = &row;
+        if (CBitmapSlider* s = slider(row)) {
+            // Queued, so each handler runs after the slider's own, as a posted message would.
+            connect(
+                s, &CBitmapSlider::moving, this, [this, r](int p) { OnSlider(*r, p, Trigger::Moving); },
+                Qt::QueuedConnection);
+            connect(
+                s, &CBitmapSlider::moved, this, [this, r](int p) { OnSlider(*r, p, Trigger::Moved); },
+                Qt::QueuedConnection);
+            if (row.flags & binding::ReleaseCommits)
+                connect(s, &CBitmapSlider::released, this,
+                        [this, r](int p) { OnSlider(*r, p, Trigger::Moved); });
+        }
+        if (QLineEdit* e = edit(row)) {
+            e->installEventFilter(this);
+            connect(e, &QLineEdit::textChanged, this, [this, r] { OnEditChanged(*r); });
+            // Return commits exactly as leaving the edit does.
+            connect(e, &QLineEdit::returnPressed, this, [this, r] { OnEditCommit(*r); });
+        }
+    }
+    for (const ChoiceBinding& row : choices_) {
+        const ChoiceBinding* r = &row;
+        QWidget* w = control(row.id);
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            connect(button, &QAbstractButton::clicked, this,
+                    [this, r, button] { OnChoice(*r, button->isChecked() ? 1 : 0); });
+        else if (auto* combo = qobject_cast<QComboBox*>(w))
+            connect(combo, &QComboBox::activated, this, [this, r](int index) { OnChoice(*r, index); });
+    }
+}
+
+void CBindingPage::SetUpBoundControls() {
+    for (const ValueBinding& row : values_) {
+        if (CBitmapSlider* s = slider(row)) {
+            s->SetRange(row.minimum, row.maximum);
+            const bool vertical = s->IsVertical();
+            s->SetBitmapChannel(vertical ? BitmapId::ChannelVertical : BitmapId::ChannelHorizontal);
+            s->SetBitmapThumb(vertical ? BitmapId::ThumbVertical : BitmapId::ThumbHorizontal);
+        }
+        if (auto* e = qobject_cast<CReadOnlyEdit*>(edit(row))) {
+            e->SetTextColor(QColor(0, 255, 0));
+            e->SetBackgroundColor(Qt::black);
+        }
+    }
+}
+
+void CBindingPage::SetEditText(QLineEdit* e, const QString& text) {
+    if (e == nullptr)
+        return;
+    const std::uint8_t wasBusy = busy;
+    busy = 1;
+    e->setText(text);
+    busy = wasBusy;
+}
+
+void CBindingPage::ShowStored(const ValueBinding& row) {
+    if (row.read)
+        SetEditText(edit(row), PositionText(row, Limit(row, row.read(app_.current()))));
+}
+
+void CBindingPage::OnSlider(const ValueBinding& row, int position, Trigger trigger) {
+    Apply(row, position, trigger);
+    if (trigger == Trigger::Moved)
+        OnCommitted(row.sliderId);
+}
+
+void CBindingPage::Apply(const ValueBinding& row, int position, Trigger trigger) {
+    if ((row.flags & binding::Guarded) && busy != 0)
+        return;
+    const std::uint8_t wasBusy = busy;
+    if (row.flags & binding::Guarded)
+        busy = 1;
+    const bool moving = trigger == Trigger::Moving;
+    SetEditText(edit(row), PositionText(row, position, moving && (row.flags & binding::WholeWhileDragging)));
+    if (!moving || !(row.flags & binding::StoresOnRelease))
+        row.write(position, !moving || (row.flags & binding::MarksWhileDragging) ? 1 : 0);
+    busy = wasBusy;
+}
+
+void CBindingPage::OnEditChanged(const ValueBinding& row) {
+    if (busy != 0)
+        return;
+    busy = 1;
+    if (CBitmapSlider* s = slider(row); s && edit(row))
+        s->SetPos(Limit(row, TypedPosition(row, edit(row)->text())));
+    busy = 0;
+}
+
+void CBindingPage::OnEditCommit(const ValueBinding& row) {
+    QLineEdit* e = edit(row);
+    if (e == nullptr)
+        return;
+    const int position = Limit(row, TypedPosition(row, e->text()));
+    if (CBitmapSlider* s = slider(row)) {
+        const std::uint8_t wasBusy = busy;
+        busy = 1;
+        s->SetPos(position);
+        busy = wasBusy;
+    }
+    if ((row.flags & binding::Guarded) && busy != 0)
+        return;
+    const std::uint8_t wasBusy = busy;
+    if (row.flags & binding::Guarded)
+        busy = 1;
+    row.write(position, 1);
+    busy = wasBusy;
+    // The read-out tells what was stored: limited, as the number rules read it.
+    ShowStored(row);
+    OnCommitted(row.editId);
+}
+
+void CBindingPage::OnChoice(const ChoiceBinding& row, int index) {
+    if (busy != 0)
+        return;
+    row.write(index);
+    OnCommitted(row.id);
+}
+
+bool CBindingPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut) {
+        for (const ValueBinding& row : values_)
+            if (edit(row) == watched) {
+                OnEditCommit(row);
+                break;
+            }
+    }
+    return CTabDialog::eventFilter(watched, event);
+}
+
+void CBindingPage::Place(const ValueBinding& row, std::int64_t position) {
+    const int limited = Limit(row, position);
+    if (CBitmapSlider* s = slider(row))
+        s->SetPos(limited);
+    Apply(row, limited, Trigger::Moved);
+}
+
+void CBindingPage::PlaceChoice(const ChoiceBinding& row, int index) {
+    QWidget* w = control(row.id);
+    const std::uint8_t wasBusy = busy;
+    busy = 1;
+    if (auto* skin = qobject_cast<CxSkinButton*>(w))
+        skin->SetCheck(index != 0);
+    else if (auto* button = qobject_cast<QAbstractButton*>(w))
+        button->setChecked(index != 0);
+    else if (auto* combo = qobject_cast<QComboBox*>(w))
+        combo->setCurrentIndex(index);
+    busy = wasBusy;
+    row.write(index);
+}
+
+void CBindingPage::ShowBound(const sonalis::ParameterSet& set) {
+    // A copy: storing a row changes the current set, which may be `set` itself.
+    const sonalis::ParameterSet source = set;
+    for (const ValueBinding& row : values_)
+        if (row.read && !(row.flags & binding::SkipOnShow))
+            Place(row, row.read(source));
+    for (const ChoiceBinding& row : choices_)
+        if (row.read && !(row.flags & binding::SkipOnShow))
+            PlaceChoice(row, row.read(source));
+}
+
+void CBindingPage::RefreshFromSet() {
+    ShowSet(static_cast<int>(app_.currentSet));
+}
+
+void CBindingPage::ShowSet(int set) {
+    if (set < 0 || set >= sonalis::kSetCount)
+        return;
+    // Loading goes on even when the lock cannot be had in time.
+    auto setLock = app_.LockSetMutex(1000);
+    ShowBound(app_.sets[set]);
+}
