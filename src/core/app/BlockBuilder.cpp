@@ -33,6 +33,28 @@ void PackOutputDelay(const OutputChannel& channel, OutputBlock& out) {
     out.delaySamples = DelayToSamples(channel.delay + channel.outputDelay);
 }
 
+void UnpackOutput(const OutputBlock& in, OutputChannel& channel) {
+    for (int f = 0; f < kFiltersPerOutput; ++f) {
+        FilterParams& filter = channel.filters[f];
+        filter.kind = in.filters[f].kind;
+        filter.frequency = in.filters[f].frequency;
+        std::memcpy(&filter.gain, &in.filters[f].gain, sizeof(float));
+        std::memcpy(&filter.quality, &in.filters[f].quality, sizeof(float));
+        filter.bypass = in.filters[f].bypass;
+    }
+    for (int x = 0; x < 2; ++x) {
+        channel.crossovers[x].enabled = in.crossovers[x].enabled;
+        channel.crossovers[x].passMode = in.crossovers[x].passMode;
+        channel.crossovers[x].frequency = in.crossovers[x].frequency;
+        channel.crossovers[x].order = in.crossovers[x].order;
+    }
+    channel.volume = DecodeGain(in.gainCode) - channel.outputGain;
+    const float delay = static_cast<float>(static_cast<double>(in.delaySamples) / kSamplesPerMs) - channel.outputDelay;
+    channel.delay = delay > 0.0f ? delay : 0.0f;
+    channel.mute = in.mute != 0 ? 1 : 0;
+    channel.invertPhase = in.invertPhase != 0 ? 1 : 0;
+}
+
 void DesignEqFilter(IcoefficientGenerator& gen, const FilterParams& filter, BiquadCoefficients& out) {
     gen.calcEqFilter(PackedWord(filter), filter.gain, filter.quality, FilterFourthWord(filter), out);
 }
@@ -59,6 +81,17 @@ void PackInputGainBytes(const ParameterSet& set, TargetBlock& block) {
     block.gainDetectionLevel = set.gainDetectionLevel;
 }
 
+void UnpackInputGains(const TargetBlock& block, ParameterSet& set) {
+    for (int i = 0; i < kInputFilterCount; ++i)
+        InputFilter(set, i).gain = static_cast<float>(block.input[0].filterGains[InputGainPosition(i)]);
+    set.inputGain = static_cast<float>(block.input[0].inputGain);
+    set.preampGain = block.preampGain;
+    set.powerampGain = block.powerampGain;
+    set.lineInGain = block.lineInGain;
+    set.suppressionStep = block.suppressionStep;
+    set.gainDetectionLevel = block.gainDetectionLevel;
+}
+
 void PackCompressorFields(const Compressor& c, TargetBlock& block) {
     for (CompressorBlock& out : block.compressor) {
         out.pone = c.pone;
@@ -70,6 +103,19 @@ void PackCompressorFields(const Compressor& c, TargetBlock& block) {
         out.releaseTime = c.releaseTime;
         out.compressorEnabled = c.compressorEnabled;
     }
+}
+
+void UnpackCompressor(const TargetBlock& block, Compressor& c) {
+    const CompressorBlock& in = block.compressor[0];
+    c.pone = in.pone;
+    c.compressorGain = in.compressorGain;
+    c.compressorLowerLimit = in.compressorLowerLimit;
+    c.expanderFactor = in.expanderFactor;
+    c.expanderUpperLimit = in.expanderUpperLimit;
+    c.attackTime = in.attackTime;
+    c.releaseTime = in.releaseTime;
+    c.compressorEnabled = in.compressorEnabled;
+    c.compressorCrossover = block.compressorCrossover[0];
 }
 
 void PackCompressorCrossover(std::uint16_t frequency, coeffBZT2& gen, TargetBlock& block) {
@@ -89,6 +135,10 @@ void PackRoutingCodes(const ParameterSet& set, TargetBlock& block) {
     for (int r = 0; r < kOutputCount; ++r) block.routingCodes[r] = RoutingCode(set.routing[r], set.surroundOff != 0);
 }
 
+void UnpackRoutingCodes(const TargetBlock& block, ParameterSet& set) {
+    for (int r = 0; r < kOutputCount; ++r) set.routing[r] = static_cast<std::uint8_t>(block.routingCodes[r]);
+}
+
 void PackSurround(const ParameterSet& set, TargetBlock& block) {
     block.roomSize = set.roomSize;
     block.surroundMode = set.surroundMode;
@@ -101,9 +151,26 @@ void PackSurround(const ParameterSet& set, TargetBlock& block) {
     block.useRearForSurround = set.useRearForSurround;
 }
 
+void UnpackSurround(const TargetBlock& block, ParameterSet& set) {
+    set.roomSize = static_cast<std::uint8_t>(block.roomSize);
+    set.surroundMode = static_cast<std::uint8_t>(block.surroundMode);
+    set.useRearForSurround = block.useRearForSurround;
+    set.surroundDelay2 = block.surroundDelay2;
+    for (int m = 0; m < kSurroundModes; ++m) {
+        for (int g = 0; g < kDecoderGainsPerMode; ++g) set.decoderGains[m][g] = block.decoderGains[g];
+        for (int r = 0; r < kRoomSizes; ++r) set.surroundDelay1[m][r] = block.surroundDelay1;
+    }
+}
+
 void PackTurnOffDelay(std::uint16_t ms, TargetBlock& block) {
     block.turnOffDelayMs = ms;
     block.turnOffDelaySamples = TurnOffDelaySamples(ms);
+}
+
+void UnpackTurnOffDelay(const TargetBlock& block, ParameterSet& set) {
+    set.turnOffDelay = block.turnOffDelayMs;
+    set.turnOffDelayMode = block.turnOffDelayMode;
+    set.channels78Off = block.channels78Off;
 }
 
 std::int32_t OutputGainTenths(float db) {
@@ -125,6 +192,16 @@ void PackGroups(const ParameterSet& set, TargetBlock& block) {
         block.outputDelay[r] = OutputDelayTenths(ch.outputDelay);
         block.outputGainGroup[r] = static_cast<std::uint8_t>(ch.outputGainGroup);
         block.outputDelayGroup[r] = static_cast<std::uint8_t>(ch.outputDelayGroup);
+    }
+}
+
+void UnpackGroups(const TargetBlock& block, ParameterSet& set) {
+    for (int r = 0; r < kOutputCount; ++r) {
+        OutputChannel& ch = set.outputs[r];
+        ch.outputGain = static_cast<float>(block.outputGain[r]) / 10.0f;
+        ch.outputDelay = static_cast<float>(block.outputDelay[r]) / 10.0f;
+        ch.outputGainGroup = block.outputGainGroup[r];
+        ch.outputDelayGroup = block.outputDelayGroup[r];
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Packing of set fields into the target block. The conversions and the pages
-// use these pieces for single fields; BuildTargetBlock uses all of them and is
-// the reference for "the block mirrors the set".
+// Packing of set fields into the target block, and unpacking back, each
+// unpack next to its pack. The conversions and the pages use these pieces for
+// single fields; BuildTargetBlock uses all of them and is the reference for
+// "the block mirrors the set"; LoadSetFromBlock is made of the unpacks.
 #include "app/ParameterSet.h"
 #include "app/TargetBlock.h"
 #include "dsp/CoefficientGenerator.h"
@@ -10,6 +11,9 @@ namespace sonalis {
 
 void PackOutputGain(const OutputChannel& channel, OutputBlock& out);
 void PackOutputDelay(const OutputChannel& channel, OutputBlock& out);
+// The channel's records, volume, delay, mute and phase back from its block record; the
+// group values must be unpacked first, since volume and delay are what remains of the totals.
+void UnpackOutput(const OutputBlock& in, OutputChannel& channel);
 void DesignEqFilter(IcoefficientGenerator& gen, const FilterParams& filter, BiquadCoefficients& out);
 void DesignCrossover(IcoefficientGenerator& gen, const CrossoverParams& crossover, BiquadCoefficients& out);
 
@@ -17,19 +21,30 @@ void DesignCrossover(IcoefficientGenerator& gen, const CrossoverParams& crossove
 void PackInputGain(float db, TargetBlock& block);
 void PackInputFilterGain(int index, float db, TargetBlock& block);
 void PackInputGainBytes(const ParameterSet& set, TargetBlock& block); // preamp..gain detection
+// The thirteen filter gains and the input gain (whole dB), and the gain bytes.
+void UnpackInputGains(const TargetBlock& block, ParameterSet& set);
 
 // Compressor fields in both copies (without the crossover filters).
 void PackCompressorFields(const Compressor& compressor, TargetBlock& block);
 // Crossover words and the band-split filters (high-pass at trunc(0.9 f),
 // low-pass at trunc(1.1 f)) in both compressor copies, designed by `gen`.
 void PackCompressorCrossover(std::uint16_t frequency, coeffBZT2& gen, TargetBlock& block);
+// The compressor fields and crossover word of the first copy.
+void UnpackCompressor(const TargetBlock& block, Compressor& compressor);
 
 void PackRoutingCodes(const ParameterSet& set, TargetBlock& block);
+// The codes as sources, as the amplifier keeps them (no remapping back).
+void UnpackRoutingCodes(const TargetBlock& block, ParameterSet& set);
 // Room size, mode, decoder gains and delay size 1 of the current mode and room, delay 2, rear flag.
 void PackSurround(const ParameterSet& set, TargetBlock& block);
+// The block carries one mode's table entries: they go to every mode and room.
+void UnpackSurround(const TargetBlock& block, ParameterSet& set);
 void PackTurnOffDelay(std::uint16_t ms, TargetBlock& block);
+// Turn-off delay and its mode, and the channels 7/8 switch.
+void UnpackTurnOffDelay(const TargetBlock& block, ParameterSet& set);
 // Group words 3304..3383: gain in tenths of a dB, delay in tenths of a ms, group bytes.
 void PackGroups(const ParameterSet& set, TargetBlock& block);
+void UnpackGroups(const TargetBlock& block, ParameterSet& set);
 std::int32_t OutputGainTenths(float db);
 std::uint32_t OutputDelayTenths(float ms);
 

@@ -4,6 +4,7 @@
 #include "app/Encoding.h"
 #include "app/Md5.h"
 
+#include <cassert>
 #include <chrono>
 #include <span>
 #include <thread>
@@ -315,79 +316,52 @@ void CSonalisApp::LoadSetFromBlock() {
     auto lock = LockBlock();
     ParameterSet& set = current();
     const TargetBlock& b = targetBlock;
-
-    for (int i = 0; i < kInputFilterCount; ++i) {
-        InputFilter(set, i).gain = static_cast<float>(b.input[0].filterGains[InputGainPosition(i)]);
-    }
-    set.inputGain = static_cast<float>(b.input[0].inputGain);
-
-    set.preampGain = b.preampGain;
-    set.powerampGain = b.powerampGain;
-    set.lineInGain = b.lineInGain;
-    set.suppressionStep = b.suppressionStep;
-    set.gainDetectionLevel = b.gainDetectionLevel;
-
-    const CompressorBlock& cb = b.compressor[0];
-    Compressor& c = set.compressor;
-    c.pone = cb.pone;
-    c.compressorGain = cb.compressorGain;
-    c.compressorLowerLimit = cb.compressorLowerLimit;
-    c.expanderFactor = cb.expanderFactor;
-    c.expanderUpperLimit = cb.expanderUpperLimit;
-    c.attackTime = cb.attackTime;
-    c.releaseTime = cb.releaseTime;
-    c.compressorEnabled = cb.compressorEnabled;
-    c.compressorCrossover = b.compressorCrossover[0];
-
-    for (ParameterSet& slot : sets)
-        for (int r = 0; r < kOutputCount; ++r) slot.routing[r] = static_cast<std::uint8_t>(b.routingCodes[r]);
-
-    set.roomSize = static_cast<std::uint8_t>(b.roomSize);
-    set.surroundMode = static_cast<std::uint8_t>(b.surroundMode);
-    set.useRearForSurround = b.useRearForSurround;
-    set.surroundDelay2 = b.surroundDelay2;
-    set.turnOffDelay = b.turnOffDelayMs;
-    set.turnOffDelayMode = b.turnOffDelayMode;
-    set.channels78Off = b.channels78Off;
-    for (int m = 0; m < kSurroundModes; ++m) {
-        for (int g = 0; g < kDecoderGainsPerMode; ++g) set.decoderGains[m][g] = b.decoderGains[g];
-        for (int r = 0; r < kRoomSizes; ++r) set.surroundDelay1[m][r] = b.surroundDelay1;
-    }
-
+    UnpackInputGains(b, set);
+    UnpackCompressor(b, set.compressor);
+    // The amplifier keeps one routing: every slot takes it.
+    for (ParameterSet& slot : sets) UnpackRoutingCodes(b, slot);
+    UnpackSurround(b, set);
+    UnpackTurnOffDelay(b, set);
     // Group values first: the channel's own volume and delay are what remains
     // of the block's totals once the group share is taken off, so a set sent
     // back unchanged packs into the same bytes.
+    UnpackGroups(b, set);
     for (int r = 0; r < kOutputCount; ++r) {
-        OutputChannel& ch = set.outputs[r];
-        ch.outputGain = static_cast<float>(b.outputGain[r]) / 10.0f;
-        ch.outputDelay = static_cast<float>(b.outputDelay[r]) / 10.0f;
-        ch.outputGainGroup = b.outputGainGroup[r];
-        ch.outputDelayGroup = b.outputDelayGroup[r];
-    }
-    for (int k = 0; k < kOutputCount; ++k) {
-        const int r = channelMap[k];
-        OutputChannel& ch = set.outputs[r];
-        const OutputBlock& ob = b.outputs[r];
-        for (int f = 0; f < kFiltersPerOutput; ++f) {
-            ch.filters[f].kind = ob.filters[f].kind;
-            ch.filters[f].frequency = ob.filters[f].frequency;
-            std::memcpy(&ch.filters[f].gain, &ob.filters[f].gain, sizeof(float));
-            std::memcpy(&ch.filters[f].quality, &ob.filters[f].quality, sizeof(float));
-            ch.filters[f].bypass = ob.filters[f].bypass;
-        }
-        for (int x = 0; x < 2; ++x) {
-            ch.crossovers[x].enabled = ob.crossovers[x].enabled;
-            ch.crossovers[x].passMode = ob.crossovers[x].passMode;
-            ch.crossovers[x].frequency = ob.crossovers[x].frequency;
-            ch.crossovers[x].order = ob.crossovers[x].order;
-        }
-        ch.volume = DecodeGain(ob.gainCode) - ch.outputGain;
-        const float delay = static_cast<float>(static_cast<double>(ob.delaySamples) / kSamplesPerMs) - ch.outputDelay;
-        ch.delay = delay > 0.0f ? delay : 0.0f;
+        UnpackOutput(b.outputs[r], set.outputs[r]);
         set.limiters[r] = b.limiters[r];
-        set.outputs[k].mute = b.outputs[k].mute != 0 ? 1 : 0;
-        set.outputs[k].invertPhase = b.outputs[k].invertPhase != 0 ? 1 : 0;
     }
+}
+
+void CSonalisApp::InstallBlock(const TargetBlock& block) {
+    auto lock = LockBlock();
+    std::memcpy(&targetBlock, &block, sizeof targetBlock);
+    for (int r = 0; r < kOutputCount; ++r) {
+        const OutputBlock& out = targetBlock.outputs[r];
+        std::memcpy(filterCoefficients[r], out.filterCoefficients, sizeof filterCoefficients[r]);
+        std::memcpy(crossoverCoefficients[r], out.crossoverCoefficients, sizeof crossoverCoefficients[r]);
+    }
+}
+
+void CSonalisApp::RebuildBlockFromSet() {
+    {
+        auto lock = LockBlock();
+        TargetBlock block = BuildTargetBlock(current(), generator());
+        block.input[0].eqBypass = targetBlock.input[0].eqBypass;
+        block.input[1].eqBypass = targetBlock.input[1].eqBypass;
+        InstallBlock(block);
+    }
+    blockChanged = 1;
+}
+
+void CSonalisApp::SetMute(int record, std::uint8_t muted) {
+    assert(record >= 0 && record < kOutputCount);
+    if (record < 0 || record >= kOutputCount) return;
+    {
+        auto lock = LockBlock();
+        current().outputs[record].mute = muted;
+        targetBlock.outputs[record].mute = muted;
+    }
+    if (liveMode == 1) blockChanged = 1;
 }
 
 void CSonalisApp::RefreshAllPages() {

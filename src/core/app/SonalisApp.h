@@ -151,6 +151,14 @@ public:
 
     // Rebuilds the current set (and routing of every slot) from targetBlock.
     void LoadSetFromBlock();
+    // The other way round: the whole block packed again from the current set, with
+    // the coefficient stores the curves read, and marked changed. The input EQ
+    // switch is kept: it is the amplifier's state, which sets do not carry.
+    void RebuildBlockFromSet();
+    // Installs `block` as the running block and takes the coefficient stores from it.
+    void InstallBlock(const TargetBlock& block);
+    // Mute of record `record`, in set and block; marks the block only in live mode.
+    void SetMute(int record, std::uint8_t muted);
     void RefreshAllPages();
     void ShowSetOnAllPages(int set);
 

@@ -40,14 +40,9 @@ void ApplyOutputStartupDefaults(CSonalisApp& app) {
         CopyInputSection(kept, app.sets[s]);
     }
     // The output side of the block, and the coefficient stores the curves read.
-    const TargetBlock kept = app.targetBlock;
-    app.targetBlock = BuildTargetBlock(app.current(), app.generator());
-    CopyInputSection(kept, app.targetBlock);
-    for (int r = 0; r < kOutputCount; ++r) {
-        const OutputBlock& out = app.targetBlock.outputs[r];
-        std::memcpy(app.filterCoefficients[r], out.filterCoefficients, sizeof app.filterCoefficients[r]);
-        std::memcpy(app.crossoverCoefficients[r], out.crossoverCoefficients, sizeof app.crossoverCoefficients[r]);
-    }
+    TargetBlock block = BuildTargetBlock(app.current(), app.generator());
+    CopyInputSection(app.targetBlock, block);
+    app.InstallBlock(block);
 }
 
 } // namespace sonalis

@@ -173,26 +173,20 @@ void CSonalisView::OnTabClicked() {
 }
 
 void CSonalisView::OnMuteClicked(int id) {
-    bool matched = false;
-    for (int n = 0; n < kOutputCount; ++n) {
-        if (kMuteBoxIds[static_cast<std::size_t>(n)] != id)
-            continue;
-        const int record = sonalis::channelToRecord[n];
-        const std::uint8_t muted = muteButtons_[static_cast<std::size_t>(n)]->isChecked() ? 1 : 0;
-        auto lock = app_.LockBlock();
-        app_.current().outputs[record].mute = muted;
-        app_.targetBlock.outputs[record].mute = muted;
-        matched = true;
-    }
-    if (matched && app_.liveMode == 1)
-        app_.blockChanged = 1;
+    for (int n = 0; n < kOutputCount; ++n)
+        if (kMuteBoxIds[static_cast<std::size_t>(n)] == id)
+            app_.SetMute(sonalis::channelToRecord[n],
+                         muteButtons_[static_cast<std::size_t>(n)]->isChecked() ? 1 : 0);
 }
 
 void CSonalisView::OnSetSelected(int index) {
     if (index < 0 || index >= kSetCount)
         return;
     app_.currentSet = static_cast<std::uint32_t>(index);
+    // The whole set goes into the block first, then every page shows it and the mutes follow.
+    app_.RebuildBlockFromSet();
     app_.ShowSetOnAllPages(index);
+    ShowMutes();
     ShowSetName();
 }
 
@@ -257,32 +251,15 @@ bool CSonalisView::OpenSettingsFile(const QString& path) {
         Prompt().message(IPrompt::Icon::Error, QString::fromStdString(result.message));
         return false;
     }
-    ApplyLoadedSwitches();
+    // The opened set reaches the block whole, whichever pages rewrite their part when they show it.
+    app_.RebuildBlockFromSet();
     app_.RefreshAllPages();
+    ShowMutes();
     RefillSetList();
     ShowSetName();
     recentFiles_.Add(path);
     emit recentFilesChanged();
     return true;
-}
-
-// The switches that the pages' refresh does not rewrite go straight into the block.
-void CSonalisView::ApplyLoadedSwitches() {
-    {
-        auto lock = app_.LockBlock();
-        const sonalis::ParameterSet& set = app_.current();
-        for (int r = 0; r < kOutputCount; ++r) {
-            const sonalis::OutputChannel& channel = set.outputs[r];
-            sonalis::OutputBlock& out = app_.targetBlock.outputs[r];
-            out.invertPhase = channel.invertPhase;
-            out.mute = channel.mute;
-            for (int x = 0; x < 2; ++x)
-                out.crossovers[x].passMode = channel.crossovers[x].passMode;
-            for (int f = 0; f < sonalis::kFiltersPerOutput; ++f)
-                out.filters[f].bypass = channel.filters[f].bypass;
-        }
-    }
-    ShowMutes();
 }
 
 bool CSonalisView::SaveSettings() {

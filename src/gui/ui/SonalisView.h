@@ -114,7 +114,6 @@ private:
     void CreatePlotWindow();
     void FillSetList(int selected);
     void ShowSetName();
-    void ApplyLoadedSwitches();
     void ShowPlotButtonText(bool plotShown);
     static QString DescriptionText(const sonalis::ParameterSet& set);
 

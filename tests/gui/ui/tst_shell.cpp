@@ -1,8 +1,10 @@
 // The main window, the form view, the tab control and the File menu, driven
 // through the real widgets with the scripted prompt answering.
+#include "app/BlockBuilder.h"
 #include "app/Defaults.h"
 #include "app/SettingsFile.h"
 #include "app/SonalisApp.h"
+#include "app/Startup.h"
 #include "controls/ReadOnlyEdit.h"
 #include "controls/SkinButton.h"
 #include "ui/MainFrame.h"
@@ -12,6 +14,7 @@
 #include "ui/SonalisView.h"
 #include "ui/TabCtrl.h"
 
+#include "../../support/BlockDiff.h"
 #include "../../support/TestPages.h"
 
 #include <QAction>
@@ -730,3 +733,64 @@ TEST(Program, ScreenshotOptionWritesOnePngPerTab) {
 }
 
 } // namespace
+
+// Opening a file sends the file: whatever output field differs from the start-up
+// sets, the running block afterwards is BuildTargetBlock of the opened set, and the
+// set is exactly as the file holds it. The same when the set list switches sets,
+// and the mute boxes follow the switch.
+TEST_F(ShellTest, OpeningAFileOrSwitchingSetsPutsTheWholeSetIntoTheBlock) {
+    using sonalis::ParameterSet;
+    struct Case {
+        const char* name;
+        void (*edit)(ParameterSet&);
+    };
+    const Case cases[] = {
+        {"filter",
+         [](ParameterSet& s) { s.outputs[2].filters[3] = {sonalis::kPeak, 0, 1200, 4.5f, 2.0f, 0, {}}; }},
+        {"crossover",
+         [](ParameterSet& s) {
+             s.outputs[5].crossovers[0] = {1, sonalis::kHighPass, 80, 4, 0};
+         }},
+        {"volume", [](ParameterSet& s) { s.outputs[1].volume = -3.5f; }},
+        {"delay", [](ParameterSet& s) { s.outputs[4].delay = 2.0f; }},
+        {"output gain and group",
+         [](ParameterSet& s) {
+             s.outputs[0].outputGain = 1.5f;
+             s.outputs[0].outputGainGroup = 2;
+         }},
+        {"routing", [](ParameterSet& s) { s.routing[3] = 2; }},
+        {"surround",
+         [](ParameterSet& s) {
+             s.surroundOff = 0;
+             s.surroundMode = 2;
+         }},
+        {"limiter", [](ParameterSet& s) { s.limiters[6] = {20, 100, -30, -50, -60, 1, {}}; }},
+    };
+    gPages = ProgramPages();
+    sonalis::ApplyOutputStartupDefaults(app);
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sets = sonalis::StartupSets(0);
+        c.edit(sets[0]);
+        c.edit(sets[2]);
+        sets[2].outputs[sonalis::channelToRecord[0]].mute = 1; // "Channel 1"
+        const QString path = dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".eqs"));
+        WriteFile(path, sets.data(), sizeof(ParameterSet) * sets.size());
+        ASSERT_TRUE(view->OpenSettingsFile(path));
+        EXPECT_EQ(std::memcmp(app.sets, sets.data(), sizeof(ParameterSet) * sets.size()), 0);
+        EXPECT_EQ(block_diff::BlockDifferences(sonalis::BuildTargetBlock(app.current(), app.generator()),
+                                               app.targetBlock),
+                  "");
+        EXPECT_FALSE(view->control<QCheckBox>(kMuteBoxIds[0])->isChecked());
+
+        view->OnSetSelected(2);
+        EXPECT_EQ(std::memcmp(&app.sets[2], &sets[2], sizeof(ParameterSet)), 0);
+        EXPECT_EQ(block_diff::BlockDifferences(sonalis::BuildTargetBlock(app.current(), app.generator()),
+                                               app.targetBlock),
+                  "");
+        EXPECT_TRUE(view->control<QCheckBox>(kMuteBoxIds[0])->isChecked());
+        view->OnSetSelected(0);
+        EXPECT_FALSE(view->control<QCheckBox>(kMuteBoxIds[0])->isChecked());
+    }
+}
