@@ -253,28 +253,31 @@ double FirstOrderDeviationDb(double gainDb, double q) {
 
 const char* ShelfName(std::uint8_t kind) { return kind == kLowShelf ? "low shelf" : "high shelf"; }
 
-// Rounds to `step` and limits to [lo, hi] in whole steps; a warning when the limit applies.
-int Steps(double value, double step, int lo, int hi, const std::string& what, const std::string& unit, int decimals,
+// Rounds to whole steps of 1/stepsPerUnit (multiplying, so that 4.25 is 42.5 steps and
+// rounds up) and limits to [lo, hi] steps; a warning when the limit applies.
+int Steps(double value, int stepsPerUnit, int lo, int hi, const std::string& what, const std::string& unit,
           std::vector<std::string>& notes) {
-    const double steps = std::round(value / step);
+    const double steps = std::round(value * stepsPerUnit);
     if (steps >= lo && steps <= hi) return static_cast<int>(steps);
     const int limited = steps < lo ? lo : hi;
-    notes.push_back(what + " " + Number(value, -1) + unit + " limited to " + Number(limited * step, decimals) + unit);
+    notes.push_back(what + " " + Number(value, -1) + unit + " limited to " +
+                    Number(static_cast<double>(limited) / stepsPerUnit, stepsPerUnit == 1 ? 0 : 1) + unit);
     return limited;
 }
 
 FilterParams MapFilter(const TextFilter& t, std::vector<std::string>& notes) {
     FilterParams f{};
     f.kind = t.kind;
-    f.frequency = static_cast<std::uint16_t>(Steps(t.frequencyHz, 1.0, kFilterTextMinHz, kFilterTextMaxHz, "frequency", " Hz", 0, notes));
-    const int gain = Steps(t.gainDb, 0.1, static_cast<int>(kFilterTextMinGainDb * 10), static_cast<int>(kFilterTextMaxGainDb * 10),
-                           "gain", " dB", 1, notes);
+    f.frequency = static_cast<std::uint16_t>(Steps(t.frequencyHz, 1, kFilterTextMinHz, kFilterTextMaxHz, "frequency", " Hz", notes));
+    const int gain = Steps(t.gainDb, 10, static_cast<int>(kFilterTextMinGainDb * 10), static_cast<int>(kFilterTextMaxGainDb * 10),
+                           "gain", " dB", notes);
     f.gain = static_cast<float>(gain / 10.0);
+    const int minQ = static_cast<int>(std::lround(kFilterTextMinQ * 10)), maxQ = static_cast<int>(std::lround(kFilterTextMaxQ * 10));
     int q = 0;
     if (t.quality > 0.0 || t.slope == 0) {
-        q = Steps(t.quality, 0.1, static_cast<int>(kFilterTextMinQ * 10), static_cast<int>(kFilterTextMaxQ * 10), "Q", "", 1, notes);
+        q = Steps(t.quality, 10, minQ, maxQ, "Q", "", notes);
     } else if (t.slope == 12) {
-        q = Steps(1.0 / std::sqrt(2.0), 0.1, 1, 200, "Q", "", 1, notes); // the shelf design's own 12 dB/oct form
+        q = Steps(1.0 / std::sqrt(2.0), 10, minQ, maxQ, "Q", "", notes); // the shelf design's own 12 dB/oct form
     } else {
         // A first-order shelf has no second-order equivalent: take the Q (in the page's steps) that comes closest.
         double best = 0.0;
