@@ -5,6 +5,7 @@
 #include "SetReport.h"
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
+#include "app/FilterText.h"
 #include "app/SettingsFile.h"
 #include "dsp/CoefficientGenerator.h"
 #include "dsp/ResponseCurve.h"
@@ -14,6 +15,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,14 +32,16 @@ constexpr const char* kUsage =
     "  export FILE.eqs [--set N] -o OUT.bin\n"
     "  design eq --kind high-shelf|low-shelf|peak --freq HZ --gain DB --q Q [--transform bzt|mzt|bzt-mzt]\n"
     "  design pass --mode hp|lp --freq HZ [--transform bzt|mzt|bzt-mzt]\n"
-    "  curve FILE.eqs [--set N] (--input | --channel C)\n";
+    "  curve FILE.eqs [--set N] (--input | --channel C)\n"
+    "  filters import FILE.eqs [--set N] --channel C FILTERS.txt -o OUT.eqs [--keep-first-eight]\n"
+    "  filters export FILE.eqs [--set N] --channel C [-o FILTERS.txt]\n";
 
 struct Args {
     std::vector<std::string> positional;
     std::map<std::string, std::string> options; // "--x" -> value ("" for flags)
 };
 
-const std::vector<std::string> kFlags = {"--json", "--input"};
+const std::vector<std::string> kFlags = {"--json", "--input", "--keep-first-eight"};
 
 std::optional<Args> Parse(const std::vector<std::string>& raw, std::size_t from, std::ostream& err) {
     Args a;
@@ -76,6 +81,16 @@ std::optional<int> SetSlot(const Args& a, std::ostream& err) {
         return std::nullopt;
     }
     return static_cast<int>(*n) - 1;
+}
+
+// Channels 1..8 as the editor shows them.
+std::optional<int> ChannelOption(const std::string& text, std::ostream& err) {
+    auto n = ParseNumber(text);
+    if (!n || *n != std::floor(*n) || *n < 1 || *n > kOutputCount) {
+        err << "sonalis-cli: --channel must be 1 to 8\n";
+        return std::nullopt;
+    }
+    return static_cast<int>(*n);
 }
 
 bool LoadSets(const std::string& path, int slot, ParameterSet (&sets)[kSetCount], std::ostream& err) {
@@ -227,12 +242,9 @@ int CmdCurve(const Args& a, std::ostream& out, std::ostream& err) {
     }
     int channel = 0;
     if (!input) {
-        auto n = ParseNumber(ch->second);
-        if (!n || *n != std::floor(*n) || *n < 1 || *n > kOutputCount) {
-            err << "sonalis-cli: --channel must be 1 to 8\n";
-            return 1;
-        }
-        channel = static_cast<int>(*n);
+        auto n = ChannelOption(ch->second, err);
+        if (!n) return 1;
+        channel = *n;
     }
     ParameterSet sets[kSetCount];
     if (!LoadSets(a.positional[0], *slot, sets, err)) return 1;
@@ -265,6 +277,84 @@ int CmdCurve(const Args& a, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
+// Filter files are a few hundred bytes; anything past this is not one.
+constexpr std::uintmax_t kFilterTextMaxBytes = 1u << 20;
+
+std::optional<std::string> ReadFilterFile(const std::string& path, std::ostream& err) {
+    std::error_code ec;
+    // Only a regular file: a FIFO or a device would block or never end.
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        err << "sonalis-cli: " << path << ": cannot open the filter file\n";
+        return std::nullopt;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size > kFilterTextMaxBytes) {
+        err << "sonalis-cli: " << path << ": " << (ec ? "cannot read the filter file" : "too large for a filter file")
+            << "\n";
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    if (!in || !in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
+        err << "sonalis-cli: " << path << ": cannot read the filter file\n";
+        return std::nullopt;
+    }
+    return text;
+}
+
+// filters import / export: one output channel's eight parametric filters as text.
+int CmdFilters(const Args& a, std::ostream& out, std::ostream& err) {
+    const std::string action = a.positional.empty() ? "" : a.positional[0];
+    const bool import = action == "import";
+    if (!import && action != "export") return UsageError(err, "filters needs import or export", 1);
+    auto o = a.options.find("-o");
+    if (import && (a.positional.size() != 3 || o == a.options.end()))
+        return UsageError(err, "filters import needs a settings file, a filter file and -o OUT.eqs", 1);
+    if (!import && a.positional.size() != 2) return UsageError(err, "filters export needs one settings file", 1);
+    auto ch = a.options.find("--channel");
+    if (ch == a.options.end()) return UsageError(err, "filters " + action + " needs --channel C", 1);
+    auto slot = SetSlot(a, err);
+    if (!slot) return 1;
+    auto channel = ChannelOption(ch->second, err);
+    if (!channel) return 1;
+    ParameterSet sets[kSetCount];
+    if (!LoadSets(a.positional[1], *slot, sets, err)) return 1;
+    const OutputChannel& output = sets[*slot].outputs[channelToRecord[*channel - 1]];
+
+    if (!import) {
+        const bool toFile = o != a.options.end();
+        // Files get the Windows line ends the measurement programs write; a terminal gets its own.
+        const std::string text = ExportFilterText(output.filters, toFile ? "\r\n" : "\n");
+        if (!toFile) {
+            out << text;
+            return 0;
+        }
+        const FileResult r = WriteWholeFile(o->second, text.data(), text.size(), "cannot open the filter file");
+        if (!r.ok()) {
+            err << "sonalis-cli: " << o->second << ": " << OneLine(r.message) << "\n";
+            return 1;
+        }
+        return 0;
+    }
+
+    const std::string& textPath = a.positional[2];
+    const auto text = ReadFilterFile(textPath, err);
+    if (!text) return 1;
+    const FilterImportResult imported = ImportFilterText(*text, a.options.count("--keep-first-eight") != 0);
+    if (!imported.ok) {
+        err << "sonalis-cli: " << textPath << ": " << OneLine(imported.error) << "\n";
+        return 1;
+    }
+    for (const std::string& w : imported.warnings) err << "sonalis-cli: warning: " << textPath << ": " << OneLine(w) << "\n";
+    ApplyOutputFilters(sets[*slot], static_cast<std::uint8_t>(1u << channelToRecord[*channel - 1]), imported.filters);
+    const FileResult r = WriteSettingsFile(o->second, sets);
+    if (!r.ok()) {
+        err << "sonalis-cli: " << o->second << ": " << OneLine(r.message) << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -282,6 +372,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (cmd == "export") return CmdExport(*parsed, err);
     if (cmd == "design") return CmdDesign(*parsed, out, err);
     if (cmd == "curve") return CmdCurve(*parsed, out, err);
+    if (cmd == "filters") return CmdFilters(*parsed, out, err);
     return UsageError(err, "unknown command '" + cmd + "'", 1);
 }
 

@@ -129,6 +129,13 @@ TEST_F(CliTest, BadInputGivesOneLineErrorsAndNonZeroExit) {
         {"show"},
         {"design", "notch"},
         {"new"},
+        {"filters"},
+        {"filters", "swap", eqs},
+        {"filters", "export", eqs},
+        {"filters", "export", eqs, "--channel", "0"},
+        {"filters", "import", eqs, "--channel", "3", (dir / "f.txt").string()},
+        {"filters", "import", eqs, "--channel", "3", (dir / "missing.txt").string(), "-o", (dir / "o.eqs").string()},
+        {"filters", "import", eqs, "--channel", "3", dir.string(), "-o", (dir / "o.eqs").string()},
     };
     for (const auto& args : bad) {
         const CliRun r = Cli(args);
@@ -139,4 +146,102 @@ TEST_F(CliTest, BadInputGivesOneLineErrorsAndNonZeroExit) {
     const CliRun missing = Cli({"show", (dir / "missing.eqs").string()});
     EXPECT_NE(missing.err.find("Error opening configuration file!"), std::string::npos);
     EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1);
+}
+
+namespace {
+
+void WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+constexpr const char* kFilterFile = "Filter Settings file\r\n\r\nEqualiser: Generic\r\n"
+                                    "Filter  1: ON  PK       Fc   63.0 Hz  Gain  -3.5 dB  Q  4.00\r\n"
+                                    "Filter  2: ON  LS       Fc  120 Hz  Gain  25.0 dB  Q  0.71\r\n"
+                                    "Filter  3: OFF PK       Fc 1000 Hz  Gain   1.0 dB  Q  2.00\r\n";
+
+} // namespace
+
+TEST_F(CliTest, FiltersImportChangesOnlyTheChosenChannelAndReportsWarnings) {
+    const fs::path txt = dir / "room.txt";
+    WriteText(txt, kFilterFile);
+    const std::string out = (dir / "tuned.eqs").string();
+    const CliRun r = Cli({"filters", "import", eqs, "--set", "2", "--channel", "3", txt.string(), "-o", out});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "sonalis-cli: warning: " + txt.string() + ": line 5: gain 25 dB limited to 18.0 dB\n");
+
+    sonalis::ParameterSet before[sonalis::kSetCount], after[sonalis::kSetCount];
+    ASSERT_TRUE(sonalis::ReadSettingsFile(eqs, 0, before).ok());
+    ASSERT_TRUE(sonalis::ReadSettingsFile(out, 0, after).ok());
+    sonalis::OutputChannel& channel = after[1].outputs[sonalis::channelToRecord[2]];
+    EXPECT_EQ(channel.filters[0].frequency, 63);
+    EXPECT_FLOAT_EQ(channel.filters[0].gain, -3.5f);
+    EXPECT_EQ(channel.filters[1].kind, sonalis::kLowShelf);
+    EXPECT_FLOAT_EQ(channel.filters[1].gain, 18.0f);
+    EXPECT_EQ(channel.filters[2].bypass, 1);
+    EXPECT_FLOAT_EQ(channel.filters[2].gain, 1.0f); // an OFF filter keeps its values
+    EXPECT_EQ(channel.filters[3].bypass, 1);
+    // Everything else is as it was.
+    std::memcpy(channel.filters, before[1].outputs[sonalis::channelToRecord[2]].filters, sizeof channel.filters);
+    EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
+}
+
+TEST_F(CliTest, FiltersExportThenImportGivesTheSameFilters) {
+    const fs::path txt = dir / "room.txt";
+    WriteText(txt, kFilterFile);
+    const std::string tuned = (dir / "tuned.eqs").string();
+    ASSERT_EQ(Cli({"filters", "import", eqs, "--channel", "8", txt.string(), "-o", tuned}).code, 0);
+
+    const CliRun shown = Cli({"filters", "export", tuned, "--channel", "8"});
+    ASSERT_EQ(shown.code, 0) << shown.err;
+    EXPECT_EQ(shown.out.rfind("Filter Settings file\n\nEqualiser: Generic\nFilter  1: ON  PK   Fc    63 Hz", 0), 0u)
+        << shown.out;
+    const fs::path exported = dir / "exported.txt";
+    const CliRun written = Cli({"filters", "export", tuned, "--channel", "8", "-o", exported.string()});
+    ASSERT_EQ(written.code, 0) << written.err;
+    EXPECT_EQ(written.out, "");
+    const std::string file = ReadText(exported);
+    EXPECT_NE(file.find("Equaliser: Generic\r\n"), std::string::npos); // Windows line ends in the file
+
+    // Into another channel of a fresh file: the same eight filters, no warnings.
+    const std::string again = (dir / "again.eqs").string();
+    const CliRun back = Cli({"filters", "import", eqs, "--channel", "1", exported.string(), "-o", again});
+    ASSERT_EQ(back.code, 0) << back.err;
+    EXPECT_EQ(back.err, "");
+    sonalis::ParameterSet a[sonalis::kSetCount], b[sonalis::kSetCount];
+    ASSERT_TRUE(sonalis::ReadSettingsFile(tuned, 0, a).ok());
+    ASSERT_TRUE(sonalis::ReadSettingsFile(again, 0, b).ok());
+    EXPECT_EQ(std::memcmp(a[0].outputs[sonalis::channelToRecord[7]].filters, b[0].outputs[sonalis::channelToRecord[0]].filters,
+                          sizeof a[0].outputs[0].filters),
+              0);
+}
+
+TEST_F(CliTest, FiltersImportWithAFaultyLineWritesNothing) {
+    const fs::path txt = dir / "room.txt";
+    WriteText(txt, std::string(kFilterFile) + "Filter  4: ON  LP       Fc   80 Hz\r\n");
+    const fs::path out = dir / "tuned.eqs";
+    const CliRun r = Cli({"filters", "import", eqs, "--channel", "2", txt.string(), "-o", out.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "sonalis-cli: " + txt.string() +
+                         ": line 7: unknown filter type \"LP\" (Filter  4: ON  LP       Fc   80 Hz)\n");
+    EXPECT_FALSE(fs::exists(out));
+
+    // Nine filters: refused, unless the first eight are to be kept.
+    std::string nine;
+    for (int i = 1; i <= 9; ++i) nine += "Filter " + std::to_string(i) + ": ON PK Fc 100 Hz Gain 1 dB Q 1\n";
+    WriteText(txt, nine);
+    const CliRun refused = Cli({"filters", "import", eqs, "--channel", "2", txt.string(), "-o", out.string()});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("line 9: more than 8 filters"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(out));
+    const CliRun kept =
+        Cli({"filters", "import", eqs, "--channel", "2", txt.string(), "-o", out.string(), "--keep-first-eight"});
+    EXPECT_EQ(kept.code, 0) << kept.err;
+    EXPECT_NE(kept.err.find("warning: " + txt.string() + ": line 9: more than 8 filters"), std::string::npos);
+    EXPECT_TRUE(fs::exists(out));
 }

@@ -42,8 +42,7 @@ void WriteInputGainDefaults(ParameterSet& set) {
 }
 
 void WriteOutputChannelDefaults(OutputChannel& channel, LimiterParams& limiter) {
-    for (int f = 0; f < kFiltersPerOutput; ++f)
-        channel.filters[f] = FilterParams{kPeak, 0, kOutputFilterFrequencies[f], 0.0f, 1.0f, 1, {}};
+    for (int f = 0; f < kFiltersPerOutput; ++f) channel.filters[f] = DefaultOutputFilter(f);
     channel.crossovers[0] = CrossoverParams{0, kHighPass, 20, 2, 0};
     channel.crossovers[1] = CrossoverParams{0, kLowPass, 20000, 2, 0};
     channel.volume = 0.0f;

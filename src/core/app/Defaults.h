@@ -28,6 +28,11 @@ inline constexpr std::uint8_t kStartupPowerampGain = 2;
 // Decoder gain in dB -> stored tenths, -30 dB and below as minus infinity (32767).
 std::int16_t DecoderGainToStored(double db);
 
+// Output filter f (0..7) as it starts: a switched-off 0 dB peak, Q 1.0.
+inline FilterParams DefaultOutputFilter(int f) {
+    return FilterParams{kPeak, 0, kOutputFilterFrequencies[f], 0.0f, 1.0f, 1, {}};
+}
+
 // Section defaults, each for one set (what every slot receives).
 void WriteInputDefaults(ParameterSet& set);
 void WriteCompressorDefaults(ParameterSet& set);

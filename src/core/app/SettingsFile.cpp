@@ -107,4 +107,8 @@ FileResult ExportBinary(const std::string& path, const TargetBlock& block) {
     return WriteImage(path, &block, sizeof block, kErrorOpeningBinary);
 }
 
+FileResult WriteWholeFile(const std::string& path, const void* data, std::size_t size, const char* openError) {
+    return WriteImage(path, data, size, openError);
+}
+
 } // namespace sonalis

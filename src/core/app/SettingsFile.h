@@ -34,5 +34,8 @@ FileResult ReadSettingsFile(const std::string& path, std::uint32_t currentSet, P
 FileResult WriteSettingsFile(const std::string& path, const ParameterSet (&sets)[kSetCount]);
 // Writes the 3384 bytes of the block, replacing the file as a whole.
 FileResult ExportBinary(const std::string& path, const TargetBlock& block);
+// Any other file written the same way (replaced as a whole); `openError` is the
+// message when it cannot be created.
+FileResult WriteWholeFile(const std::string& path, const void* data, std::size_t size, const char* openError);
 
 } // namespace sonalis

@@ -2,6 +2,7 @@
 
 #include "app/BlockBuilder.h"
 #include "app/Encoding.h"
+#include "app/FilterText.h"
 #include "app/Md5.h"
 
 #include <cassert>
@@ -190,6 +191,23 @@ void CSonalisApp::SetFilterGainOrQuality(int filter, std::uint8_t isQuality, flo
         });
     }
     MarkChanged(notify);
+    UpdateOutputEqGraph(lastRecord);
+}
+
+void CSonalisApp::ImportOutputFilters(const FilterParams (&filters)[kFiltersPerOutput]) {
+    std::uint8_t records = 0;
+    ForEachSelectedRecord([&](int r) { records = static_cast<std::uint8_t>(records | (1u << r)); });
+    if (records == 0) return;
+    {
+        auto lock = LockBlock();
+        ApplyOutputFilters(current(), records, filters);
+        ForEachSelectedRecord([&](int r) {
+            std::memcpy(targetBlock.outputs[r].filters, current().outputs[r].filters,
+                        sizeof targetBlock.outputs[r].filters);
+            for (int f = 0; f < kFiltersPerOutput; ++f) RedesignFilter(r, f);
+        });
+    }
+    MarkChanged(1);
     UpdateOutputEqGraph(lastRecord);
 }
 

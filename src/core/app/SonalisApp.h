@@ -99,6 +99,10 @@ public:
     void SetFilterKind(int filter, std::uint8_t kind);
     void SetFilterBypass(int filter, std::uint8_t value);
     void SetFilterGainOrQuality(int filter, std::uint8_t isQuality, float value, std::uint8_t notify);
+    // All eight filters of every selected record at once (a filter-text import,
+    // app/FilterText.h): stores them, designs them into the stores and the block,
+    // marks the block and redraws the curve. An empty selection changes nothing.
+    void ImportOutputFilters(const FilterParams (&filters)[kFiltersPerOutput]);
     void SetCrossover(int crossover, std::uint8_t passMode, std::uint8_t order, std::uint8_t enabled);
     void SetCrossoverFrequency(int crossover, std::uint16_t hz, std::uint8_t notify);
     void SetLimiterParam(std::int32_t value, std::uint8_t selector);
