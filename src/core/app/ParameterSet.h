@@ -1,6 +1,8 @@
 #pragma once
 // Editing record of one sound set. Its raw bytes are also the settings-file
 // layout, so every offset below is fixed and checked at compile time.
+#include "dsp/FilterRecords.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -16,32 +18,6 @@ inline constexpr int kFiltersPerOutput = 8;
 inline constexpr int kInputEqBands = 10;
 inline constexpr int kInputToneFilters = 3;
 inline constexpr int kInputFilterCount = kInputEqBands + kInputToneFilters; // 13
-
-enum FilterKind : std::uint8_t { kHighShelf = 0, kLowShelf = 1, kPeak = 2 };
-enum PassMode : std::uint8_t { kHighPass = 0, kLowPass = 1 };
-
-struct FilterParams {
-    std::uint8_t kind;
-    std::uint8_t reserved;
-    std::uint16_t frequency;
-    float gain;
-    float quality;
-    std::uint8_t bypass;
-    std::uint8_t pad[3];
-};
-static_assert(sizeof(FilterParams) == 16);
-static_assert(offsetof(FilterParams, frequency) == 2 && offsetof(FilterParams, gain) == 4);
-static_assert(offsetof(FilterParams, quality) == 8 && offsetof(FilterParams, bypass) == 12);
-
-struct CrossoverParams {
-    std::uint8_t enabled;
-    std::uint8_t passMode;
-    std::uint16_t frequency;
-    std::uint8_t order;
-    std::uint8_t pad;
-};
-static_assert(sizeof(CrossoverParams) == 6);
-static_assert(offsetof(CrossoverParams, frequency) == 2 && offsetof(CrossoverParams, order) == 4);
 
 struct OutputChannel {
     FilterParams filters[kFiltersPerOutput];

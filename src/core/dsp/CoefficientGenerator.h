@@ -1,7 +1,7 @@
 #pragma once
 // Filter design: turns one filter record into the five fixed-point words the
 // amplifier runs. Three discretisations share one interface.
-#include "app/ParameterSet.h"
+#include "dsp/FilterRecords.h"
 #include "dsp/BiquadCoefficients.h"
 
 #include <cstdint>
