@@ -27,7 +27,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace sonalis;
 
@@ -713,6 +715,24 @@ private slots:
         QVERIFY(page->isVisible());
         QCOMPARE(page->parentWidget(), window.get());
         QVERIFY(edit(kBassEdit)->hasFocus());
+    }
+
+    // A load from the amplifier may write the block while the page starts up: the page
+    // reads the block under its lock too (the thread sanitizer run checks it).
+    void startupReadsTheBlockUnderItsLock() {
+        CSonalisApp other;
+        std::atomic<bool> stop{false};
+        std::thread writer([&] {
+            while (!stop) {
+                auto lock = other.LockBlock();
+                other.targetBlock.input[0].eqBypass = 0;
+            }
+        });
+        auto* second = new CInputEQ(other, window.get());
+        second->OnInitDialog();
+        stop = true;
+        writer.join();
+        QCOMPARE(second->control<CxSkinButton>(kEqButton)->text(), QStringLiteral("EQ On"));
     }
 
     // The whole program's start-up (every page initialised by the view) leaves the
