@@ -7,11 +7,22 @@
 namespace sonalis::cli {
 
 // The system's messages carry Windows line ends ("...file!\r\n"); a terminal wants one line.
+// A break inside the text, with the blanks around it, becomes one space.
 inline std::string OneLine(std::string_view text) {
-    std::string out(text);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    for (char& c : out)
-        if (c == '\n' || c == '\r') c = ' ';
+    std::string out;
+    bool inBreak = false;
+    for (char c : text) {
+        if (c == '\n' || c == '\r') {
+            while (!out.empty() && out.back() == ' ') out.pop_back();
+            inBreak = true;
+        } else if (inBreak && c == ' ') {
+            continue;
+        } else {
+            if (inBreak && !out.empty()) out += ' ';
+            inBreak = false;
+            out += c;
+        }
+    }
     return out;
 }
 

@@ -206,10 +206,7 @@ int CmdDesign(const Args& a, std::ostream& out, std::ostream& err) {
     for (int w = 0; w < 5; ++w) out << (w ? " " : "") << c.words[w];
     out << "\n";
     if (!ok) {
-        std::string text = warning.empty() ? std::string(kUnstableFilterWarning) : warning;
-        for (char& ch : text)
-            if (ch == '\r' || ch == '\n') ch = ' ';
-        err << "sonalis-cli: warning: " << text << "\n";
+        err << "sonalis-cli: warning: " << OneLine(warning.empty() ? kUnstableFilterWarning : warning) << "\n";
         return 3;
     }
     return 0;

@@ -89,12 +89,12 @@ public:
             err_ << "sonalis-cli: the amplifier's answer is too short for the request\n";
             return kExitTargetRefused;
         case TargetStatus::DigestMismatch:
-            err_ << "sonalis-cli: " << result.message << '\n';
+            err_ << "sonalis-cli: " << OneLine(result.message) << '\n';
             return kExitTargetRefused;
         case TargetStatus::FileError:
         case TargetStatus::FileTooLarge:
         case TargetStatus::FileReadError:
-            err_ << "sonalis-cli: " << result.message << '\n';
+            err_ << "sonalis-cli: " << OneLine(result.message) << '\n';
             return kExitFileError;
         case TargetStatus::NothingToDo:
         case TargetStatus::LiveModeOff:
@@ -103,7 +103,7 @@ public:
             break;
         }
         // The arguments are checked before any exchange, so only a bad call ends here.
-        err_ << "sonalis-cli: " << (result.message.empty() ? "nothing to do" : result.message) << '\n';
+        err_ << "sonalis-cli: " << (result.message.empty() ? "nothing to do" : OneLine(result.message)) << '\n';
         return kExitUsage;
     }
 
