@@ -1,5 +1,6 @@
 #pragma once
 // Error text for a terminal: every failure is one line on stderr.
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -30,6 +31,12 @@ inline std::string OneLine(std::string_view text) {
 inline int UsageError(std::ostream& err, std::string_view why, int exitCode) {
     err << "sonalis-cli: " << OneLine(why) << " (see sonalis-cli --help)\n";
     return exitCode;
+}
+
+// The generators' warning as a line on stderr: a set from a file whose filter
+// cannot be designed says so, as the editor does, instead of going out silent.
+inline std::function<void(std::string_view)> PrintWarning(std::ostream& err) {
+    return [&err](std::string_view text) { err << "sonalis-cli: warning: " << OneLine(text) << '\n'; };
 }
 
 } // namespace sonalis::cli

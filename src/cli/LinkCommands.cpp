@@ -178,6 +178,7 @@ std::optional<std::uint8_t> RamSlot(const std::string& text, std::ostream& err) 
 // A model holding the sets of `path` with set `index` current and its block packed.
 std::unique_ptr<CSonalisApp> ModelFromFile(const std::string& path, int index, std::ostream& err) {
     auto app = std::make_unique<CSonalisApp>();
+    app->SetWarningHandler(PrintWarning(err));
     const FileResult r = ReadSettingsFile(path, static_cast<std::uint32_t>(index), app->sets);
     if (!r.ok()) {
         err << "sonalis-cli: " << path << ": " << OneLine(r.message) << '\n';

@@ -23,6 +23,20 @@ public:
     virtual void ShowSetOnAllPages(int set) = 0; // every page, in tab order, shows set `set`
 };
 
+// The block lock as the model hands it out. Generator warnings raised while
+// it is held wait until the outermost hold on the thread has been released,
+// so a warning box never keeps the live worker waiting for the block.
+class BlockLock {
+public:
+    explicit BlockLock(std::recursive_mutex& mutex) : lock_(mutex) {}
+    BlockLock(const BlockLock&) = delete;
+    BlockLock& operator=(const BlockLock&) = delete;
+
+private:
+    WarningDeferral deferral_; // first in, last out: its warnings go after the unlock
+    std::unique_lock<std::recursive_mutex> lock_;
+};
+
 using Digest = std::array<std::uint8_t, kDigestSize>;
 using LiveMessage = std::array<std::uint8_t, kLiveMessageSize>;
 
@@ -74,9 +88,7 @@ public:
     // Every writer of targetBlock holds this lock (the conversions take it
     // themselves; pages that write block fields directly take it too), so the
     // live worker always sends a consistent state with a matching digest.
-    [[nodiscard]] std::unique_lock<std::recursive_mutex> LockBlock() const {
-        return std::unique_lock<std::recursive_mutex>(blockMutex_);
-    }
+    [[nodiscard]] BlockLock LockBlock() const { return BlockLock(blockMutex_); }
     // Sets blockChanged by a conversion's notify rule (only notify 1 marks).
     void MarkChanged(std::uint8_t notify = 1);
 
