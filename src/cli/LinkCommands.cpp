@@ -217,6 +217,7 @@ int Push(const LinkArgs& a, Session& s, std::ostream& out) {
         s.Err() << "sonalis-cli: " << kTextWrongSet << '\n';
         return kExitTargetRefused;
     case Receipt::NoAnswer:
+    case Receipt::LineBusy:
         break;
     }
     return s.LinkFailed();

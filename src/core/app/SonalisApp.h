@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace sonalis {
@@ -93,8 +94,18 @@ public:
     void MarkChanged(std::uint8_t notify = 1);
 
     // ---- live mode ----------------------------------------------------------
-    // Returns the new state of liveMode (1 = on).
+    // Returns the new state of liveMode (1 = on). While a target operation
+    // runs, live mode is not switched on (a block sent in the middle of a load
+    // would not be the set the pages are about to show); off always works.
     std::uint8_t ToggleLiveMode();
+
+    // A target operation the user started (save, load, flash, version) holds
+    // the line from start to end; the observer hears of each change (GUI thread).
+    void SetTargetOperationRunning(bool running);
+    bool TargetOperationRunning() const { return targetOperation_ != 0; }
+    void SetTargetOperationObserver(std::function<void(bool running)> observer) {
+        operationObserver_ = std::move(observer);
+    }
     // Digest of the current block into blockDigest.
     void ComputeBlockDigest();
     // Worker side: when live transfer is on and the block changed, clears the
@@ -182,6 +193,8 @@ private:
     void CompareCrossoverCache(int crossover);
 
     mutable std::recursive_mutex blockMutex_;
+    std::atomic<std::uint8_t> targetOperation_{0};
+    std::function<void(bool)> operationObserver_;
     ICurveSink* curveSink_ = nullptr;
     IPageFanout* pages_ = nullptr;
     ResponseCurve curve_{};

@@ -18,9 +18,12 @@ TargetResult Result(TargetStatus status, std::string_view message = {}) {
 // One request and its answer. An intact frame that is too short for the
 // answer asked for is refused, so callers never read bytes the target did not send.
 TargetStatus Ask(ITransferEndpoint& endpoint, std::span<const std::uint8_t> request, std::size_t answerSize,
-                 AnswerBuffer& answer) {
+                 AnswerBuffer& answer, bool* lineBusy = nullptr) {
     std::uint16_t length = 0;
-    if (!ReceiveXModemMessage(answer, endpoint, request, &length))
+    const ExchangeOutcome outcome = ReceiveXModemExchange(answer, endpoint, request, &length);
+    if (lineBusy != nullptr)
+        *lineBusy = outcome == ExchangeOutcome::LineBusy;
+    if (outcome != ExchangeOutcome::Done)
         return TargetStatus::TransferFailed;
     if (length < answerSize) {
         endpoint.AddLogLine(LogKind::ERR, "Invalid message received");
@@ -157,15 +160,20 @@ std::optional<ClipStatus> RequestClipStatus(ITransferEndpoint& endpoint) {
     return status;
 }
 
+ExchangeOutcome SendLiveSetExchange(ITransferEndpoint& endpoint, const LiveMessage& message) {
+    return SendXModemExchange(message.data(), endpoint, static_cast<std::uint32_t>(message.size()), kFrame4k);
+}
+
 bool SendLiveSet(ITransferEndpoint& endpoint, const LiveMessage& message) {
-    return SendXModemMessage(message.data(), endpoint, static_cast<std::uint32_t>(message.size()), kFrame4k);
+    return SendLiveSetExchange(endpoint, message) == ExchangeOutcome::Done;
 }
 
 Receipt CheckLiveSetReceipt(ITransferEndpoint& endpoint) {
     auto answer = std::make_unique<AnswerBuffer>();
     const std::uint8_t request[] = {kRequestReceipt};
-    if (Ask(endpoint, request, kReceiptSize, *answer) != TargetStatus::Ok)
-        return Receipt::NoAnswer;
+    bool lineBusy = false;
+    if (Ask(endpoint, request, kReceiptSize, *answer, &lineBusy) != TargetStatus::Ok)
+        return lineBusy ? Receipt::LineBusy : Receipt::NoAnswer;
     for (std::size_t i = 0; i < kReceiptSize; ++i)
         if ((*answer)[i] != kReceiptConfirmed)
             return Receipt::WrongSet;

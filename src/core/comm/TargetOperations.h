@@ -105,11 +105,14 @@ TargetStatus RequestClipStatus(ITransferEndpoint& endpoint, ClipStatus& out);
 
 // The live set: block and digest in one 4096-byte frame.
 bool SendLiveSet(ITransferEndpoint& endpoint, const LiveMessage& message);
+// The same, telling a busy line from a failed send.
+ExchangeOutcome SendLiveSetExchange(ITransferEndpoint& endpoint, const LiveMessage& message);
 
 enum class Receipt {
     Confirmed, // ten bytes 0x11
     WrongSet,  // the target answered something else
     NoAnswer,  // the exchange failed
+    LineBusy,  // another exchange held the line: nothing was asked
 };
 Receipt CheckLiveSetReceipt(ITransferEndpoint& endpoint);
 

@@ -16,6 +16,7 @@
 #include "comm/InterruptibleSerial.h"
 #include "comm/TargetOperations.h"
 #include "comm/TargetTask.h"
+#include "ui/Prompt.h"
 #include "ui/TabDialog.h"
 
 #include <QStringList>
@@ -57,6 +58,8 @@ inline constexpr int SoftwareVersion = 1046;
 } // namespace CommId
 
 inline constexpr int kCommunicationTab = 5;
+// Lines the communication log keeps: a whole 512 KiB flash (about 1600) and what led to it.
+inline constexpr int kMaxLogLines = 5000;
 inline constexpr const char* kImageFileFilter = "Aurivox Software Image File (*.bin)|*.bin||";
 
 class CCommunication : public CTabDialog, public sonalis::ITransferEndpoint {
@@ -116,6 +119,8 @@ private:
     void ShowResult(const sonalis::TargetResult& result);
     void AppendLine(const QString& line);
     void ShowFlashProgress(std::size_t sent, std::size_t total);
+    // Logs `text` as an ERR line and shows it, unless a box of its kind is already queued or open.
+    void PostNotice(std::atomic<bool>& shown, IPrompt::Icon icon, std::string_view text);
     void SkinButton(int id, int drawMode);
 
     sonalis::CSonalisApp& app_;
@@ -130,8 +135,10 @@ private:
     std::array<std::atomic<bool>, 4> filters_{};
     // Lines posted but not yet in the list; a GUI-thread line queues behind them.
     std::atomic<int> pendingLines_{0};
-    // Set while a "Cannot open COM port!" box is queued or open.
+    // Set while a box of that kind is queued or open.
     std::atomic<bool> portNoticeShown_{false};
+    std::atomic<bool> wrongSetNoticeShown_{false};
+    std::atomic<bool> workerNoticeShown_{false};
 
     QListWidget* log_ = nullptr;
     QComboBox* portList_ = nullptr;
