@@ -1,7 +1,7 @@
 // Resident memory of the whole program over a long session against the
 // emulated amplifier: after start-up, after 10000 slider commits (live mode on,
 // so the worker sends and logs as in real use) and after a 512 KiB software
-// image. The figures are the resident set in MB and its growth; they are to
+// image (or several). The figures are the resident set in MB and its growth; they are to
 // stay within a few MB of the start.
 #include "AurivoxSim.h"
 #include "app/SonalisApp.h"
@@ -108,10 +108,12 @@ void BM_ResidentMemoryOverASession(benchmark::State& state) {
         const double afterCommits = ResidentMb();
 
         comm->control<CReadOnlyEdit>(CommId::ImagePath)->setText(image);
-        comm->OnFlashFile();
-        if (!Pump([&] { return !comm->OperationRunning(); }, 120000)) {
-            state.SkipWithError("the flash did not finish");
-            return;
+        for (std::int64_t flash = 0; flash < state.range(0); ++flash) {
+            comm->OnFlashFile();
+            if (!Pump([&] { return !comm->OperationRunning(); }, 120000)) {
+                state.SkipWithError("the flash did not finish");
+                return;
+            }
         }
         Pump([] { return false; }, 300);
         const double afterFlash = ResidentMb();
@@ -124,6 +126,7 @@ void BM_ResidentMemoryOverASession(benchmark::State& state) {
         state.counters["live_sets"] = sim.Counters().liveSetsReceived;
     }
 }
-BENCHMARK(BM_ResidentMemoryOverASession)->Iterations(1)->Unit(benchmark::kSecond);
+// One flash, and four: the log then holds more than it keeps.
+BENCHMARK(BM_ResidentMemoryOverASession)->ArgName("flashes")->Arg(1)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -58,8 +58,9 @@ inline constexpr int SoftwareVersion = 1046;
 } // namespace CommId
 
 inline constexpr int kCommunicationTab = 5;
-// Lines the communication log keeps: a whole 512 KiB flash (about 1600) and what led to it.
-inline constexpr int kMaxLogLines = 5000;
+// Lines the communication log keeps: a whole 512 KiB flash (about 1600) and what led to it;
+// each line costs the list about 1 KB.
+inline constexpr int kMaxLogLines = 2000;
 inline constexpr const char* kImageFileFilter = "Aurivox Software Image File (*.bin)|*.bin||";
 
 class CCommunication : public CTabDialog, public sonalis::ITransferEndpoint {
