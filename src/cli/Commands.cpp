@@ -171,6 +171,7 @@ int CmdExport(const Args& a, std::ostream& err) {
     ParameterSet sets[kSetCount];
     if (!LoadSets(a.positional[0], *slot, sets, err)) return 1;
     coeffBZT2 bilinear;
+    bilinear.setWarningHandler(PrintWarning(err));
     const TargetBlock block = BuildTargetBlock(sets[*slot], bilinear);
     const FileResult r = ExportBinary(it->second, block);
     if (!r.ok()) {
@@ -201,8 +202,9 @@ int CmdDesign(const Args& a, std::ostream& out, std::ostream& err) {
         auto gain = NumberOption(a, "--gain", err);
         auto q = NumberOption(a, "--q", err);
         if (!gain || !q) return 1;
-        if (*q <= 0) {
-            err << "sonalis-cli: --q must be above 0\n";
+        // The record holds Q in single precision; a value that is not above 0 there cannot be designed.
+        if (!IsDesignableQuality(static_cast<float>(*q))) {
+            err << "sonalis-cli: --q must be above 0 and within single precision (about 1e-45 to 3.4e38)\n";
             return 1;
         }
         const FilterParams f{kinds.at(k->second), 0, *freq, static_cast<float>(*gain), static_cast<float>(*q), 0, {}};
@@ -221,10 +223,7 @@ int CmdDesign(const Args& a, std::ostream& out, std::ostream& err) {
     for (int w = 0; w < 5; ++w) out << (w ? " " : "") << c.words[w];
     out << "\n";
     if (!ok) {
-        std::string text = warning.empty() ? std::string(kUnstableFilterWarning) : warning;
-        for (char& ch : text)
-            if (ch == '\r' || ch == '\n') ch = ' ';
-        err << "sonalis-cli: warning: " << text << "\n";
+        err << "sonalis-cli: warning: " << OneLine(warning.empty() ? kUnstableFilterWarning : warning) << "\n";
         return 3;
     }
     return 0;
@@ -250,6 +249,7 @@ int CmdCurve(const Args& a, std::ostream& out, std::ostream& err) {
     if (!LoadSets(a.positional[0], *slot, sets, err)) return 1;
     const ParameterSet& set = sets[*slot];
     coeffBZT2 bilinear;
+    bilinear.setWarningHandler(PrintWarning(err));
     std::vector<BiquadCoefficients> sections;
     if (input) {
         for (int i = 0; i < kInputFilterCount; ++i) {

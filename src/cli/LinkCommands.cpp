@@ -89,12 +89,12 @@ public:
             err_ << "sonalis-cli: the amplifier's answer is too short for the request\n";
             return kExitTargetRefused;
         case TargetStatus::DigestMismatch:
-            err_ << "sonalis-cli: " << result.message << '\n';
+            err_ << "sonalis-cli: " << OneLine(result.message) << '\n';
             return kExitTargetRefused;
         case TargetStatus::FileError:
         case TargetStatus::FileTooLarge:
         case TargetStatus::FileReadError:
-            err_ << "sonalis-cli: " << result.message << '\n';
+            err_ << "sonalis-cli: " << OneLine(result.message) << '\n';
             return kExitFileError;
         case TargetStatus::NothingToDo:
         case TargetStatus::LiveModeOff:
@@ -103,7 +103,7 @@ public:
             break;
         }
         // The arguments are checked before any exchange, so only a bad call ends here.
-        err_ << "sonalis-cli: " << (result.message.empty() ? "nothing to do" : result.message) << '\n';
+        err_ << "sonalis-cli: " << (result.message.empty() ? "nothing to do" : OneLine(result.message)) << '\n';
         return kExitUsage;
     }
 
@@ -178,6 +178,7 @@ std::optional<std::uint8_t> RamSlot(const std::string& text, std::ostream& err) 
 // A model holding the sets of `path` with set `index` current and its block packed.
 std::unique_ptr<CSonalisApp> ModelFromFile(const std::string& path, int index, std::ostream& err) {
     auto app = std::make_unique<CSonalisApp>();
+    app->SetWarningHandler(PrintWarning(err));
     const FileResult r = ReadSettingsFile(path, static_cast<std::uint32_t>(index), app->sets);
     if (!r.ok()) {
         err << "sonalis-cli: " << path << ": " << OneLine(r.message) << '\n';
@@ -216,6 +217,7 @@ int Push(const LinkArgs& a, Session& s, std::ostream& out) {
         s.Err() << "sonalis-cli: " << kTextWrongSet << '\n';
         return kExitTargetRefused;
     case Receipt::NoAnswer:
+    case Receipt::LineBusy:
         break;
     }
     return s.LinkFailed();

@@ -245,3 +245,26 @@ TEST_F(CliTest, FiltersImportWithAFaultyLineWritesNothing) {
     EXPECT_NE(kept.err.find("warning: " + txt.string() + ": line 9: more than 8 filters"), std::string::npos);
     EXPECT_TRUE(fs::exists(out));
 }
+
+// A Q that cannot be designed is bad input, not five zero words with success;
+// a file that holds one is exported with the generator's warning.
+TEST_F(CliTest, QualityOutsideTheDesignableRangeIsRefused) {
+    for (const char* q : {"0", "-2", "1e-300", "1e39"}) {
+        const CliRun r = Cli({"design", "eq", "--kind", "peak", "--freq", "1000", "--gain", "6", "--q", q});
+        EXPECT_EQ(r.code, 1) << q;
+        EXPECT_EQ(r.out, "") << q;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("sonalis-cli: --q must be above 0", 0), 0u) << r.err;
+    }
+    EXPECT_EQ(Cli({"design", "eq", "--kind", "peak", "--freq", "1000", "--gain", "6", "--q", "0.1"}).code, 0);
+
+    sonalis::ParameterSet sets[sonalis::kSetCount];
+    ASSERT_TRUE(sonalis::ReadSettingsFile(eqs, 0, sets).ok());
+    sets[0].outputs[2].filters[4].quality = 0.0f;
+    const std::string zeroQ = (dir / "zero-q.eqs").string();
+    ASSERT_TRUE(sonalis::WriteSettingsFile(zeroQ, sets).ok());
+    const CliRun exported = Cli({"export", zeroQ, "-o", (dir / "zero-q.bin").string()});
+    EXPECT_EQ(exported.code, 0);
+    EXPECT_EQ(exported.err, "sonalis-cli: warning: Your filter settings would lead to a instable filter. Please "
+                            "change the parameters.\n");
+}

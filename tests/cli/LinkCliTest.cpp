@@ -142,6 +142,8 @@ TEST_F(LinkCliTest, PullWithWrongDigestWritesNothing) {
     const CliRun run = Cli({"pull", "1", "--port", port, "-o", out});
     EXPECT_EQ(run.code, 5);
     EXPECT_TRUE(Contains(run.err, "MD5 checksum failed!")) << run.err;
+    // One line, as every other failure: the message's own line break is not passed on.
+    EXPECT_EQ(run.err, "sonalis-cli: The Parameterset is not right. MD5 checksum failed!\n");
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 

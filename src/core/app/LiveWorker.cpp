@@ -64,15 +64,24 @@ void CLiveWorker::Run() {
             Round round;
             // The send's result is not examined: the receipt request that
             // follows fails or tells what the target holds.
-            round.sent = SendLiveSet(endpoint_, *message);
-            {
+            const ExchangeOutcome sent = SendLiveSetExchange(endpoint_, *message);
+            round.sent = sent == ExchangeOutcome::Done;
+            round.lineBusy = sent == ExchangeOutcome::LineBusy;
+            if (!round.lineBusy) {
                 std::unique_lock<std::mutex> lock(mutex_);
                 if (wake_.wait_for(lock, options_.receiptDelay, [this] { return stop_; }))
                     return;
             }
-            round.receipt = CheckLiveSetReceipt(endpoint_);
+            if (!round.lineBusy) {
+                round.receipt = CheckLiveSetReceipt(endpoint_);
+                round.lineBusy = round.receipt == Receipt::LineBusy;
+            }
             round.duration = std::chrono::steady_clock::now() - start;
-            if (round.receipt != Receipt::Confirmed && onWrongSet_)
+            // A save, load or flash holds the line: that is no wrong set. The
+            // block is marked again, so the next round sends it once the line is free.
+            if (round.lineBusy)
+                app_.MarkChanged();
+            else if (round.receipt != Receipt::Confirmed && onWrongSet_)
                 onWrongSet_(kTextWrongSet);
             if (onRound_)
                 onRound_(round);

@@ -26,6 +26,9 @@ public:
     // What one send looked like, for the owner's status display and for tests.
     struct Round {
         bool sent = false;
+        // Another exchange held the line for send or receipt: nothing is
+        // reported and the block goes out again in the next round.
+        bool lineBusy = false;
         Receipt receipt = Receipt::NoAnswer;
         std::chrono::steady_clock::duration duration{};
     };

@@ -6,12 +6,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sonalis {
 
 inline constexpr std::size_t kSettingsFileSize = kSetCount * kParameterSetSize; // 10600
 
-enum class FileStatus { Ok, OpenFailed, Incompatible, WriteFailed };
+enum class FileStatus { Ok, OpenFailed, Incompatible, ReadFailed, WriteFailed };
 
 struct FileResult {
     FileStatus status = FileStatus::Ok;
@@ -23,14 +24,28 @@ inline constexpr const char* kErrorOpeningConfiguration = "Error opening configu
 inline constexpr const char* kIncompatibleSettings = "Incompatible .eqs file!\r\n";
 inline constexpr const char* kErrorWritingData = "Error writing data!";
 inline constexpr const char* kErrorOpeningBinary = "Error opening binary file!";
+inline constexpr const char* kErrorReadingFile = "Error reading file!";
+
+// At most `limit` bytes of a regular file. Anything else (a folder, a FIFO, a
+// device) is refused at once, without waiting for a writer or for data.
+struct RegularFileRead {
+    enum Status { Ok, OpenFailed, NotRegular, ReadFailed } status = Ok;
+    int error = 0;              // errno of an open or read failure
+    std::uint64_t fileSize = 0; // as the file system reports it
+    std::vector<std::uint8_t> bytes;
+};
+RegularFileRead ReadRegularFile(const std::string& path, std::size_t limit);
 
 // Parses a settings image (at most 10600 bytes; a shorter one is zero-filled).
 // Only the slot that is current in the program must carry the record size.
 FileResult ParseSettingsImage(const std::uint8_t* data, std::size_t size, std::uint32_t currentSet,
                               ParameterSet (&sets)[kSetCount]);
 // Reads a settings file into all five slots; on failure the slots are unchanged.
+// Only a regular file is read; a read error is told apart from a foreign file.
 FileResult ReadSettingsFile(const std::string& path, std::uint32_t currentSet, ParameterSet (&sets)[kSetCount]);
 // Writes the five slots; the file is replaced as a whole, so a failed save keeps the old one.
+// Where the folder does not allow the replacement, the file is rewritten in
+// place and its old bytes are put back when that fails. Links are followed.
 FileResult WriteSettingsFile(const std::string& path, const ParameterSet (&sets)[kSetCount]);
 // Writes the 3384 bytes of the block, replacing the file as a whole.
 FileResult ExportBinary(const std::string& path, const TargetBlock& block);

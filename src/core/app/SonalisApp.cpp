@@ -38,8 +38,14 @@ void CSonalisApp::MarkChanged(std::uint8_t notify) {
     if (notify == 1 && blockChanged.load() == 0) blockChanged = 1;
 }
 
+void CSonalisApp::SetTargetOperationRunning(bool running) {
+    targetOperation_ = running ? 1 : 0;
+    if (operationObserver_) operationObserver_(running);
+}
+
 std::uint8_t CSonalisApp::ToggleLiveMode() {
     auto lock = LockBlock();
+    if (liveMode != 1 && targetOperation_ != 0) return liveMode;
     if (liveMode == 1) {
         liveTransfer = 0;
         liveMode = 0;

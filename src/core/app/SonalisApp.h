@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace sonalis {
@@ -21,6 +22,20 @@ public:
     virtual ~IPageFanout() = default;
     virtual void RefreshAllPages() = 0;          // every page, in tab order, shows the current set
     virtual void ShowSetOnAllPages(int set) = 0; // every page, in tab order, shows set `set`
+};
+
+// The block lock as the model hands it out. Generator warnings raised while
+// it is held wait until the outermost hold on the thread has been released,
+// so a warning box never keeps the live worker waiting for the block.
+class BlockLock {
+public:
+    explicit BlockLock(std::recursive_mutex& mutex) : lock_(mutex) {}
+    BlockLock(const BlockLock&) = delete;
+    BlockLock& operator=(const BlockLock&) = delete;
+
+private:
+    WarningDeferral deferral_; // first in, last out: its warnings go after the unlock
+    std::unique_lock<std::recursive_mutex> lock_;
 };
 
 using Digest = std::array<std::uint8_t, kDigestSize>;
@@ -74,15 +89,23 @@ public:
     // Every writer of targetBlock holds this lock (the conversions take it
     // themselves; pages that write block fields directly take it too), so the
     // live worker always sends a consistent state with a matching digest.
-    [[nodiscard]] std::unique_lock<std::recursive_mutex> LockBlock() const {
-        return std::unique_lock<std::recursive_mutex>(blockMutex_);
-    }
+    [[nodiscard]] BlockLock LockBlock() const { return BlockLock(blockMutex_); }
     // Sets blockChanged by a conversion's notify rule (only notify 1 marks).
     void MarkChanged(std::uint8_t notify = 1);
 
     // ---- live mode ----------------------------------------------------------
-    // Returns the new state of liveMode (1 = on).
+    // Returns the new state of liveMode (1 = on). While a target operation
+    // runs, live mode is not switched on (a block sent in the middle of a load
+    // would not be the set the pages are about to show); off always works.
     std::uint8_t ToggleLiveMode();
+
+    // A target operation the user started (save, load, flash, version) holds
+    // the line from start to end; the observer hears of each change (GUI thread).
+    void SetTargetOperationRunning(bool running);
+    bool TargetOperationRunning() const { return targetOperation_ != 0; }
+    void SetTargetOperationObserver(std::function<void(bool running)> observer) {
+        operationObserver_ = std::move(observer);
+    }
     // Digest of the current block into blockDigest.
     void ComputeBlockDigest();
     // Worker side: when live transfer is on and the block changed, clears the
@@ -182,6 +205,8 @@ private:
     void CompareCrossoverCache(int crossover);
 
     mutable std::recursive_mutex blockMutex_;
+    std::atomic<std::uint8_t> targetOperation_{0};
+    std::function<void(bool)> operationObserver_;
     ICurveSink* curveSink_ = nullptr;
     IPageFanout* pages_ = nullptr;
     ResponseCurve curve_{};

@@ -285,8 +285,11 @@ bool Disconnect(Exchange& ex, bool afterSend) {
 
 } // namespace
 
-bool SendXModemMessage(const std::uint8_t* data, ITransferEndpoint& endpoint, std::uint32_t size,
-                       std::uint8_t frameType, const TransferProgress& progress) {
+namespace {
+
+// The exchanges; `lineBusy` tells a lock that was not obtained from a failure.
+bool SendMessage(const std::uint8_t* data, ITransferEndpoint& endpoint, std::uint32_t size, std::uint8_t frameType,
+                 const TransferProgress& progress, bool& lineBusy) {
     const char* announce = nullptr;
     switch (frameType) {
     case kFrame128:
@@ -305,8 +308,10 @@ bool SendXModemMessage(const std::uint8_t* data, ITransferEndpoint& endpoint, st
         return false;
 
     Exchange ex(endpoint);
-    if (!ex.Lock())
+    if (!ex.Lock()) {
+        lineBusy = true;
         return false;
+    }
     ex.Log(LogKind::ST, announce);
 
     const std::size_t blockSize = FrameDataSize(frameType);
@@ -346,13 +351,15 @@ bool SendXModemMessage(const std::uint8_t* data, ITransferEndpoint& endpoint, st
     return Disconnect(ex, true);
 }
 
-bool ReceiveXModemMessage(AnswerBuffer& buffer, ITransferEndpoint& endpoint,
-                          std::span<const std::uint8_t> request, std::uint16_t* dataLength) {
+bool ReceiveMessage(AnswerBuffer& buffer, ITransferEndpoint& endpoint, std::span<const std::uint8_t> request,
+                    std::uint16_t* dataLength, bool& lineBusy) {
     if (request.size() > kRequestDataSize)
         return false;
     Exchange ex(endpoint);
-    if (!ex.Lock())
+    if (!ex.Lock()) {
+        lineBusy = true;
         return false;
+    }
     ex.Log(LogKind::ST, "Prepare XModem2k Message");
     if (!ex.Connect())
         return false;
@@ -403,6 +410,36 @@ bool ReceiveXModemMessage(AnswerBuffer& buffer, ITransferEndpoint& endpoint,
     if (dataLength != nullptr)
         *dataLength = record->dataLength;
     return Disconnect(ex, false);
+}
+
+ExchangeOutcome Outcome(bool done, bool lineBusy) {
+    return done ? ExchangeOutcome::Done : lineBusy ? ExchangeOutcome::LineBusy : ExchangeOutcome::Failed;
+}
+
+} // namespace
+
+ExchangeOutcome SendXModemExchange(const std::uint8_t* data, ITransferEndpoint& endpoint, std::uint32_t size,
+                                   std::uint8_t frameType, const TransferProgress& progress) {
+    bool lineBusy = false;
+    const bool done = SendMessage(data, endpoint, size, frameType, progress, lineBusy);
+    return Outcome(done, lineBusy);
+}
+
+bool SendXModemMessage(const std::uint8_t* data, ITransferEndpoint& endpoint, std::uint32_t size,
+                       std::uint8_t frameType, const TransferProgress& progress) {
+    return SendXModemExchange(data, endpoint, size, frameType, progress) == ExchangeOutcome::Done;
+}
+
+ExchangeOutcome ReceiveXModemExchange(AnswerBuffer& buffer, ITransferEndpoint& endpoint,
+                                      std::span<const std::uint8_t> request, std::uint16_t* dataLength) {
+    bool lineBusy = false;
+    const bool done = ReceiveMessage(buffer, endpoint, request, dataLength, lineBusy);
+    return Outcome(done, lineBusy);
+}
+
+bool ReceiveXModemMessage(AnswerBuffer& buffer, ITransferEndpoint& endpoint,
+                          std::span<const std::uint8_t> request, std::uint16_t* dataLength) {
+    return ReceiveXModemExchange(buffer, endpoint, request, dataLength) == ExchangeOutcome::Done;
 }
 
 } // namespace sonalis

@@ -121,10 +121,17 @@ private:
 // Called after every acknowledged frame.
 using TransferProgress = std::function<void(std::size_t framesSent, std::size_t framesTotal)>;
 
+// How an exchange ended, for callers that wait for a busy line instead of
+// taking it as a failure: LineBusy means the transfer lock was not obtained in
+// time and nothing was sent or logged.
+enum class ExchangeOutcome { Done, LineBusy, Failed };
+
 // Sends `size` bytes as frames of one type (kFrame128, kFrame1k, kFrame4k).
 // True when every frame and the disconnect were acknowledged.
 bool SendXModemMessage(const std::uint8_t* data, ITransferEndpoint& endpoint, std::uint32_t size,
                        std::uint8_t frameType, const TransferProgress& progress = {});
+ExchangeOutcome SendXModemExchange(const std::uint8_t* data, ITransferEndpoint& endpoint, std::uint32_t size,
+                                   std::uint8_t frameType, const TransferProgress& progress = {});
 
 using AnswerBuffer = std::array<std::uint8_t, kMaxFrameSize>;
 
@@ -133,5 +140,7 @@ using AnswerBuffer = std::array<std::uint8_t, kMaxFrameSize>;
 // start of `buffer` and `dataLength`, when given, holds its length.
 bool ReceiveXModemMessage(AnswerBuffer& buffer, ITransferEndpoint& endpoint,
                           std::span<const std::uint8_t> request, std::uint16_t* dataLength = nullptr);
+ExchangeOutcome ReceiveXModemExchange(AnswerBuffer& buffer, ITransferEndpoint& endpoint,
+                                      std::span<const std::uint8_t> request, std::uint16_t* dataLength = nullptr);
 
 } // namespace sonalis

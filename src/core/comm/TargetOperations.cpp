@@ -2,15 +2,10 @@
 
 #include "app/Md5.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace sonalis {
 
@@ -23,9 +18,12 @@ TargetResult Result(TargetStatus status, std::string_view message = {}) {
 // One request and its answer. An intact frame that is too short for the
 // answer asked for is refused, so callers never read bytes the target did not send.
 TargetStatus Ask(ITransferEndpoint& endpoint, std::span<const std::uint8_t> request, std::size_t answerSize,
-                 AnswerBuffer& answer) {
+                 AnswerBuffer& answer, bool* lineBusy = nullptr) {
     std::uint16_t length = 0;
-    if (!ReceiveXModemMessage(answer, endpoint, request, &length))
+    const ExchangeOutcome outcome = ReceiveXModemExchange(answer, endpoint, request, &length);
+    if (lineBusy != nullptr)
+        *lineBusy = outcome == ExchangeOutcome::LineBusy;
+    if (outcome != ExchangeOutcome::Done)
         return TargetStatus::TransferFailed;
     if (length < answerSize) {
         endpoint.AddLogLine(LogKind::ERR, "Invalid message received");
@@ -103,37 +101,24 @@ TargetResult FlashSoftwareImage(ITransferEndpoint& endpoint, const std::string& 
                                 const TransferProgress& progress) {
     if (path.empty())
         return Result(TargetStatus::NothingToDo);
-    // Non-blocking open: a FIFO or device named as the image must not stall the exchange.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return Result(TargetStatus::FileError, path + ": " + std::strerror(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        return Result(TargetStatus::FileError, path + ": " + std::strerror(errno));
-    if (!S_ISREG(info.st_mode))
+    // Only a regular file is an image; a FIFO or device named as one must not stall the exchange.
+    // One byte past the largest image tells a too large file from a fitting one.
+    const RegularFileRead file = ReadRegularFile(path, kMaxSoftwareImageSize + 1);
+    switch (file.status) {
+    case RegularFileRead::OpenFailed:
+        return Result(TargetStatus::FileError, path + ": " + std::strerror(file.error));
+    case RegularFileRead::NotRegular:
         return Result(TargetStatus::FileError, path + ": not a regular file");
-    if (info.st_size > static_cast<off_t>(kMaxSoftwareImageSize))
-        return Result(TargetStatus::FileTooLarge, kTextFileTooLarge);
-
-    const auto size = static_cast<std::size_t>(info.st_size);
-    std::vector<std::uint8_t> image(size);
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(fd, image.data() + got, size - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    if (got < size)
+    case RegularFileRead::ReadFailed:
         return Result(TargetStatus::FileReadError, kTextErrorReadingFile);
-    return SendSoftwareImage(endpoint, image, progress);
+    case RegularFileRead::Ok:
+        break;
+    }
+    if (file.fileSize > kMaxSoftwareImageSize || file.bytes.size() > kMaxSoftwareImageSize)
+        return Result(TargetStatus::FileTooLarge, kTextFileTooLarge);
+    if (file.bytes.size() < file.fileSize)
+        return Result(TargetStatus::FileReadError, kTextErrorReadingFile);
+    return SendSoftwareImage(endpoint, file.bytes, progress);
 }
 
 TargetStatus ReadVersionInformation(ITransferEndpoint& endpoint, VersionInfo& out) {
@@ -175,15 +160,20 @@ std::optional<ClipStatus> RequestClipStatus(ITransferEndpoint& endpoint) {
     return status;
 }
 
+ExchangeOutcome SendLiveSetExchange(ITransferEndpoint& endpoint, const LiveMessage& message) {
+    return SendXModemExchange(message.data(), endpoint, static_cast<std::uint32_t>(message.size()), kFrame4k);
+}
+
 bool SendLiveSet(ITransferEndpoint& endpoint, const LiveMessage& message) {
-    return SendXModemMessage(message.data(), endpoint, static_cast<std::uint32_t>(message.size()), kFrame4k);
+    return SendLiveSetExchange(endpoint, message) == ExchangeOutcome::Done;
 }
 
 Receipt CheckLiveSetReceipt(ITransferEndpoint& endpoint) {
     auto answer = std::make_unique<AnswerBuffer>();
     const std::uint8_t request[] = {kRequestReceipt};
-    if (Ask(endpoint, request, kReceiptSize, *answer) != TargetStatus::Ok)
-        return Receipt::NoAnswer;
+    bool lineBusy = false;
+    if (Ask(endpoint, request, kReceiptSize, *answer, &lineBusy) != TargetStatus::Ok)
+        return lineBusy ? Receipt::LineBusy : Receipt::NoAnswer;
     for (std::size_t i = 0; i < kReceiptSize; ++i)
         if ((*answer)[i] != kReceiptConfirmed)
             return Receipt::WrongSet;

@@ -2,6 +2,7 @@
 // Every exchange the tool has with the amplifier, as functions over a
 // transfer endpoint. They return a status and the text the user should see
 // (empty: the log says it all); showing it is the caller's business.
+#include "app/SettingsFile.h"
 #include "app/SonalisApp.h"
 #include "comm/BlockProtocol.h"
 
@@ -41,7 +42,7 @@ inline constexpr std::string_view kTextTurnOnLiveMode = "Please turn on Live Mod
 inline constexpr std::string_view kTextTurnOffLiveMode = "Please turn off Live Mode";
 inline constexpr std::string_view kTextDigestFailed = "The Parameterset is not right.\n MD5 checksum failed!";
 inline constexpr std::string_view kTextFileTooLarge = "File size too large!";
-inline constexpr std::string_view kTextErrorReadingFile = "Error reading file!";
+inline constexpr std::string_view kTextErrorReadingFile = kErrorReadingFile; // app/SettingsFile.h
 inline constexpr std::string_view kTextWrongSet = "Target received wrong set";
 
 enum class TargetStatus {
@@ -104,11 +105,14 @@ TargetStatus RequestClipStatus(ITransferEndpoint& endpoint, ClipStatus& out);
 
 // The live set: block and digest in one 4096-byte frame.
 bool SendLiveSet(ITransferEndpoint& endpoint, const LiveMessage& message);
+// The same, telling a busy line from a failed send.
+ExchangeOutcome SendLiveSetExchange(ITransferEndpoint& endpoint, const LiveMessage& message);
 
 enum class Receipt {
     Confirmed, // ten bytes 0x11
     WrongSet,  // the target answered something else
     NoAnswer,  // the exchange failed
+    LineBusy,  // another exchange held the line: nothing was asked
 };
 Receipt CheckLiveSetReceipt(ITransferEndpoint& endpoint);
 

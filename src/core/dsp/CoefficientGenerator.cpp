@@ -5,12 +5,14 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 namespace sonalis {
 
-// Records come from settings files and may hold any gain, Q or frequency. Degenerate values
-// (Q = 0, a normaliser that cancels to 0) divide by zero; with IEEE arithmetic that yields
-// inf or NaN, which the range test of the conversion rejects or turns into 0.
+// Records come from settings files and may hold any gain, Q or frequency. A Q that is not
+// above zero is refused before the design; other degenerate values (a normaliser that
+// cancels to 0) divide by zero, and with IEEE arithmetic that yields inf or NaN, which the
+// range test of the conversion rejects or turns into 0.
 static_assert(std::numeric_limits<double>::is_iec559);
 
 namespace {
@@ -243,14 +245,62 @@ bool quantizeCoefficients(const double scaled[5], BiquadCoefficients& out) {
     return true;
 }
 
+namespace {
+
+struct PendingWarning {
+    WarningHandler handler;
+    std::string_view message;
+};
+
+struct DeferredWarnings {
+    int depth = 0;
+    std::vector<PendingWarning> pending;
+};
+
+thread_local DeferredWarnings deferred;
+
+} // namespace
+
+WarningDeferral::WarningDeferral() {
+    ++deferred.depth;
+}
+
+WarningDeferral::~WarningDeferral() {
+    if (--deferred.depth > 0)
+        return;
+    // Handlers may design again (and warn); what they raise goes out directly.
+    std::vector<PendingWarning> due;
+    due.swap(deferred.pending);
+    for (const PendingWarning& warning : due)
+        warning.handler(warning.message);
+}
+
+bool IsDesignableQuality(float quality) {
+    return std::isfinite(quality) && quality > 0.0f;
+}
+
+void IcoefficientGenerator::warnOnce() {
+    if (!m_warnUnstable)
+        return;
+    m_warnUnstable = 0;
+    if (!warningHandler_)
+        return;
+    if (deferred.depth > 0)
+        deferred.pending.push_back({warningHandler_, kUnstableFilterWarning});
+    else
+        warningHandler_(kUnstableFilterWarning);
+}
+
 bool IcoefficientGenerator::finish(const double scaled[5], BiquadCoefficients& out) {
     if (quantizeCoefficients(scaled, out))
         return true;
-    if (m_warnUnstable) {
-        m_warnUnstable = 0;
-        if (warningHandler_)
-            warningHandler_(kUnstableFilterWarning);
-    }
+    warnOnce();
+    return false;
+}
+
+bool IcoefficientGenerator::refuse(BiquadCoefficients& out) {
+    out = BiquadCoefficients{};
+    warnOnce();
     return false;
 }
 
@@ -263,7 +313,11 @@ bool coeffBZT2::calcPassFilter(std::uint32_t packed, std::uint32_t, BiquadCoeffi
 bool coeffBZT2::calcEqFilter(std::uint32_t packed, float gainDb, float quality, std::uint32_t,
                              BiquadCoefficients& out) {
     const Fields in = Unpack(packed);
-    return IsEqKind(in.kind) && finish(Scale(BilinearEq(in, gainDb, quality, kBilinearEqRate)).data(), out);
+    if (!IsEqKind(in.kind))
+        return false;
+    if (!IsDesignableQuality(quality))
+        return refuse(out);
+    return finish(Scale(BilinearEq(in, gainDb, quality, kBilinearEqRate)).data(), out);
 }
 
 bool coeffMZT::calcPassFilter(std::uint32_t packed, std::uint32_t, BiquadCoefficients& out) {
@@ -273,7 +327,11 @@ bool coeffMZT::calcPassFilter(std::uint32_t packed, std::uint32_t, BiquadCoeffic
 bool coeffMZT::calcEqFilter(std::uint32_t packed, float gainDb, float quality, std::uint32_t,
                             BiquadCoefficients& out) {
     const Fields in = Unpack(packed);
-    return IsEqKind(in.kind) && finish(Scale(MatchedEq(in, gainDb, quality)).data(), out);
+    if (!IsEqKind(in.kind))
+        return false;
+    if (!IsDesignableQuality(quality))
+        return refuse(out);
+    return finish(Scale(MatchedEq(in, gainDb, quality)).data(), out);
 }
 
 bool coeffBZTMZT::calcPassFilter(std::uint32_t packed, std::uint32_t, BiquadCoefficients& out) {
@@ -285,9 +343,11 @@ bool coeffBZTMZT::calcEqFilter(std::uint32_t packed, float gainDb, float quality
                                BiquadCoefficients& out) {
     // Both halves at 44.1 kHz, the bilinear one included.
     const Fields in = Unpack(packed);
-    return IsEqKind(in.kind) &&
-           finish(MeanOfScaled(BilinearEq(in, gainDb, quality, kDesignRate), MatchedEq(in, gainDb, quality))
-                      .data(),
+    if (!IsEqKind(in.kind))
+        return false;
+    if (!IsDesignableQuality(quality))
+        return refuse(out);
+    return finish(MeanOfScaled(BilinearEq(in, gainDb, quality, kDesignRate), MatchedEq(in, gainDb, quality)).data(),
                   out);
 }
 

@@ -16,6 +16,23 @@ inline constexpr std::string_view kUnstableFilterWarning =
 // Called (modally, by the GUI) when a design leaves the number range; tests use a recorder.
 using WarningHandler = std::function<void(std::string_view message)>;
 
+// While one of these exists on a thread, the generators' warnings raised on
+// that thread wait; they reach their handlers when the outermost one ends.
+// Whoever holds a lock around designs keeps one alive for as long, so a modal
+// warning box never runs (with its own event loop) under that lock.
+class WarningDeferral {
+public:
+    WarningDeferral();
+    ~WarningDeferral();
+    WarningDeferral(const WarningDeferral&) = delete;
+    WarningDeferral& operator=(const WarningDeferral&) = delete;
+};
+
+// A Q the designs can work with: finite and above zero. Zero (also a tiny
+// value that rounds to zero in single precision) would divide by zero and come
+// out as a record of zero words, a silent mute.
+bool IsDesignableQuality(float quality);
+
 // Shared conversion of the five scaled values (b0/8, b1/8, b2/8, a1/2, a2/2) into Q31 words.
 // Stops at the first value outside [-1, 1): that word becomes 0, later words keep their content.
 bool quantizeCoefficients(const double scaled[5], BiquadCoefficients& out);
@@ -34,6 +51,10 @@ public:
 protected:
     // Quantises and raises the once-per-generator warning on failure.
     bool finish(const double scaled[5], BiquadCoefficients& out);
+    // A record that cannot be designed (a Q outside the designable range):
+    // five zero words and the same once-per-generator warning.
+    bool refuse(BiquadCoefficients& out);
+    void warnOnce();
 
     std::uint8_t m_warnUnstable = 1;
     WarningHandler warningHandler_;

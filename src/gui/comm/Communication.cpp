@@ -53,6 +53,11 @@ IPrompt::Icon IconFor(TargetStatus status) {
     }
 }
 
+bool FromTheLine(TargetStatus status) {
+    return status == TargetStatus::TransferFailed || status == TargetStatus::InvalidAnswer ||
+           status == TargetStatus::DigestMismatch;
+}
+
 QString FromStd(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -111,10 +116,10 @@ CCommunication::CCommunication(CSonalisApp& app, QWidget* parent, QStringList ex
 
     // Last: the worker may start an exchange through this page at once.
     liveWorker_ = std::make_unique<sonalis::CLiveWorker>(app_, *this, [this](std::string_view message) {
-        PostToGui(this, [text = FromStd(message)] { Prompt().message(IPrompt::Icon::None, text); });
+        PostNotice(wrongSetNoticeShown_, IPrompt::Icon::Warning, message);
     });
     if (!liveWorker_->started()) // live mode can still be switched, but nothing is sent
-        PostToGui(this, [] { Prompt().message(IPrompt::Icon::Error, FromStd(sonalis::kTextNoWorkerThread)); });
+        PostNotice(workerNoticeShown_, IPrompt::Icon::Error, sonalis::kTextNoWorkerThread);
 }
 
 CCommunication::~CCommunication() {
@@ -193,20 +198,33 @@ void CCommunication::AddLogLine(LogKind kind, const std::string& text) {
 }
 
 void CCommunication::AppendLine(const QString& line) {
+    // A long session (live mode for hours, several flashes) must not grow the
+    // program without end: the oldest lines go first.
+    while (log_->count() >= kMaxLogLines)
+        delete log_->takeItem(0);
     log_->addItem(line);
     log_->setCurrentRow(log_->count() - 1);
     log_->scrollToBottom();
 }
 
-void CCommunication::ShowCannotOpenPort() {
-    // Nobody is left to read it while the program closes; and one box at a
-    // time: the poller retries every second while the first is still open.
-    if (port_.Interrupted() || portNoticeShown_.exchange(true))
+void CCommunication::PostNotice(std::atomic<bool>& shown, IPrompt::Icon icon, std::string_view text) {
+    // Every failure the user is told of also stands in the log.
+    AddLogLine(LogKind::ERR, std::string(text));
+    // One box of a kind at a time: the poller retries every second and the
+    // live worker every round while the first box is still open.
+    if (shown.exchange(true))
         return;
-    PostToGui(this, [this] {
-        Prompt().message(IPrompt::Icon::Warning, FromStd(sonalis::kCannotOpenPortText));
-        portNoticeShown_ = false;
+    PostToGui(this, [&shown, icon, message = FromStd(text)] {
+        Prompt().message(icon, message);
+        shown = false;
     });
+}
+
+void CCommunication::ShowCannotOpenPort() {
+    // Nobody is left to read it while the program closes.
+    if (port_.Interrupted())
+        return;
+    PostNotice(portNoticeShown_, IPrompt::Icon::Warning, sonalis::kCannotOpenPortText);
 }
 
 // ---- target operations ---------------------------------------------------------------
@@ -215,12 +233,20 @@ bool CCommunication::RunOperation(std::function<void()> work, std::function<void
     if (task_.Busy())
         return false;
     SetOperationButtonsEnabled(false);
-    return task_.Start(std::move(work), [this, done = std::move(done)] {
+    // Live mode stays as it is until the result (a loaded set on the pages) is shown.
+    app_.SetTargetOperationRunning(true);
+    const bool started = task_.Start(std::move(work), [this, done = std::move(done)] {
         SetOperationButtonsEnabled(true);
         if (done)
             done();
+        app_.SetTargetOperationRunning(false);
         emit operationFinished();
     });
+    if (!started) {
+        SetOperationButtonsEnabled(true);
+        app_.SetTargetOperationRunning(false);
+    }
+    return started;
 }
 
 void CCommunication::SetOperationButtonsEnabled(bool enabled) {
@@ -229,8 +255,14 @@ void CCommunication::SetOperationButtonsEnabled(bool enabled) {
 }
 
 void CCommunication::ShowResult(const TargetResult& result) {
-    if (!result.message.empty())
-        Prompt().message(IconFor(result.status), QString::fromStdString(result.message));
+    if (result.message.empty())
+        return;
+    const QString text = QString::fromStdString(result.message);
+    // A failure on the line also stands in the log; refusals before any
+    // exchange (live mode, image file) have no place in the communication log.
+    if (FromTheLine(result.status))
+        AddLogLine(LogKind::ERR, text.simplified().toStdString());
+    Prompt().message(IconFor(result.status), text);
 }
 
 void CCommunication::OnSaveSet(std::uint8_t slot) {

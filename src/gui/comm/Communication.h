@@ -16,6 +16,7 @@
 #include "comm/InterruptibleSerial.h"
 #include "comm/TargetOperations.h"
 #include "comm/TargetTask.h"
+#include "ui/Prompt.h"
 #include "ui/TabDialog.h"
 
 #include <QStringList>
@@ -58,6 +59,9 @@ inline constexpr int SoftwareVersion = 1046;
 
 // The page's layout (template 106).
 const PageTemplate& CommunicationLayout();
+// Lines the communication log keeps: a whole 512 KiB flash (about 1600) and what led to it;
+// each line costs the list about 1 KB.
+inline constexpr int kMaxLogLines = 2000;
 inline constexpr const char* kImageFileFilter = "Aurivox Software Image File (*.bin)|*.bin||";
 
 class CCommunication : public CTabDialog, public sonalis::ITransferEndpoint {
@@ -117,6 +121,8 @@ private:
     void ShowResult(const sonalis::TargetResult& result);
     void AppendLine(const QString& line);
     void ShowFlashProgress(std::size_t sent, std::size_t total);
+    // Logs `text` as an ERR line and shows it, unless a box of its kind is already queued or open.
+    void PostNotice(std::atomic<bool>& shown, IPrompt::Icon icon, std::string_view text);
     void SkinButton(int id, int drawMode);
 
     sonalis::CSonalisApp& app_;
@@ -131,8 +137,10 @@ private:
     std::array<std::atomic<bool>, 4> filters_{};
     // Lines posted but not yet in the list; a GUI-thread line queues behind them.
     std::atomic<int> pendingLines_{0};
-    // Set while a "Cannot open COM port!" box is queued or open.
+    // Set while a box of that kind is queued or open.
     std::atomic<bool> portNoticeShown_{false};
+    std::atomic<bool> wrongSetNoticeShown_{false};
+    std::atomic<bool> workerNoticeShown_{false};
 
     QListWidget* log_ = nullptr;
     QComboBox* portList_ = nullptr;

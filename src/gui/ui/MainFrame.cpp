@@ -135,8 +135,12 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     switch (Prompt().message(IPrompt::Icon::Error, QString::fromUtf8(kClosePromptText),
                              IPrompt::Buttons::YesNoCancel)) {
     case IPrompt::Answer::Yes:
-        view_->SaveSettings(); // a cancelled dialog saves nothing; the window closes all the same
-        event->accept();
+        // Only a save that happened lets the window go: a cancelled file dialog
+        // or a failed write would lose the changes the user just asked to keep.
+        if (view_->SaveSettings())
+            event->accept();
+        else
+            event->ignore();
         break;
     case IPrompt::Answer::No:
         event->accept();

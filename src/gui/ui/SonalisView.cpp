@@ -74,6 +74,8 @@ CSonalisView::CSonalisView(CSonalisApp& app, QWidget* parent) : QWidget(parent),
     connect(tabControl_, &eqCTabCtrl::tabClicked, this, [this] { OnTabClicked(); });
 
     app_.SetPageFanout(this);
+    // Live mode cannot be switched on while a save, load or flash holds the line.
+    app_.SetTargetOperationObserver([this](bool running) { switchModeButton_->setEnabled(!running); });
     // The generators' one-time warning about a design outside the target's number range.
     app_.SetWarningHandler([](std::string_view text) {
         Prompt().message(IPrompt::Icon::Warning,
@@ -88,6 +90,7 @@ CSonalisView::~CSonalisView() {
     app_.SetPageFanout(nullptr);
     app_.SetCurveSink(nullptr);
     app_.SetWarningHandler({});
+    app_.SetTargetOperationObserver({});
     delete plotWindow_;
 }
 
@@ -103,7 +106,7 @@ void CSonalisView::OnInitialUpdate() {
     switchModeButton_->setText(QStringLiteral("Switch Mode"));
     switchModeButton_->SetSkin(BitmapId::ButtonNormal, BitmapId::ButtonPressed, BitmapId::ButtonPressed,
                                BitmapId::ButtonMask);
-    switchModeButton_->setEnabled(true);
+    switchModeButton_->setEnabled(!app_.TargetOperationRunning());
 
     FillSetList(0);
     {

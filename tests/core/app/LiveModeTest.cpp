@@ -69,3 +69,21 @@ TEST_F(ModelTest, SnapshotsStayConsistentWhileTheBlockIsEdited) {
     EXPECT_GT(checked.load(), 0);
     EXPECT_EQ(bad.load(), 0);
 }
+
+// While a save, load or flash holds the line live mode cannot be switched on,
+// however the switch arrives; switching off always works.
+TEST_F(ModelTest, LiveModeStaysOffWhileATargetOperationRuns) {
+    std::vector<bool> heard;
+    app->SetTargetOperationObserver([&](bool running) { heard.push_back(running); });
+    app->SetTargetOperationRunning(true);
+    EXPECT_EQ(app->ToggleLiveMode(), 0);
+    EXPECT_EQ(app->liveMode, 0);
+    EXPECT_EQ(app->liveTransfer, 0);
+    EXPECT_EQ(app->blockChanged, 0);
+    app->SetTargetOperationRunning(false);
+    EXPECT_EQ(app->ToggleLiveMode(), 1);
+    app->SetTargetOperationRunning(true);
+    EXPECT_EQ(app->ToggleLiveMode(), 0); // off is never refused
+    EXPECT_EQ(app->liveTransfer, 0);
+    EXPECT_EQ(heard, (std::vector<bool>{true, false, true}));
+}

@@ -137,6 +137,34 @@ TEST_F(LiveWorkerTest, FailedSendStillAsksForTheReceiptAndIsNotRepeated) {
     EXPECT_EQ(nowhere.notices.load(), 2); // send and receipt request each found no port
 }
 
+// A save, load or flash holding the line is no wrong set: the round waits
+// for the next one, and the block goes out once the line is free.
+TEST_F(LiveWorkerTest, ABusyLineDefersTheRoundInsteadOfReportingAWrongSet) {
+    TransferTimings quick = NoPauses();
+    quick.lockWaitMs = 50;
+    RecordingEndpoint endpoint(sim.PortPath(), quick);
+    ASSERT_TRUE(CTransferLock::Instance().TryAcquireFor(0ms)); // a target operation holds the line
+    auto worker = recorder.Start(app, endpoint.endpoint, {5ms, 5ms});
+    app.ToggleLiveMode();
+    const bool deferred = recorder.WaitRounds(3);
+    CTransferLock::Instance().Release();
+    ASSERT_TRUE(deferred);
+    for (const CLiveWorker::Round& round : recorder.Rounds()) {
+        if (!round.lineBusy) break; // the lock was released meanwhile
+        EXPECT_FALSE(round.sent);
+    }
+    EXPECT_TRUE(recorder.Rounds()[0].lineBusy);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline &&
+           (recorder.Rounds().empty() || recorder.Rounds().back().receipt != Receipt::Confirmed))
+        std::this_thread::sleep_for(5ms);
+    worker.reset();
+    EXPECT_EQ(recorder.Rounds().back().receipt, Receipt::Confirmed);
+    EXPECT_TRUE(recorder.WrongSet().empty());
+    EXPECT_TRUE(TargetHoldsCurrentBlock());
+    EXPECT_EQ(sim.Counters().liveSetsReceived, 1);
+}
+
 TEST_F(LiveWorkerTest, StopsWithoutWaitingOutItsPause) {
     const auto start = std::chrono::steady_clock::now();
     {

@@ -256,8 +256,9 @@ TEST(CommPortList, MachineWithoutPortsFailsAtOpeningThePort) {
     ASSERT_EQ(prompt.messages().size(), 1u);
     EXPECT_EQ(prompt.messages()[0].text, QStringLiteral("Cannot open COM port!"));
     EXPECT_EQ(prompt.messages()[0].buttons, IPrompt::Buttons::Ok);
+    // The notice has its log line too.
     EXPECT_EQ(Lines(page.control<QListWidget>(CommId::Log)),
-              QStringList{"ST-->    Prepare XModem2k Message"});
+              (QStringList{"ST-->    Prepare XModem2k Message", "ERR-->   Cannot open COM port!"}));
     EXPECT_EQ(page.control<QLineEdit>(CommId::HardwareVersion)->text(), QString());
 }
 
@@ -420,7 +421,8 @@ TEST_F(CommPagesTest, LiveWorkerRunsThroughThePageAndWarnsOfAWrongSet) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt.messages().empty(); }, kWaitMs));
     ClickSwitchMode();
     ASSERT_EQ(MessageTexts(), QStringList{"Target received wrong set"});
-    EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::None);
+    EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Warning);
+    EXPECT_TRUE(Lines(log).contains("ERR-->   Target received wrong set"));
     EXPECT_EQ(sim->Counters().liveSetsIntact, 1);
     EXPECT_TRUE(Lines(log).contains("ST-->    Prepare XModem4k Message"));
 }
@@ -445,6 +447,7 @@ TEST_F(CommPagesTest, LoadShowsAMatchingSetAndKeepsTheOldOneOnADigestMismatch) {
     RunButton(1096); // load "Set 2"
     ASSERT_EQ(MessageTexts(), QStringList{"The Parameterset is not right.\n MD5 checksum failed!"});
     EXPECT_EQ(prompt.messages()[0].buttons, IPrompt::Buttons::Ok);
+    EXPECT_EQ(Lines(log).last(), QStringLiteral("ERR-->   The Parameterset is not right. MD5 checksum failed!"));
     EXPECT_EQ(app.current().inputGain, -3.0f);
     EXPECT_EQ(showing->refreshes, refreshes);
     {
@@ -571,14 +574,21 @@ TEST_F(CommPagesTest, WindowStaysResponsiveDuringALongFlash) {
 
     Click(CommId::FlashFile);
     ASSERT_TRUE(comm->OperationRunning());
+    // The flash holds the line: live mode cannot be switched on, by the button
+    // or any other way, so no live update trips over the image.
     auto* display = view->control<QLineEdit>(ViewId::LiveModeDisplay);
-    ClickSwitchMode();
-    EXPECT_EQ(display->text(), QStringLiteral("EQ Mode On"));
-    ClickSwitchMode();
+    auto* switchMode = view->control<QAbstractButton>(ViewId::SwitchMode);
+    EXPECT_FALSE(switchMode->isEnabled());
+    switchMode->click();
+    view->OnSwitchMode();
     EXPECT_EQ(display->text(), QStringLiteral("EQ Mode Off"));
+    EXPECT_EQ(app.liveMode, 0);
     ASSERT_TRUE(comm->OperationRunning());
     WaitIdle();
     timer.stop();
+    EXPECT_TRUE(switchMode->isEnabled());
+    EXPECT_EQ(sim->Counters().liveSetsReceived, 0);
+    EXPECT_TRUE(prompt.messages().empty());
 
     ASSERT_TRUE(sim->LastImage().has_value());
     EXPECT_EQ(sim->LastImage()->bytes, image);
@@ -714,6 +724,40 @@ TEST(ClipPoller, CannotOpenPortIsShownOnceAtATime) {
     for (const auto& request : prompt.messages())
         EXPECT_EQ(request.text, QStringLiteral("Cannot open COM port!"));
     ExpectRed(&clip, {});
+}
+
+// One wrong-set box at a time, however many rounds fail while it is open;
+// each failure still has its log line.
+TEST_F(CommPagesTest, WrongSetIsShownOnceAtATimeAndLogged) {
+    HeldPrompt held;
+    held.holdMs = 2500;
+    Start();
+    sim->InjectFault(Fault::WrongReceipt, 2);
+    ClickSwitchMode();
+    // A change once the first set is on its way: the second round runs, and
+    // fails, while the first round's box is open.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim->Counters().liveSetsReceived >= 1; }, kWaitMs));
+    app.SetInputGain(3.0f, 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Lines(log).count("ERR-->   Target received wrong set") == 2 && held.open == 0; }, kWaitMs));
+    ClickSwitchMode();
+    EXPECT_EQ(held.maxOpen, 1);
+    EXPECT_EQ(held.messages().size(), 1u);
+    EXPECT_EQ(held.messages()[0].icon, IPrompt::Icon::Warning);
+}
+
+TEST(CommLog, KeepsItsNewestLinesOnly) {
+    ScriptedPrompt prompt;
+    CSonalisApp app;
+    CCommunication page(app, nullptr, {}, [] { return std::vector<std::string>{}; });
+    page.OnInitDialog();
+    auto* log = page.control<QListWidget>(CommId::Log);
+    for (int i = 0; i < kMaxLogLines + 25; ++i)
+        page.AddLogLine(sonalis::LogKind::ST, std::to_string(i));
+    ASSERT_EQ(log->count(), kMaxLogLines);
+    EXPECT_EQ(log->item(0)->text(), QStringLiteral("ST-->    25"));
+    EXPECT_EQ(log->item(kMaxLogLines - 1)->text(), QStringLiteral("ST-->    %1").arg(kMaxLogLines + 24));
+    EXPECT_EQ(log->currentRow(), kMaxLogLines - 1);
 }
 
 } // namespace

@@ -738,6 +738,9 @@ private slots:
     // The whole program's start-up (every page initialised by the view) leaves the
     // input section of all five sets as the start-up sets have it, mirrored in the block.
     void programStartupAgreesWithStartupSets() {
+        // Without the output pages the output records stay zero, and their Q of 0
+        // draws the generator's warning when the reference block is designed.
+        ScriptedPrompt prompt;
         CSonalisApp shellApp;
         CMainFrame frame(shellApp, ProgramPages());
         QVERIFY(qobject_cast<CInputEQ*>(frame.view()->page(0)) != nullptr);

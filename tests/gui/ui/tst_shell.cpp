@@ -629,10 +629,20 @@ TEST_F(ShellTest, ClosePromptYesNoCancel) {
     EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Error);
     EXPECT_EQ(prompt.messages()[0].buttons, IPrompt::Buttons::YesNoCancel);
 
-    // Yes with a cancelled dialog saves nothing and still closes.
+    // Yes with a cancelled dialog saves nothing and keeps the program open.
+    prompt.clear();
     prompt.answer(IPrompt::Answer::Yes).path(QString());
-    EXPECT_TRUE(frame->close());
-    frame->show();
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_EQ(prompt.messages().size(), 1u); // the question only
+
+    // So does a save that fails: the error is shown and the settings stay.
+    prompt.clear();
+    prompt.answer(IPrompt::Answer::Yes).path(dir.filePath(QStringLiteral("no-such-folder/closing.eqs")));
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_EQ(prompt.messages().size(), 2u);
+    EXPECT_EQ(prompt.messages()[1].text, QStringLiteral("Error opening configuration file!"));
 
     // Yes saves, then closes.
     const QString path = dir.filePath("closing.eqs");
