@@ -53,6 +53,10 @@ float ControlGroup::MemberSliderMoved(int e) {
         return 0.0f;
     IGroupMember& member = Member(e);
     auto& last = lastScaled_[static_cast<std::size_t>(e)];
+    // Held for the whole move: the read-outs this move rewrites report back as typed
+    // values, and none of them may start a shift of its own (it would cut instead of refuse).
+    const std::uint8_t wasBusy = groupBusy_;
+    groupBusy_ = 1;
     member.ShowSlider();
     const std::int32_t scaled = -member.Position();
     const std::int32_t d = scaled - last;
@@ -64,14 +68,13 @@ float ControlGroup::MemberSliderMoved(int e) {
             // A member would leave the range: the whole move is refused.
             member.MoveTo(-last);
             last = -member.Position();
+            groupBusy_ = wasBusy;
             return ValueOf(member.Position());
         }
     }
-    const std::uint8_t wasBusy = groupBusy_;
-    groupBusy_ = 1;
     Shift(e, d);
-    groupBusy_ = wasBusy;
     last = scaled;
+    groupBusy_ = wasBusy;
     return ValueOf(-scaled);
 }
 
