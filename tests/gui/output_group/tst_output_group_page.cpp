@@ -14,6 +14,7 @@
 #include "ui/MainFrame.h"
 #include "ui/SonalisView.h"
 
+#include "LayoutCheck.h"
 #include "QtTestCase.h"
 
 #include <QComboBox>
@@ -458,28 +459,9 @@ private slots:
         QVERIFY(shown != nullptr);
         shown->show();
         shown->raise();
-        const QRect frameRect = frame.rect();
-        std::vector<QWidget*> groups, others;
-        for (const auto& [id, widget] : shown->controls().all())
-            (qobject_cast<QGroupBox*>(widget) ? groups : others).push_back(widget);
-        QCOMPARE(groups.size(), std::size_t{2});
-        const auto inFrame = [&](QWidget* w) { return QRect(w->mapTo(&frame, QPoint(0, 0)), w->size()); };
-        for (QWidget* w : others) {
-            const QString name = w->objectName() + QLatin1Char(' ') +
-                                 (qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text() : QString());
-            QVERIFY2(shown->rect().contains(w->geometry()), qPrintable(name));
-            QVERIFY2(frameRect.contains(inFrame(w)), qPrintable(name));
-            int framesHolding = 0;
-            for (QWidget* g : groups)
-                framesHolding += g->geometry().contains(w->geometry()) ? 1 : 0;
-            QVERIFY2(framesHolding == 1, qPrintable(name));
-            for (QWidget* other : others)
-                QVERIFY2(other == w || !other->geometry().intersects(w->geometry()),
-                         qPrintable(name + QStringLiteral(" overlaps ") + other->objectName()));
-            if (auto* label = qobject_cast<QLabel*>(w))
-                QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(name));
-        }
-        QVERIFY(!groups[0]->geometry().intersects(groups[1]->geometry()));
+        const QStringList problems = LayoutProblems(*shown, frame);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+        QCOMPARE(shown->findChildren<QGroupBox*>().size(), qsizetype{2});
         for (int e = 0; e < kColumns; ++e) {
             // The widest read-outs fit their edits.
             for (const auto& [id, widest] : {std::pair{kGain[e].edit, "-6.0"}, std::pair{kGain[e].edit, "18.0"},
