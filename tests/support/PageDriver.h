@@ -27,7 +27,8 @@ public:
 
     // A window holding `page` and an edit outside it that takes the focus away.
     // The page is initialised, shown and active, with no edit of it focused.
-    void host(CTabDialog* page) {
+    // False when the window did not become active.
+    bool host(CTabDialog* page) {
         page_ = page;
         window_ = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window_.get());
@@ -39,9 +40,10 @@ public:
         page->OnInitDialog();
         window_->show();
         QApplication::setActiveWindow(window_.get());
-        QTest::qWaitForWindowActive(window_.get());
+        const bool active = QTest::qWaitForWindowActive(window_.get());
         focusSink_->setFocus(Qt::OtherFocusReason);
         deliver();
+        return active;
     }
     QWidget* window() const { return window_.get(); }
     CTabDialog* page() const { return page_; }

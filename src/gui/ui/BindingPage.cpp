@@ -113,16 +113,24 @@ void CBindingPage::Bind(std::vector<ValueBinding> values, std::vector<ChoiceBind
 
 void CBindingPage::SetUpBoundControls() {
     for (const ValueBinding& row : values_) {
-        if (CBitmapSlider* s = slider(row)) {
-            s->SetRange(row.minimum, row.maximum);
-            const bool vertical = s->IsVertical();
-            s->SetBitmapChannel(vertical ? BitmapId::ChannelVertical : BitmapId::ChannelHorizontal);
-            s->SetBitmapThumb(vertical ? BitmapId::ThumbVertical : BitmapId::ThumbHorizontal);
-        }
-        if (auto* e = qobject_cast<CReadOnlyEdit*>(edit(row))) {
-            e->SetTextColor(QColor(0, 255, 0));
-            e->SetBackgroundColor(Qt::black);
-        }
+        SetUpSlider(slider(row), row.minimum, row.maximum);
+        SetUpReadOut(edit(row));
+    }
+}
+
+void CBindingPage::SetUpSlider(CBitmapSlider* s, int minimum, int maximum) {
+    if (s == nullptr)
+        return;
+    s->SetRange(minimum, maximum);
+    const bool vertical = s->IsVertical();
+    s->SetBitmapChannel(vertical ? BitmapId::ChannelVertical : BitmapId::ChannelHorizontal);
+    s->SetBitmapThumb(vertical ? BitmapId::ThumbVertical : BitmapId::ThumbHorizontal);
+}
+
+void CBindingPage::SetUpReadOut(QLineEdit* edit) {
+    if (auto* e = qobject_cast<CReadOnlyEdit*>(edit)) {
+        e->SetTextColor(QColor(0, 255, 0));
+        e->SetBackgroundColor(Qt::black);
     }
 }
 

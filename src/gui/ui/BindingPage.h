@@ -63,6 +63,7 @@ public:
     void ShowSet(int set) override;
 
     const std::vector<ValueBinding>& valueBindings() const { return values_; }
+    const std::vector<ChoiceBinding>& choiceBindings() const { return choices_; }
     const ValueBinding* findValue(int sliderOrEditId) const;
 
     // Set while the page's own updates run, so their notifications are not taken for the user's.
@@ -78,6 +79,9 @@ protected:
     void Bind(std::vector<ValueBinding> values, std::vector<ChoiceBinding> choices = {});
     // Ranges, skins and colours of the bound controls (call from OnInitDialog).
     void SetUpBoundControls();
+    // One slider's range and skin, and one read-out's colours, as the bound controls get them.
+    static void SetUpSlider(CBitmapSlider* slider, int minimum, int maximum);
+    static void SetUpReadOut(QLineEdit* edit);
 
     // Places row's slider at `position` (limited) and runs the release path: shows and stores it.
     void Place(const ValueBinding& row, std::int64_t position);

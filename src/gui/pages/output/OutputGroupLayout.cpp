@@ -1,126 +1,64 @@
 // "Output Group" page: output gain and output delay of the eight channels,
-// each with its group selector.
-#include "pages/output/OutputLayouts.h"
+// each column with its group selector under it. Both frames are generated
+// from the id table: four columns per row, two rows, one column block per channel.
+#include "pages/output/OutputGroupIds.h"
+
+#include <vector>
 
 namespace {
 
 using K = ControlKind;
 namespace s = style;
+using namespace OutputGroupId;
 
-constexpr ControlSpec kControls[] = {
-    // Output gain, columns "Channel 1" to "Channel 8" in two rows
-    {kStaticId, K::GroupBox, "Output Gain", {6, 4, 322, 282}},
-    {kStaticId, K::Static, "Channel 1", {14, 18, 60, 8}},
-    {1364, K::Slider, "", {18, 30, 14, 48}, s::Vertical},
-    {1398, K::ColorEdit, "", {38, 46, 32, 12}},
-    {kStaticId, K::Static, "[dB]", {38, 60, 24, 8}},
-    {kStaticId, K::Static, "Group", {18, 88, 30, 8}},
-    {1157, K::ComboList, "", {18, 98, 40, 110}},
-    {kStaticId, K::Static, "Channel 2", {92, 18, 60, 8}},
-    {1365, K::Slider, "", {96, 30, 14, 48}, s::Vertical},
-    {1399, K::ColorEdit, "", {116, 46, 32, 12}},
-    {kStaticId, K::Static, "[dB]", {116, 60, 24, 8}},
-    {kStaticId, K::Static, "Group", {96, 88, 30, 8}},
-    {1158, K::ComboList, "", {96, 98, 40, 110}},
-    {kStaticId, K::Static, "Channel 3", {170, 18, 60, 8}},
-    {1366, K::Slider, "", {174, 30, 14, 48}, s::Vertical},
-    {1397, K::ColorEdit, "", {194, 46, 32, 12}},
-    {kStaticId, K::Static, "[dB]", {194, 60, 24, 8}},
-    {kStaticId, K::Static, "Group", {174, 88, 30, 8}},
-    {1159, K::ComboList, "", {174, 98, 40, 110}},
-    {kStaticId, K::Static, "Channel 4", {248, 18, 60, 8}},
-    {1367, K::Slider, "", {252, 30, 14, 48}, s::Vertical},
-    {1396, K::ColorEdit, "", {272, 46, 32, 12}},
-    {kStaticId, K::Static, "[dB]", {272, 60, 24, 8}},
-    {kStaticId, K::Static, "Group", {252, 88, 30, 8}},
-    {1160, K::ComboList, "", {252, 98, 40, 110}},
-    {kStaticId, K::Static, "Channel 5", {14, 152, 60, 8}},
-    {1368, K::Slider, "", {18, 164, 14, 48}, s::Vertical},
-    {1400, K::ColorEdit, "", {38, 180, 32, 12}},
-    {kStaticId, K::Static, "[dB]", {38, 194, 24, 8}},
-    {kStaticId, K::Static, "Group", {18, 222, 30, 8}},
-    {1161, K::ComboList, "", {18, 232, 40, 110}},
-    {kStaticId, K::Static, "Channel 6", {92, 152, 60, 8}},
-    {1369, K::Slider, "", {96, 164, 14, 48}, s::Vertical},
-    {1395, K::ColorEdit, "", {116, 180, 32, 12}},
-    {kStaticId, K::Static, "[dB]", {116, 194, 24, 8}},
-    {kStaticId, K::Static, "Group", {96, 222, 30, 8}},
-    {1162, K::ComboList, "", {96, 232, 40, 110}},
-    {kStaticId, K::Static, "Channel 7", {170, 152, 60, 8}},
-    {1370, K::Slider, "", {174, 164, 14, 48}, s::Vertical},
-    {1401, K::ColorEdit, "", {194, 180, 32, 12}},
-    {kStaticId, K::Static, "[dB]", {194, 194, 24, 8}},
-    {kStaticId, K::Static, "Group", {174, 222, 30, 8}},
-    {1163, K::ComboList, "", {174, 232, 40, 110}},
-    {kStaticId, K::Static, "Channel 8", {248, 152, 60, 8}},
-    {1371, K::Slider, "", {252, 164, 14, 48}, s::Vertical},
-    {1404, K::ColorEdit, "", {272, 180, 32, 12}},
-    {kStaticId, K::Static, "[dB]", {272, 194, 24, 8}},
-    {kStaticId, K::Static, "Group", {252, 222, 30, 8}},
-    {1164, K::ComboList, "", {252, 232, 40, 110}},
-    // Output delay
-    {kStaticId, K::GroupBox, "Output Delay", {334, 4, 322, 282}},
-    {kStaticId, K::Static, "Channel 1", {342, 18, 60, 8}},
-    {1372, K::Slider, "", {346, 30, 14, 48}, s::Vertical},
-    {1394, K::ColorEdit, "", {366, 40, 32, 12}},
-    {1393, K::ColorEdit, "", {366, 56, 32, 12}, s::ReadOnly},
-    {kStaticId, K::Static, "[ms] / [cm]", {366, 70, 44, 8}},
-    {kStaticId, K::Static, "Group", {346, 88, 30, 8}},
-    {1165, K::ComboList, "", {346, 98, 40, 110}},
-    {kStaticId, K::Static, "Channel 2", {420, 18, 60, 8}},
-    {1373, K::Slider, "", {424, 30, 14, 48}, s::Vertical},
-    {1392, K::ColorEdit, "", {444, 40, 32, 12}},
-    {1391, K::ColorEdit, "", {444, 56, 32, 12}, s::ReadOnly},
-    {kStaticId, K::Static, "[ms] / [cm]", {444, 70, 44, 8}},
-    {kStaticId, K::Static, "Group", {424, 88, 30, 8}},
-    {1166, K::ComboList, "", {424, 98, 40, 110}},
-    {kStaticId, K::Static, "Channel 3", {498, 18, 60, 8}},
-    {1374, K::Slider, "", {502, 30, 14, 48}, s::Vertical},
-    {1390, K::ColorEdit, "", {522, 40, 32, 12}},
-    {1389, K::ColorEdit, "", {522, 56, 32, 12}, s::ReadOnly},
-    {kStaticId, K::Static, "[ms] / [cm]", {522, 70, 44, 8}},
-    {kStaticId, K::Static, "Group", {502, 88, 30, 8}},
-    {1167, K::ComboList, "", {502, 98, 40, 110}},
-    {kStaticId, K::Static, "Channel 4", {576, 18, 60, 8}},
-    {1375, K::Slider, "", {580, 30, 14, 48}, s::Vertical},
-    {1388, K::ColorEdit, "", {600, 40, 32, 12}},
-    {1387, K::ColorEdit, "", {600, 56, 32, 12}, s::ReadOnly},
-    {kStaticId, K::Static, "[ms] / [cm]", {600, 70, 44, 8}},
-    {kStaticId, K::Static, "Group", {580, 88, 30, 8}},
-    {1168, K::ComboList, "", {580, 98, 40, 110}},
-    {kStaticId, K::Static, "Channel 5", {342, 152, 60, 8}},
-    {1376, K::Slider, "", {346, 164, 14, 48}, s::Vertical},
-    {1386, K::ColorEdit, "", {366, 174, 32, 12}},
-    {1385, K::ColorEdit, "", {366, 190, 32, 12}, s::ReadOnly},
-    {kStaticId, K::Static, "[ms] / [cm]", {366, 204, 44, 8}},
-    {kStaticId, K::Static, "Group", {346, 222, 30, 8}},
-    {1169, K::ComboList, "", {346, 232, 40, 110}},
-    {kStaticId, K::Static, "Channel 6", {420, 152, 60, 8}},
-    {1377, K::Slider, "", {424, 164, 14, 48}, s::Vertical},
-    {1384, K::ColorEdit, "", {444, 174, 32, 12}},
-    {1383, K::ColorEdit, "", {444, 190, 32, 12}, s::ReadOnly},
-    {kStaticId, K::Static, "[ms] / [cm]", {444, 204, 44, 8}},
-    {kStaticId, K::Static, "Group", {424, 222, 30, 8}},
-    {1170, K::ComboList, "", {424, 232, 40, 110}},
-    {kStaticId, K::Static, "Channel 7", {498, 152, 60, 8}},
-    {1378, K::Slider, "", {502, 164, 14, 48}, s::Vertical},
-    {1381, K::ColorEdit, "", {522, 174, 32, 12}},
-    {1380, K::ColorEdit, "", {522, 190, 32, 12}, s::ReadOnly},
-    {kStaticId, K::Static, "[ms] / [cm]", {522, 204, 44, 8}},
-    {kStaticId, K::Static, "Group", {502, 222, 30, 8}},
-    {1171, K::ComboList, "", {502, 232, 40, 110}},
-    {kStaticId, K::Static, "Channel 8", {576, 152, 60, 8}},
-    {1379, K::Slider, "", {580, 164, 14, 48}, s::Vertical},
-    {1382, K::ColorEdit, "", {600, 174, 32, 12}},
-    {1405, K::ColorEdit, "", {600, 190, 32, 12}, s::ReadOnly},
-    {kStaticId, K::Static, "[ms] / [cm]", {600, 204, 44, 8}},
-    {kStaticId, K::Static, "Group", {580, 222, 30, 8}},
-    {1172, K::ComboList, "", {580, 232, 40, 110}},
+constexpr int kFrameWidth = 322, kFrameHeight = 228;
+constexpr int kFrameTop = 4;
+constexpr int kGainFrameLeft = 6, kDelayFrameLeft = 334;
+constexpr int kColumnPitch = 78, kRowPitch = 112;
+constexpr int kPerRow = 4;
+
+// Top left corner of column e inside a frame whose left edge is `frameLeft`.
+struct Origin {
+    int x;
+    int y;
 };
+Origin ColumnOrigin(int frameLeft, int e) {
+    return {frameLeft + 8 + kColumnPitch * (e % kPerRow), kFrameTop + 14 + kRowPitch * (e / kPerRow)};
+}
+
+// The parts every column shares: its name over the slider, the group letter under it.
+void AddColumnFrame(std::vector<ControlSpec>& out, Origin o, int e, int sliderId, int groupId) {
+    out.push_back({kStaticId, K::Static, kChannelNames[e], {o.x, o.y, 70, 8}});
+    out.push_back({sliderId, K::Slider, "", {o.x + 6, o.y + 11, 14, 62}, s::Vertical});
+    out.push_back({kStaticId, K::Static, "Group", {o.x, o.y + 80, 26, 8}});
+    out.push_back({groupId, K::ComboList, "", {o.x + 28, o.y + 78, 34, 110}});
+}
+
+std::vector<ControlSpec> Controls() {
+    std::vector<ControlSpec> out;
+    out.push_back({kStaticId, K::GroupBox, "Output Gain", {kGainFrameLeft, kFrameTop, kFrameWidth, kFrameHeight}});
+    for (int e = 0; e < kColumns; ++e) {
+        const Origin o = ColumnOrigin(kGainFrameLeft, e);
+        AddColumnFrame(out, o, e, kGain[e].slider, kGain[e].group);
+        out.push_back({kGain[e].edit, K::ColorEdit, "", {o.x + 26, o.y + 34, 34, 12}});
+        out.push_back({kStaticId, K::Static, "[dB]", {o.x + 26, o.y + 48, 24, 8}});
+    }
+    out.push_back(
+        {kStaticId, K::GroupBox, "Output Delay", {kDelayFrameLeft, kFrameTop, kFrameWidth, kFrameHeight}});
+    for (int e = 0; e < kColumns; ++e) {
+        const Origin o = ColumnOrigin(kDelayFrameLeft, e);
+        AddColumnFrame(out, o, e, kDelay[e].slider, kDelay[e].group);
+        out.push_back({kDelay[e].msEdit, K::ColorEdit, "", {o.x + 26, o.y + 24, 34, 12}});
+        out.push_back({kDelay[e].cmEdit, K::ColorEdit, "", {o.x + 26, o.y + 40, 34, 12}, s::ReadOnly});
+        out.push_back({kStaticId, K::Static, "[ms] / [cm]", {o.x + 26, o.y + 54, 46, 8}});
+    }
+    return out;
+}
 
 } // namespace
 
 const PageTemplate& OutputGroupLayout() {
-    static const PageTemplate tmpl{179, "", 662, 290, kControls};
+    static const std::vector<ControlSpec> controls = Controls();
+    static const PageTemplate tmpl{179, "", 662, kFrameTop + kFrameHeight + 4, controls};
     return tmpl;
 }

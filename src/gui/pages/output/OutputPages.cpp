@@ -1,5 +1,6 @@
 #include "pages/output/OutputPages.h"
 
+#include "pages/output/OutputGroup.h"
 #include "pages/output/OutputLayouts.h"
 
 // Layout only until each page is built on it.
@@ -12,5 +13,7 @@ PageEntry OutputEQPageEntry() {
 }
 
 PageEntry OutputGroupPageEntry() {
-    return {"Output Group", &OutputGroupLayout, {}};
+    return {"Output Group", &OutputGroupLayout, [](const PageContext& context) -> CTabDialog* {
+                return new COutputGroup(context.app, context.parent);
+            }};
 }
