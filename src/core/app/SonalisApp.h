@@ -153,7 +153,7 @@ public:
     // Each stores the value in the current set (routing: in every slot, which
     // all hold the same routing) and packs its block words under the block
     // lock, then marks the block. Values are limited to what the page offers.
-    static constexpr int kSourceCount = 14;   // "Silenced" .. "RearRightTotal"
+    static constexpr int kSourceCount = 14;      // "Silenced" .. "RearRightTotal"
     static constexpr int kTurnOffDelayModes = 3; // "Auto", "On", "Off"
     static constexpr std::uint16_t kSurroundDelayMaxMs = 150;
 
@@ -169,7 +169,8 @@ public:
     // infinity; others limited to -300..0) and all delay-1 entries (ms, 0..150):
     // set and the block words of the mode and room size in use.
     // With notify 1, marks when the block changed.
-    void SetDecoderGains(const std::int16_t (&tenths)[kSurroundModes][kDecoderGainsPerMode], std::uint8_t notify);
+    void SetDecoderGains(const std::int16_t (&tenths)[kSurroundModes][kDecoderGainsPerMode],
+                         std::uint8_t notify);
     void SetSurroundDelay1(const std::uint16_t (&ms)[kSurroundModes][kRoomSizes], std::uint8_t notify);
     void SetSurroundDelay2(std::uint16_t ms, std::uint8_t notify);
     void SetChannels78Off(std::uint8_t off); // always marks

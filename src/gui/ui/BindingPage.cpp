@@ -36,6 +36,12 @@ std::int64_t StepsOf(const ValueBinding& row, int position) {
     return (row.flags & binding::Rising) ? offset : -offset;
 }
 
+// Whether `text` is the row's text for its lowest value (letter case aside).
+bool IsFloorText(const ValueBinding& row, const QString& text) {
+    return row.floorText != nullptr &&
+           text.trimmed().compare(QString::fromUtf8(row.floorText), Qt::CaseInsensitive) == 0;
+}
+
 bool HasDigit(const QString& text) {
     for (const QChar ch : text)
         if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
@@ -88,25 +94,23 @@ QString CBindingPage::PositionText(const ValueBinding& row, int position, bool w
 }
 
 std::int64_t CBindingPage::TypedPosition(const ValueBinding& row, const QString& text) {
-    if (row.floorText != nullptr && text.trimmed().compare(QString::fromUtf8(row.floorText), Qt::CaseInsensitive) == 0)
+    if (IsFloorText(row, text))
         return FloorPosition(row);
     const float tenTimes = EditNumber::ReadTenTimes(text);
     // Rounding brings a shown value back exactly even where its tenths have no exact binary form.
     const std::int64_t tenths =
         (row.flags & binding::RoundsTyped) ? TruncLimited(std::round(tenTimes)) : TruncLimited(tenTimes);
-    const std::int64_t steps = (row.flags & binding::RoundsTyped) && row.tenthsPerStep > 1
-                                   ? static_cast<std::int64_t>(std::llround(static_cast<double>(tenths) /
-                                                                            row.tenthsPerStep))
-                                   : tenths / std::max(1, row.tenthsPerStep);
+    const std::int64_t steps =
+        (row.flags & binding::RoundsTyped) && row.tenthsPerStep > 1
+            ? static_cast<std::int64_t>(std::llround(static_cast<double>(tenths) / row.tenthsPerStep))
+            : tenths / std::max(1, row.tenthsPerStep);
     return (row.flags & binding::Rising) ? row.zeroPosition + steps : row.zeroPosition - steps;
 }
 
 bool CBindingPage::Readable(const ValueBinding& row, const QString& text) {
     if (!(row.flags & binding::NoNumberKeeps))
         return true;
-    return HasDigit(text) ||
-           (row.floorText != nullptr &&
-            text.trimmed().compare(QString::fromUtf8(row.floorText), Qt::CaseInsensitive) == 0);
+    return HasDigit(text) || IsFloorText(row, text);
 }
 
 int CBindingPage::Limit(const ValueBinding& row, std::int64_t position) const {

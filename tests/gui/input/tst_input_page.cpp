@@ -15,6 +15,7 @@
 #include "ui/Prompt.h"
 #include "ui/SonalisView.h"
 
+#include "PageLayout.h"
 #include "QtTestCase.h"
 
 #include <QApplication>
@@ -801,36 +802,7 @@ private slots:
         auto* shown = qobject_cast<CInputEQ*>(frame.view()->page(0));
         QVERIFY(shown != nullptr);
         QVERIFY(shown->isVisible());
-        const QRect frameRect = frame.rect();
-        std::vector<QWidget*> groups, others;
-        for (const auto& [id, widget] : shown->controls().all())
-            (qobject_cast<QGroupBox*>(widget) ? groups : others).push_back(widget);
-        const auto inFrame = [&](QWidget* w) { return QRect(w->mapTo(&frame, QPoint(0, 0)), w->size()); };
-        for (QWidget* w : others) {
-            const QString name = w->objectName() + QLatin1Char(' ') +
-                                 (qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text() : QString());
-            QVERIFY2(shown->rect().contains(w->geometry()), qPrintable(name));
-            QVERIFY2(frameRect.contains(inFrame(w)), qPrintable(name));
-            int framesHolding = 0;
-            for (QWidget* g : groups)
-                framesHolding += g->geometry().contains(w->geometry()) ? 1 : 0;
-            QVERIFY2(framesHolding == 1, qPrintable(name));
-            for (QWidget* other : others)
-                QVERIFY2(other == w || !other->geometry().intersects(w->geometry()),
-                         qPrintable(name + QStringLiteral(" overlaps ") + other->objectName()));
-            if (auto* label = qobject_cast<QLabel*>(w)) {
-                if (label->wordWrap())
-                    QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
-                             qPrintable(name + QStringLiteral(": needs %1 px, has %2")
-                                                   .arg(label->heightForWidth(label->width()))
-                                                   .arg(label->height())));
-                else
-                    QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(name));
-            }
-        }
-        for (QWidget* g : groups)
-            for (QWidget* other : groups)
-                QVERIFY(other == g || !other->geometry().intersects(g->geometry()));
+        QCOMPARE(PageLayoutProblems(*shown, frame), QStringList());
         // The widest read-outs fit their edits.
         for (const auto& [editId, text] :
              {std::pair{kGainEdit, "-20.0"}, std::pair{kCompGainEdit, "-120.0"},

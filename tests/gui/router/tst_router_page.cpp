@@ -20,6 +20,7 @@
 
 #include "BlockDiff.h"
 #include "PageDriver.h"
+#include "PageLayout.h"
 #include "QtTestCase.h"
 
 #include <QCheckBox>
@@ -613,38 +614,11 @@ private slots:
         frame.view()->tabControl()->ShowPage(1);
         CTabDialog* shown = frame.view()->page(1);
         QVERIFY(shown->isVisible());
-        const QRect frameRect = frame.rect();
-        std::vector<QWidget*> groups, others;
+        QCOMPARE(PageLayoutProblems(*shown, frame), QStringList());
+        int frames = 0;
         for (const auto& [controlId, widget] : shown->controls().all())
-            if (!widget->isHidden())
-                (qobject_cast<QGroupBox*>(widget) ? groups : others).push_back(widget);
-        QCOMPARE(groups.size(), std::size_t{3}); // routing, turn-off delay, surround
-        const auto inFrame = [&](QWidget* w) { return QRect(w->mapTo(&frame, QPoint(0, 0)), w->size()); };
-        for (QWidget* w : others) {
-            auto* label = qobject_cast<QLabel*>(w);
-            const QString name =
-                w->metaObject()->className() + QLatin1Char(' ') + (label ? label->text() : QString());
-            QVERIFY2(shown->rect().contains(w->geometry()), qPrintable(name));
-            QVERIFY2(frameRect.contains(inFrame(w)), qPrintable(name));
-            int framesHolding = 0;
-            for (QWidget* g : groups)
-                framesHolding += g->geometry().contains(w->geometry()) ? 1 : 0;
-            QVERIFY2(framesHolding == 1, qPrintable(name));
-            for (QWidget* other : others)
-                QVERIFY2(other == w || !other->geometry().intersects(w->geometry()),
-                         qPrintable(name + " overlaps"));
-            if (label) {
-                if (label->wordWrap())
-                    QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(name));
-                else
-                    QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(name));
-            }
-            if (auto* box = qobject_cast<QCheckBox*>(w))
-                QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->text()));
-        }
-        for (QWidget* g : groups)
-            for (QWidget* other : groups)
-                QVERIFY(other == g || !other->geometry().intersects(g->geometry()));
+            frames += qobject_cast<QGroupBox*>(widget) != nullptr ? 1 : 0;
+        QCOMPARE(frames, 3); // routing, turn-off delay, surround
         // The widest read-outs and source names fit their controls.
         for (const auto& [editId, widest] :
              {std::pair{id::kGains[0].edit, "-29.9"}, std::pair{id::kGains[1].edit, "-Inf."},
@@ -661,8 +635,8 @@ private slots:
                     shown->control(id::kRoutes[k].combo)->y());
         for (const id::Route& route : id::kRoutes) {
             QLabel* label = nullptr;
-            for (QWidget* w : others)
-                if (auto* l = qobject_cast<QLabel*>(w); l && l->text() == QString::fromUtf8(route.label))
+            for (QLabel* l : shown->findChildren<QLabel*>())
+                if (l->text() == QString::fromUtf8(route.label))
                     label = l;
             QVERIFY2(label != nullptr, route.label);
             QVERIFY(std::abs(label->geometry().center().y() -
