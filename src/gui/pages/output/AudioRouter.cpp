@@ -175,10 +175,11 @@ void CAudioRouter::ShowSurroundState(bool off) {
 }
 
 void CAudioRouter::OnSurroundButton() {
-    const bool off = app_.current().surroundOff == 0;
+    // Any state other than "on" (0) counts as off, so a click always changes something.
+    const bool switchOff = app_.current().surroundOff == 0;
     // Every routing code follows the new state; the combos stay as they are.
-    app_.SetSurroundOff(off ? 1 : 0);
-    ShowSurroundState(off);
+    app_.SetSurroundOff(switchOff ? 1 : 0);
+    ShowSurroundState(switchOff);
     update();
     OnCommitted(id::SurroundButton);
 }
