@@ -78,6 +78,16 @@ void WriteRoutingDefaults(ParameterSet& set) {
     }
 }
 
+void WriteStartupSurround(ParameterSet& set) {
+    set.surroundOff = 1;
+    set.surroundMode = kStartupSurroundMode;
+    set.roomSize = 0;
+    set.surroundDelay2 = 1;
+    set.channels78Off = 0;
+    set.turnOffDelay = 0;
+    set.turnOffDelayMode = 0;
+}
+
 std::array<ParameterSet, kSetCount> StartupSets(int currentSlot) {
     std::array<ParameterSet, kSetCount> sets{};
     for (int s = 0; s < kSetCount; ++s) {
@@ -91,13 +101,7 @@ std::array<ParameterSet, kSetCount> StartupSets(int currentSlot) {
     }
     // The pages' controls then write what they show into the set that is current.
     ParameterSet& cur = sets[currentSlot % kSetCount];
-    cur.surroundOff = 1;
-    cur.surroundMode = kStartupSurroundMode;
-    cur.roomSize = 0;
-    cur.surroundDelay2 = 1;
-    cur.channels78Off = 0;
-    cur.turnOffDelay = 0;
-    cur.turnOffDelayMode = 0;
+    WriteStartupSurround(cur);
     WriteInputGainDefaults(cur);
     return sets;
 }

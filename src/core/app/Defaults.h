@@ -42,6 +42,10 @@ void WriteOutputChannelDefaults(OutputChannel& channel, LimiterParams& limiter);
 void WriteOutputDefaults(ParameterSet& set, int slot); // filters, channels, limiters, texts
 void WriteGroupDefaults(ParameterSet& set);
 void WriteRoutingDefaults(ParameterSet& set);
+// What the channel configuration page's controls write into the set current
+// at start-up: surround off, "Concert Hall", the smallest room, delay size 2
+// of 1 ms, channels 7/8 on, turn-off delay "Auto" with 0 ms.
+void WriteStartupSurround(ParameterSet& set);
 
 // The five slots exactly as the editor holds them after start-up with slot
 // `currentSlot` current.

@@ -176,6 +176,33 @@ public:
     // inputEqEnabled (1 = equaliser on).
     std::uint8_t ToggleInputEq();
 
+    // ---- channel configuration page ("Channel Config"): routing, surround, turn-off ----
+    // Each stores the value in the current set (routing: in every slot, which
+    // all hold the same routing) and packs its block words under the block
+    // lock, then marks the block. Values are limited to what the page offers.
+    static constexpr int kSourceCount = 14;      // "Silenced" .. "RearRightTotal"
+    static constexpr int kTurnOffDelayModes = 3; // "Auto", "On", "Off"
+    static constexpr std::uint16_t kSurroundDelayMaxMs = 150;
+
+    void SetRouting(int record, int source);
+    // 1 = surround off; the routing codes of every record follow. Always marks.
+    void SetSurroundOff(std::uint8_t off);
+    // Mode 0..2 / room size 0..4; the decoder gains and delay size 1 the block
+    // carries follow. Mark only when the block changed.
+    void SetSurroundMode(int mode);
+    void SetRoomSize(int room);
+    void SetUseRearForSurround(std::uint8_t use); // marks when the block byte changed
+    // All decoder gains (tenths of a dB, kDecoderGainMinusInfinity for minus
+    // infinity; others limited to -300..0) and all delay-1 entries (ms, 0..150):
+    // set and the block words of the mode and room size in use.
+    // With notify 1, marks when the block changed.
+    void SetDecoderGains(const std::int16_t (&tenths)[kSurroundModes][kDecoderGainsPerMode],
+                         std::uint8_t notify);
+    void SetSurroundDelay1(const std::uint16_t (&ms)[kSurroundModes][kRoomSizes], std::uint8_t notify);
+    void SetSurroundDelay2(std::uint16_t ms, std::uint8_t notify);
+    void SetChannels78Off(std::uint8_t off); // always marks
+    void SetTurnOffDelayMode(int mode);      // always marks
+
     // Rebuilds the current set (and routing of every slot) from targetBlock.
     void LoadSetFromBlock();
     // The other way round: the whole block packed again from the current set, with

@@ -30,6 +30,25 @@ float TenthsValue(int position) {
     return position == 0 ? 0.0f : static_cast<float>(-position) / 10.0f;
 }
 
+// The value of `position` in steps of the row.
+std::int64_t StepsOf(const ValueBinding& row, int position) {
+    const std::int64_t offset = static_cast<std::int64_t>(position) - row.zeroPosition;
+    return (row.flags & binding::Rising) ? offset : -offset;
+}
+
+// Whether `text` is the row's text for its lowest value (letter case aside).
+bool IsFloorText(const ValueBinding& row, const QString& text) {
+    return row.floorText != nullptr &&
+           text.trimmed().compare(QString::fromUtf8(row.floorText), Qt::CaseInsensitive) == 0;
+}
+
+bool HasDigit(const QString& text) {
+    for (const QChar ch : text)
+        if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
+            return true;
+    return false;
+}
+
 } // namespace
 
 CBindingPage::CBindingPage(sonalis::CSonalisApp& app, const PageTemplate& layout, QWidget* parent,
@@ -59,17 +78,39 @@ const ValueBinding* CBindingPage::findValue(int id) const {
     return nullptr;
 }
 
+int CBindingPage::FloorPosition(const ValueBinding& row) {
+    return (row.flags & binding::Rising) ? row.minimum : row.maximum;
+}
+
 QString CBindingPage::PositionText(const ValueBinding& row, int position, bool whole) {
+    if (row.floorText != nullptr && position == FloorPosition(row))
+        return QString::fromUtf8(row.floorText);
+    const std::int64_t steps = StepsOf(row, position);
     if (row.tenthsPerStep == 1) {
-        const float value = TenthsValue(position);
+        const float value = TenthsValue(static_cast<int>(-steps));
         return whole ? QString::number(static_cast<int>(std::trunc(value))) : EditNumber::Format(value, 1);
     }
-    return QString::number(-static_cast<std::int64_t>(position) * row.tenthsPerStep / 10);
+    return QString::number(steps * row.tenthsPerStep / 10);
 }
 
 std::int64_t CBindingPage::TypedPosition(const ValueBinding& row, const QString& text) {
-    const std::int64_t tenths = TruncLimited(EditNumber::ReadTenTimes(text));
-    return -tenths / std::max(1, row.tenthsPerStep);
+    if (IsFloorText(row, text))
+        return FloorPosition(row);
+    const float tenTimes = EditNumber::ReadTenTimes(text);
+    // Rounding brings a shown value back exactly even where its tenths have no exact binary form.
+    const std::int64_t tenths =
+        (row.flags & binding::RoundsTyped) ? TruncLimited(std::round(tenTimes)) : TruncLimited(tenTimes);
+    const std::int64_t steps =
+        (row.flags & binding::RoundsTyped) && row.tenthsPerStep > 1
+            ? static_cast<std::int64_t>(std::llround(static_cast<double>(tenths) / row.tenthsPerStep))
+            : tenths / std::max(1, row.tenthsPerStep);
+    return (row.flags & binding::Rising) ? row.zeroPosition + steps : row.zeroPosition - steps;
+}
+
+bool CBindingPage::Readable(const ValueBinding& row, const QString& text) {
+    if (!(row.flags & binding::NoNumberKeeps))
+        return true;
+    return HasDigit(text) || IsFloorText(row, text);
 }
 
 int CBindingPage::Limit(const ValueBinding& row, std::int64_t position) const {
@@ -171,7 +212,7 @@ void CBindingPage::OnEditChanged(const ValueBinding& row) {
     if (busy != 0)
         return;
     busy = 1;
-    if (CBitmapSlider* s = slider(row); s && edit(row))
+    if (CBitmapSlider* s = slider(row); s && edit(row) && Readable(row, edit(row)->text()))
         s->SetPos(Limit(row, TypedPosition(row, edit(row)->text())));
     busy = 0;
 }
@@ -180,8 +221,11 @@ void CBindingPage::OnEditCommit(const ValueBinding& row) {
     QLineEdit* e = edit(row);
     if (e == nullptr)
         return;
-    const int position = Limit(row, TypedPosition(row, e->text()));
-    if (CBitmapSlider* s = slider(row)) {
+    CBitmapSlider* const rowSlider = slider(row);
+    // A text without a number stands for the value the slider holds.
+    const int position = rowSlider && !Readable(row, e->text()) ? rowSlider->GetPos()
+                                                                : Limit(row, TypedPosition(row, e->text()));
+    if (CBitmapSlider* s = rowSlider) {
         const std::uint8_t wasBusy = busy;
         busy = 1;
         s->SetPos(position);

@@ -28,6 +28,9 @@ inline constexpr std::uint32_t Guarded = 1u << 2;            // skipped while th
 inline constexpr std::uint32_t WholeWhileDragging = 1u << 3; // whole units shown while moving
 inline constexpr std::uint32_t ReleaseCommits = 1u << 4;     // letting the mouse go commits at once
 inline constexpr std::uint32_t SkipOnShow = 1u << 5;         // ShowSet leaves the row to the page
+inline constexpr std::uint32_t Rising = 1u << 6;        // the position grows with the value (left to right)
+inline constexpr std::uint32_t RoundsTyped = 1u << 7;   // typed text rounds to the nearest step
+inline constexpr std::uint32_t NoNumberKeeps = 1u << 8; // text without digits leaves the slider where it is
 } // namespace binding
 
 struct ValueBinding {
@@ -41,6 +44,8 @@ struct ValueBinding {
     // Stores the value at `position` through the model.
     std::function<void(int position, std::uint8_t notify)> write;
     std::uint32_t flags = 0;
+    int zeroPosition = 0;            // the position of the value 0
+    const char* floorText = nullptr; // shown for the lowest value (and read back as it), e.g. "-Inf."
 };
 
 // A check box (index 0 clear, 1 checked) or a combo box (the item index).
@@ -73,6 +78,11 @@ public:
     static QString PositionText(const ValueBinding& row, int position, bool whole = false);
     // The position a typed text stands for (not limited).
     static std::int64_t TypedPosition(const ValueBinding& row, const QString& text);
+    // The position of the row's lowest value (the bottom of a vertical slider, the left of a rising one).
+    static int FloorPosition(const ValueBinding& row);
+    // Whether a typed text names a value of the row (always, unless the row keeps its slider on text without
+    // digits).
+    static bool Readable(const ValueBinding& row, const QString& text);
 
 protected:
     // The page's table, declared once in its constructor; the base wires the controls.

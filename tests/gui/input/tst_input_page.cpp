@@ -15,7 +15,7 @@
 #include "ui/Prompt.h"
 #include "ui/SonalisView.h"
 
-#include "LayoutCheck.h"
+#include "PageLayout.h"
 #include "QtTestCase.h"
 
 #include <QApplication>
@@ -825,8 +825,7 @@ private slots:
         auto* shown = qobject_cast<CInputEQ*>(frame.view()->page(0));
         QVERIFY(shown != nullptr);
         QVERIFY(shown->isVisible());
-        const QStringList problems = LayoutProblems(*shown, frame);
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+        QCOMPARE(PageLayoutProblems(*shown, frame), QStringList());
         // The widest read-outs fit their edits.
         for (const auto& [editId, text] :
              {std::pair{kGainEdit, "-20.0"}, std::pair{kCompGainEdit, "-120.0"},

@@ -14,7 +14,7 @@
 #include "ui/MainFrame.h"
 #include "ui/SonalisView.h"
 
-#include "LayoutCheck.h"
+#include "PageLayout.h"
 #include "QtTestCase.h"
 
 #include <QComboBox>
@@ -459,7 +459,7 @@ private slots:
         QVERIFY(shown != nullptr);
         shown->show();
         shown->raise();
-        const QStringList problems = LayoutProblems(*shown, frame);
+        const QStringList problems = PageLayoutProblems(*shown, frame);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
         QCOMPARE(shown->findChildren<QGroupBox*>().size(), qsizetype{2});
         for (int e = 0; e < kColumns; ++e) {
