@@ -12,10 +12,12 @@ bool SameBytes(const ParameterSet& a, const ParameterSet& b) {
 
 } // namespace
 
-CSetHistory::CSetHistory(std::size_t stepsPerSet, Clock clock)
-    : stepsPerSet_(stepsPerSet > 0 ? stepsPerSet : 1), clock_(std::move(clock)) {
-    if (!clock_)
-        clock_ = [] { return std::chrono::steady_clock::now(); };
+CSetHistory::CSetHistory(std::size_t stepsPerSet, Clock clock) : stepsPerSet_(stepsPerSet > 0 ? stepsPerSet : 1) {
+    SetClock(std::move(clock));
+}
+
+void CSetHistory::SetClock(Clock clock) {
+    clock_ = clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); });
 }
 
 CSetHistory::Track* CSetHistory::track(int set) {

@@ -27,6 +27,8 @@ public:
     // `clock` defaults to the steady clock; tests hand in their own.
     explicit CSetHistory(std::size_t stepsPerSet = kHistoryStepsPerSet, Clock clock = {});
 
+    void SetClock(Clock clock);
+
     // Forgets every step; `sets` as they are now are the committed and the saved states.
     void Reset(const ParameterSet (&sets)[kSetCount]);
 
