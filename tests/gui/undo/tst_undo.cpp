@@ -7,6 +7,7 @@
 #include "app/SettingsFile.h"
 #include "app/SonalisApp.h"
 #include "app/Startup.h"
+#include "comm/TargetOperations.h"
 #include "controls/SkinButton.h"
 #include "pages/input/InputEQ.h"
 #include "pages/table/ProgramPages.h"
@@ -266,6 +267,23 @@ private slots:
         QCOMPARE(app->current().outputs[3].mute, std::uint8_t{0});
         QVERIFY(!channel5->isChecked());
         QCOMPARE(app->targetBlock.outputs[3].mute, std::uint8_t{0});
+    }
+
+    void aSetLoadedFromTheAmplifierIsOneStep() {
+        const ParameterSet before = app->current();
+        const PageView shownBefore = Shown();
+        {
+            // As the target's stored set arrives: into the block, then the load's own path.
+            auto lock = app->LockBlock();
+            app->targetBlock.preampGain = -12;
+        }
+        sonalis::LoadSetAndRefreshPages(*app);
+        QVERIFY(!SameSet(app->current(), before));
+        QCOMPARE(command(CommandId::EditUndo)->text(), QStringLiteral("Undo Load from Amplifier"));
+        QCOMPARE(frame->statusBar()->currentMessage(), QStringLiteral("Loaded the set from the amplifier"));
+        QVERIFY(frame->isWindowModified());
+        QVERIFY(view->Undo());
+        expectState(before, shownBefore, "after undoing the load");
     }
 
     void unsavedMarkFollowsEditsUndoAndSave() {
