@@ -70,6 +70,12 @@ CMainFrame::CMainFrame(sonalis::CSonalisApp& app, const PageTable& pages, const 
     ShowState();
 }
 
+CMainFrame::~CMainFrame() {
+    // Hiding the window while it goes moves the focus, and an edit's last commit makes the
+    // view report; this part of the frame is gone by then.
+    view_->disconnect(this);
+}
+
 QAction* CMainFrame::AddCommand(int commandId, const char* text, const QList<QKeySequence>& keys) {
     auto* command = new QAction(QString::fromUtf8(text), this);
     command->setProperty("commandId", commandId);

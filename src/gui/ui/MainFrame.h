@@ -47,6 +47,7 @@ public:
     // are handed to the pages (serial devices named on the command line or emulated).
     CMainFrame(sonalis::CSonalisApp& app, const PageTable& pages, const QStringList& ports = {},
                QWidget* parent = nullptr);
+    ~CMainFrame() override;
 
     CSonalisView* view() const { return view_; }
     // Runs a menu command by its id; false for an unknown id.

@@ -94,7 +94,9 @@ CSonalisView::CSonalisView(CSonalisApp& app, QWidget* parent) : QWidget(parent),
 }
 
 CSonalisView::~CSonalisView() {
-    // The model outlives the window; it must not call into a destroyed view.
+    // The model outlives the window; it must not call into a destroyed view. Nor may the pages,
+    // whose edits still commit when the focus leaves them while the widgets go.
+    tabControl_->services().history = nullptr;
     app_.SetPageFanout(nullptr);
     app_.SetCurveSink(nullptr);
     app_.SetWarningHandler({});

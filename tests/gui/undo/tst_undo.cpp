@@ -417,6 +417,14 @@ private slots:
         QCOMPARE(view->tabControl()->current(), view->tabControl()->pageCount() - 1); // wraps around
     }
 
+    // The window goes while an edit holds the focus: its last commit must not reach a destroyed view.
+    void destroyingTheWindowWithAFocusedEditIsSafe() {
+        driver->type(InputId::GainEdit, "3");
+        frame.reset(); // crashed when the edit's commit reached the view's history
+        QVERIFY(driver->blockDifferences().isEmpty()); // the model is whole
+        frame = std::make_unique<CMainFrame>(*app, ProgramPages()); // for cleanup
+    }
+
     void quitClosesLikeTheCloseBox() {
         driver->typeAndLeave(InputId::GainEdit, "1");
         prompt->answer(IPrompt::Answer::Cancel);
