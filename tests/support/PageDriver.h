@@ -46,6 +46,8 @@ public:
         return active;
     }
     QWidget* window() const { return window_.get(); }
+    // Where leave() moves the focus when the page lives in a window of its own (the whole program).
+    void setFocusSink(QWidget* sink) { focusSink_ = sink; }
     CTabDialog* page() const { return page_; }
 
     template <typename T> T* get(int id) const { return page_->control<T>(id); }
@@ -156,5 +158,5 @@ private:
     sonalis::CSonalisApp& app_;
     CTabDialog* page_;
     std::unique_ptr<QWidget> window_;
-    QLineEdit* focusSink_ = nullptr;
+    QWidget* focusSink_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "controls/InputBinding.h"
 #include "controls/ReadOnlyEdit.h"
 #include "controls/SkinButton.h"
+#include "ui/ControlName.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -241,6 +242,17 @@ void CBindingPage::OnEditCommit(const ValueBinding& row) {
     // The read-out tells what was stored: limited, as the number rules read it.
     ShowStored(row);
     OnCommitted(row.editId);
+}
+
+void CBindingPage::OnCommitted(int controlId) {
+    if (PageServices* s = services(); s != nullptr && s->history != nullptr)
+        s->history->Committed(controlId, CommitName(controlId));
+}
+
+QString CBindingPage::CommitName(int controlId) const {
+    const ValueBinding* row = findValue(controlId);
+    const int named = row != nullptr && row->sliderId != 0 ? row->sliderId : controlId;
+    return ControlName(control(named));
 }
 
 void CBindingPage::OnChoice(const ChoiceBinding& row, int index) {

@@ -105,8 +105,13 @@ protected:
     void ShowStored(const ValueBinding& row);
     int Limit(const ValueBinding& row, std::int64_t position) const;
 
-    // Called after a value row was committed (release, Return, focus loss) or a choice changed.
-    virtual void OnCommitted(int controlId) { (void)controlId; }
+    // Called after a value row was committed (release, Return, focus loss) or a choice changed;
+    // a page calls it from its own handlers too, once per user action. The edit becomes one
+    // step of the undo history handed in through the page's services.
+    virtual void OnCommitted(int controlId);
+    // The edit's name in the Edit menu ("Undo <name>"): by default the control's caption or the
+    // label beside it (an edit speaks for its row's slider). A page may name its controls better.
+    virtual QString CommitName(int controlId) const;
 
     CBitmapSlider* slider(const ValueBinding& row) const;
     QLineEdit* edit(const ValueBinding& row) const;

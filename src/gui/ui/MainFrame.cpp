@@ -3,6 +3,7 @@
 #include "ui/Background.h"
 #include "ui/Prompt.h"
 #include "ui/SonalisView.h"
+#include "ui/TabCtrl.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -15,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QUrl>
 #include <QWindow>
 
@@ -61,35 +63,95 @@ CMainFrame::CMainFrame(sonalis::CSonalisApp& app, const PageTable& pages, const 
     setCentralWidget(view_);
     BuildMenus();
     connect(view_, &CSonalisView::recentFilesChanged, this, [this] { RebuildFileMenu(); });
+    connect(view_, &CSonalisView::historyChanged, this, [this] { ShowState(); });
+    connect(view_, &CSonalisView::statusMessage, this,
+            [this](const QString& text) { statusBar()->showMessage(text, kStatusMessageMs); });
     view_->OnInitialUpdate();
+    ShowState();
+}
+
+CMainFrame::~CMainFrame() {
+    // Hiding the window while it goes moves the focus, and an edit's last commit makes the
+    // view report; this part of the frame is gone by then.
+    view_->disconnect(this);
+}
+
+QAction* CMainFrame::AddCommand(int commandId, const char* text, const QList<QKeySequence>& keys) {
+    auto* command = new QAction(QString::fromUtf8(text), this);
+    command->setProperty("commandId", commandId);
+    command->setShortcuts(keys);
+    connect(command, &QAction::triggered, this, [this, commandId] { OnCommand(commandId); });
+    commands_.push_back(command);
+    return command;
+}
+
+QAction* CMainFrame::action(int commandId) const {
+    for (QAction* command : commands_)
+        if (command->property("commandId").toInt() == commandId)
+            return command;
+    return nullptr;
 }
 
 void CMainFrame::BuildMenus() {
+    using K = QKeySequence;
+    AddCommand(CommandId::FileOpen, "&Open...", {K(Qt::CTRL | Qt::Key_O)});
+    AddCommand(CommandId::FileSave, "&Save", {K(Qt::CTRL | Qt::Key_S)});
+    AddCommand(CommandId::FileSaveAs, "Save &As...", {K(Qt::CTRL | Qt::SHIFT | Qt::Key_S)});
+    AddCommand(CommandId::FileRevert, "&Revert");
+    AddCommand(CommandId::FileExport, "&Export...", {K(Qt::CTRL | Qt::Key_E)});
+    AddCommand(CommandId::AppExit, "&Quit", {K(Qt::CTRL | Qt::Key_Q)});
+    AddCommand(CommandId::EditUndo, "&Undo", {K(Qt::CTRL | Qt::Key_Z)});
+    AddCommand(CommandId::EditRedo, "&Redo", {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), K(Qt::CTRL | Qt::Key_Y)});
+    AddCommand(CommandId::HelpAbout, "&About");
+    // Tab switching lives on the window, outside the menus; sliders and edits never use Ctrl with these keys.
+    addAction(AddCommand(CommandId::NextTab, "Next Tab",
+                         {K(Qt::CTRL | Qt::Key_Tab), K(Qt::CTRL | Qt::Key_PageDown)}));
+    addAction(AddCommand(CommandId::PreviousTab, "Previous Tab",
+                         {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), K(Qt::CTRL | Qt::Key_PageUp)}));
+
+    // Only the recent-file entries are the menu's own: a rebuild while one of them runs deletes nothing else.
+    quitSeparator_ = new QAction(this);
+    quitSeparator_->setSeparator(true);
     fileMenu_ = menuBar()->addMenu(QStringLiteral("&File"));
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    QAction* about = help->addAction(QStringLiteral("&About"));
-    about->setProperty("commandId", CommandId::HelpAbout);
-    connect(about, &QAction::triggered, this, [this] { OnCommand(CommandId::HelpAbout); });
+    editMenu_ = menuBar()->addMenu(QStringLiteral("&Edit"));
+    editMenu_->addAction(action(CommandId::EditUndo));
+    editMenu_->addAction(action(CommandId::EditRedo));
+    menuBar()->addMenu(QStringLiteral("&Help"))->addAction(action(CommandId::HelpAbout));
     RebuildFileMenu();
 }
 
+void CMainFrame::ShowState() {
+    const QString file = view_->currentFile();
+    const QString title = QString::fromUtf8(kMainTitle);
+    // "[*]" is where the toolkit shows the unsaved mark.
+    setWindowTitle(file.isEmpty() ? title + QStringLiteral("[*]")
+                                  : QStringLiteral("%1[*] - %2").arg(QFileInfo(file).fileName(), title));
+    setWindowModified(view_->IsModified());
+    QAction* undo = action(CommandId::EditUndo);
+    undo->setText(view_->UndoText());
+    undo->setEnabled(view_->CanUndo());
+    QAction* redo = action(CommandId::EditRedo);
+    redo->setText(view_->RedoText());
+    redo->setEnabled(view_->CanRedo());
+    action(CommandId::FileRevert)->setEnabled(!file.isEmpty());
+}
+
+void CMainFrame::SwitchTab(int step) {
+    eqCTabCtrl* tabs = view_->tabControl();
+    const int count = tabs->pageCount();
+    if (count > 0)
+        tabs->tabBar()->setCurrentIndex((tabs->current() + step + count) % count);
+}
+
 void CMainFrame::RebuildFileMenu() {
+    // The commands belong to the frame, so clearing the menu leaves them alive.
     fileMenu_->clear();
-    const struct {
-        const char* text;
-        int id;
-    } items[] = {
-        {"&Open", CommandId::FileOpen}, {"&Save", CommandId::FileSave}, {"&Export", CommandId::FileExport}};
-    for (const auto& item : items) {
-        QAction* action = fileMenu_->addAction(QString::fromUtf8(item.text));
-        action->setProperty("commandId", item.id);
-        const int id = item.id;
-        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
-    }
+    for (int id : {CommandId::FileOpen, CommandId::FileSave, CommandId::FileSaveAs, CommandId::FileRevert,
+                   CommandId::FileExport})
+        fileMenu_->addAction(action(id));
     const QStringList recent = view_->recentFiles().files();
-    if (recent.isEmpty())
-        return;
-    fileMenu_->addSeparator();
+    if (!recent.isEmpty())
+        fileMenu_->addSeparator();
     for (int i = 0; i < recent.size(); ++i) {
         const QString path = recent[i];
         QAction* action =
@@ -104,6 +166,8 @@ void CMainFrame::RebuildFileMenu() {
             }
         });
     }
+    fileMenu_->addAction(quitSeparator_);
+    fileMenu_->addAction(action(CommandId::AppExit));
 }
 
 bool CMainFrame::OnCommand(int commandId) {
@@ -112,7 +176,28 @@ bool CMainFrame::OnCommand(int commandId) {
         view_->OpenSettings();
         return true;
     case CommandId::FileSave:
+        view_->Save();
+        return true;
+    case CommandId::FileSaveAs:
         view_->SaveSettings();
+        return true;
+    case CommandId::FileRevert:
+        view_->Revert();
+        return true;
+    case CommandId::AppExit:
+        close(); // the close box's way, with its question
+        return true;
+    case CommandId::EditUndo:
+        view_->Undo();
+        return true;
+    case CommandId::EditRedo:
+        view_->Redo();
+        return true;
+    case CommandId::NextTab:
+        SwitchTab(1);
+        return true;
+    case CommandId::PreviousTab:
+        SwitchTab(-1);
         return true;
     case CommandId::FileExport:
     case CommandId::FileExportAlt:
@@ -132,12 +217,16 @@ void CMainFrame::OnAbout() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // Nothing to lose, nothing to ask.
+    if (!view_->IsModified()) {
+        event->accept();
+        return;
+    }
     switch (Prompt().message(IPrompt::Icon::Error, QString::fromUtf8(kClosePromptText),
                              IPrompt::Buttons::YesNoCancel)) {
     case IPrompt::Answer::Yes:
-        // Only a save that happened lets the window go: a cancelled file dialog
-        // or a failed write would lose the changes the user just asked to keep.
-        if (view_->SaveSettings())
+        // Closing after a cancelled or failed save would lose the changes the user meant to keep.
+        if (view_->Save())
             event->accept();
         else
             event->ignore();

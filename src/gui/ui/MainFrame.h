@@ -1,13 +1,18 @@
 #pragma once
 // The fixed-size main window: menu, status bar and the form view. It can be
-// dragged by any free area, opens settings files dropped on it and asks
-// whether to save before it closes.
+// dragged by any free area, opens settings files dropped on it, shows the open
+// file and its unsaved state in the title and asks whether to save before it
+// closes when there is something to lose.
 #include "app/SonalisApp.h"
 #include "ui/TabDialog.h"
 
+#include <QKeySequence>
+#include <QList>
 #include <QMainWindow>
 #include <QPoint>
 #include <QStringList>
+
+#include <vector>
 
 class CSonalisView;
 class QLabel;
@@ -19,6 +24,13 @@ inline constexpr int FileSave = 32807;
 inline constexpr int FileExportAlt = 32809; // handled like Export
 inline constexpr int HelpAbout = 32811;
 inline constexpr int FileExport = 32812;
+inline constexpr int FileRevert = 32813;
+inline constexpr int FileSaveAs = 0xE104;
+inline constexpr int AppExit = 0xE141;
+inline constexpr int EditUndo = 0xE12B;
+inline constexpr int EditRedo = 0xE12C;
+inline constexpr int NextTab = 32814;
+inline constexpr int PreviousTab = 32815;
 } // namespace CommandId
 
 inline constexpr const char* kMainTitle = "Sonalis Aurivox";
@@ -35,11 +47,15 @@ public:
     // are handed to the pages (serial devices named on the command line or emulated).
     CMainFrame(sonalis::CSonalisApp& app, const PageTable& pages, const QStringList& ports = {},
                QWidget* parent = nullptr);
+    ~CMainFrame() override;
 
     CSonalisView* view() const { return view_; }
     // Runs a menu command by its id; false for an unknown id.
     bool OnCommand(int commandId);
     QMenu* fileMenu() const { return fileMenu_; }
+    QMenu* editMenu() const { return editMenu_; }
+    // The menu or window action of a command (null for an unknown id).
+    QAction* action(int commandId) const;
     void OnAbout();
 
 protected:
@@ -54,9 +70,16 @@ protected:
 private:
     void BuildMenus();
     void RebuildFileMenu();
+    QAction* AddCommand(int commandId, const char* text, const QList<QKeySequence>& keys = {});
+    // Title, unsaved mark, Undo / Redo texts and the items that need an open file.
+    void ShowState();
+    void SwitchTab(int step);
 
     CSonalisView* view_ = nullptr;
     QMenu* fileMenu_ = nullptr;
+    QMenu* editMenu_ = nullptr;
+    std::vector<QAction*> commands_;
+    QAction* quitSeparator_ = nullptr;
     // Window drag where the window system cannot move the window itself.
     bool dragging_ = false;
     QPoint dragStartGlobal_;

@@ -20,6 +20,7 @@ CRecentFileList::CRecentFileList(int size) : size_(size > 0 ? size : 1) {}
 void CRecentFileList::Load() {
     files_.clear();
     QSettings profile(QString::fromUtf8(kProfileOrganization), QString::fromUtf8(kProfileApplication));
+    lastFolder_ = profile.value(QString::fromUtf8(kLastFolderKey)).toString();
     profile.beginGroup(QString::fromUtf8(kRecentFileSection));
     for (int i = 0; i < size_; ++i) {
         const QString path = profile.value(Key(i)).toString();
@@ -53,4 +54,12 @@ void CRecentFileList::Add(const QString& path) {
 void CRecentFileList::Remove(const QString& path) {
     if (files_.removeAll(Normalised(path)) > 0)
         Save();
+}
+
+void CRecentFileList::RememberFolderOf(const QString& file) {
+    if (file.isEmpty())
+        return;
+    lastFolder_ = QFileInfo(file).absolutePath();
+    QSettings profile(QString::fromUtf8(kProfileOrganization), QString::fromUtf8(kProfileApplication));
+    profile.setValue(QString::fromUtf8(kLastFolderKey), lastFolder_);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The recent-file list of the File menu: four entries, newest first, kept in
 // the program's profile QSettings("Corvane", "Corvane Equalizing Tool") under
-// "Recent File List" as File1 to File4. Saved on every change, so a crash
-// loses nothing.
+// "Recent File List" as File1 to File4, and beside it the folder the file
+// dialogs used last ("Settings/Last Folder"), where they start next time.
+// Saved on every change, so a crash loses nothing.
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,7 @@ inline constexpr const char* kProfileOrganization = "Corvane";
 inline constexpr const char* kProfileApplication = "Corvane Equalizing Tool";
 inline constexpr const char* kRecentFileSection = "Recent File List";
 inline constexpr int kRecentFileCount = 4;
+inline constexpr const char* kLastFolderKey = "Settings/Last Folder";
 
 class CRecentFileList {
 public:
@@ -22,7 +24,12 @@ public:
     void Remove(const QString& path);
     const QStringList& files() const { return files_; }
 
+    // The folder of the file chosen last in a file dialog (empty: none yet).
+    const QString& lastFolder() const { return lastFolder_; }
+    void RememberFolderOf(const QString& file);
+
 private:
     int size_;
     QStringList files_;
+    QString lastFolder_;
 };

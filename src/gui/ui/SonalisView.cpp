@@ -1,5 +1,6 @@
 #include "ui/SonalisView.h"
 
+#include "app/BlockBuilder.h"
 #include "app/Defaults.h"
 #include "app/SettingsFile.h"
 #include "controls/BitmapResource.h"
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -35,9 +37,17 @@ std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-IPrompt::FileDialog SettingsDialog(const char* title, bool save) {
-    return {QString::fromUtf8(title), QString::fromUtf8(kSettingsFilter), QStringLiteral("eqs"), save, {}};
+IPrompt::FileDialog SettingsDialog(const char* title, bool save, const QString& directory) {
+    return {QString::fromUtf8(title), QString::fromUtf8(kSettingsFilter), QStringLiteral("eqs"), save, directory};
 }
+
+QString Shown(const QString& path) {
+    return QFileInfo(path).absoluteFilePath();
+}
+
+// The label of the set's own (view) edits and of a load from the target.
+constexpr const char* kLoadStepName = "Load from Amplifier";
+constexpr const char* kSetNameStepName = "Set name";
 
 } // namespace
 
@@ -86,7 +96,9 @@ CSonalisView::CSonalisView(CSonalisApp& app, QWidget* parent) : QWidget(parent),
 }
 
 CSonalisView::~CSonalisView() {
-    // The model outlives the window; it must not call into a destroyed view.
+    // The model outlives the window; it must not call into a destroyed view. Nor may the pages,
+    // whose edits still commit when the focus leaves them while the widgets go.
+    tabControl_->services().history = nullptr;
     app_.SetPageFanout(nullptr);
     app_.SetCurveSink(nullptr);
     app_.SetWarningHandler({});
@@ -96,6 +108,7 @@ CSonalisView::~CSonalisView() {
 
 void CSonalisView::OnInitialUpdate() {
     CreatePlotWindow();
+    tabControl_->services().history = this;
     tabControl_->CreatePages(app_, this, pages_, extraPorts_);
 
     liveModeDisplay_->SetTextColor(QColor(0, 255, 0));
@@ -119,6 +132,9 @@ void CSonalisView::OnInitialUpdate() {
     ShowPlotButtonText(false);
     app_.currentSet = static_cast<std::uint32_t>(std::max(0, setCombo_->currentIndex()));
     ShowSetName();
+    // What the pages wrote at start-up is where the history begins, and nothing is unsaved yet.
+    history_.Reset(app_.sets);
+    emit historyChanged();
 }
 
 void CSonalisView::CreatePlotWindow() {
@@ -138,6 +154,11 @@ CTabDialog* CSonalisView::page(int tab) const {
 void CSonalisView::RefreshAllPages() {
     for (int tab = 0; tab < tabControl_->pageCount(); ++tab)
         tabControl_->page(tab)->RefreshFromSet();
+    // Besides files and undo, only a set loaded from the amplifier replaces the set: one step.
+    if (!restoring_ && !opening_) {
+        Committed(0, QString::fromUtf8(kLoadStepName));
+        emit statusMessage(QStringLiteral("Loaded the set from the amplifier"));
+    }
 }
 
 void CSonalisView::ShowSetOnAllPages(int set) {
@@ -176,10 +197,13 @@ void CSonalisView::OnTabClicked() {
 }
 
 void CSonalisView::OnMuteClicked(int id) {
-    for (int n = 0; n < kOutputCount; ++n)
-        if (kMuteBoxIds[static_cast<std::size_t>(n)] == id)
-            app_.SetMute(sonalis::channelToRecord[n],
-                         muteButtons_[static_cast<std::size_t>(n)]->isChecked() ? 1 : 0);
+    for (int n = 0; n < kOutputCount; ++n) {
+        if (kMuteBoxIds[static_cast<std::size_t>(n)] != id)
+            continue;
+        app_.SetMute(sonalis::channelToRecord[n], muteButtons_[static_cast<std::size_t>(n)]->isChecked() ? 1 : 0);
+        if (QCheckBox* box = control<QCheckBox>(id))
+            Committed(id, box->text() + QStringLiteral(" mute"));
+    }
 }
 
 void CSonalisView::OnSetSelected(int index) {
@@ -191,6 +215,7 @@ void CSonalisView::OnSetSelected(int index) {
     app_.ShowSetOnAllPages(index);
     ShowMutes();
     ShowSetName();
+    emit historyChanged(); // the Edit menu now speaks of this set's history
 }
 
 void CSonalisView::OnSetNameChanged(const QString& text) {
@@ -199,6 +224,7 @@ void CSonalisView::OnSetNameChanged(const QString& text) {
 
 void CSonalisView::OnSetNameFocusLost() {
     RefillSetList();
+    Committed(ViewId::SetName, QString::fromUtf8(kSetNameStepName));
 }
 
 void CSonalisView::OnDesignSelected(int index) {
@@ -242,7 +268,7 @@ QString CSonalisView::DescriptionText(const sonalis::ParameterSet& set) {
 // ---- files ---------------------------------------------------------------------------------
 
 bool CSonalisView::OpenSettings() {
-    const QString path = Prompt().openFile(SettingsDialog("Open", false));
+    const QString path = Prompt().openFile(SettingsDialog("Open", false, recentFiles_.lastFolder()));
     if (path.isEmpty())
         return false;
     return OpenSettingsFile(path);
@@ -254,35 +280,75 @@ bool CSonalisView::OpenSettingsFile(const QString& path) {
         Prompt().message(IPrompt::Icon::Error, QString::fromStdString(result.message));
         return false;
     }
+    opening_ = true;
     // The opened set reaches the block whole, whichever pages rewrite their part when they show it.
     app_.RebuildBlockFromSet();
+    ShowReplacedSets();
+    opening_ = false;
+    // The file as the pages now show it is the saved state; its history starts here.
+    history_.Reset(app_.sets);
+    currentFile_ = Shown(path);
+    recentFiles_.Add(path);
+    recentFiles_.RememberFolderOf(path);
+    emit recentFilesChanged();
+    emit historyChanged();
+    emit statusMessage(QStringLiteral("Opened %1").arg(currentFile_));
+    return true;
+}
+
+void CSonalisView::ShowReplacedSets() {
     app_.RefreshAllPages();
     ShowMutes();
     RefillSetList();
     ShowSetName();
-    recentFiles_.Add(path);
-    emit recentFilesChanged();
-    return true;
 }
 
 bool CSonalisView::SaveSettings() {
-    const QString path = Prompt().saveFile(SettingsDialog("Save As", true));
+    const QString start = currentFile_.isEmpty() ? recentFiles_.lastFolder() : currentFile_;
+    const QString path = Prompt().saveFile(SettingsDialog("Save As", true, start));
     if (path.isEmpty())
         return false;
+    return WriteSettings(path);
+}
+
+bool CSonalisView::Save() {
+    return currentFile_.isEmpty() ? SaveSettings() : WriteSettings(currentFile_);
+}
+
+bool CSonalisView::WriteSettings(const QString& path) {
     // The core replaces the file as a whole through a temporary file in the same folder.
     const sonalis::FileResult result = sonalis::WriteSettingsFile(LocalPath(path), app_.sets);
     if (!result.ok()) {
         Prompt().message(IPrompt::Icon::Error, QString::fromStdString(result.message));
         return false;
     }
+    history_.MarkSaved(app_.sets);
+    currentFile_ = Shown(path);
     recentFiles_.Add(path);
+    recentFiles_.RememberFolderOf(path);
     emit recentFilesChanged();
+    emit historyChanged();
+    emit statusMessage(QStringLiteral("Saved %1").arg(currentFile_));
     return true;
 }
 
+bool CSonalisView::Revert() {
+    if (currentFile_.isEmpty())
+        return false;
+    if (Prompt().message(IPrompt::Stop, QString::fromUtf8(kRevertQuestion), IPrompt::Buttons::OkCancel) !=
+        IPrompt::Answer::Ok)
+        return false;
+    const QString path = currentFile_; // opening replaces it
+    return OpenSettingsFile(path);
+}
+
+bool CSonalisView::IsModified() const {
+    return history_.Modified(app_.sets);
+}
+
 bool CSonalisView::ExportBinary() {
-    const QString path = Prompt().saveFile(
-        {QStringLiteral("Export"), QString::fromUtf8(kBinaryFilter), QStringLiteral("bin"), true, {}});
+    const QString path = Prompt().saveFile({QStringLiteral("Export"), QString::fromUtf8(kBinaryFilter),
+                                            QStringLiteral("bin"), true, recentFiles_.lastFolder()});
     if (path.isEmpty())
         return false;
     sonalis::TargetBlock block;
@@ -295,7 +361,72 @@ bool CSonalisView::ExportBinary() {
         Prompt().message(IPrompt::Icon::Error, QString::fromStdString(result.message));
         return false;
     }
+    recentFiles_.RememberFolderOf(path);
+    emit statusMessage(QStringLiteral("Exported %1").arg(Shown(path)));
     return true;
+}
+
+// ---- undo ------------------------------------------------------------------------------------
+
+void CSonalisView::Committed(int controlId, const QString& what) {
+    if (restoring_)
+        return;
+    if (history_.Commit(HistorySet(), app_.current(), controlId, what.toStdString()))
+        emit historyChanged();
+}
+
+bool CSonalisView::Undo() {
+    return RestoreCurrentSet(history_.Undo(HistorySet()));
+}
+
+bool CSonalisView::Redo() {
+    return RestoreCurrentSet(history_.Redo(HistorySet()));
+}
+
+// The set is replaced as a whole and the block rebuilt from it, so the block is exactly what the
+// set stands for whichever pages exist; then every page shows it and live mode sends it.
+bool CSonalisView::RestoreCurrentSet(const sonalis::ParameterSet* state) {
+    if (state == nullptr)
+        return false;
+    restoring_ = true;
+    {
+        auto setLock = app_.LockSetMutex(1000);
+        {
+            auto lock = app_.LockBlock();
+            app_.current() = *state;
+        }
+        // The whole restored set into the block (and the stores the curves read), marked for live mode.
+        app_.RebuildBlockFromSet();
+    }
+    ShowReplacedSets();
+    restoring_ = false;
+    emit historyChanged();
+    return true;
+}
+
+bool CSonalisView::CanUndo() const {
+    return history_.CanUndo(HistorySet());
+}
+
+bool CSonalisView::CanRedo() const {
+    return history_.CanRedo(HistorySet());
+}
+
+namespace {
+
+QString StepText(const char* verb, const std::string& label) {
+    const QString name = QString::fromStdString(label);
+    return name.isEmpty() ? QString::fromUtf8(verb) : QStringLiteral("%1 %2").arg(QString::fromUtf8(verb), name);
+}
+
+} // namespace
+
+QString CSonalisView::UndoText() const {
+    return StepText("Undo", history_.UndoLabel(HistorySet()));
+}
+
+QString CSonalisView::RedoText() const {
+    return StepText("Redo", history_.RedoLabel(HistorySet()));
 }
 
 // ---- window ---------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // mode switch and its display, the plot button, the eight channel mutes and
 // the (normally hidden) set, set name and filter design controls. It is the
 // model's page fan-out and runs the File menu's settings-file commands.
+#include "app/SetHistory.h"
 #include "app/SonalisApp.h"
 #include "ui/PageTemplate.h"
 #include "ui/Prompt.h"
@@ -44,7 +45,11 @@ inline constexpr const char* kLiveModeOffText = "EQ Mode Off";
 inline constexpr const char* kSettingsFilter = "Sonalis settings files (*.eqs)|*.eqs||";
 inline constexpr const char* kBinaryFilter = "Sonalis Binary files (*.bin)|*.bin||";
 
-class CSonalisView : public QWidget, public sonalis::IPageFanout {
+inline constexpr const char* kRevertQuestion =
+    "Are you sure?\r\nAll changes since the file was saved will be lost!";
+inline constexpr int kStatusMessageMs = 4000;
+
+class CSonalisView : public QWidget, public sonalis::IPageFanout, public IEditHistory {
     Q_OBJECT
 
 public:
@@ -64,9 +69,31 @@ public:
     // The one path for every settings file that is opened (menu, recent list,
     // command line, dropped file): validation, messages, refresh.
     bool OpenSettingsFile(const QString& path);
+    // Save As: asks for a name, writes the five sets there; that file is then the open one.
     bool SaveSettings();
+    // Save: writes the open file; asks for a name only when there is none yet.
+    bool Save();
+    // Reads the open file again, after a confirmation (false: none open, cancelled or failed).
+    bool Revert();
     bool ExportBinary();
     CRecentFileList& recentFiles() { return recentFiles_; }
+    // The settings file opened or saved last (empty: none yet).
+    const QString& currentFile() const { return currentFile_; }
+    // True when the five sets differ from the file as opened or saved (or from the start-up sets).
+    bool IsModified() const;
+
+    // ---- undo ------------------------------------------------------------------------
+    // A user's edit of the current set is complete: one step of its history.
+    void Committed(int controlId, const QString& what) override;
+    // Undo / Redo in the current set: the set restored, the block rebuilt, every page shown it.
+    bool Undo();
+    bool Redo();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    // "Undo Gain", "Redo Reset", or "Undo" / "Redo" alone.
+    QString UndoText() const;
+    QString RedoText() const;
+    sonalis::CSetHistory& history() { return history_; }
 
     // ---- handlers ------------------------------------------------------------------
     void OnSwitchMode();
@@ -104,6 +131,10 @@ public:
 signals:
     // The recent-file list changed (the frame rebuilds its File menu).
     void recentFilesChanged();
+    // Undo, redo, the open file or the unsaved state may have changed (menu texts, title).
+    void historyChanged();
+    // A confirmation for the status bar ("Saved /path/x.eqs").
+    void statusMessage(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -114,6 +145,12 @@ private:
     void CreatePlotWindow();
     void FillSetList(int selected);
     void ShowSetName();
+    // Mutes, every page, the set list and name show the sets as they now are.
+    void ShowReplacedSets();
+    bool WriteSettings(const QString& path);
+    bool RestoreCurrentSet(const sonalis::ParameterSet* state);
+    // The current set's index, as the history counts sets.
+    int HistorySet() const { return static_cast<int>(app_.currentSet % sonalis::kSetCount); }
     void ShowPlotButtonText(bool plotShown);
     static QString DescriptionText(const sonalis::ParameterSet& set);
 
@@ -132,4 +169,8 @@ private:
     CRecentFileList recentFiles_;
     QStringList extraPorts_;
     PageTable pages_;
+    sonalis::CSetHistory history_;
+    QString currentFile_;
+    bool restoring_ = false; // an undo or redo is being shown: the pages' writes are no edits
+    bool opening_ = false;   // a file is being shown; its history starts afresh afterwards
 };

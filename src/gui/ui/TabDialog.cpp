@@ -44,5 +44,6 @@ CTabDialog* CreatePage(const PageEntry& entry, const PageContext& context) {
         page = new CTabDialog(context.layout, context.parent);
     if (page->parentWidget() != context.parent)
         page->setParent(context.parent);
+    page->SetServices(&context.services);
     return page;
 }

@@ -17,6 +17,7 @@ class CSonalisApp;
 }
 class CSonalisView;
 class QPainter;
+struct PageServices;
 
 class CTabDialog : public QWidget {
     Q_OBJECT
@@ -42,6 +43,10 @@ public:
 
     DialogKeys dialogKeys() const { return keys_; }
 
+    // The collaborators of the page's tab control (null for a page built alone).
+    PageServices* services() const { return services_; }
+    void SetServices(PageServices* services) { services_ = services; }
+
 protected:
     // Background painting; the default draws the shared background image centred.
     virtual void OnEraseBkgnd(QPainter& painter);
@@ -56,6 +61,7 @@ protected:
 private:
     TemplateControls controls_;
     DialogKeys keys_;
+    PageServices* services_ = nullptr;
 };
 
 // The six pages in tab order.
@@ -73,10 +79,20 @@ public:
     virtual void SetRoutingLabel(int record, const QString& source) = 0;
 };
 
+// Where a user's completed edit of the current set is told, so it can be taken back.
+class IEditHistory {
+public:
+    virtual ~IEditHistory() = default;
+    // One user action on control `controlId` is complete (a release, a typed value, a
+    // button); `what` names it for the Edit menu ("Filter 3 gain"; empty: unnamed).
+    virtual void Committed(int controlId, const QString& what) = 0;
+};
+
 // Collaborators the pages hand each other through their context, never found by tab index.
 struct PageServices {
     sonalis::ITransferEndpoint* link = nullptr; // the communication page's endpoint
     IRoutingLabels* routingLabels = nullptr;    // the output EQ page's channel rows
+    IEditHistory* history = nullptr;            // the view's undo history
 };
 
 // What a page factory gets to build its page.

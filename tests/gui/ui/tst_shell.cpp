@@ -35,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,10 @@ TEST_F(ShellTest, FrameIsFixedSizeWithTitleAndNoMaximise) {
     Start();
     EXPECT_EQ(frame->size(), QSize(kMainWidth, kMainHeight));
     EXPECT_EQ(frame->minimumSize(), frame->maximumSize());
-    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Sonalis Aurivox"));
+    // The title as shown: no file open and nothing changed, so no unsaved mark.
+    ASSERT_NE(frame->windowHandle(), nullptr);
+    EXPECT_EQ(frame->windowHandle()->title(), QStringLiteral("Sonalis Aurivox"));
+    EXPECT_FALSE(frame->isWindowModified());
     const Qt::WindowFlags flags = frame->windowFlags();
     EXPECT_TRUE(flags & Qt::WindowTitleHint);
     EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
@@ -164,19 +168,32 @@ TEST_F(ShellTest, FrameIsFixedSizeWithTitleAndNoMaximise) {
     EXPECT_EQ(view->size().width(), 1024);
 }
 
-TEST_F(ShellTest, MenusCarryTheCommandsWithoutAccelerators) {
+TEST_F(ShellTest, MenusCarryTheCommandsWithTheStandardShortcuts) {
     Start();
     std::vector<int> fileIds;
+    QStringList shortcuts;
     for (QAction* action : frame->fileMenu()->actions()) {
-        EXPECT_TRUE(action->shortcut().isEmpty());
-        if (action->property("commandId").isValid())
+        if (action->property("commandId").isValid()) {
             fileIds.push_back(action->property("commandId").toInt());
+            shortcuts << action->shortcut().toString(QKeySequence::PortableText);
+        }
     }
-    EXPECT_EQ(fileIds, (std::vector<int>{CommandId::FileOpen, CommandId::FileSave, CommandId::FileExport}));
+    EXPECT_EQ(fileIds, (std::vector<int>{CommandId::FileOpen, CommandId::FileSave, CommandId::FileSaveAs,
+                                         CommandId::FileRevert, CommandId::FileExport, CommandId::AppExit}));
+    EXPECT_EQ(shortcuts, (QStringList{"Ctrl+O", "Ctrl+S", "Ctrl+Shift+S", "", "Ctrl+E", "Ctrl+Q"}));
     QStringList menus;
     for (QAction* action : frame->menuBar()->actions())
         menus << action->text().remove('&');
-    EXPECT_EQ(menus, (QStringList{"File", "Help"}));
+    EXPECT_EQ(menus, (QStringList{"File", "Edit", "Help"}));
+    ASSERT_EQ(frame->editMenu()->actions().size(), 2);
+    EXPECT_EQ(frame->editMenu()->actions()[0]->shortcuts(), (QList<QKeySequence>{QKeySequence("Ctrl+Z")}));
+    EXPECT_EQ(frame->editMenu()->actions()[1]->shortcuts(),
+              (QList<QKeySequence>{QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
+    // Nothing to undo or redo and no file to revert to yet.
+    EXPECT_FALSE(frame->action(CommandId::EditUndo)->isEnabled());
+    EXPECT_FALSE(frame->action(CommandId::EditRedo)->isEnabled());
+    EXPECT_FALSE(frame->action(CommandId::FileRevert)->isEnabled());
+    EXPECT_EQ(frame->action(CommandId::EditUndo)->text(), QStringLiteral("Undo"));
 
     // Help > About is modal, through the prompt; 32809 runs Export.
     EXPECT_TRUE(frame->OnCommand(CommandId::HelpAbout));
@@ -621,6 +638,12 @@ TEST_F(ShellTest, ClosePromptYesNoCancel) {
     const QString promptText =
         QStringLiteral("The current settings will be lost!\r\n Do you want to save settings?");
 
+    // Nothing changed: the window closes without a question.
+    EXPECT_TRUE(frame->close());
+    EXPECT_TRUE(prompt.messages().empty());
+    frame->show();
+    view->control<QCheckBox>(1347)->click(); // an edit: "Channel 5" muted
+
     prompt.answer(IPrompt::Answer::Cancel);
     EXPECT_FALSE(frame->close());
     EXPECT_TRUE(frame->isVisible());
@@ -629,12 +652,13 @@ TEST_F(ShellTest, ClosePromptYesNoCancel) {
     EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Error);
     EXPECT_EQ(prompt.messages()[0].buttons, IPrompt::Buttons::YesNoCancel);
 
-    // Yes with a cancelled dialog saves nothing and keeps the program open.
+    // Yes with a cancelled dialog saves nothing and keeps the program open, changes and all.
     prompt.clear();
     prompt.answer(IPrompt::Answer::Yes).path(QString());
     EXPECT_FALSE(frame->close());
     EXPECT_TRUE(frame->isVisible());
     ASSERT_EQ(prompt.messages().size(), 1u); // the question only
+    EXPECT_EQ(app.sets[0].outputs[3].mute, 1);
 
     // So does a save that fails: the error is shown and the settings stay.
     prompt.clear();
@@ -644,13 +668,19 @@ TEST_F(ShellTest, ClosePromptYesNoCancel) {
     ASSERT_EQ(prompt.messages().size(), 2u);
     EXPECT_EQ(prompt.messages()[1].text, QStringLiteral("Error opening configuration file!"));
 
-    // Yes saves, then closes.
+    // Yes saves, then closes; afterwards nothing is unsaved, so the next close asks nothing.
     const QString path = dir.filePath("closing.eqs");
     prompt.answer(IPrompt::Answer::Yes).path(path);
     EXPECT_TRUE(frame->close());
     EXPECT_EQ(ReadFile(path).size(), 10600);
     frame->show();
+    prompt.clear();
+    EXPECT_TRUE(frame->close());
+    EXPECT_TRUE(prompt.messages().empty());
+    frame->show();
 
+    // No closes without saving.
+    view->control<QCheckBox>(1347)->click();
     prompt.answer(IPrompt::Answer::No);
     EXPECT_TRUE(frame->close());
     EXPECT_FALSE(frame->isVisible());

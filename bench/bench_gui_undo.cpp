@@ -1,0 +1,60 @@
+// Undo of one step, end to end in the whole program on the offscreen platform:
+// the set restored, the block rebuilt, every page showing it, the input curve
+// recomputed and the plot window painted. Each iteration takes back the last
+// edit of an equaliser band and brings it again, so both directions count.
+#include "app/SonalisApp.h"
+#include "app/Startup.h"
+#include "controls/BitmapSlider.h"
+#include "pages/input/InputEQ.h"
+#include "pages/table/ProgramPages.h"
+#include "ui/MainFrame.h"
+#include "ui/PlotDlg.h"
+#include "ui/SonalisView.h"
+
+#include <QApplication>
+
+#include "GuiBenchApp.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void BM_UndoOneStep(benchmark::State& state) {
+    EnsureGuiApplication();
+    sonalis::CSonalisApp app;
+    sonalis::ApplyOutputStartupDefaults(app);
+    CMainFrame frame(app, ProgramPages());
+    frame.show();
+    CSonalisView* view = frame.view();
+    view->OnShowPlot();
+    auto* page = qobject_cast<CInputEQ*>(view->page(0));
+    if (page == nullptr || view->plotWindow() == nullptr || !view->plotWindow()->isVisible()) {
+        state.SkipWithError("the program has no input page or no plot window");
+        return;
+    }
+    QApplication::processEvents();
+    // One edit as the user makes it: a band released at a new position.
+    CBitmapSlider* band = page->control<CBitmapSlider>(InputId::kBands[4].slider);
+    band->SetPos(-90);
+    emit band->moved(-90);
+    QCoreApplication::sendPostedEvents(page);
+    if (!view->CanUndo()) {
+        state.SkipWithError("the edit left no step to undo");
+        return;
+    }
+    bool undo = true;
+    for (auto _ : state) {
+        const bool done = undo ? view->Undo() : view->Redo();
+        QCoreApplication::sendPostedEvents(page);
+        QApplication::processEvents(); // the plot window's repaint
+        if (!done) {
+            state.SkipWithError("undo or redo found no step");
+            break;
+        }
+        undo = !undo;
+    }
+    benchmark::DoNotOptimize(app.targetBlock.input[0]);
+}
+BENCHMARK(BM_UndoOneStep)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,81 @@
+#pragma once
+// Undo and redo of the user's edits, kept per sound set as whole 2120-byte
+// snapshots: exact by construction, and cheap next to the pages' own work.
+// The history keeps the last committed state of each set; a commit compares
+// the set with it, so a commit that changed no byte is no step, and a step
+// is whatever one user action wrote, however many fields that was.
+#include "app/ParameterSet.h"
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <string>
+
+namespace sonalis {
+
+// Steps kept per set; the oldest go first.
+inline constexpr std::size_t kHistoryStepsPerSet = 1000;
+// Commits of the same control closer together than this join one step.
+inline constexpr std::chrono::milliseconds kHistoryMergeWindow{500};
+
+class CSetHistory {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // `clock` defaults to the steady clock; tests hand in their own.
+    explicit CSetHistory(std::size_t stepsPerSet = kHistoryStepsPerSet, Clock clock = {});
+
+    void SetClock(Clock clock);
+
+    // Forgets every step; `sets` as they are now are the committed and the saved states.
+    void Reset(const ParameterSet (&sets)[kSetCount]);
+
+    // Control `controlId` has committed set `set`, which is now `now`. Records a step
+    // named `label` back to the last committed state, or joins the previous step when the
+    // same control committed within the merge window. Returns false when no byte changed.
+    bool Commit(int set, const ParameterSet& now, int controlId, const std::string& label);
+
+    bool CanUndo(int set) const;
+    bool CanRedo(int set) const;
+    std::size_t UndoCount(int set) const;
+    std::size_t RedoCount(int set) const;
+    // Label of the step that Undo / Redo would take back or bring again ("" when none).
+    std::string UndoLabel(int set) const;
+    std::string RedoLabel(int set) const;
+
+    // The state set `set` goes back (or forward) to, which becomes its committed state;
+    // null when there is nothing to undo (redo). The caller copies it into the set.
+    const ParameterSet* Undo(int set);
+    const ParameterSet* Redo(int set);
+
+    const ParameterSet& Committed(int set) const;
+
+    // The saved state is what a file holds; Modified compares all sets with it byte for byte,
+    // so undoing back to it clears the mark.
+    void MarkSaved(const ParameterSet (&sets)[kSetCount]);
+    bool Modified(const ParameterSet (&sets)[kSetCount]) const;
+
+private:
+    struct Step {
+        ParameterSet state; // the set as it is after undoing (or redoing) this step
+        std::string label;
+    };
+    struct Track {
+        ParameterSet committed{};
+        std::deque<Step> undo;
+        std::deque<Step> redo;
+        int lastControl = 0; // 0: the next commit opens a step of its own
+        std::chrono::steady_clock::time_point lastAt{};
+    };
+    Track* track(int set);
+    const Track* track(int set) const;
+
+    std::size_t stepsPerSet_;
+    Clock clock_;
+    std::array<Track, kSetCount> tracks_{};
+    ParameterSet saved_[kSetCount]{};
+};
+
+} // namespace sonalis

@@ -1,0 +1,444 @@
+// Undo and redo in the whole program, driven through the real controls of the
+// "Equalizing Input" page on the offscreen platform: every step restores the
+// set byte for byte, every control shows it and the block is BuildTargetBlock
+// of it. Also the Edit menu, the unsaved mark, Save / Save As / Revert, the
+// status bar, the last folder and the shortcuts.
+#include "app/BlockBuilder.h"
+#include "app/SettingsFile.h"
+#include "app/SonalisApp.h"
+#include "app/Startup.h"
+#include "comm/TargetOperations.h"
+#include "controls/SkinButton.h"
+#include "pages/input/InputEQ.h"
+#include "pages/table/ProgramPages.h"
+#include "ui/MainFrame.h"
+#include "ui/Prompt.h"
+#include "ui/RecentFiles.h"
+#include "ui/SonalisView.h"
+#include "ui/TabCtrl.h"
+
+#include "../../support/PageDriver.h"
+#include "../../support/QtTestCase.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+using sonalis::ParameterSet;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(std::function<void(PageDriver&)>)
+
+namespace {
+
+using Action = std::function<void(PageDriver&)>;
+
+// Everything the page's controls show, to compare whole pages.
+struct PageView {
+    QList<int> positions;
+    QStringList texts;
+    QList<bool> checks;
+    bool operator==(const PageView&) const = default;
+};
+
+bool SameSet(const ParameterSet& a, const ParameterSet& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+class UndoTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScriptedPrompt> prompt;
+    std::unique_ptr<sonalis::CSonalisApp> app;
+    std::unique_ptr<CMainFrame> frame;
+    std::unique_ptr<PageDriver> driver;
+    std::unique_ptr<QTemporaryDir> dir;
+    CSonalisView* view = nullptr;
+    CInputEQ* page = nullptr;
+    std::chrono::steady_clock::time_point now{};
+
+    PageView Shown() const {
+        PageView shown;
+        for (const ValueBinding& row : page->valueBindings()) {
+            if (row.sliderId != 0)
+                shown.positions << driver->slider(row.sliderId)->GetPos();
+            if (row.editId != 0)
+                shown.texts << driver->text(row.editId);
+        }
+        shown.checks << page->control<CxSkinButton>(InputId::DisableCheck)->GetCheck();
+        shown.texts << page->control<QAbstractButton>(InputId::EqButton)->text();
+        for (int id : kMuteBoxIds)
+            shown.checks << view->control<QCheckBox>(id)->isChecked();
+        return shown;
+    }
+    QAction* command(int id) const { return frame->action(id); }
+    // The clock of the history moves only when the test says so.
+    void later(std::chrono::milliseconds by = 1s) { now += by; }
+
+    // Set, controls and block agree with what was recorded.
+    void expectState(const ParameterSet& set, const PageView& shown, const char* when) {
+        QVERIFY2(SameSet(app->current(), set), when);
+        QCOMPARE(Shown(), shown);
+        QVERIFY2(driver->blockDifferences().isEmpty(), qPrintable(QString::fromUtf8(when) + ": " +
+                                                                   driver->blockDifferences()));
+    }
+
+private slots:
+    void init() {
+        QSettings(QString::fromUtf8(kProfileOrganization), QString::fromUtf8(kProfileApplication)).clear();
+        prompt = std::make_unique<ScriptedPrompt>();
+        app = std::make_unique<sonalis::CSonalisApp>();
+        sonalis::ApplyOutputStartupDefaults(*app);
+        frame = std::make_unique<CMainFrame>(*app, ProgramPages());
+        frame->show();
+        QApplication::setActiveWindow(frame.get());
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        view = frame->view();
+        page = qobject_cast<CInputEQ*>(view->page(0));
+        QVERIFY(page != nullptr);
+        driver = std::make_unique<PageDriver>(*app, page);
+        driver->setFocusSink(view->control<QCheckBox>(kMuteBoxIds[0]));
+        view->history().SetClock([this] { return now; });
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+    }
+    void cleanup() {
+        prompt->answer(IPrompt::Answer::No); // leave without saving
+        frame->close();
+        driver.reset();
+        frame.reset();
+        app.reset();
+        prompt.reset();
+    }
+
+    void eachEditIsOneStepThatUndoAndRedoRestoreExactly_data() {
+        QTest::addColumn<Action>("prepare"); // an earlier step, so the edit has something to take back
+        QTest::addColumn<Action>("edit");
+        QTest::addColumn<QString>("undoText");
+        const Action none = [](PageDriver&) {};
+        const int band = InputId::kBands[2].slider;
+        QTest::newRow("drag") << none << Action([band](PageDriver& d) { d.drag(band, -60); })
+                              << QStringLiteral("Undo Equalizer 310");
+        QTest::newRow("typed and left") << none
+                                        << Action([](PageDriver& d) { d.typeAndLeave(InputId::GainEdit, "5.5"); })
+                                        << QStringLiteral("Undo Gain");
+        QTest::newRow("typed and Return")
+            << none << Action([](PageDriver& d) { d.typeAndReturn(InputId::AttackEdit, "120"); })
+            << QStringLiteral("Undo Attacktime");
+        QTest::newRow("check box") << none << Action([](PageDriver& d) { d.click(InputId::DisableCheck); })
+                                   << QStringLiteral("Undo Disable");
+        QTest::newRow("keyboard") << none << Action([](PageDriver& d) { d.key(InputId::Preamp, Qt::Key_Down); })
+                                  << QStringLiteral("Undo Preamp");
+        // Reset writes many fields at once: one step all the same.
+        QTest::newRow("Reset")
+            << Action([band](PageDriver& d) {
+                   d.drag(band, -90);
+                   d.typeAndLeave(InputId::GainEdit, "-3");
+                   d.click(InputId::DisableCheck);
+               })
+            << Action([](PageDriver& d) { d.click(InputId::ResetButton); }) << QStringLiteral("Undo Reset");
+    }
+    void eachEditIsOneStepThatUndoAndRedoRestoreExactly() {
+        QFETCH(Action, prepare);
+        QFETCH(Action, edit);
+        QFETCH(QString, undoText);
+        prompt->answer(IPrompt::Answer::Ok).answer(IPrompt::Answer::Ok); // Reset's question
+        prepare(*driver);
+        later();
+        const std::size_t stepsBefore = view->history().UndoCount(0);
+        const ParameterSet before = app->current();
+        const PageView shownBefore = Shown();
+        QVERIFY(driver->blockDifferences().isEmpty());
+
+        edit(*driver);
+        const ParameterSet after = app->current();
+        const PageView shownAfter = Shown();
+        QVERIFY(!SameSet(before, after));
+        QCOMPARE(view->history().UndoCount(0), stepsBefore + 1);
+        QVERIFY(command(CommandId::EditUndo)->isEnabled());
+        QCOMPARE(command(CommandId::EditUndo)->text(), undoText);
+        QVERIFY(!command(CommandId::EditRedo)->isEnabled());
+
+        command(CommandId::EditUndo)->trigger();
+        driver->deliver();
+        expectState(before, shownBefore, "after undo");
+        QCOMPARE(command(CommandId::EditRedo)->text(), QString(undoText).replace("Undo", "Redo"));
+        QVERIFY(command(CommandId::EditRedo)->isEnabled());
+
+        command(CommandId::EditRedo)->trigger();
+        driver->deliver();
+        expectState(after, shownAfter, "after redo");
+
+        // Undo again and everything that was prepared too: back to the start-up state.
+        while (view->Undo())
+            driver->deliver();
+        QVERIFY(!command(CommandId::EditUndo)->isEnabled());
+        QCOMPARE(command(CommandId::EditUndo)->text(), QStringLiteral("Undo"));
+        QVERIFY(!view->IsModified());
+    }
+
+    void rapidPressesOfOneControlMerge() {
+        const ParameterSet start = app->current();
+        for (int i = 0; i < 4; ++i) {
+            later(200ms);
+            driver->key(InputId::Poweramp, Qt::Key_Down);
+        }
+        QCOMPARE(view->history().UndoCount(0), std::size_t{1});
+        later(600ms); // a pause: the next press is a step of its own
+        driver->key(InputId::LineIn, Qt::Key_Down);
+        later(100ms);
+        driver->key(InputId::LineIn, Qt::Key_Down);
+        QCOMPARE(view->history().UndoCount(0), std::size_t{2});
+        QVERIFY(view->Undo());
+        QVERIFY(view->Undo());
+        QVERIFY(SameSet(app->current(), start));
+    }
+
+    void aDragWithFiftyIntermediatePositionsIsOneStep() {
+        const int band = InputId::kBands[5].slider;
+        CBitmapSlider* s = driver->slider(band);
+        const ParameterSet start = app->current();
+        const PageView shownStart = Shown();
+        driver->dragTo(band, s->PositionToPixel(0));
+        for (int i = 1; i <= 50; ++i)
+            driver->moveTo(band, s->PositionToPixel(-2 * i));
+        driver->releaseAt(band, s->PositionToPixel(-120));
+        QCOMPARE(view->history().UndoCount(0), std::size_t{1});
+        QVERIFY(!SameSet(app->current(), start));
+        QVERIFY(view->Undo());
+        expectState(start, shownStart, "after undoing the drag");
+    }
+
+    void eachSetKeepsItsOwnHistoryAcrossASwitch() {
+        later();
+        driver->typeAndLeave(InputId::GainEdit, "4");
+        const ParameterSet zeroEdited = app->sets[0];
+        view->OnSetSelected(1);
+        QCOMPARE(app->currentSet, 1u);
+        QVERIFY(!command(CommandId::EditUndo)->isEnabled()); // set 1 has no history yet
+        const ParameterSet oneStart = app->sets[1];
+        later();
+        driver->drag(InputId::kBands[0].slider, -50);
+        const float dragged = app->sets[1].inputEqBands[0].gain;
+        later();
+        driver->click(InputId::DisableCheck);
+        QCOMPARE(view->history().UndoCount(1), std::size_t{2});
+        const ParameterSet oneEdited = app->sets[1];
+
+        // Undo in set 0 takes back the gain only; set 1 keeps its edits.
+        view->OnSetSelected(0);
+        QCOMPARE(command(CommandId::EditUndo)->text(), QStringLiteral("Undo Gain"));
+        QVERIFY(view->Undo());
+        QVERIFY(!SameSet(app->sets[0], zeroEdited));
+        QVERIFY(SameSet(app->sets[1], oneEdited));
+        QVERIFY(driver->blockDifferences().isEmpty());
+
+        view->OnSetSelected(1);
+        QCOMPARE(command(CommandId::EditUndo)->text(), QStringLiteral("Undo Disable"));
+        QVERIFY(view->Undo());
+        QVERIFY(view->Undo());
+        QVERIFY(SameSet(app->sets[1], oneStart));
+        QVERIFY(driver->blockDifferences().isEmpty());
+        QVERIFY(view->Redo()); // redo in set 1 is kept too
+        QCOMPARE(app->sets[1].inputEqBands[0].gain, dragged);
+        QVERIFY(dragged != oneStart.inputEqBands[0].gain);
+    }
+
+    void viewEditsAreStepsToo() {
+        QCheckBox* channel5 = view->control<QCheckBox>(1347);
+        channel5->click();
+        QCOMPARE(app->current().outputs[3].mute, std::uint8_t{1});
+        QCOMPARE(command(CommandId::EditUndo)->text(), QStringLiteral("Undo Channel 5 mute"));
+        QVERIFY(view->Undo());
+        QCOMPARE(app->current().outputs[3].mute, std::uint8_t{0});
+        QVERIFY(!channel5->isChecked());
+        QCOMPARE(app->targetBlock.outputs[3].mute, std::uint8_t{0});
+    }
+
+    void aSetLoadedFromTheAmplifierIsOneStep() {
+        const ParameterSet before = app->current();
+        const PageView shownBefore = Shown();
+        {
+            // As the target's stored set arrives: into the block, then the load's own path.
+            auto lock = app->LockBlock();
+            app->targetBlock.preampGain = -12;
+        }
+        sonalis::LoadSetAndRefreshPages(*app);
+        QVERIFY(!SameSet(app->current(), before));
+        QCOMPARE(command(CommandId::EditUndo)->text(), QStringLiteral("Undo Load from Amplifier"));
+        QCOMPARE(frame->statusBar()->currentMessage(), QStringLiteral("Loaded the set from the amplifier"));
+        QVERIFY(frame->isWindowModified());
+        QVERIFY(view->Undo());
+        expectState(before, shownBefore, "after undoing the load");
+    }
+
+    void unsavedMarkFollowsEditsUndoAndSave() {
+        QVERIFY(!frame->isWindowModified());
+        QCOMPARE(frame->windowHandle()->title(), QStringLiteral("Sonalis Aurivox"));
+        driver->typeAndLeave(InputId::GainEdit, "2");
+        QVERIFY(frame->isWindowModified());
+        QCOMPARE(frame->windowHandle()->title(), QStringLiteral("Sonalis Aurivox*"));
+        QVERIFY(view->Undo());
+        QVERIFY(!frame->isWindowModified()); // back at the saved state
+        QVERIFY(view->Redo());
+        QVERIFY(frame->isWindowModified());
+
+        // Save with no file yet asks for a name; afterwards it writes that file without asking.
+        const QString path = dir->filePath("tune.eqs");
+        prompt->path(path);
+        command(CommandId::FileSave)->trigger();
+        QCOMPARE(prompt->requests().size(), std::size_t{1});
+        QVERIFY(!frame->isWindowModified());
+        QCOMPARE(frame->windowHandle()->title(), QStringLiteral("tune.eqs - Sonalis Aurivox"));
+        QCOMPARE(frame->statusBar()->currentMessage(), QStringLiteral("Saved ") + QFileInfo(path).absoluteFilePath());
+        QVERIFY(command(CommandId::FileRevert)->isEnabled());
+
+        later();
+        driver->typeAndLeave(InputId::GainEdit, "7");
+        QVERIFY(frame->isWindowModified());
+        command(CommandId::FileSave)->trigger();
+        QCOMPARE(prompt->requests().size(), std::size_t{1}); // no dialog this time
+        QVERIFY(!frame->isWindowModified());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(std::memcmp(file.readAll().constData(), app->sets, sonalis::kSettingsFileSize) == 0);
+
+        // Undoing past the save is a change again; redoing to it is not.
+        QVERIFY(view->Undo());
+        QVERIFY(frame->isWindowModified());
+        QVERIFY(view->Redo());
+        QVERIFY(!frame->isWindowModified());
+
+        // Save As asks, starting where the open file is.
+        prompt->path(QString());
+        command(CommandId::FileSaveAs)->trigger();
+        QCOMPARE(prompt->requests().size(), std::size_t{2});
+        QCOMPARE(prompt->requests().back().dialog.directory, QFileInfo(path).absoluteFilePath());
+    }
+
+    void openingStartsAFreshHistoryAndRevertGoesBackToTheFile() {
+        const QString path = dir->filePath("saved.eqs");
+        prompt->path(path);
+        QVERIFY(view->SaveSettings());
+        later();
+        driver->typeAndLeave(InputId::GainEdit, "9");
+        later();
+        driver->click(InputId::DisableCheck);
+        QVERIFY(frame->isWindowModified());
+
+        // The confirmation cancelled: nothing changes.
+        prompt->answer(IPrompt::Answer::Cancel);
+        command(CommandId::FileRevert)->trigger();
+        QVERIFY(frame->isWindowModified());
+        QCOMPARE(prompt->messages().back().text, QString::fromUtf8(kRevertQuestion));
+
+        prompt->answer(IPrompt::Answer::Ok);
+        command(CommandId::FileRevert)->trigger();
+        QVERIFY(!frame->isWindowModified());
+        QVERIFY(!command(CommandId::EditUndo)->isEnabled());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(std::memcmp(file.readAll().constData(), app->sets, sonalis::kSettingsFileSize) == 0);
+        QVERIFY(driver->blockDifferences().isEmpty());
+        QCOMPARE(frame->statusBar()->currentMessage(), QStringLiteral("Opened ") + QFileInfo(path).absoluteFilePath());
+
+        // The dialogs start in the folder used last, also in the next run of the program.
+        prompt->path(QString());
+        command(CommandId::FileOpen)->trigger();
+        QCOMPARE(prompt->requests().back().dialog.directory, QFileInfo(path).absolutePath());
+        CRecentFileList stored;
+        stored.Load();
+        QCOMPARE(stored.lastFolder(), QFileInfo(path).absolutePath());
+        const QString binary = dir->filePath("x.bin");
+        prompt->path(binary);
+        command(CommandId::FileExport)->trigger();
+        QCOMPARE(frame->statusBar()->currentMessage(), QStringLiteral("Exported ") + QFileInfo(binary).absoluteFilePath());
+    }
+
+    void inLiveModeAnUndoSendsTheRestoredSet() {
+        view->OnSwitchMode(); // live mode on: the block goes out once
+        sonalis::LiveMessage message{};
+        QVERIFY(app->TakeLiveSnapshot(message));
+        later();
+        driver->drag(InputId::kTone[0].slider, -80);
+        QVERIFY(app->TakeLiveSnapshot(message)); // the edit went out
+        QVERIFY(view->Undo());
+        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        // What the worker sends now is the restored set's block.
+        QVERIFY(app->TakeLiveSnapshot(message));
+        const sonalis::TargetBlock expected = sonalis::BuildTargetBlock(app->current(), app->generator());
+        QVERIFY(std::memcmp(message.data(), &expected, sizeof expected) == 0);
+        view->OnSwitchMode();
+    }
+
+    void shortcutsReachTheWindowWithoutTakingTheControlsKeys() {
+        CBitmapSlider* preamp = driver->slider(InputId::Preamp);
+        preamp->setFocus(Qt::OtherFocusReason);
+        const int position = preamp->GetPos();
+        QTest::keyClick(preamp, Qt::Key_PageDown); // the slider's own key
+        driver->deliver();
+        QVERIFY(preamp->GetPos() != position);
+        QCOMPARE(view->tabControl()->current(), 0);
+        const ParameterSet edited = app->current();
+
+        QTest::keyClick(preamp, Qt::Key_Z, Qt::ControlModifier);
+        driver->deliver();
+        QCOMPARE(preamp->GetPos(), position);
+        QTest::keyClick(preamp, Qt::Key_Y, Qt::ControlModifier);
+        driver->deliver();
+        QVERIFY(SameSet(app->current(), edited));
+        QTest::keyClick(preamp, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(!view->CanRedo()); // redo again: nothing more to bring back
+        QVERIFY(SameSet(app->current(), edited));
+
+        QTest::keyClick(preamp, Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(view->tabControl()->current(), 1);
+        QVERIFY(SameSet(app->current(), edited)); // the slider did not move
+        QTest::keyClick(view->tabControl()->page(1), Qt::Key_PageUp, Qt::ControlModifier);
+        QCOMPARE(view->tabControl()->current(), 0);
+        QTest::keyClick(frame.get(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(view->tabControl()->current(), 1);
+        QTest::keyClick(frame.get(), Qt::Key_PageUp, Qt::ControlModifier);
+        QTest::keyClick(frame.get(), Qt::Key_PageUp, Qt::ControlModifier);
+        QCOMPARE(view->tabControl()->current(), view->tabControl()->pageCount() - 1); // wraps around
+    }
+
+    // The window goes while an edit holds the focus: its last commit must not reach a destroyed view.
+    void destroyingTheWindowWithAFocusedEditIsSafe() {
+        driver->type(InputId::GainEdit, "3");
+        frame.reset(); // crashed when the edit's commit reached the view's history
+        QVERIFY(driver->blockDifferences().isEmpty()); // the model is whole
+        frame = std::make_unique<CMainFrame>(*app, ProgramPages()); // for cleanup
+    }
+
+    void quitClosesLikeTheCloseBox() {
+        driver->typeAndLeave(InputId::GainEdit, "1");
+        prompt->answer(IPrompt::Answer::Cancel);
+        QTest::keyClick(frame.get(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(frame->isVisible());
+        QCOMPARE(prompt->messages().back().text, QString::fromUtf8(kClosePromptText));
+        QVERIFY(view->Undo());
+        prompt->clear();
+        command(CommandId::AppExit)->trigger();
+        QVERIFY(!frame->isVisible()); // nothing unsaved: no question
+        QVERIFY(prompt->messages().empty());
+    }
+};
+
+SONALIS_QTEST(UndoTest)
+
+#include "tst_undo.moc"
