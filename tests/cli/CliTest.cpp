@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "app/Defaults.h"
 #include "app/SettingsFile.h"
+#include "SonalisVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -139,4 +140,19 @@ TEST_F(CliTest, BadInputGivesOneLineErrorsAndNonZeroExit) {
     const CliRun missing = Cli({"show", (dir / "missing.eqs").string()});
     EXPECT_NE(missing.err.find("Error opening configuration file!"), std::string::npos);
     EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1);
+}
+
+TEST(CliOptions, VersionAndHelpPrintOnStdoutAndSucceed) {
+    const CliRun version = Cli({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out, std::string("sonalis-cli ") + kSonalisVersion + "\n");
+    EXPECT_TRUE(version.err.empty());
+    for (const char* flag : {"--help", "-h"}) {
+        const CliRun help = Cli({flag});
+        EXPECT_EQ(help.code, 0) << flag;
+        EXPECT_EQ(help.out.rfind("usage: sonalis-cli <command>", 0), 0u) << help.out;
+        for (const char* command : {"new -o", "show FILE", "export FILE", "design eq", "curve FILE", "push FILE",
+                                    "flash IMAGE", "version --port", "--version"})
+            EXPECT_NE(help.out.find(command), std::string::npos) << command;
+    }
 }

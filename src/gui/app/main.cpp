@@ -8,6 +8,8 @@
 #include "ui/SonalisView.h"
 #include "ui/Theme.h"
 
+#include "SonalisVersion.h"
+
 #include <QApplication>
 
 #include <clocale>
@@ -36,10 +38,32 @@ void RegisterPages() {
 #endif
 }
 
+// --help and --version print their answer on stdout and end the program.
+int Answer(const ShellOptions& options) {
+    if (options.action == ShellAction::ShowHelp)
+        std::printf("%s", qPrintable(options.usage));
+    else
+        std::printf("sonalis %s\n", kSonalisVersion);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // Asked before the toolkit starts, so both work without a display. A line
+    // with toolkit options (-platform ...) is only understood after the start.
+    {
+        QStringList raw;
+        for (int i = 0; i < argc; ++i)
+            raw << QString::fromLocal8Bit(argv[i]);
+        const std::optional<ShellOptions> early = ParseCommandLine(raw, nullptr);
+        if (early && early->action != ShellAction::Run)
+            return Answer(*early);
+    }
     QApplication qtApp(argc, argv);
+    QApplication::setApplicationVersion(QString::fromLatin1(kSonalisVersion));
+    // The window belongs to the installed desktop entry and takes its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("sonalis"));
     // The toolkit adopts the user's locale; numbers are always read and written with a '.'.
     std::setlocale(LC_NUMERIC, "C");
 
@@ -49,6 +73,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
+    if (options->action != ShellAction::Run)
+        return Answer(*options);
     ApplyDarkTheme(qtApp);
 
     sonalis::CSonalisApp app;
