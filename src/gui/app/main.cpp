@@ -11,6 +11,7 @@
 #include "SonalisVersion.h"
 
 #include <QApplication>
+#include <QHash>
 
 #include <clocale>
 #include <cstdio>
@@ -29,12 +30,13 @@
 namespace {
 
 // Every page library of the build puts its page into its tab; the others stay plain pages.
-void RegisterPages() {
+// `portDescriptions` name special ports in the port list (the emulated amplifier's).
+void RegisterPages([[maybe_unused]] const QHash<QString, QString>& portDescriptions) {
 #ifdef SONALIS_PAGE_INPUT_AVAILABLE
     RegisterInputPage();
 #endif
 #ifdef SONALIS_GUI_COMM_AVAILABLE
-    RegisterCommunicationPages();
+    RegisterCommunicationPages(portDescriptions);
 #endif
 }
 
@@ -82,6 +84,7 @@ int main(int argc, char** argv) {
     // start-up defaults come from the core so sets are complete from the start.
     sonalis::ApplyOutputStartupDefaults(app);
     QStringList ports = options->ports;
+    QHash<QString, QString> portDescriptions;
 #ifdef SONALIS_SIM_AVAILABLE
     // Lives as long as the window that talks to it.
     std::unique_ptr<sonalis::sim::CAurivoxSim> simulator;
@@ -89,7 +92,9 @@ int main(int argc, char** argv) {
         simulator = std::make_unique<sonalis::sim::CAurivoxSim>();
         std::string reason;
         if (simulator->Start(&reason)) {
-            ports.prepend(QString::fromStdString(simulator->PortPath()));
+            const QString simulatorPort = QString::fromStdString(simulator->PortPath());
+            ports.prepend(simulatorPort);
+            portDescriptions.insert(simulatorPort, QStringLiteral("emulated amplifier"));
         } else {
             std::fprintf(stderr, "sonalis: the emulated amplifier did not start: %s\n", reason.c_str());
             simulator.reset();
@@ -99,7 +104,7 @@ int main(int argc, char** argv) {
     if (options->simulate)
         std::fprintf(stderr, "sonalis: this build has no emulated amplifier\n");
 #endif
-    RegisterPages();
+    RegisterPages(portDescriptions);
 
     CMainFrame frame(app, ports);
     frame.view()->SetServiceMode(options->service);

@@ -18,6 +18,7 @@
 #include "comm/TargetTask.h"
 #include "ui/TabDialog.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <array>
@@ -31,6 +32,8 @@
 class CReadOnlyEdit;
 class CxSkinButton;
 class QComboBox;
+class QFileSystemWatcher;
+class QTimer;
 class QListWidget;
 class QProgressBar;
 
@@ -99,6 +102,18 @@ public:
     // Rebuilds the port list: detected and extra ports, sorted as text, first selected.
     void BuildPortList();
     void SetExtraPorts(const QStringList& ports) { extraPorts_ = ports; }
+    // Text shown after a port's path in the list, e.g. "emulated amplifier" for
+    // "/dev/pts/3 (emulated amplifier)"; the port used is still the bare path.
+    void SetPortDescriptions(QHash<QString, QString> descriptions) { portDescriptions_ = std::move(descriptions); }
+
+    // Directories whose entries change when a serial device comes or goes. The list
+    // follows them (see FollowPorts) within about a second and costs nothing while
+    // they stay unchanged. A page with the machine's lister watches /dev and
+    // /sys/class/tty; one given its own lister watches what its owner names here.
+    void WatchPortDirectories(const QStringList& directories);
+    // Takes in a device change: the list shows the ports present now and keeps the
+    // selected port while it is among them; an unchanged list is left alone.
+    void FollowPorts();
 
     // True while a target operation started from a button runs.
     bool OperationRunning() const { return task_.Busy(); }
@@ -117,6 +132,11 @@ private:
     void AppendLine(const QString& line);
     void ShowFlashProgress(std::size_t sent, std::size_t total);
     void SkinButton(int id, int drawMode);
+    // Detected and extra ports by path, sorted as the combo box shows them.
+    QStringList CurrentPorts() const;
+    // Fills the combo box with `ports` and selects `keep` when listed, else the first.
+    void FillPortList(const QStringList& ports, const QString& keep);
+    void OnPortDirectoryChanged();
 
     sonalis::CSonalisApp& app_;
     CInterruptibleSerial port_;
@@ -125,6 +145,10 @@ private:
     sonalis::TransferTimings timings_{};
     QStringList extraPorts_;
     PortLister lister_;
+    QHash<QString, QString> portDescriptions_;
+    QFileSystemWatcher* portWatcher_ = nullptr;
+    QTimer* portRescan_ = nullptr;
+    bool portRecheck_ = false; // a change came in since the last look: look once more
 
     // Filter state as the worker threads read it, indexed by log kind (TX, RX, ST, ERR).
     std::array<std::atomic<bool>, 4> filters_{};
@@ -145,5 +169,6 @@ private:
     std::unique_ptr<sonalis::CLiveWorker> liveWorker_;
 };
 
-// Registers CCommunication for tab 5 and CClipDetectDlg for tab 4.
-void RegisterCommunicationPages();
+// Registers CCommunication for tab 5 and CClipDetectDlg for tab 4. The
+// communication pages show `portDescriptions` after the ports' paths.
+void RegisterCommunicationPages(const QHash<QString, QString>& portDescriptions = {});
