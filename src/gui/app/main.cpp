@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     QApplication qtApp(argc, argv);
     QApplication::setApplicationVersion(QString::fromLatin1(kSonalisVersion));
     // The window belongs to the installed desktop entry and takes its icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("sonalis"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.sonalis.Sonalis"));
     // The toolkit adopts the user's locale; numbers are always read and written with a '.'.
     std::setlocale(LC_NUMERIC, "C");
 
