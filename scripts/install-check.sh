@@ -22,6 +22,10 @@ while [ $# -gt 0 ]; do
 done
 
 fail() { echo "install-check: $*" >&2; exit 1; }
+# Output is kept whole before it is searched: `grep -q` on a pipe may close it
+# early, and the writer's SIGPIPE would fail the check under pipefail.
+run() { "$@" > "$root/out" || fail "$* failed"; }
+printed() { grep -q "$1" "$root/out"; }
 cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 version="$(cache CMAKE_PROJECT_VERSION)"
 gui="$(cache SONALIS_BUILD_GUI)"
@@ -46,12 +50,14 @@ expect() { for f in "$@"; do [ -e "$usr/$f" ] || fail "not installed: /usr/$f"; 
 for p in sonalis-cli sonalis-sim; do
   expect "bin/$p" "share/man/man1/$p.1.gz"
   [ "$("$usr/bin/$p" --version)" = "$p $version" ] || fail "$p --version does not print $p $version"
-  "$usr/bin/$p" --help | grep -q "^usage: $p" || fail "$p --help prints no usage"
+  run "$usr/bin/$p" --help
+  printed "^usage: $p" || fail "$p --help prints no usage"
 done
 expect share/doc/sonalis/copyright share/doc/sonalis/changelog.gz
 "$usr/bin/sonalis-cli" new -o "$root/fresh.eqs"
 [ "$(stat -c %s "$root/fresh.eqs")" -eq 10600 ] || fail "sonalis-cli new wrote no settings file"
-"$usr/bin/sonalis-cli" show "$root/fresh.eqs" --set 1 | grep -q "name: Type 1" || fail "sonalis-cli show"
+run "$usr/bin/sonalis-cli" show "$root/fresh.eqs" --set 1
+printed "name: Type 1" || fail "sonalis-cli show prints no set"
 
 # The installed emulated amplifier answers the installed command-line tool.
 "$usr/bin/sonalis-sim" --link "$root/amplifier" > "$root/sim.out" &
@@ -82,7 +88,8 @@ if [ "$gui" = ON ]; then
 
   [ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$usr/bin/sonalis" --version)" = "sonalis $version" ] ||
     fail "sonalis --version does not print sonalis $version"
-  "$usr/bin/sonalis" --help | grep -q "^Usage: sonalis" || fail "sonalis --help prints no usage"
+  run "$usr/bin/sonalis" --help
+  printed "^Usage: sonalis" || fail "sonalis --help prints no usage"
   QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$root/config" \
     "$usr/bin/sonalis" --simulate --screenshot "$root/shots" "$root/fresh.eqs" > "$root/shots.out" 2> "$root/shots.err" ||
     fail "sonalis --simulate --screenshot failed: $(cat "$root/shots.err")"

@@ -29,7 +29,7 @@ lintian --fail-on error,warning "$deb" ||
 ./scripts/install-check.sh "$build" --lint --deb "$deb"
 
 if [ "$system" = 1 ]; then
-  if dpkg-query -W -f='${Status}' sonalis 2>/dev/null | grep -q "install ok installed"; then
+  if [ "$(dpkg-query -W -f='${Status}' sonalis 2>/dev/null || true)" = "install ok installed" ]; then
     fail "sonalis is installed on this machine already; not touching it"
   fi
   apt-get install -y -q --no-install-recommends "$(realpath "$deb")"
