@@ -3,6 +3,7 @@
 #include "LinkCommands.h"
 #include "CliText.h"
 #include "SetReport.h"
+#include "SonalisVersion.h"
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
 #include "app/FilterText.h"
@@ -27,6 +28,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: sonalis-cli <command> ...\n"
+    "       sonalis-cli --help | --version\n"
     "  new -o FILE.eqs\n"
     "  show FILE.eqs [--set N] [--json]\n"
     "  export FILE.eqs [--set N] -o OUT.bin\n"
@@ -361,6 +363,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (args.empty()) return UsageError(err, "no command given", 1);
     if (args[0] == "--help" || args[0] == "-h") {
         out << kUsage << kLinkUsage;
+        return 0;
+    }
+    if (args[0] == "--version") {
+        out << "sonalis-cli " << kSonalisVersion << "\n";
         return 0;
     }
     if (IsLinkCommand(args[0])) return RunLinkCommand(args, out, err);

@@ -63,9 +63,11 @@ public:
                              if (log)
                                  err_ << FormatLogLine(kind, text) << '\n';
                          },
-                         [this](std::string_view notice) {
+                         [this, port](std::string_view notice) {
                              portNotice_ = true;
-                             err_ << "sonalis-cli: " << notice << '\n';
+                             // Still one line: the notice, then what the user can do about it.
+                             const std::string advice = OpenFailureAdvice(endpoint_.Port().LastError(), port);
+                             err_ << "sonalis-cli: " << notice << (advice.empty() ? "" : " " + advice) << '\n';
                          }) {}
 
     ITransferEndpoint& Endpoint() { return endpoint_; }

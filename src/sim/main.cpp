@@ -1,6 +1,7 @@
 // sonalis-sim: runs the emulated amplifier until interrupted and prints the
 // device path of its pseudo-terminal on the first line of standard output.
 #include "AurivoxSim.h"
+#include "SonalisVersion.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,13 +23,17 @@ void OnSignal(int) {
     g_stop = 1;
 }
 
+constexpr const char* kUsage =
+    "usage: sonalis-sim [--link PATH] [--slots FILE] [--pace] [--hw HEX] [--sw HEX]\n"
+    "                   [--clip INDEX[,INDEX...]] [--fault NAME[=COUNT]]...\n"
+    "       sonalis-sim --help | --version\n"
+    "--clip: fixed clip-status bytes (0..33); without it the flags follow the set\n"
+    "faults: silence, wrong-req, nak-frame (COUNT = frame number), nak-request,\n"
+    "        bad-crc, bad-complement, short-answer, drop-line, wrong-receipt,\n"
+    "        bad-digest, no-disconnect-ack, garbage\n";
+
 int Usage() {
-    std::fprintf(stderr, "usage: sonalis-sim [--link PATH] [--slots FILE] [--pace] [--hw HEX] [--sw HEX]\n"
-                         "                   [--clip INDEX[,INDEX...]] [--fault NAME[=COUNT]]...\n"
-                         "--clip: fixed clip-status bytes (0..33); without it the flags follow the set\n"
-                         "faults: silence, wrong-req, nak-frame (COUNT = frame number), nak-request,\n"
-                         "        bad-crc, bad-complement, short-answer, drop-line, wrong-receipt,\n"
-                         "        bad-digest, no-disconnect-ack, garbage\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -74,7 +79,13 @@ int main(int argc, char** argv) {
         const std::string_view arg = argv[i];
         const bool hasValue = i + 1 < argc;
         unsigned long number = 0;
-        if (arg == "--pace") {
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("sonalis-sim %s\n", kSonalisVersion);
+            return 0;
+        } else if (arg == "--pace") {
             options.paceLineRate = true;
         } else if (arg == "--link" && hasValue) {
             options.linkPath = argv[++i];

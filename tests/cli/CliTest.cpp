@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "app/Defaults.h"
 #include "app/SettingsFile.h"
+#include "SonalisVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -267,4 +268,19 @@ TEST_F(CliTest, QualityOutsideTheDesignableRangeIsRefused) {
     EXPECT_EQ(exported.code, 0);
     EXPECT_EQ(exported.err, "sonalis-cli: warning: Your filter settings would lead to a instable filter. Please "
                             "change the parameters.\n");
+}
+
+TEST(CliOptions, VersionAndHelpPrintOnStdoutAndSucceed) {
+    const CliRun version = Cli({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out, std::string("sonalis-cli ") + kSonalisVersion + "\n");
+    EXPECT_TRUE(version.err.empty());
+    for (const char* flag : {"--help", "-h"}) {
+        const CliRun help = Cli({flag});
+        EXPECT_EQ(help.code, 0) << flag;
+        EXPECT_EQ(help.out.rfind("usage: sonalis-cli <command>", 0), 0u) << help.out;
+        for (const char* command : {"new -o", "show FILE", "export FILE", "design eq", "curve FILE", "push FILE",
+                                    "flash IMAGE", "version --port", "--version"})
+            EXPECT_NE(help.out.find(command), std::string::npos) << command;
+    }
 }

@@ -1,8 +1,9 @@
 // Generates the program's bitmaps (page background, button faces and masks, slider
 // channels and thumbs, clip indicators) as PNG files plus the resource list that compiles
-// them into the controls library.
+// them into the controls library, and the application icon for the desktop.
 //
-//   gen_artwork <res-dir>     writes <res-dir>/bitmaps/<id>.png and <res-dir>/bitmaps.qrc
+//   gen_artwork <res-dir>          writes <res-dir>/bitmaps/<id>.png and <res-dir>/bitmaps.qrc
+//   gen_artwork --icon <out-dir>   writes <out-dir>/sonalis.svg and <out-dir>/sonalis-<size>.png
 //
 // The output is deterministic, so regenerating leaves unchanged files byte for byte.
 
@@ -16,15 +17,19 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <random>
+#include <variant>
+#include <vector>
 
 namespace {
 
@@ -298,14 +303,168 @@ bool writePng(const QImage& image, const QString& path) {
     return true;
 }
 
+// ---- the application icon -------------------------------------------------------------
+// One drawing, written both as SVG and, through QPainter, as PNGs at the sizes desktops
+// ask for: a graphite panel with the green-on-black response display of the program and
+// the eight channel faders of the amplifier. Coordinates are on a 256-unit canvas.
+
+struct IconRect {
+    QRectF rect;
+    double radius;
+    QColor top, bottom; // vertical gradient; equal colours give a flat fill
+    QColor stroke;      // invalid: no outline
+    double strokeWidth;
+};
+struct IconLine {
+    std::vector<QPointF> points;
+    QColor color;
+    double width;
+};
+using IconShape = std::variant<IconRect, IconLine>;
+
+constexpr double kIconCanvas = 256.0;
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+std::vector<IconShape> iconShapes() {
+    std::vector<IconShape> shapes;
+    shapes.push_back(IconRect{{16, 16, 224, 224}, 44, QColor(64, 68, 76), QColor(26, 28, 32), QColor(96, 101, 110), 3});
+    // The display with its grid.
+    const QRectF display(36, 44, 184, 118);
+    shapes.push_back(IconRect{display, 14, QColor(4, 5, 6), QColor(10, 12, 14), QColor(12, 13, 15), 3});
+    for (double y : {73.5, 103.0, 132.5})
+        shapes.push_back(IconLine{{{display.left() + 10, y}, {display.right() - 10, y}}, QColor(18, 70, 34), 2});
+    // A tuned response: a bass lift, a dip in the low mids and a presence peak, over a
+    // logarithmic frequency axis from 20 Hz to 20 kHz.
+    IconLine curve{{}, QColor(46, 230, 90), 7};
+    constexpr int kPoints = 48;
+    for (int i = 0; i <= kPoints; ++i) {
+        const double t = static_cast<double>(i) / kPoints;
+        const double octave = t * 10.0; // about ten octaves
+        const double shelf = 1.0 / (1.0 + std::exp((octave - 2.4) * 2.2));
+        const double dip = std::exp(-std::pow((octave - 4.4) / 0.9, 2));
+        const double peak = std::exp(-std::pow((octave - 7.4) / 0.8, 2));
+        const double db = 9.0 * shelf - 4.0 * dip + 7.0 * peak;
+        curve.points.push_back({display.left() + 12 + t * (display.width() - 24), 110.0 - db * 3.2});
+    }
+    shapes.push_back(curve);
+    // The faders: a slot and a metal cap each.
+    const double capY[8] = {188, 194, 200, 186, 196, 192, 202, 190};
+    for (int i = 0; i < 8; ++i) {
+        const double x = 46 + i * 23.4;
+        shapes.push_back(IconLine{{{x, 180}, {x, 224}}, QColor(6, 7, 8), 4});
+        shapes.push_back(IconRect{{x - 8, capY[i], 16, 12}, 3, QColor(232, 234, 238), QColor(150, 154, 160),
+                                  QColor(24, 25, 28), 1.5});
+    }
+    return shapes;
+}
+
+QString svgColor(const QColor& c) {
+    return c.name(QColor::HexRgb);
+}
+
+QString svgNumber(double v) {
+    return QString::number(v, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+}
+
+QString iconSvg(const std::vector<IconShape>& shapes) {
+    QString defs, body;
+    std::map<std::pair<QRgb, QRgb>, QString> gradients; // one definition per pair of colours
+    for (const IconShape& shape : shapes) {
+        if (const auto* r = std::get_if<IconRect>(&shape)) {
+            QString fill = svgColor(r->top);
+            if (r->top != r->bottom) {
+                const auto key = std::make_pair(r->top.rgb(), r->bottom.rgb());
+                auto known = gradients.find(key);
+                if (known == gradients.end()) {
+                    known = gradients.emplace(key, QStringLiteral("g%1").arg(gradients.size() + 1)).first;
+                    defs += QStringLiteral("    <linearGradient id=\"%1\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">"
+                                       "<stop offset=\"0\" stop-color=\"%2\"/><stop offset=\"1\" stop-color=\"%3\"/>"
+                                       "</linearGradient>\n")
+                                .arg(known->second, svgColor(r->top), svgColor(r->bottom));
+                }
+                fill = QStringLiteral("url(#%1)").arg(known->second);
+            }
+            body += QStringLiteral("  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" rx=\"%5\" fill=\"%6\"")
+                        .arg(svgNumber(r->rect.x()), svgNumber(r->rect.y()), svgNumber(r->rect.width()),
+                             svgNumber(r->rect.height()), svgNumber(r->radius), fill);
+            if (r->stroke.isValid())
+                body += QStringLiteral(" stroke=\"%1\" stroke-width=\"%2\"").arg(svgColor(r->stroke), svgNumber(r->strokeWidth));
+            body += QStringLiteral("/>\n");
+        } else {
+            const auto& line = std::get<IconLine>(shape);
+            QStringList points;
+            for (const QPointF& p : line.points)
+                points << svgNumber(p.x()) + QLatin1Char(',') + svgNumber(p.y());
+            body += QStringLiteral("  <polyline points=\"%1\" fill=\"none\" stroke=\"%2\" stroke-width=\"%3\" "
+                                   "stroke-linecap=\"round\" stroke-linejoin=\"round\"/>\n")
+                        .arg(points.join(QLatin1Char(' ')), svgColor(line.color), svgNumber(line.width));
+        }
+    }
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<!-- Written by tools/artwork/gen_artwork; regenerate rather than edit. -->\n"
+                          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 256\">\n"
+                          "  <defs>\n%1  </defs>\n%2</svg>\n")
+        .arg(defs, body);
+}
+
+QImage iconImage(const std::vector<IconShape>& shapes, int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / kIconCanvas, size / kIconCanvas);
+    for (const IconShape& shape : shapes) {
+        if (const auto* r = std::get_if<IconRect>(&shape)) {
+            QLinearGradient gradient(r->rect.topLeft(), r->rect.bottomLeft());
+            gradient.setColorAt(0, r->top);
+            gradient.setColorAt(1, r->bottom);
+            painter.setBrush(gradient);
+            painter.setPen(r->stroke.isValid() ? QPen(r->stroke, r->strokeWidth) : QPen(Qt::NoPen));
+            painter.drawRoundedRect(r->rect, r->radius, r->radius);
+        } else {
+            const auto& line = std::get<IconLine>(shape);
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(line.color, line.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.drawPolyline(line.points.data(), static_cast<int>(line.points.size()));
+        }
+    }
+    return image;
+}
+
+int writeIcons(const QString& outDir) {
+    if (!QDir().mkpath(outDir)) {
+        std::fprintf(stderr, "gen_artwork: cannot create %s\n", qPrintable(outDir));
+        return 1;
+    }
+    const std::vector<IconShape> shapes = iconShapes();
+    QFile svg(QDir(outDir).filePath(QStringLiteral("sonalis.svg")));
+    const QByteArray text = iconSvg(shapes).toUtf8();
+    if (!svg.open(QIODevice::WriteOnly | QIODevice::Truncate) || svg.write(text) != text.size()) {
+        std::fprintf(stderr, "gen_artwork: cannot write %s\n", qPrintable(svg.fileName()));
+        return 1;
+    }
+    for (int size : kIconSizes) {
+        QImage image = iconImage(shapes, size);
+        image.setText(QString(), QString());
+        const QString path = QDir(outDir).filePath(QStringLiteral("sonalis-%1.png").arg(size));
+        if (!image.save(path, "PNG", 9)) {
+            std::fprintf(stderr, "gen_artwork: cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--icon") == 0)
+        return writeIcons(QString::fromLocal8Bit(argv[2]));
     if (argc != 2) {
-        std::fprintf(stderr, "usage: gen_artwork <res-dir>\n");
+        std::fprintf(stderr, "usage: gen_artwork <res-dir> | gen_artwork --icon <out-dir>\n");
         return 2;
     }
     const QDir resDir(QString::fromLocal8Bit(argv[1]));

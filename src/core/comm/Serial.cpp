@@ -499,4 +499,12 @@ std::vector<std::string> EnumerateComPorts(const std::string& sysfsRoot, const s
     return ports;
 }
 
+std::string OpenFailureAdvice(std::int32_t code, const std::string& devicePath) {
+    if (code != EACCES && code != EPERM)
+        return {};
+    // Debian gives serial devices to the dialout group; membership takes effect at the next login.
+    return "No permission to open " + devicePath +
+           ": add your user to the dialout group (sudo adduser $USER dialout), then log out and in again";
+}
+
 } // namespace sonalis

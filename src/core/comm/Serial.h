@@ -112,4 +112,8 @@ private:
 std::vector<std::string> EnumerateComPorts(const std::string& sysfsRoot = "/sys/class/tty",
                                            const std::string& devDir = "/dev");
 
+// What the user can do about an Open that failed with `code` on `devicePath`,
+// for the failures they can mend themselves (no right to the device); empty otherwise.
+std::string OpenFailureAdvice(std::int32_t code, const std::string& devicePath);
+
 } // namespace sonalis

@@ -8,7 +8,10 @@
 #include "ui/SonalisView.h"
 #include "ui/Theme.h"
 
+#include "SonalisVersion.h"
+
 #include <QApplication>
+#include <QHash>
 
 #include <clocale>
 #include <cstdio>
@@ -17,8 +20,34 @@
 #include "AurivoxSim.h"
 #include "pages/table/ProgramPages.h"
 
+namespace {
+
+// --help and --version print their answer on stdout and end the program.
+int Answer(const ShellOptions& options) {
+    if (options.action == ShellAction::ShowHelp)
+        std::printf("%s", qPrintable(options.usage));
+    else
+        std::printf("sonalis %s\n", kSonalisVersion);
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    // Asked before the toolkit starts, so both work without a display. A line
+    // with toolkit options (-platform ...) is only understood after the start.
+    {
+        QStringList raw;
+        for (int i = 0; i < argc; ++i)
+            raw << QString::fromLocal8Bit(argv[i]);
+        const std::optional<ShellOptions> early = ParseCommandLine(raw, nullptr);
+        if (early && early->action != ShellAction::Run)
+            return Answer(*early);
+    }
     QApplication qtApp(argc, argv);
+    QApplication::setApplicationVersion(QString::fromLatin1(kSonalisVersion));
+    // The window belongs to the installed desktop entry and takes its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.sonalis.Sonalis"));
     // The toolkit adopts the user's locale; numbers are always read and written with a '.'.
     std::setlocale(LC_NUMERIC, "C");
 
@@ -28,6 +57,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
+    if (options->action != ShellAction::Run)
+        return Answer(*options);
     ApplyDarkTheme(qtApp);
 
     sonalis::CSonalisApp app;
@@ -35,20 +66,23 @@ int main(int argc, char** argv) {
     // start-up defaults come from the core so sets are complete from the start.
     sonalis::ApplyOutputStartupDefaults(app);
     QStringList ports = options->ports;
+    QHash<QString, QString> portDescriptions;
     // Lives as long as the window that talks to it.
     std::unique_ptr<sonalis::sim::CAurivoxSim> simulator;
     if (options->simulate) {
         simulator = std::make_unique<sonalis::sim::CAurivoxSim>();
         std::string reason;
         if (simulator->Start(&reason)) {
-            ports.prepend(QString::fromStdString(simulator->PortPath()));
+            const QString simulatorPort = QString::fromStdString(simulator->PortPath());
+            ports.prepend(simulatorPort);
+            portDescriptions.insert(simulatorPort, QStringLiteral("emulated amplifier"));
         } else {
             std::fprintf(stderr, "sonalis: the emulated amplifier did not start: %s\n", reason.c_str());
             simulator.reset();
         }
     }
 
-    CMainFrame frame(app, ProgramPages(), ports);
+    CMainFrame frame(app, ProgramPages(portDescriptions), ports);
     frame.view()->SetServiceMode(options->service);
     frame.show();
     if (!options->settingsFile.isEmpty())

@@ -12,9 +12,12 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -68,6 +71,12 @@ bool TextLess(const QString& a, const QString& b) {
     return folded != 0 ? folded < 0 : a < b;
 }
 
+// A device comes with a burst of changes (node, links, owner set by udev): the
+// list is read once the burst has settled, and once more a second later in case
+// the driver was bound late. Both lie well within two seconds of the change.
+constexpr int kPortSettleMs = 250;
+constexpr int kPortRecheckMs = 1000;
+
 } // namespace
 
 CCommunication::CCommunication(CSonalisApp& app, QWidget* parent, QStringList extraPorts, PortLister lister)
@@ -109,6 +118,18 @@ CCommunication::CCommunication(CSonalisApp& app, QWidget* parent, QStringList ex
         filter = button->isChecked();
         connect(button, &QAbstractButton::toggled, this, [&filter](bool on) { filter = on; });
     }
+
+    portRescan_ = new QTimer(this);
+    portRescan_->setSingleShot(true);
+    connect(portRescan_, &QTimer::timeout, this, [this] {
+        FollowPorts();
+        if (portRecheck_) {
+            portRecheck_ = false;
+            portRescan_->start(kPortRecheckMs);
+        }
+    });
+    if (!lister_)
+        WatchPortDirectories({QStringLiteral("/dev"), QStringLiteral("/sys/class/tty")});
 
     // Closing the program ends exchanges under way instead of waiting for them.
     if (auto* application = QCoreApplication::instance())
@@ -224,6 +245,10 @@ void CCommunication::ShowCannotOpenPort() {
     // Nobody is left to read it while the program closes.
     if (port_.Interrupted())
         return;
+    // Called by the exchange right after its open failed, so the port still holds that error.
+    const std::string advice = sonalis::OpenFailureAdvice(port_.LastError(), PortName());
+    if (!advice.empty())
+        AddLogLine(LogKind::ERR, advice);
     PostNotice(portNoticeShown_, IPrompt::Icon::Warning, sonalis::kCannotOpenPortText);
 }
 
@@ -335,7 +360,7 @@ void CCommunication::OnClearLog() {
 
 // ---- port list -------------------------------------------------------------------------
 
-void CCommunication::BuildPortList() {
+QStringList CCommunication::CurrentPorts() const {
     QStringList ports;
     for (const std::string& path : lister_ ? lister_() : sonalis::EnumerateComPorts())
         if (!path.empty())
@@ -345,15 +370,55 @@ void CCommunication::BuildPortList() {
             ports << port;
     ports.removeDuplicates();
     std::sort(ports.begin(), ports.end(), TextLess);
+    return ports;
+}
+
+void CCommunication::FillPortList(const QStringList& ports, const QString& keep) {
+    const int index = ports.isEmpty() ? -1 : std::max<int>(0, static_cast<int>(ports.indexOf(keep)));
     {
         const QSignalBlocker block(portList_);
         portList_->clear();
-        portList_->addItems(ports);
-        portList_->setCurrentIndex(ports.isEmpty() ? -1 : 0);
+        for (const QString& port : ports) {
+            const auto description = portDescriptions_.constFind(port);
+            portList_->addItem(description == portDescriptions_.cend()
+                                   ? port
+                                   : QStringLiteral("%1 (%2)").arg(port, *description),
+                               port);
+        }
+        portList_->setCurrentIndex(index);
     }
     // Without any port the name keeps its value.
-    if (!ports.isEmpty())
-        OnPortSelected(0);
+    if (index >= 0)
+        OnPortSelected(index);
+}
+
+void CCommunication::BuildPortList() {
+    FillPortList(CurrentPorts(), QString());
+}
+
+void CCommunication::FollowPorts() {
+    const QStringList ports = CurrentPorts();
+    QStringList listed;
+    for (int i = 0; i < portList_->count(); ++i)
+        listed << portList_->itemData(i).toString();
+    if (ports == listed)
+        return;
+    FillPortList(ports, portList_->currentData().toString());
+}
+
+void CCommunication::WatchPortDirectories(const QStringList& directories) {
+    delete portWatcher_;
+    portWatcher_ = new QFileSystemWatcher(this);
+    for (const QString& directory : directories)
+        if (QFileInfo(directory).isDir())
+            portWatcher_->addPath(directory);
+    connect(portWatcher_, &QFileSystemWatcher::directoryChanged, this, [this] { OnPortDirectoryChanged(); });
+}
+
+void CCommunication::OnPortDirectoryChanged() {
+    portRecheck_ = true;
+    if (!portRescan_->isActive())
+        portRescan_->start(kPortSettleMs);
 }
 
 void CCommunication::OnRefreshPorts() {
@@ -363,7 +428,7 @@ void CCommunication::OnRefreshPorts() {
 void CCommunication::OnPortSelected(int index) {
     if (index < 0 || index >= portList_->count())
         return;
-    const std::string name = QFile::encodeName(portList_->itemText(index)).toStdString();
+    const std::string name = QFile::encodeName(portList_->itemData(index).toString()).toStdString();
     std::lock_guard<std::mutex> lock(mutex_);
     portName_ = name;
 }
@@ -376,9 +441,10 @@ PageEntry ClipDetectPageEntry() {
             }};
 }
 
-PageEntry CommunicationPageEntry() {
-    return {"Communication", &CommunicationLayout, [](const PageContext& context) -> CTabDialog* {
+PageEntry CommunicationPageEntry(const QHash<QString, QString>& portDescriptions) {
+    return {"Communication", &CommunicationLayout, [portDescriptions](const PageContext& context) -> CTabDialog* {
                 auto* page = new CCommunication(context.app, context.parent, context.ports);
+                page->SetPortDescriptions(portDescriptions);
                 // Every other part of the program reaches the line through this endpoint.
                 context.services.link = page;
                 return page;

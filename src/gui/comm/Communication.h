@@ -19,6 +19,7 @@
 #include "ui/Prompt.h"
 #include "ui/TabDialog.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <array>
@@ -32,6 +33,8 @@
 class CReadOnlyEdit;
 class CxSkinButton;
 class QComboBox;
+class QFileSystemWatcher;
+class QTimer;
 class QListWidget;
 class QProgressBar;
 
@@ -104,6 +107,18 @@ public:
     // Rebuilds the port list: detected and extra ports, sorted as text, first selected.
     void BuildPortList();
     void SetExtraPorts(const QStringList& ports) { extraPorts_ = ports; }
+    // Text shown after a port's path in the list, e.g. "emulated amplifier" for
+    // "/dev/pts/3 (emulated amplifier)"; the port used is still the bare path.
+    void SetPortDescriptions(QHash<QString, QString> descriptions) { portDescriptions_ = std::move(descriptions); }
+
+    // Directories whose entries change when a serial device comes or goes. The list
+    // follows them (see FollowPorts) within about a second and costs nothing while
+    // they stay unchanged. A page with the machine's lister watches /dev and
+    // /sys/class/tty; one given its own lister watches what its owner names here.
+    void WatchPortDirectories(const QStringList& directories);
+    // Takes in a device change: the list shows the ports present now and keeps the
+    // selected port while it is among them; an unchanged list is left alone.
+    void FollowPorts();
 
     // True while a target operation started from a button runs.
     bool OperationRunning() const { return task_.Busy(); }
@@ -124,6 +139,11 @@ private:
     // Logs `text` as an ERR line and shows it, unless a box of its kind is already queued or open.
     void PostNotice(std::atomic<bool>& shown, IPrompt::Icon icon, std::string_view text);
     void SkinButton(int id, int drawMode);
+    // Detected and extra ports by path, sorted as the combo box shows them.
+    QStringList CurrentPorts() const;
+    // Fills the combo box with `ports` and selects `keep` when listed, else the first.
+    void FillPortList(const QStringList& ports, const QString& keep);
+    void OnPortDirectoryChanged();
 
     sonalis::CSonalisApp& app_;
     CInterruptibleSerial port_;
@@ -132,6 +152,10 @@ private:
     sonalis::TransferTimings timings_{};
     QStringList extraPorts_;
     PortLister lister_;
+    QHash<QString, QString> portDescriptions_;
+    QFileSystemWatcher* portWatcher_ = nullptr;
+    QTimer* portRescan_ = nullptr;
+    bool portRecheck_ = false; // a change came in since the last look: look once more
 
     // Filter state as the worker threads read it, indexed by log kind (TX, RX, ST, ERR).
     std::array<std::atomic<bool>, 4> filters_{};
@@ -154,7 +178,7 @@ private:
     std::unique_ptr<sonalis::CLiveWorker> liveWorker_;
 };
 
-// Registers CCommunication for tab 5 and CClipDetectDlg for tab 4.
-// The rows of the program's page table: "Clip Detection" and "Communication".
+// The rows of the program's page table: "Clip Detection" and "Communication"; the
+// communication page shows `portDescriptions` after the ports' paths.
 PageEntry ClipDetectPageEntry();
-PageEntry CommunicationPageEntry();
+PageEntry CommunicationPageEntry(const QHash<QString, QString>& portDescriptions = {});

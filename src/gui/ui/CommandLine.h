@@ -1,11 +1,17 @@
 #pragma once
 // sonalis [FILE.eqs] [--port PATH] [--simulate] [--service] [--screenshot DIR]
+// sonalis --help | --version
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
+// What the program does with its command line: start, or answer and exit.
+enum class ShellAction { Run, ShowHelp, ShowVersion };
+
 struct ShellOptions {
+    ShellAction action = ShellAction::Run;
+    QString usage;         // the options and arguments, as --help prints them
     QString settingsFile;  // opened like File > Open after start-up
     QStringList ports;     // serial devices offered besides the detected ones
     bool simulate = false; // run the emulated amplifier inside the program

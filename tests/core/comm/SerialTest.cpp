@@ -264,3 +264,26 @@ TEST_F(FakeSysfs, MissingTreeGivesAnEmptyList) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(OpenFailureAdvice, OnlyMissingRightsGetTheDialoutAdvice) {
+    struct Case {
+        std::int32_t code;
+        bool advised;
+    };
+    const Case cases[] = {{EACCES, true}, {EPERM, true},  {ENOENT, false},
+                          {EBUSY, false}, {ENXIO, false}, {sonalis::kSerialOk, false}};
+    for (const Case& c : cases) {
+        const std::string advice = sonalis::OpenFailureAdvice(c.code, "/dev/ttyUSB0");
+        if (c.advised) {
+            EXPECT_EQ(advice, "No permission to open /dev/ttyUSB0: add your user to the dialout group "
+                              "(sudo adduser $USER dialout), then log out and in again")
+                << c.code;
+        } else {
+            EXPECT_TRUE(advice.empty()) << c.code << ": " << advice;
+        }
+    }
+}
+
+} // namespace

@@ -17,7 +17,9 @@
 #include "../../support/TestPages.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -31,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -51,9 +54,9 @@ PageTable gPages;
 void ClearPageFactories() {
     gPages = PlainProgramPages();
 }
-void RegisterCommunicationPages() {
+void RegisterCommunicationPages(const QHash<QString, QString>& portDescriptions = {}) {
     gPages[4] = ClipDetectPageEntry();
-    gPages[kCommunicationTab] = CommunicationPageEntry();
+    gPages[kCommunicationTab] = CommunicationPageEntry(portDescriptions);
 }
 void RegisterPageFactory(int tab, PageFactory factory) {
     gPages[static_cast<std::size_t>(tab)].factory = std::move(factory);
@@ -260,6 +263,133 @@ TEST(CommPortList, MachineWithoutPortsFailsAtOpeningThePort) {
     EXPECT_EQ(Lines(page.control<QListWidget>(CommId::Log)),
               (QStringList{"ST-->    Prepare XModem2k Message", "ERR-->   Cannot open COM port!"}));
     EXPECT_EQ(page.control<QLineEdit>(CommId::HardwareVersion)->text(), QString());
+}
+
+// A machine's serial devices in a folder of its own: the tty class directory (a
+// device with a bound driver) and the device nodes, as plugging an adapter in
+// and pulling it out changes them.
+class FakeDeviceTree {
+public:
+    FakeDeviceTree() : sys_(dir_.filePath("sys/class/tty")), dev_(dir_.filePath("dev")) {
+        QDir().mkpath(sys_);
+        QDir().mkpath(dev_);
+    }
+    // Plugged in; without a driver the enumeration skips it, as the kernel's placeholders.
+    void Plug(const QString& name, bool withDriver = true) {
+        QDir().mkpath(sys_ + "/" + name + (withDriver ? "/device/driver" : "/device"));
+        QFile node(dev_ + "/" + name);
+        ASSERT_TRUE(node.open(QIODevice::WriteOnly));
+    }
+    void Pull(const QString& name) {
+        ASSERT_TRUE(QDir(sys_ + "/" + name).removeRecursively());
+        ASSERT_TRUE(QFile::remove(dev_ + "/" + name));
+    }
+    QString Node(const QString& name) const { return dev_ + "/" + name; }
+    CCommunication::PortLister Lister() const {
+        return [sys = sys_.toStdString(), dev = dev_.toStdString()] { return sonalis::EnumerateComPorts(sys, dev); };
+    }
+    QStringList Directories() const { return {dev_, sys_}; }
+
+private:
+    QTemporaryDir dir_;
+    QString sys_;
+    QString dev_;
+};
+
+QStringList PortItems(const QComboBox* ports) {
+    QStringList items;
+    for (int i = 0; i < ports->count(); ++i)
+        items << ports->itemText(i);
+    return items;
+}
+
+TEST(CommPortList, FollowsDevicesThatComeAndGoAndKeepsTheSelection) {
+    ScriptedPrompt prompt;
+    CSonalisApp app;
+    FakeDeviceTree tree;
+    tree.Plug("ttyACM0");
+    tree.Plug("ttyUSB0");
+    CCommunication page(app, nullptr, {"/dev/pts/9"}, tree.Lister());
+    page.WatchPortDirectories(tree.Directories());
+    page.OnInitDialog();
+    auto* ports = page.control<QComboBox>(CommId::PortList);
+    ASSERT_EQ(PortItems(ports), (QStringList{"/dev/pts/9", tree.Node("ttyACM0"), tree.Node("ttyUSB0")}));
+    ports->setCurrentIndex(2); // the user picks the adapter
+    ASSERT_EQ(page.PortName(), tree.Node("ttyUSB0").toStdString());
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        QStringList expected;
+        QString selected; // the port name afterwards
+    };
+    const Step steps[] = {
+        {"a second adapter appears", [&] { tree.Plug("ttyUSB1"); },
+         {"/dev/pts/9", tree.Node("ttyACM0"), tree.Node("ttyUSB0"), tree.Node("ttyUSB1")}, tree.Node("ttyUSB0")},
+        {"another device disappears", [&] { tree.Pull("ttyACM0"); },
+         {"/dev/pts/9", tree.Node("ttyUSB0"), tree.Node("ttyUSB1")}, tree.Node("ttyUSB0")},
+        {"the selected adapter is pulled", [&] { tree.Pull("ttyUSB0"); },
+         {"/dev/pts/9", tree.Node("ttyUSB1")}, "/dev/pts/9"},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return PortItems(ports) == step.expected; }, kWaitMs))
+            << step.what << ": " << qPrintable(PortItems(ports).join(", "));
+        EXPECT_EQ(ports->currentIndex(), step.expected.indexOf(step.selected)) << step.what;
+        EXPECT_EQ(page.PortName(), step.selected.toStdString()) << step.what;
+    }
+}
+
+TEST(CommPortList, UnchangedDevicesLeaveListAndSelectionAlone) {
+    ScriptedPrompt prompt;
+    CSonalisApp app;
+    FakeDeviceTree tree;
+    tree.Plug("ttyUSB0");
+    tree.Plug("ttyUSB1");
+    CCommunication page(app, nullptr, {}, tree.Lister());
+    page.WatchPortDirectories(tree.Directories());
+    page.OnInitDialog();
+    auto* ports = page.control<QComboBox>(CommId::PortList);
+    ports->setCurrentIndex(1);
+    int rebuilt = 0;
+    QObject::connect(ports->model(), &QAbstractItemModel::rowsRemoved, [&] { ++rebuilt; });
+    QObject::connect(ports->model(), &QAbstractItemModel::rowsInserted, [&] { ++rebuilt; });
+    QObject::connect(ports->model(), &QAbstractItemModel::modelReset, [&] { ++rebuilt; });
+
+    // A node whose device has no driver changes the folder but not the ports.
+    tree.Plug("ttyS3", false);
+    QTest::qWait(1500); // past both looks at the change
+    page.FollowPorts();
+    EXPECT_EQ(rebuilt, 0);
+    EXPECT_EQ(PortItems(ports), (QStringList{tree.Node("ttyUSB0"), tree.Node("ttyUSB1")}));
+    EXPECT_EQ(ports->currentIndex(), 1);
+    EXPECT_EQ(page.PortName(), tree.Node("ttyUSB1").toStdString());
+
+    // The watch is still there after changes that did not matter.
+    tree.Plug("ttyACM0");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ports->count() == 3; }, kWaitMs));
+    EXPECT_EQ(page.PortName(), tree.Node("ttyUSB1").toStdString());
+}
+
+TEST(CommPortList, EmulatedAmplifierIsNamedAndItsBarePathIsUsed) {
+    ScriptedPrompt prompt;
+    CSonalisApp app;
+    ClearPageFactories();
+    RegisterCommunicationPages({{QStringLiteral("/dev/pts/3"), QStringLiteral("emulated amplifier")}});
+    {
+        CMainFrame frame(app, gPages, {"/dev/pts/3", "/dev/ttyUSB7"});
+        auto* page = qobject_cast<CCommunication*>(frame.view()->page(kCommunicationTab));
+        ASSERT_NE(page, nullptr);
+        auto* ports = page->control<QComboBox>(CommId::PortList);
+        const int emulated = ports->findText("/dev/pts/3 (emulated amplifier)");
+        ASSERT_GE(emulated, 0) << qPrintable(PortItems(ports).join(", "));
+        EXPECT_GE(ports->findText("/dev/ttyUSB7"), 0); // other ports keep their bare path
+        ports->setCurrentIndex(ports->findText("/dev/ttyUSB7"));
+        EXPECT_EQ(page->PortName(), "/dev/ttyUSB7");
+        ports->setCurrentIndex(emulated);
+        EXPECT_EQ(page->PortName(), "/dev/pts/3");
+    }
+    ClearPageFactories();
 }
 
 // ---- the log -----------------------------------------------------------------------------

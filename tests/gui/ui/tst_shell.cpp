@@ -16,6 +16,7 @@
 
 #include "../../support/BlockDiff.h"
 #include "../../support/TestPages.h"
+#include "SonalisVersion.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -834,3 +835,42 @@ TEST_F(ShellTest, OpeningAFileOrSwitchingSetsPutsTheWholeSetIntoTheBlock) {
         EXPECT_FALSE(view->control<QCheckBox>(kMuteBoxIds[0])->isChecked());
     }
 }
+
+namespace {
+
+// --version and --help answer on stdout with code 0, also where no display can be
+// reached: the toolkit is asked for the X11 platform without an X server.
+TEST(Program, VersionAndHelpNeedNoDisplay) {
+    struct Case {
+        QStringList arguments;
+        QString expectedStart;
+    };
+    const QString version = QStringLiteral("sonalis %1\n").arg(QString::fromLatin1(kSonalisVersion));
+    const Case cases[] = {
+        {{"--version"}, version},
+        {{"-v"}, version},
+        {{"club.eqs", "--port", "/dev/ttyUSB0", "--version"}, version},
+        {{"--help"}, QStringLiteral("Usage: sonalis [options] [FILE.eqs]\n")},
+        {{"-h"}, QStringLiteral("Usage: sonalis [options] [FILE.eqs]\n")},
+    };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    for (const Case& c : cases) {
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(SONALIS_EXECUTABLE), c.arguments);
+        ASSERT_TRUE(program.waitForFinished(60000));
+        const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << qPrintable(c.arguments.join(' '));
+        EXPECT_EQ(program.exitCode(), 0) << qPrintable(c.arguments.join(' '));
+        EXPECT_TRUE(out.startsWith(c.expectedStart)) << qPrintable(out);
+        if (c.arguments.contains("--help")) {
+            for (const char* option : {"--port", "--simulate", "--service", "--screenshot", "--version"})
+                EXPECT_TRUE(out.contains(QLatin1String(option))) << option;
+        }
+    }
+}
+
+} // namespace

@@ -395,4 +395,34 @@ TEST(CommandLine, ParsesTheProgramOptions) {
     }
 }
 
+TEST(CommandLine, HelpAndVersionAnswerInsteadOfStarting) {
+    struct Case {
+        QStringList arguments;
+        ShellAction action;
+    };
+    const Case cases[] = {
+        {{"sonalis"}, ShellAction::Run},
+        {{"sonalis", "--help"}, ShellAction::ShowHelp},
+        {{"sonalis", "-h"}, ShellAction::ShowHelp},
+        {{"sonalis", "--help-all"}, ShellAction::ShowHelp},
+        {{"sonalis", "--version"}, ShellAction::ShowVersion},
+        {{"sonalis", "-v"}, ShellAction::ShowVersion},
+        // Answered even where the rest of the line would not start the program.
+        {{"sonalis", "a.eqs", "b.eqs", "--version"}, ShellAction::ShowVersion},
+        {{"sonalis", "--simulate", "--help"}, ShellAction::ShowHelp},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        const auto options = ParseCommandLine(c.arguments, &error);
+        ASSERT_TRUE(options.has_value()) << qPrintable(c.arguments.join(' ')) << qPrintable(error);
+        EXPECT_EQ(options->action, c.action) << qPrintable(c.arguments.join(' '));
+        EXPECT_TRUE(options->usage.startsWith(QStringLiteral("Usage: sonalis [options] [FILE.eqs]\n")));
+        EXPECT_TRUE(options->usage.contains(QStringLiteral("--screenshot <DIR>")));
+    }
+    // An unknown option still fails, with the usage in the reason.
+    QString error;
+    EXPECT_FALSE(ParseCommandLine({"sonalis", "--versions"}, &error).has_value());
+    EXPECT_TRUE(error.contains(QStringLiteral("Usage: sonalis")));
+}
+
 } // namespace

@@ -4,7 +4,7 @@
 #include "pages/input/InputEQ.h"
 #include "pages/output/OutputPages.h"
 
-PageTable ProgramPages() {
+PageTable ProgramPages(const QHash<QString, QString>& portDescriptions) {
     return {InputPageEntry(),       AudioRouterPageEntry(), OutputEQPageEntry(),
-            OutputGroupPageEntry(), ClipDetectPageEntry(),  CommunicationPageEntry()};
+            OutputGroupPageEntry(), ClipDetectPageEntry(),  CommunicationPageEntry(portDescriptions)};
 }
