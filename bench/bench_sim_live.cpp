@@ -11,7 +11,7 @@
 #include "AurivoxSim.h"
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
-#include "app/LiveWorker.h"
+#include "comm/LiveWorker.h"
 #include "app/SonalisApp.h"
 #include "comm/Endpoint.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
-#include "app/LiveWorker.h"
+#include "comm/LiveWorker.h"
 #include "app/SettingsFile.h"
 #include "app/SonalisApp.h"
 #include "comm/Endpoint.h"

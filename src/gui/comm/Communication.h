@@ -11,7 +11,7 @@
 // result (version fields, the loaded set, message boxes) is applied on the
 // GUI thread afterwards. Log lines and notices from any thread reach the
 // widgets as queued calls, in order, and never make the exchange wait.
-#include "app/LiveWorker.h"
+#include "comm/LiveWorker.h"
 #include "comm/BlockProtocol.h"
 #include "comm/InterruptibleSerial.h"
 #include "comm/TargetOperations.h"

@@ -4,7 +4,7 @@
 
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
-#include "app/LiveWorker.h"
+#include "comm/LiveWorker.h"
 #include "app/Md5.h"
 
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "app/LiveWorker.h"
+#include "comm/LiveWorker.h"
 
 #include <memory>
 #include <system_error>

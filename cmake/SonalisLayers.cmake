@@ -1,0 +1,20 @@
+# The core's folders depend in one direction: dsp at the bottom, then app, then
+# comm. Run as a test: `cmake -DCORE_DIR=<src/core> -P SonalisLayers.cmake`
+# fails when a file includes a folder above its own.
+set(rules "dsp:app/|comm/" "app:comm/")
+set(failures "")
+foreach(rule IN LISTS rules)
+  string(REPLACE ":" ";" parts "${rule}")
+  list(GET parts 0 folder)
+  list(GET parts 1 forbidden)
+  file(GLOB files "${CORE_DIR}/${folder}/*.h" "${CORE_DIR}/${folder}/*.cpp")
+  foreach(f IN LISTS files)
+    file(STRINGS "${f}" includes REGEX "^#include \"(${forbidden})")
+    foreach(line IN LISTS includes)
+      string(APPEND failures "${f}: ${line}\n")
+    endforeach()
+  endforeach()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "The core's folders must depend downwards only (dsp <- app <- comm):\n${failures}")
+endif()
