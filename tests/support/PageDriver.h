@@ -113,8 +113,13 @@ public:
             QTest::keyClicks(e, text);
     }
     // Moves the focus out of the page's edits.
+    // Moves the focus out of the page's edits (to the host's own edit; in a whole
+    // program, the focused widget simply loses it).
     void leave() {
-        focusSink_->setFocus(Qt::TabFocusReason);
+        if (focusSink_ != nullptr)
+            focusSink_->setFocus(Qt::TabFocusReason);
+        else if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
         deliver();
     }
     void typeAndLeave(int editId, const QString& text) {
