@@ -1,21 +1,23 @@
 #include "ui/Theme.h"
 
+#include "controls/Fonts.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
 #include <QStyleFactory>
 
 QFont DialogFont() {
-    // A narrow sans face keeps the texts inside the rectangles laid out for the 8-point dialog font.
-    QFont font;
-    font.setFamilies({QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Liberation Sans Narrow"),
-                      QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+    // The built-in Arial-sized face keeps the texts inside the rectangles laid out for the
+    // 8-point dialog font, on every machine alike.
+    QFont font = BundledFont(QString::fromLatin1(kBundledSansFamily));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     return font;
 }
 
 void ApplyDarkTheme(QApplication& app) {
+    InstallBundledFonts();
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         app.setStyle(fusion);
     QPalette palette;

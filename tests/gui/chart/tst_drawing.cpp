@@ -103,6 +103,36 @@ TEST(ChartLogAxis, TickLabelAndGridLineShareTheirPosition) {
     EXPECT_FALSE(NearColour(image, expectedX(std::sqrt(1000.0 * 2000.0)), middle, kMajorGrid, 1));
 }
 
+// Every label drawn under the frequency axis stands centred on its tick, to
+// the pixel, at every width: its ink, not just its advance box.
+TEST(ChartLogAxis, EveryDrawnLabelIsCentredOnItsTick) {
+    int checked = 0;
+    for (int width : {420, 640, 1000, 1700}) {
+        CXYChart chart;
+        SetUpAxes(chart, 20, 20000, -40, 25, true);
+        StyleForPixels(chart);
+        const QImage image = Render(chart, QSize(width, 400));
+        const PixelPlot plot = FindPlot(image, kLeftAxis, kBottomAxis, kFrame);
+        const CAxis& axis = *chart.AxisAt(kAxisBottom);
+        const int tickRow = plot.bottom + 2; // below the axis line, within the tick marks
+        for (double hz : axis.MajorTickValues()) {
+            const double x = plot.left + (plot.right - plot.left) * std::log(hz / 20) / std::log(1000.0);
+            const std::vector<int> tick =
+                ColumnsWith(image, tickRow, kBottomAxis, static_cast<int>(x) - 2, static_cast<int>(x) + 2);
+            ASSERT_EQ(tick.size(), 1u) << hz << " Hz tick at width " << width;
+            // The lower half of the labels, clear of the left axis's lowest label; a label left
+            // out for want of room leaves no ink there.
+            const auto [first, last] = InkAround(image, tick[0], plot.bottom + 12, 14, kOutside);
+            if (first < 0)
+                continue;
+            ++checked;
+            EXPECT_NEAR((first + last + 1) / 2.0, tick[0] + 0.5, 1.0)
+                << axis.LabelText(hz).toStdString() << " at width " << width;
+        }
+    }
+    EXPECT_GE(checked, 30);
+}
+
 TEST(ChartDrawing, ScatterOnALinearAxisPlacesPointsLinearly) {
     CXYChart chart;
     SetUpAxes(chart, 20, 20000, -40, 25, false);

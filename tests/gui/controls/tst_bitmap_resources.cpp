@@ -1,3 +1,4 @@
+#include "../GuiTestApp.h"
 #include "controls/BitmapResource.h"
 
 #include <QtTest>
@@ -139,5 +140,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(BitmapResourcesTest)
+SONALIS_GUI_TEST_MAIN(BitmapResourcesTest)
 #include "tst_bitmap_resources.moc"

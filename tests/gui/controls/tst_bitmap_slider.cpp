@@ -1,3 +1,4 @@
+#include "../GuiTestApp.h"
 #include "ControlsTestSupport.h"
 
 #include "controls/BitmapResource.h"
@@ -445,5 +446,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(BitmapSliderTest)
+SONALIS_GUI_TEST_MAIN(BitmapSliderTest)
 #include "tst_bitmap_slider.moc"

@@ -1,3 +1,4 @@
+#include "../GuiTestApp.h"
 #include "controls/BitmapSlider.h"
 #include "controls/InputBinding.h"
 
@@ -297,5 +298,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(InputBindingTest)
+SONALIS_GUI_TEST_MAIN(InputBindingTest)
 #include "tst_input_binding.moc"

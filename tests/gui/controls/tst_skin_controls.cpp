@@ -1,3 +1,4 @@
+#include "../GuiTestApp.h"
 #include "ControlsTestSupport.h"
 
 #include "controls/BitmapResource.h"
@@ -499,5 +500,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SkinControlsTest)
+SONALIS_GUI_TEST_MAIN(SkinControlsTest)
 #include "tst_skin_controls.moc"

@@ -1,6 +1,7 @@
 // The "Equalizing Input" page driven through its real controls: slider drags
 // with the mouse, keys, typing into the edits, moving the focus, clicking the
 // buttons. Every check looks at what the page left in the model.
+#include "../GuiTestApp.h"
 #include "../../core/input/InputSection.h"
 
 #include "app/BlockBuilder.h"
@@ -902,5 +903,5 @@ int InputPageTest::StoredPosition(int sliderId) const {
     }
 }
 
-QTEST_MAIN(InputPageTest)
+SONALIS_GUI_TEST_MAIN(InputPageTest)
 #include "tst_input_page.moc"

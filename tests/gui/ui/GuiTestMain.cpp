@@ -1,6 +1,7 @@
 // GoogleTest main for the shell tests: an offscreen QApplication, the "."
 // decimal point, the dark theme and a private profile directory so the
-// recent-file list never touches the user's settings.
+// recent-file list never touches the user's settings; the dark theme brings
+// the built-in fonts.
 #include "ui/Theme.h"
 
 #include <QApplication>

@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -716,6 +717,58 @@ TEST(Program, ScreenshotOptionWritesOnePngPerTab) {
     program.start(QStringLiteral(SONALIS_EXECUTABLE), {"--no-such-option"});
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitCode(), 2);
+}
+
+// Runs `sonalis --screenshot` into `dir` with the offscreen platform, a fresh
+// profile and the extra environment; the images by file name.
+std::map<QString, QImage> Screenshots(const QString& dir, const QProcessEnvironment& extra) {
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", dir + "/config");
+    for (const QString& key : extra.keys())
+        env.insert(key, extra.value(key));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(SONALIS_EXECUTABLE), {"--screenshot", dir + "/png"});
+    std::map<QString, QImage> images;
+    if (!program.waitForFinished(60000) || program.exitCode() != 0) {
+        ADD_FAILURE() << program.readAllStandardError().toStdString();
+        return images;
+    }
+    for (const QString& file : QDir(dir + "/png").entryList({"*.png"}, QDir::Files, QDir::Name))
+        images[file] = QImage(dir + "/png/" + file).convertToFormat(QImage::Format_RGB32);
+    return images;
+}
+
+// The program draws with its built-in fonts: a machine that offers no fonts at
+// all shows every tab and the plot exactly as this machine does.
+TEST(Program, ScreenshotsDoNotDependOnTheMachinesFonts) {
+    QTemporaryDir work;
+    QFile config(work.filePath("no-fonts.conf"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                 "<fontconfig><cachedir>" +
+                 QFile::encodeName(work.filePath("fc-cache")) + "</cachedir></fontconfig>\n");
+    config.close();
+    QProcessEnvironment noFonts;
+    noFonts.insert("FONTCONFIG_FILE", config.fileName());
+
+    const std::map<QString, QImage> usual = Screenshots(work.filePath("usual"), {});
+    const std::map<QString, QImage> bare = Screenshots(work.filePath("bare"), noFonts);
+    ASSERT_EQ(usual.size(), 7u); // six tabs and the plot window
+    ASSERT_EQ(bare.size(), usual.size());
+    for (const auto& [file, image] : usual) {
+        const auto other = bare.find(file);
+        ASSERT_NE(other, bare.end()) << file.toStdString();
+        ASSERT_EQ(other->second.size(), image.size()) << file.toStdString();
+        int differing = 0;
+        for (int y = 0; y < image.height(); ++y)
+            differing += std::memcmp(image.constScanLine(y), other->second.constScanLine(y),
+                                     static_cast<std::size_t>(image.bytesPerLine())) != 0
+                             ? 1
+                             : 0;
+        EXPECT_EQ(differing, 0) << file.toStdString() << ": rows that differ";
+    }
 }
 
 } // namespace
