@@ -202,6 +202,9 @@ void CPlotDlg::ShowPlot() {
     showNormal();
     if (QWidget* owner = parentWidget())
         move(owner->window()->frameGeometry().center() - rect().center());
+    // Arrow keys step the level presets at once; the edits are a Tab away.
+    if (auto* slider = control<CBitmapSlider>(PlotId::LevelSlider))
+        slider->setFocus(Qt::ActiveWindowFocusReason);
     SetUpChart();
     Redraw();
 }

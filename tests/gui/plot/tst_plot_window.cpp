@@ -328,6 +328,32 @@ TEST(PlotWindow, CloseBoxHidesAndShowPlotBringsItBack) {
     EXPECT_FALSE(dialog.plotVisible());
 }
 
+// Shown, the window has the caret nowhere: the preset slider has the focus and
+// the arrow keys step it; Tab then reaches the edits as they stand.
+TEST(PlotWindow, ShownWithTheSliderFocusedAndTabInReadingOrder) {
+    QWidget owner;
+    owner.show();
+    CPlotDlg dialog(&owner);
+    dialog.ShowPlot();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* slider = dialog.control<CBitmapSlider>(PlotId::LevelSlider);
+    ASSERT_EQ(dialog.focusWidget(), slider);
+    const int before = slider->GetPos();
+    QTest::keyClick(dialog.focusWidget(), Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(slider->GetPos(), before + 1);
+    EXPECT_EQ(dialog.levelMax(), 5 + 5 * (before + 1 + 10));
+    EXPECT_EQ(Text(dialog, PlotId::MaxEdit), QString::number(dialog.levelMax()));
+
+    QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(dialog.focusWidget(), dialog.control(PlotId::MinEdit));
+    QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(dialog.focusWidget(), dialog.control(PlotId::Set));
+    QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(dialog.focusWidget(), dialog.control(PlotId::MaxEdit));
+}
+
 TEST(PlotWindow, ChartDialogsAskThroughTheProgramsPrompt) {
     ScriptedPrompt prompt;
     prompt.color(QColor(255, 0, 0));
