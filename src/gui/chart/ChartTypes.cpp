@@ -53,12 +53,17 @@ int AverageCharWidth(const QFont& font) {
     return static_cast<int>(std::ceil(QFontMetricsF(font).averageCharWidth() / kPixelsPerUnit));
 }
 
+int InkWidth(const QFont& font, const QString& text) {
+    return static_cast<int>(std::ceil(QFontMetricsF(font).tightBoundingRect(text).width() / kPixelsPerUnit));
+}
+
 QPen MakePen(const QColor& color, int width, int style) {
     static constexpr Qt::PenStyle kStyles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
                                                Qt::DashDotDotLine};
     QPen pen(color);
     pen.setCosmetic(true);
-    pen.setWidth(std::max(1, static_cast<int>(std::lround(width * kPixelsPerUnit))));
+    // In pixels: in tenths of a millimetre every size up to 3 would draw one pixel wide.
+    pen.setWidth(std::max(1, width));
     pen.setStyle(style >= 0 && style < 5 ? kStyles[style] : Qt::SolidLine);
     pen.setCapStyle(Qt::FlatCap);
     return pen;

@@ -332,6 +332,31 @@ TEST_F(ShellTest, ShowPlotTogglesThePlotWindowWhichFollowsTheTabs) {
     EXPECT_EQ(plot->chartTitle(), QStringLiteral("GALA curve"));
 }
 
+// The plot after start-up is the one the shown tab gives: clicking that tab
+// changes nothing about title, curve, level range or ticks.
+TEST_F(ShellTest, FirstPlotIsWhatTheShownTabGives) {
+    Start();
+    CPlotDlg* plot = view->plotWindow();
+    ASSERT_NE(plot, nullptr);
+    auto state = [&] {
+        CXYChart& chart = plot->xyChart();
+        const CAxis* level = chart.Axis(0);
+        std::vector<double> values{static_cast<double>(chart.DataCount()), level->rangeMin, level->rangeMax,
+                                   static_cast<double>(level->majorTicks)};
+        for (int slot = 0; slot < chart.DataCount(); ++slot)
+            for (int k = 0; k < chart.Data(slot)->PointCount(); k += 111)
+                values.push_back(chart.Data(slot)->Y(k));
+        return std::make_pair(chart.title, values);
+    };
+    const auto atStart = state();
+    EXPECT_EQ(atStart.first, QStringLiteral("InputEQ Graph"));
+    EXPECT_EQ(plot->levelMin(), -60); // the preset of the slider's start position
+    EXPECT_EQ(plot->levelMax(), 60);
+    QTabBar* bar = view->tabControl()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(bar->currentIndex()).center());
+    EXPECT_EQ(state(), atStart);
+}
+
 TEST_F(ShellTest, MuteBoxesWriteSetAndBlockAndMarkOnlyInLiveMode) {
     Start();
     const int ids[] = {1345, 1349, 1350, 1351, 1347, 1346, 1348, 1352};
