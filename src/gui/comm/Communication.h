@@ -115,7 +115,9 @@ private:
     // Shows a target operation's message, if it has one.
     void ShowResult(const sonalis::TargetResult& result);
     void AppendLine(const QString& line);
-    void ShowFlashProgress(std::size_t sent, std::size_t total);
+    void ShowFlashProgress(std::size_t framesSent, std::size_t framesTotal);
+    // "Flash done" or "Flash failed ..." in the log and the main window's status bar.
+    void ReportFlashEnd(const sonalis::TargetResult& result, int bytes);
     void SkinButton(int id, int drawMode);
 
     sonalis::CSonalisApp& app_;
