@@ -4,6 +4,7 @@
 #include "comm/ClipDetectDlg.h"
 #include "comm/GuiThread.h"
 #include "controls/BitmapResource.h"
+#include "controls/Fonts.h"
 #include "controls/ReadOnlyEdit.h"
 #include "controls/SkinButton.h"
 #include "ui/Prompt.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QProgressBar>
@@ -77,6 +79,8 @@ CCommunication::CCommunication(CSonalisApp& app, QWidget* parent, QStringList ex
     hardwareEdit_ = control<CReadOnlyEdit>(CommId::HardwareVersion);
     softwareEdit_ = control<CReadOnlyEdit>(CommId::SoftwareVersion);
     progress_ = control<QProgressBar>(CommId::FlashProgress);
+    // The kinds' prefixes ("TX-->    ", "ERR-->   ") line the texts up only in a fixed-width font.
+    log_->setFont(FixedWidthFont(QFontInfo(log_->font()).pixelSize()));
 
     for (int i = 0; i < 6; ++i) {
         const std::uint8_t slot = SlotOfButton(i);

@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QFontMetricsF>
+#include <QFontInfo>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -247,6 +249,21 @@ TEST(CommPortList, MachineWithoutPortsFailsAtOpeningThePort) {
 }
 
 // ---- the log -----------------------------------------------------------------------------
+
+// The log's kinds line their texts up: the prefixes are as wide as each other
+// in the log's font, a fixed-width one.
+TEST(CommLog, PrefixesLineUpInAFixedWidthFont) {
+    CSonalisApp app;
+    CCommunication page(app, nullptr, {}, [] { return std::vector<std::string>{}; });
+    const QFont font = page.control<QListWidget>(CommId::Log)->font();
+    EXPECT_TRUE(QFontInfo(font).fixedPitch()) << QFontInfo(font).family().toStdString();
+    const QFontMetricsF metrics(font);
+    const double width = metrics.horizontalAdvance(QStringLiteral("TX-->    "));
+    for (const char* prefix : {"RX-->    ", "ST-->    ", "ERR-->   "})
+        EXPECT_EQ(metrics.horizontalAdvance(QString::fromLatin1(prefix)), width) << prefix;
+    EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("ERR-->   Wait")),
+              metrics.horizontalAdvance(QStringLiteral("TX-->    Send")));
+}
 
 TEST(CommLog, FormatsFiltersLeaveEmptyLinesAndClear) {
     ScriptedPrompt prompt;
