@@ -13,6 +13,7 @@
 #include "ui/TabCtrl.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -698,6 +700,57 @@ TEST_F(ShellTest, DraggingAFreeAreaOfTheFormMovesTheWindow) {
     QTest::mouseMove(view, free + QPoint(40, 25));
     QTest::mouseRelease(view, Qt::LeftButton, {}, free + QPoint(40, 25));
     EXPECT_EQ(frame->pos(), start + QPoint(40, 25));
+}
+
+// A click that misses a control (a slider handle, say) with a twitch of the
+// hand moves nothing; a drag starts once the pointer has moved a few pixels.
+TEST_F(ShellTest, WindowDragStartsOnlyAfterThePointerMovedAFewPixels) {
+    Start();
+    const QPoint start = frame->pos();
+    const QPoint free(250, 600);
+    ASSERT_EQ(view->childAt(free), nullptr);
+    const int few = QApplication::startDragDistance();
+    ASSERT_GT(few, 1);
+    QTest::mousePress(view, Qt::LeftButton, {}, free);
+    QTest::mouseMove(view, free + QPoint(few - 1, 0));
+    EXPECT_EQ(frame->pos(), start);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, free + QPoint(few - 1, 0));
+    EXPECT_EQ(frame->pos(), start);
+
+    // Past the threshold the window follows the whole way, from where the press was.
+    QTest::mousePress(view, Qt::LeftButton, {}, free);
+    QTest::mouseMove(view, free + QPoint(few, 0));
+    EXPECT_EQ(frame->pos(), start + QPoint(few, 0));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, free + QPoint(few, 0));
+
+    // Moving without the button held is no drag.
+    const QPoint here = frame->pos();
+    QTest::mouseMove(view, free + QPoint(60, 60));
+    EXPECT_EQ(frame->pos(), here);
+}
+
+// However far up the window is dragged, its top (title and menu bar) stays on the screen.
+TEST_F(ShellTest, WindowDragKeepsTheTopOnTheScreen) {
+    Start();
+    const QRect screen = frame->screen()->availableGeometry();
+    frame->move(screen.left() + 40, screen.top() + 100);
+    const QPoint free(250, 600);
+    const QPoint pressed = view->mapToGlobal(free);
+    // The pointer's place on the screen, whatever the window did meanwhile.
+    auto moveTo = [&](QPoint delta) { QTest::mouseMove(view, view->mapFromGlobal(pressed + delta)); };
+    QTest::mousePress(view, Qt::LeftButton, {}, free);
+    moveTo(QPoint(10, -60));
+    EXPECT_EQ(frame->frameGeometry().topLeft(), screen.topLeft() + QPoint(50, 40));
+    moveTo(QPoint(20, -400));
+    EXPECT_EQ(frame->frameGeometry().topLeft(), screen.topLeft() + QPoint(60, 0));
+    moveTo(QPoint(30, 50));
+    EXPECT_EQ(frame->frameGeometry().topLeft(), screen.topLeft() + QPoint(70, 150));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, view->mapFromGlobal(pressed + QPoint(30, 50)));
+    EXPECT_GE(frame->menuBar()->mapToGlobal(QPoint(0, 0)).y(), screen.top());
+
+    // Moved there by other means (the window system), it comes back down.
+    frame->move(screen.left() + 40, screen.top() - 200);
+    EXPECT_EQ(frame->frameGeometry().top(), screen.top());
 }
 
 TEST_F(ShellTest, GeneratorWarningShowsOnceThroughThePrompt) {
