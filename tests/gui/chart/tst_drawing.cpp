@@ -188,8 +188,9 @@ TEST(ChartLogAxis, LabelsThatWouldOverlapAreLeftOut) {
         ASSERT_GE(owner.size(), 2u) << width;
         EXPECT_EQ(owner.front(), 0) << "20 at width " << width;
         EXPECT_EQ(owner.back(), static_cast<int>(ticks.size()) - 1) << "20k at width " << width;
-        if (width >= 1000)
+        if (width >= 1000) {
             EXPECT_EQ(owner.size(), ticks.size()) << width;
+        }
     }
 }
 

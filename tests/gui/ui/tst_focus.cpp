@@ -84,9 +84,10 @@ void ExpectReadingOrder(QWidget* page, const std::string& name) {
         EXPECT_GE(b->geometry().bottom(), a->y()) << name << ": " << Describe(a) << " is followed by "
                                                   << Describe(b) << ", above it";
         const bool alike = std::max(a->height(), b->height()) <= 2 * std::min(a->height(), b->height());
-        if (alike && SameRow(a, b))
+        if (alike && SameRow(a, b)) {
             EXPECT_GT(b->x(), a->x()) << name << ": " << Describe(a) << " is followed by " << Describe(b)
                                       << ", left of it";
+        }
     }
 }
 
