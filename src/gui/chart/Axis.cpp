@@ -339,6 +339,45 @@ int CAxis::FittedLabelSize(const CLogRect& plot, const std::vector<double>& tick
     return size;
 }
 
+std::vector<bool> CAxis::LabelsWithRoom(const std::vector<double>& ticks, const CLogRect& plot,
+                                        const QFont& font) const {
+    const bool vertical = IsVertical();
+    // Where a label lies along the axis: centred on its tick, as wide as its ink (a
+    // horizontal axis) or as high as a line (a vertical one).
+    struct Span {
+        double low, high;
+    };
+    const int lineHeight = TextHeight(font);
+    auto span = [&](std::size_t i) {
+        const double at = Position(ticks[i], plot);
+        const double half = (vertical ? lineHeight : InkWidth(font, LabelText(ticks[i]))) / 2.0;
+        return Span{at - half, at + half};
+    };
+    // Neighbouring labels keep at least a letter's width apart, so "50" and "100" never read "50100".
+    const double gap = AverageCharWidth(font);
+    auto clear = [gap](const Span& a, const Span& b) { return a.high + gap <= b.low || b.high + gap <= a.low; };
+
+    std::vector<bool> shown(ticks.size(), false);
+    if (ticks.empty())
+        return shown;
+    // Both ends first; then from the low end on, each label that keeps clear of the last one
+    // drawn and of the far end.
+    const std::size_t last = ticks.size() - 1;
+    shown[0] = true;
+    if (last == 0)
+        return shown;
+    shown[last] = clear(span(0), span(last));
+    Span previous = span(0);
+    for (std::size_t i = 1; i < last; ++i) {
+        const Span here = span(i);
+        if (clear(previous, here) && (!shown[last] || clear(here, span(last)))) {
+            shown[i] = true;
+            previous = here;
+        }
+    }
+    return shown;
+}
+
 void CAxis::Draw(QPainter& painter, const CLogRect& plot) const {
     const bool vertical = IsVertical();
     const int halfTick = std::max(majorTickLength, minorTickLength) / 2;
@@ -390,9 +429,12 @@ void CAxis::Draw(QPainter& painter, const CLogRect& plot) const {
                               : location == kAxisRight ? Anchor::LeftCentre
                               : location == kAxisTop   ? Anchor::BottomCentre
                                                        : Anchor::TopCentre;
-        for (double v : ticks) {
-            const QString text = LabelText(v);
-            const int at = ToLogical(Position(v, plot));
+        const std::vector<bool> shown = LabelsWithRoom(ticks, plot, labels);
+        for (std::size_t i = 0; i < ticks.size(); ++i) {
+            if (!shown[i])
+                continue;
+            const QString text = LabelText(ticks[i]);
+            const int at = ToLogical(Position(ticks[i], plot));
             const int off = line + outward * (halfTick + gap);
             DrawText(painter, labels, color, vertical ? QPointF(off, at) : QPointF(at, off), text, anchor);
             labelExtent = std::max(labelExtent, vertical ? TextWidth(labels, text) : TextHeight(labels));

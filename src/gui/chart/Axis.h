@@ -9,6 +9,7 @@
 #include <vector>
 
 class QDataStream;
+class QFont;
 class QMenu;
 class QPainter;
 
@@ -135,6 +136,9 @@ public:
 private:
     void ApplyTickCounts(int intervalsMinusOne, int minorCount);
     int FittedLabelSize(const CLogRect& plot, const std::vector<double>& ticks) const;
+    // Which tick labels are drawn: those that keep clear of their neighbours.
+    std::vector<bool> LabelsWithRoom(const std::vector<double>& ticks, const CLogRect& plot,
+                                     const QFont& font) const;
 
     bool m_logarithmic = false;
 };

@@ -1,5 +1,7 @@
 #include "chart/ChartTypes.h"
 
+#include "controls/Fonts.h"
+
 #include <QAction>
 #include <QFontMetricsF>
 #include <QMenu>
@@ -28,7 +30,8 @@ int FontHeightUnits(int size) {
 }
 
 QFont MakeFont(const CFontDescription& description, int size) {
-    QFont font(description.faceName);
+    // "Arial" is drawn with the built-in family, so label room is the same on every machine.
+    QFont font = BundledFont(description.faceName);
     const int units = FontHeightUnits(size > 0 ? size : description.size);
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(units * kPixelsPerUnit))));
     font.setWeight(static_cast<QFont::Weight>(std::clamp(description.weight, 1, 1000)));
@@ -50,12 +53,17 @@ int AverageCharWidth(const QFont& font) {
     return static_cast<int>(std::ceil(QFontMetricsF(font).averageCharWidth() / kPixelsPerUnit));
 }
 
+int InkWidth(const QFont& font, const QString& text) {
+    return static_cast<int>(std::ceil(QFontMetricsF(font).tightBoundingRect(text).width() / kPixelsPerUnit));
+}
+
 QPen MakePen(const QColor& color, int width, int style) {
     static constexpr Qt::PenStyle kStyles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
                                                Qt::DashDotDotLine};
     QPen pen(color);
     pen.setCosmetic(true);
-    pen.setWidth(std::max(1, static_cast<int>(std::lround(width * kPixelsPerUnit))));
+    // In pixels: in tenths of a millimetre every size up to 3 would draw one pixel wide.
+    pen.setWidth(std::max(1, width));
     pen.setStyle(style >= 0 && style < 5 ? kStyles[style] : Qt::SolidLine);
     pen.setCapStyle(Qt::FlatCap);
     return pen;
@@ -68,14 +76,18 @@ void DrawText(QPainter& painter, const QFont& font, const QColor& color, QPointF
     const QFontMetricsF metrics(font);
     const double width = metrics.horizontalAdvance(text);
     const double height = metrics.height();
+    // Centred texts are centred by their ink as measured in the font: a "1" stands right of
+    // the middle of its advance, so "1k" centred by the advance would sit right of its tick.
+    const QRectF ink = metrics.tightBoundingRect(text);
+    const double middle = ink.width() > 0 ? ink.left() + ink.width() / 2 : width / 2;
     double x = 0;
     double y = 0;
     switch (where) {
     case Anchor::TopCentre:
-        x = -width / 2;
+        x = -middle;
         break;
     case Anchor::BottomCentre:
-        x = -width / 2;
+        x = -middle;
         y = -height;
         break;
     case Anchor::LeftCentre:
@@ -86,7 +98,7 @@ void DrawText(QPainter& painter, const QFont& font, const QColor& color, QPointF
         y = -height / 2;
         break;
     case Anchor::Centre:
-        x = -width / 2;
+        x = -middle;
         y = -height / 2;
         break;
     }

@@ -87,9 +87,12 @@ QFont MakeFont(const CFontDescription& description, int size = 0);
 int TextWidth(const QFont& font, const QString& text);
 int TextHeight(const QFont& font);
 int AverageCharWidth(const QFont& font);
+// Width of the ink of `text` (without the side bearings), in logical units.
+int InkWidth(const QFont& font, const QString& text);
 
-// A cosmetic pen: `width` in logical units, at least one pixel wide; `style`
-// 0 solid, 1 dashed, 2 dotted, 3 dash-dot, 4 dash-dot-dot.
+// A cosmetic pen `width` pixels wide (at least one), as line and grid sizes
+// read in the menus and dialogs; `style` 0 solid, 1 dashed, 2 dotted,
+// 3 dash-dot, 4 dash-dot-dot.
 QPen MakePen(const QColor& color, int width, int style);
 
 // Where the anchor point lies on the text's box.

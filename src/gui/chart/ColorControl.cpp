@@ -9,7 +9,7 @@
 
 CColorControl::CColorControl(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setToolTip(QStringLiteral("Double-click to choose a colour"));
+    setToolTip(QStringLiteral("Click to choose a colour"));
 }
 
 void CColorControl::SetColor(const QColor& color) {
@@ -31,11 +31,40 @@ void CColorControl::paintEvent(QPaintEvent*) {
     style()->drawPrimitive(QStyle::PE_Frame, &frame, &painter, this);
 }
 
+// Like a button: a left click, released over the swatch, asks for the colour.
+void CColorControl::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_pressed = true;
+    event->accept();
+}
+
+void CColorControl::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !m_pressed) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    m_pressed = false;
+    event->accept();
+    if (rect().contains(event->position().toPoint()))
+        Choose();
+}
+
+// A double click that reaches the swatch (the chooser is modal, so none is open) asks once,
+// and the release that ends it asks nothing more.
 void CColorControl::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         QWidget::mouseDoubleClickEvent(event);
         return;
     }
+    m_pressed = false;
+    event->accept();
+    Choose();
+}
+
+void CColorControl::Choose() {
     if (const std::optional<QColor> chosen = ChartPrompt().ChooseColor(window(), m_color))
         SetColor(*chosen);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// A colour swatch: shows its colour inside a sunken edge; a double click with
-// the left button lets the user choose another.
+// A colour swatch: shows its colour inside a sunken edge; a click with the
+// left button lets the user choose another.
 #include <QColor>
 #include <QWidget>
 
@@ -21,8 +21,13 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void Choose();
+
     QColor m_color{255, 255, 255};
+    bool m_pressed = false; // a left press on the swatch waits for its release
 };

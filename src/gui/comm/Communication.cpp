@@ -4,6 +4,7 @@
 #include "comm/ClipDetectDlg.h"
 #include "comm/GuiThread.h"
 #include "controls/BitmapResource.h"
+#include "controls/Fonts.h"
 #include "controls/ReadOnlyEdit.h"
 #include "controls/SkinButton.h"
 #include "ui/Prompt.h"
@@ -14,8 +15,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QFontInfo>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QThread>
 #include <QTimer>
 
@@ -88,6 +92,8 @@ CCommunication::CCommunication(CSonalisApp& app, QWidget* parent, QStringList ex
     hardwareEdit_ = control<CReadOnlyEdit>(CommId::HardwareVersion);
     softwareEdit_ = control<CReadOnlyEdit>(CommId::SoftwareVersion);
     progress_ = control<QProgressBar>(CommId::FlashProgress);
+    // The kinds' prefixes ("TX-->    ", "ERR-->   ") line the texts up only in a fixed-width font.
+    log_->setFont(FixedWidthFont(QFontInfo(log_->font()).pixelSize()));
 
     for (int i = 0; i < 6; ++i) {
         const std::uint8_t slot = SlotOfButton(i);
@@ -319,8 +325,15 @@ void CCommunication::OnSelectImageFile() {
 void CCommunication::OnFlashFile() {
     const std::string path = QFile::encodeName(pathEdit_->text()).toStdString();
     auto result = std::make_shared<TargetResult>();
-    progress_->setRange(0, 1);
+    // The bar counts bytes of the image; the exchange reports the frames acknowledged.
+    const qint64 size = QFileInfo(pathEdit_->text()).size();
+    const int bytes = static_cast<int>(std::clamp<qint64>(size, 0, sonalis::kMaxSoftwareImageSize));
+    progress_->setTextVisible(true);
+    progress_->setAlignment(Qt::AlignCenter);
+    progress_->setFormat(QStringLiteral("%p% (%v of %m bytes)"));
+    progress_->setRange(0, std::max(bytes, 1));
     progress_->setValue(0);
+    progress_->raise(); // over the path field until the flash ends
     progress_->show();
     const bool started = RunOperation(
         [this, path, result] {
@@ -328,17 +341,39 @@ void CCommunication::OnFlashFile() {
                 PostToGui(this, [this, sent, total] { ShowFlashProgress(sent, total); });
             });
         },
-        [this, result] {
+        [this, result, bytes] {
             progress_->hide();
+            ReportFlashEnd(*result, bytes);
             ShowResult(*result);
         });
     if (!started)
         progress_->hide();
 }
 
-void CCommunication::ShowFlashProgress(std::size_t sent, std::size_t total) {
-    progress_->setRange(0, static_cast<int>(total));
+void CCommunication::ShowFlashProgress(std::size_t framesSent, std::size_t framesTotal) {
+    const int bytes = progress_->maximum();
+    const std::size_t sent = framesSent >= framesTotal ? static_cast<std::size_t>(bytes)
+                                                       : std::min<std::size_t>(framesSent * sonalis::FrameDataSize(sonalis::kFrame1k),
+                                                                               static_cast<std::size_t>(bytes));
     progress_->setValue(static_cast<int>(sent));
+}
+
+void CCommunication::ReportFlashEnd(const TargetResult& result, int bytes) {
+    if (result.status == TargetStatus::NothingToDo)
+        return; // no image chosen: nothing was tried
+    QString text;
+    LogKind kind = LogKind::ST;
+    if (result.ok()) {
+        text = QStringLiteral("Flash done: %1 bytes sent").arg(bytes);
+    } else {
+        kind = LogKind::ERR;
+        text = result.status == TargetStatus::TransferFailed
+                   ? QStringLiteral("Flash failed after %1 of %2 bytes").arg(progress_->value()).arg(bytes)
+                   : QStringLiteral("Flash failed: %1").arg(FromStd(result.message).simplified());
+    }
+    AddLogLine(kind, text.toStdString());
+    if (auto* frame = qobject_cast<QMainWindow*>(window()))
+        frame->statusBar()->showMessage(text);
 }
 
 void CCommunication::OnUpdateVersion() {

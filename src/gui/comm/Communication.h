@@ -135,7 +135,9 @@ private:
     // Shows a target operation's message, if it has one.
     void ShowResult(const sonalis::TargetResult& result);
     void AppendLine(const QString& line);
-    void ShowFlashProgress(std::size_t sent, std::size_t total);
+    void ShowFlashProgress(std::size_t framesSent, std::size_t framesTotal);
+    // "Flash done" or "Flash failed ..." in the log and the main window's status bar.
+    void ReportFlashEnd(const sonalis::TargetResult& result, int bytes);
     // Logs `text` as an ERR line and shows it, unless a box of its kind is already queued or open.
     void PostNotice(std::atomic<bool>& shown, IPrompt::Icon icon, std::string_view text);
     void SkinButton(int id, int drawMode);

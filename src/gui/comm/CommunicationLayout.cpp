@@ -28,8 +28,8 @@ constexpr ControlSpec kControls[] = {
     {1239, K::ColorEdit, "", {18, 60, 268, 18}, s::ReadOnly},
     {1238, K::SkinPushButton, "Select Image File", {293, 60, 60, 18}},
     {1088, K::SkinPushButton, "Flash File", {391, 60, 60, 18}},
-    // Frames sent of frames in all, shown while an image is being flashed.
-    {1240, K::Progress, "", {18, 79, 433, 4}, s::Hidden},
+    // The share of the image sent, in the path field's place while an image is being flashed.
+    {1240, K::Progress, "", {18, 60, 268, 18}, s::Hidden},
 
     {kStaticId, K::GroupBox, "Communication Log", {6, 90, 486, 126}},
     {1246, K::ListBox, "", {12, 102, 474, 90}, s::VScroll},

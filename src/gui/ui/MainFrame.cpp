@@ -6,6 +6,7 @@
 #include "ui/TabCtrl.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -15,9 +16,12 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QUrl>
+
+#include <algorithm>
 #include <QWindow>
 
 namespace {
@@ -247,29 +251,67 @@ void CMainFrame::mousePressEvent(QMouseEvent* event) {
         return;
     }
     event->accept();
-    if (windowHandle() && windowHandle()->startSystemMove())
-        return;
-    dragging_ = true;
+    pressed_ = true;
+    dragging_ = false;
     dragStartGlobal_ = event->globalPosition().toPoint();
     dragStartWindow_ = pos();
 }
 
 void CMainFrame::mouseMoveEvent(QMouseEvent* event) {
-    if (!dragging_) {
+    if (!pressed_ || !(event->buttons() & Qt::LeftButton)) {
+        pressed_ = dragging_ = false;
         QMainWindow::mouseMoveEvent(event);
         return;
     }
-    move(dragStartWindow_ + (event->globalPosition().toPoint() - dragStartGlobal_));
     event->accept();
+    const QPoint moved = event->globalPosition().toPoint() - dragStartGlobal_;
+    if (!dragging_) {
+        if (moved.manhattanLength() < QApplication::startDragDistance())
+            return;
+        // The window system moves the window where it can; it ends that move itself.
+        if (windowHandle() && windowHandle()->startSystemMove()) {
+            pressed_ = false;
+            return;
+        }
+        dragging_ = true;
+    }
+    move(KeptOnScreen(dragStartWindow_ + moved));
 }
 
 void CMainFrame::mouseReleaseEvent(QMouseEvent* event) {
-    if (dragging_ && event->button() == Qt::LeftButton) {
-        dragging_ = false;
+    if (pressed_ && event->button() == Qt::LeftButton) {
+        pressed_ = dragging_ = false;
         event->accept();
         return;
     }
     QMainWindow::mouseReleaseEvent(event);
+}
+
+QPoint CMainFrame::KeptOnScreen(QPoint frameTopLeft) const {
+    const QRect frame(frameTopLeft, frameGeometry().size());
+    // The screen under the middle of the window's top edge, or the window's own.
+    QScreen* screen = QGuiApplication::screenAt(QPoint(frame.center().x(), frame.top()));
+    if (screen == nullptr)
+        screen = this->screen();
+    if (screen == nullptr)
+        return frameTopLeft;
+    const QRect room = screen->availableGeometry();
+    // The title and menu bars stay reachable: the top not above the screen, and a good part of
+    // the top edge on it.
+    constexpr int kKeep = 120;
+    const int titleHeight = std::max(1, geometry().top() - frameGeometry().top()) + menuBar()->height();
+    QPoint kept = frameTopLeft;
+    kept.setY(std::clamp(kept.y(), room.top(), std::max(room.top(), room.bottom() - titleHeight)));
+    kept.setX(std::clamp(kept.x(), room.left() - frame.width() + kKeep, std::max(room.left(), room.right() - kKeep)));
+    return kept;
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    // A move by the window system may leave the menu bar above the screen; bring it back.
+    const QPoint kept = KeptOnScreen(frameGeometry().topLeft());
+    if (kept.y() > frameGeometry().top())
+        move(frameGeometry().left(), kept.y());
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {

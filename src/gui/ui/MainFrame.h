@@ -63,6 +63,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -80,7 +81,13 @@ private:
     QMenu* editMenu_ = nullptr;
     std::vector<QAction*> commands_;
     QAction* quitSeparator_ = nullptr;
-    // Window drag where the window system cannot move the window itself.
+    // Where a window frame's top-left may go: its top (menu bar and all) stays on a screen.
+    QPoint KeptOnScreen(QPoint frameTopLeft) const;
+
+    // A press on a free area becomes a window drag only once the pointer has moved a few
+    // pixels with the button held, so a click that misses a control moves nothing.
+    bool pressed_ = false;
+    // Dragging by hand, where the window system cannot move the window itself.
     bool dragging_ = false;
     QPoint dragStartGlobal_;
     QPoint dragStartWindow_;

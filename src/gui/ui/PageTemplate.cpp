@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -276,6 +277,51 @@ void TemplateControls::build(const PageTemplate& tmpl, QWidget* parent) {
         controls_.emplace_back(spec.id, widget);
         specs_.push_back(&spec);
     }
+    ApplyReadingTabOrder();
+}
+
+std::vector<QWidget*> ReadingOrder(std::vector<QWidget*> widgets) {
+    std::stable_sort(widgets.begin(), widgets.end(),
+                     [](const QWidget* a, const QWidget* b) { return a->y() < b->y(); });
+    // Two controls share a row when they overlap vertically by at least half the shorter one's
+    // height, so an edit a pixel lower than its neighbour, or beside a tall list, reads with it.
+    // A row takes the next control only when it shares the row with every member: controls
+    // stacked beside a tall one still read from the top down.
+    auto sameRow = [](const QWidget* a, const QWidget* b) {
+        const int overlap =
+            std::min(a->geometry().bottom(), b->geometry().bottom()) - std::max(a->y(), b->y()) + 1;
+        return 2 * overlap >= std::min(a->height(), b->height());
+    };
+    std::vector<QWidget*> ordered;
+    ordered.reserve(widgets.size());
+    for (std::size_t first = 0; first < widgets.size();) {
+        std::size_t end = first + 1;
+        auto joins = [&](const QWidget* next) {
+            for (std::size_t i = first; i < end; ++i)
+                if (!sameRow(widgets[i], next))
+                    return false;
+            return true;
+        };
+        while (end < widgets.size() && joins(widgets[end]))
+            ++end;
+        std::stable_sort(widgets.begin() + static_cast<std::ptrdiff_t>(first),
+                         widgets.begin() + static_cast<std::ptrdiff_t>(end),
+                         [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+        ordered.insert(ordered.end(), widgets.begin() + static_cast<std::ptrdiff_t>(first),
+                       widgets.begin() + static_cast<std::ptrdiff_t>(end));
+        first = end;
+    }
+    return ordered;
+}
+
+void TemplateControls::ApplyReadingTabOrder() const {
+    std::vector<QWidget*> focusable;
+    for (const auto& [id, widget] : controls_)
+        if (widget->focusPolicy() & Qt::TabFocus)
+            focusable.push_back(widget);
+    const std::vector<QWidget*> ordered = ReadingOrder(std::move(focusable));
+    for (std::size_t i = 1; i < ordered.size(); ++i)
+        QWidget::setTabOrder(ordered[i - 1], ordered[i]);
 }
 
 QWidget* TemplateControls::find(int id) const {

@@ -77,6 +77,10 @@ struct PageTemplate {
     std::span<const ControlSpec> controls{};
 };
 
+// The widgets in reading order: controls whose rectangles share most of their
+// height form a row; rows run from the top, each from left to right.
+std::vector<QWidget*> ReadingOrder(std::vector<QWidget*> widgets);
+
 // Dialog units of the 8-point dialog font at 96 dpi: 6 x 13 base units, so a
 // horizontal unit is 1.5 px and a vertical one 1.625 px. Edges are mapped
 // separately and rounded, as the platform maps dialog rectangles.
@@ -102,6 +106,10 @@ public:
     const ControlSpec* spec(int id) const;
     // Every control whose template entry carries `flag`, in template order.
     std::vector<QWidget*> withFlag(std::uint32_t flag) const;
+    // Makes Tab visit the controls as a user reads them: row by row from the
+    // top, left to right within a row, by where the controls stand now. The
+    // builder runs it; a page that moves its controls runs it again.
+    void ApplyReadingTabOrder() const;
     int templateId() const { return templateId_; }
 
 private:

@@ -7,12 +7,16 @@
 #include "controls/SliderNotifyEvent.h"
 #include "ui/Background.h"
 #include "ui/Prompt.h"
+#include "ui/RecentFiles.h"
 #include "ui/SonalisView.h"
 
 #include <QContextMenuEvent>
+#include <QHideEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 
 #include <algorithm>
 #include <array>
@@ -57,6 +61,7 @@ CPlotDlg::CPlotDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QString::fromUtf8(tmpl.caption));
     m_templateSize = TemplatePixelSize(tmpl);
     resize(m_templateSize);
+    setMinimumSize(DluToPixelsX(kMinimumWidthDlu), DluToPixelsY(kMinimumHeightDlu));
     m_controls.build(tmpl, this);
     for (const auto& [id, widget] : m_controls.all())
         m_anchored.emplace_back(widget, widget->pos());
@@ -87,7 +92,11 @@ CPlotDlg::CPlotDlg(QWidget* parent) : QDialog(parent) {
     SetUpChart();
 }
 
-CPlotDlg::~CPlotDlg() = default;
+CPlotDlg::~CPlotDlg() {
+    // Closing the program with the window open keeps its place for the next start.
+    if (isVisible())
+        SavePlacement();
+}
 
 std::pair<int, int> CPlotDlg::LevelPreset(int i) {
     const int level = 5 + 5 * std::clamp(i, 0, kPresetCount - 1);
@@ -133,20 +142,26 @@ bool CPlotDlg::OnSet() {
     const int low = minEdit->text().trimmed().toInt(&minOk);
     const int high = maxEdit->text().trimmed().toInt(&maxOk);
     if (!minOk || !maxOk) {
-        Prompt().message(IPrompt::Icon::Warning, QStringLiteral("Please enter an integer."),
-                         IPrompt::Buttons::Ok);
-        QLineEdit* bad = minOk ? maxEdit : minEdit;
-        bad->setFocus(Qt::OtherFocusReason);
-        bad->selectAll();
+        RefuseSet(QStringLiteral("Please enter an integer."), minOk ? maxEdit : minEdit);
         return false;
     }
-    // Taken as typed: a "Min" above "Max" turns the level axis upside down.
+    // A "Max" at or below "Min" would turn the level axis upside down or leave it empty.
+    if (high <= low) {
+        RefuseSet(QString::fromUtf8(kMaxAboveMinText), maxEdit);
+        return false;
+    }
     m_levelMin = low;
     m_levelMax = high;
     if (CAxis* first = m_chart.Axis(0))
         first->SetUserRange(low, high);
     Redraw();
     return true;
+}
+
+void CPlotDlg::RefuseSet(const QString& message, QLineEdit* edit) {
+    Prompt().message(IPrompt::Icon::Warning, message, IPrompt::Buttons::Ok);
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
 }
 
 void CPlotDlg::ApplyLevelPreset(int position) {
@@ -200,8 +215,10 @@ void CPlotDlg::ShowForTab(int tabIndex) {
 
 void CPlotDlg::ShowPlot() {
     showNormal();
-    if (QWidget* owner = parentWidget())
-        move(owner->window()->frameGeometry().center() - rect().center());
+    PlaceOnFirstShow();
+    // Arrow keys step the level presets at once; the edits are a Tab away.
+    if (auto* slider = control<CBitmapSlider>(PlotId::LevelSlider))
+        slider->setFocus(Qt::ActiveWindowFocusReason);
     SetUpChart();
     Redraw();
 }
@@ -210,6 +227,60 @@ void CPlotDlg::HidePlot() {
     hide();
     SetUpChart();
     Redraw();
+}
+
+void CPlotDlg::PlaceOnFirstShow() {
+    if (m_placed)
+        return; // shown again: where the user left it
+    m_placed = true;
+    QSettings profile(QString::fromUtf8(kProfileOrganization), QString::fromUtf8(kProfileApplication));
+    // Restoring moves a place remembered from another screen layout back onto a screen.
+    if (restoreGeometry(profile.value(QStringLiteral("%1/%2").arg(kPlacementSection, kPlacementKey)).toByteArray()))
+        return;
+    PlaceBesideOwner();
+}
+
+void CPlotDlg::PlaceBesideOwner() {
+    QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    QScreen* screen = owner != nullptr ? owner->screen() : this->screen();
+    if (owner == nullptr || screen == nullptr)
+        return;
+    constexpr int kGap = 8;
+    const QRect main = owner->frameGeometry();
+    const QRect room = screen->availableGeometry();
+    // The window system's frame around the client area, once the window has one.
+    const QSize frame = frameGeometry().size() - size();
+    const int rightRoom = room.right() - main.right() - kGap - frame.width();
+    const int leftRoom = main.left() - room.left() - kGap - frame.width();
+    const int besideRoom = std::max(rightRoom, leftRoom);
+    QSize client(std::min(width(), besideRoom), std::min(height(), room.height() - frame.height()));
+    client = client.expandedTo(minimumSize());
+    QPoint at;
+    if (besideRoom >= minimumWidth()) {
+        resize(client);
+        const int outerWidth = client.width() + frame.width();
+        at = QPoint(rightRoom >= leftRoom ? main.right() + 1 + kGap : main.left() - kGap - outerWidth, main.top());
+    } else {
+        // No room beside: over the main window's middle.
+        at = main.center() - QPoint((width() + frame.width()) / 2, (height() + frame.height()) / 2);
+    }
+    // The whole window on the screen, its title bar first.
+    const QSize outer = size() + frame;
+    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())));
+    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
+    move(at);
+}
+
+void CPlotDlg::SavePlacement() const {
+    QSettings profile(QString::fromUtf8(kProfileOrganization), QString::fromUtf8(kProfileApplication));
+    profile.setValue(QStringLiteral("%1/%2").arg(kPlacementSection, kPlacementKey), saveGeometry());
+}
+
+void CPlotDlg::hideEvent(QHideEvent* event) {
+    // Hidden by "Hide Plot" or its close box (not by a minimised main window).
+    if (!event->spontaneous())
+        SavePlacement();
+    QDialog::hideEvent(event);
 }
 
 void CPlotDlg::PlaceControls() {

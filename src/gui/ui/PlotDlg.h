@@ -8,6 +8,8 @@
 #include "ui/PageTemplate.h"
 
 #include <QDialog>
+
+class QLineEdit;
 #include <QString>
 
 #include <utility>
@@ -32,6 +34,15 @@ public:
     static constexpr int kPresetCount = 21;
     static constexpr QRgb kCurveColor = 0xFF1C86EE; // RGB(28, 134, 238)
     static constexpr int kCurveLineSize = 3;
+    // The window shrinks no further than this (dialog units): "SET" and the level
+    // controls stay whole and the chart keeps room for a readable plot.
+    static constexpr int kMinimumWidthDlu = 260;
+    static constexpr int kMinimumHeightDlu = 150;
+    // Where the window's place and size are remembered in the program's profile.
+    static constexpr const char* kPlacementSection = "Plot Window";
+    static constexpr const char* kPlacementKey = "Geometry";
+    // "SET" with "Max" at or below "Min".
+    static constexpr const char* kMaxAboveMinText = "Max must be greater than Min.";
 
     explicit CPlotDlg(QWidget* parent = nullptr);
     ~CPlotDlg() override;
@@ -44,7 +55,9 @@ public:
 
     // The view's tab selection: curve, title and level range for tab 0 to 5 (6: "Volume Curve").
     void ShowForTab(int tabIndex);
-    // Shown restored and centred on the owner, or hidden; the chart is set up again either way.
+    // Shown restored, or hidden; the chart is set up again either way. The first
+    // showing puts the window where it was last time, or else beside the main
+    // window where the screen has room (over it, kept on the screen, where not).
     void ShowPlot();
     void HidePlot();
     bool plotVisible() const { return isVisible(); }
@@ -62,7 +75,7 @@ public:
     static std::pair<int, int> LevelPreset(int i);
 
     // "SET": the "Min" and "Max" edits become the level range; false (and a
-    // message) when one of them is not a whole number.
+    // message) when one of them is not a whole number or "Max" is not above "Min".
     bool OnSet();
     // The preset of slider position p (-10 to 10) into the edits, then "SET".
     void ApplyLevelPreset(int position);
@@ -75,6 +88,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void customEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -91,6 +105,12 @@ private:
 
     void SetUpChart();
     void PlaceControls();
+    // The first showing: the remembered place and size, or beside the owner's window.
+    void PlaceOnFirstShow();
+    void PlaceBesideOwner();
+    void SavePlacement() const;
+    // Refuses "SET": the message, then the caret in `edit` with its text selected.
+    void RefuseSet(const QString& message, QLineEdit* edit);
     void Redraw();
 
     CXYChart m_chart;
@@ -104,4 +124,5 @@ private:
     int m_freqMin = 20;
     int m_freqMax = 20000;
     QString m_chartTitle;
+    bool m_placed = false;
 };

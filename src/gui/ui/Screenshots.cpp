@@ -1,5 +1,7 @@
 #include "ui/Screenshots.h"
 
+#include "controls/Fonts.h"
+
 #include "ui/MainFrame.h"
 #include "ui/PlotDlg.h"
 #include "ui/SonalisView.h"
@@ -33,6 +35,7 @@ bool Save(QWidget& widget, const QString& path, QStringList& written, QString* e
 
 QStringList SaveScreenshots(CMainFrame& frame, const QString& dir, QString* error) {
     QStringList written;
+    InstallBundledFonts(); // pictures in the program's own fonts, whatever the machine has
     if (!QDir().mkpath(dir)) {
         if (error)
             *error = QStringLiteral("Cannot create %1").arg(dir);

@@ -132,6 +132,8 @@ void CSonalisView::OnInitialUpdate() {
     ShowPlotButtonText(false);
     app_.currentSet = static_cast<std::uint32_t>(std::max(0, setCombo_->currentIndex()));
     ShowSetName();
+    // The first plot is the one the shown tab gives: title, curve and level range.
+    OnTabClicked();
     // What the pages wrote at start-up is where the history begins, and nothing is unsaved yet.
     history_.Reset(app_.sets);
     emit historyChanged();

@@ -1,21 +1,23 @@
 #include "ui/Theme.h"
 
+#include "controls/Fonts.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
 #include <QStyleFactory>
 
 QFont DialogFont() {
-    // A narrow sans face keeps the texts inside the rectangles laid out for the 8-point dialog font.
-    QFont font;
-    font.setFamilies({QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Liberation Sans Narrow"),
-                      QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+    // The built-in Arial-sized face keeps the texts inside the rectangles laid out for the
+    // 8-point dialog font, on every machine alike.
+    QFont font = BundledFont(QString::fromLatin1(kBundledSansFamily));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     return font;
 }
 
 void ApplyDarkTheme(QApplication& app) {
+    InstallBundledFonts();
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         app.setStyle(fusion);
     QPalette palette;
@@ -57,5 +59,17 @@ void ApplyDarkTheme(QApplication& app) {
         "QTabBar::tab:selected { background: rgb(54, 60, 68); color: rgb(120, 255, 170); }"
         "QTabBar::tab:hover:!selected { background: rgb(46, 50, 57); }"
         "QStatusBar { background: rgb(18, 19, 22); color: rgb(160, 166, 172); }"
+        // Radio indicators read on the dark background in every state: a light ring, a
+        // green dot when checked, both greyed (still visible) when disabled.
+        "QRadioButton::indicator { width: 9px; height: 9px; border-radius: 6px;"
+        " border: 2px solid rgb(160, 168, 178); background: rgb(12, 13, 15); }"
+        "QRadioButton::indicator:hover { border-color: rgb(120, 255, 170); }"
+        "QRadioButton::indicator:checked { background: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5,"
+        " fx: 0.5, fy: 0.5, stop: 0 rgb(120, 255, 170), stop: 0.5 rgb(120, 255, 170),"
+        " stop: 0.6 rgb(12, 13, 15), stop: 1 rgb(12, 13, 15)); }"
+        "QRadioButton::indicator:disabled { border-color: rgb(112, 118, 126); }"
+        "QRadioButton::indicator:checked:disabled { background: qradialgradient(cx: 0.5, cy: 0.5,"
+        " radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 rgb(150, 156, 164), stop: 0.5 rgb(150, 156, 164),"
+        " stop: 0.6 rgb(12, 13, 15), stop: 1 rgb(12, 13, 15)); }"
         "QMenuBar { background: rgb(30, 32, 36); }"));
 }

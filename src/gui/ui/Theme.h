@@ -1,6 +1,6 @@
 #pragma once
-// The program's look: a dark Fusion palette, light text, the small dialog
-// font the templates are laid out for.
+// The program's look: the built-in fonts, a dark Fusion palette, light text,
+// the small dialog font the templates are laid out for.
 class QApplication;
 class QFont;
 

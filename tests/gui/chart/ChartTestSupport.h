@@ -117,13 +117,19 @@ inline PixelPlot FindPlot(const QImage& image, QColor leftAxis, QColor bottomAxi
             Busiest(image, bottomAxis, false)};
 }
 
-// The horizontal extent of the text of `color` that covers column `x` within
-// rows [top, top + height): columns are joined across gaps of up to
-// `maxGap` empty columns, the spacing between letters, but not between labels.
-inline std::pair<int, int> TextAround(const QImage& image, int x, int top, int height, QColor color,
-                                      int maxGap = 3) {
+// The horizontal extent of the pixels for which `inked` holds that covers
+// column `x` within rows [top, top + height): columns are joined across gaps of
+// up to `maxGap` empty columns, the spacing between letters, but not between labels.
+template <typename Inked>
+std::pair<int, int> ExtentAround(const QImage& image, int x, int top, int height, Inked inkedPixel,
+                                 int maxGap) {
     auto inked = [&](int column) {
-        return column >= 0 && column < image.width() && AnyIn(image, QRect(column, top, 1, height), color);
+        if (column < 0 || column >= image.width())
+            return false;
+        for (int y = std::max(0, top); y < std::min(image.height(), top + height); ++y)
+            if (inkedPixel(image.pixelColor(column, y)))
+                return true;
+        return false;
     };
     int seed = -1;
     for (int d = 0; d <= maxGap && seed < 0; ++d)
@@ -143,4 +149,16 @@ inline std::pair<int, int> TextAround(const QImage& image, int x, int top, int h
         return last;
     };
     return {walk(seed, -1), walk(seed, 1)};
+}
+
+// Text drawn exactly in `color` (its fully covered pixels).
+inline std::pair<int, int> TextAround(const QImage& image, int x, int top, int height, QColor color,
+                                      int maxGap = 3) {
+    return ExtentAround(image, x, top, height, [color](QColor c) { return c == color; }, maxGap);
+}
+
+// All ink on `background`, the anti-aliased edges of letters included.
+inline std::pair<int, int> InkAround(const QImage& image, int x, int top, int height, QColor background,
+                                     int maxGap = 3) {
+    return ExtentAround(image, x, top, height, [background](QColor c) { return c != background; }, maxGap);
 }

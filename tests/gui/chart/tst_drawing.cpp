@@ -103,6 +103,117 @@ TEST(ChartLogAxis, TickLabelAndGridLineShareTheirPosition) {
     EXPECT_FALSE(NearColour(image, expectedX(std::sqrt(1000.0 * 2000.0)), middle, kMajorGrid, 1));
 }
 
+// Every label drawn under the frequency axis stands centred on its tick, to
+// the pixel, at every width: its ink, not just its advance box.
+TEST(ChartLogAxis, EveryDrawnLabelIsCentredOnItsTick) {
+    int checked = 0;
+    for (int width : {420, 640, 1000, 1700}) {
+        CXYChart chart;
+        SetUpAxes(chart, 20, 20000, -40, 25, true);
+        StyleForPixels(chart);
+        const QImage image = Render(chart, QSize(width, 400));
+        const PixelPlot plot = FindPlot(image, kLeftAxis, kBottomAxis, kFrame);
+        const CAxis& axis = *chart.AxisAt(kAxisBottom);
+        const int tickRow = plot.bottom + 2; // below the axis line, within the tick marks
+        for (double hz : axis.MajorTickValues()) {
+            const double x = plot.left + (plot.right - plot.left) * std::log(hz / 20) / std::log(1000.0);
+            const std::vector<int> tick =
+                ColumnsWith(image, tickRow, kBottomAxis, static_cast<int>(x) - 2, static_cast<int>(x) + 2);
+            ASSERT_EQ(tick.size(), 1u) << hz << " Hz tick at width " << width;
+            // The lower half of the labels, clear of the left axis's lowest label; a label left
+            // out for want of room leaves no ink there.
+            const auto [first, last] = InkAround(image, tick[0], plot.bottom + 12, 14, kOutside);
+            if (first < 0)
+                continue;
+            ++checked;
+            EXPECT_NEAR((first + last + 1) / 2.0, tick[0] + 0.5, 1.0)
+                << axis.LabelText(hz).toStdString() << " at width " << width;
+        }
+    }
+    EXPECT_GE(checked, 30);
+}
+
+// However narrow the chart, the frequency labels never run into one another
+// ("50100", "5k10k20k"): labels without room are left out, the two ends stay,
+// and a wide chart shows every one.
+TEST(ChartLogAxis, LabelsThatWouldOverlapAreLeftOut) {
+    for (int width = 110; width <= 1700; width += 15) {
+        CXYChart chart;
+        SetUpAxes(chart, 20, 20000, -40, 25, true);
+        StyleForPixels(chart);
+        chart.AxisAt(kAxisLeft)->color = kOutside; // only the frequency labels leave green ink below the plot
+        const QImage image = Render(chart, QSize(width, 300));
+        const CLogRect logical = chart.GetPlotRect(chart.LastDrawnRect());
+        const int left = ToPixel(logical.left, logical.top).x();
+        const int right = ToPixel(logical.right, logical.bottom).x();
+        const int bottom = ToPixel(logical.right, logical.bottom).y();
+        // Columns with label ink (green, unlike the white axis title) below the tick marks.
+        auto inked = [&](int x) {
+            for (int y = bottom + 4; y < image.height(); ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.green() - c.red() > 20)
+                    return true;
+            }
+            return false;
+        };
+        // Runs of ink; two empty columns or more part two labels.
+        std::vector<std::pair<int, int>> runs;
+        for (int x = 0, gap = 2; x < image.width(); ++x) {
+            if (!inked(x)) {
+                ++gap;
+                continue;
+            }
+            if (gap >= 2)
+                runs.emplace_back(x, x);
+            runs.back().second = x;
+            gap = 0;
+        }
+        // Each run is one label centred on its own tick: two labels run together would be
+        // centred between theirs.
+        const CAxis& axis = *chart.AxisAt(kAxisBottom);
+        const std::vector<double> ticks = axis.MajorTickValues();
+        std::vector<int> owner;
+        for (const auto& [first, last] : runs) {
+            const double centre = (first + last + 1) / 2.0;
+            int best = -1;
+            for (std::size_t i = 0; i < ticks.size(); ++i) {
+                const double x = left + (right - left) * std::log(ticks[i] / 20) / std::log(1000.0) + 0.5;
+                if (std::fabs(centre - x) <= 2.5)
+                    best = static_cast<int>(i);
+            }
+            EXPECT_GE(best, 0) << "text from " << first << " to " << last << " stands on no tick at width "
+                               << width;
+            owner.push_back(best);
+        }
+        ASSERT_GE(owner.size(), 2u) << width;
+        EXPECT_EQ(owner.front(), 0) << "20 at width " << width;
+        EXPECT_EQ(owner.back(), static_cast<int>(ticks.size()) - 1) << "20k at width " << width;
+        if (width >= 1000) {
+            EXPECT_EQ(owner.size(), ticks.size()) << width;
+        }
+    }
+}
+
+// A data set's line size is its width in pixels.
+TEST(ChartDrawing, LineSizeIsTheCurvesWidthInPixels) {
+    for (int size : {1, 3, 6}) {
+        CXYChart chart;
+        SetUpAxes(chart, 20, 20000, -40, 25, true);
+        StyleForPixels(chart);
+        AddPoints(chart, LogFrequencies(), std::vector<double>(1000, -7.5));
+        chart.Attributes(0).color = kCurve;
+        chart.Attributes(0).lineSize = size;
+        const QImage image = Render(chart, QSize(800, 400));
+        const PixelPlot plot = FindPlot(image, kLeftAxis, kBottomAxis, kFrame);
+        for (int x : {plot.left + 100, (plot.left + plot.right) / 2, plot.right - 100}) {
+            int rows = 0;
+            for (int y = plot.top; y <= plot.bottom; ++y)
+                rows += image.pixelColor(x, y) == kCurve ? 1 : 0;
+            EXPECT_EQ(rows, size) << "line size " << size << " at column " << x;
+        }
+    }
+}
+
 TEST(ChartDrawing, ScatterOnALinearAxisPlacesPointsLinearly) {
     CXYChart chart;
     SetUpAxes(chart, 20, 20000, -40, 25, false);

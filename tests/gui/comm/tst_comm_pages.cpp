@@ -25,7 +25,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QFontMetricsF>
+#include <QFontInfo>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -394,6 +397,21 @@ TEST(CommPortList, EmulatedAmplifierIsNamedAndItsBarePathIsUsed) {
 
 // ---- the log -----------------------------------------------------------------------------
 
+// The log's kinds line their texts up: the prefixes are as wide as each other
+// in the log's font, a fixed-width one.
+TEST(CommLog, PrefixesLineUpInAFixedWidthFont) {
+    CSonalisApp app;
+    CCommunication page(app, nullptr, {}, [] { return std::vector<std::string>{}; });
+    const QFont font = page.control<QListWidget>(CommId::Log)->font();
+    EXPECT_TRUE(QFontInfo(font).fixedPitch()) << QFontInfo(font).family().toStdString();
+    const QFontMetricsF metrics(font);
+    const double width = metrics.horizontalAdvance(QStringLiteral("TX-->    "));
+    for (const char* prefix : {"RX-->    ", "ST-->    ", "ERR-->   "})
+        EXPECT_EQ(metrics.horizontalAdvance(QString::fromLatin1(prefix)), width) << prefix;
+    EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("ERR-->   Wait")),
+              metrics.horizontalAdvance(QStringLiteral("TX-->    Send")));
+}
+
 TEST(CommLog, FormatsFiltersLeaveEmptyLinesAndClear) {
     ScriptedPrompt prompt;
     CSonalisApp app;
@@ -622,10 +640,12 @@ TEST_F(CommPagesTest, FlashFileSizesAndFileErrors) {
     RunButton(CommId::FlashFile);
     EXPECT_TRUE(prompt.messages().empty());
     EXPECT_FALSE(Lines(log).contains("TX-->    Send XModem Message"));
-    EXPECT_EQ(Lines(log).last(), QStringLiteral("ST-->    Disconnected from Target"));
+    ASSERT_GE(log->count(), 2);
+    EXPECT_EQ(Lines(log)[log->count() - 2], QStringLiteral("ST-->    Disconnected from Target"));
+    EXPECT_EQ(Lines(log).last(), QStringLiteral("ST-->    Flash done: 0 bytes sent"));
     EXPECT_FALSE(sim->LastImage().has_value());
 
-    // A small image in three frames, with the progress shown as frames sent of three.
+    // A small image in three frames, with the progress shown in bytes sent of 2500.
     const std::vector<std::uint8_t> image = Pattern(2500);
     const QString small = dir.filePath("small.bin");
     WriteFile(small, image);
@@ -641,8 +661,9 @@ TEST_F(CommPagesTest, FlashFileSizesAndFileErrors) {
     EXPECT_EQ(sim->LastImage()->bytes, image);
     EXPECT_TRUE(sim->LastImage()->checksumVerified);
     EXPECT_EQ(sim->LastImage()->frames, 3u);
-    EXPECT_EQ(progressMaximum, 3);
-    EXPECT_EQ(progressValues.back(), 3);
+    EXPECT_EQ(progressMaximum, 2500);
+    EXPECT_EQ(progressValues, (std::vector<int>{1024, 2048, 2500}));
+    EXPECT_EQ(Lines(log).last(), QStringLiteral("ST-->    Flash done: 2500 bytes sent"));
 
     // Too large by one byte: refused before anything is sent.
     const QString large = dir.filePath("large.bin");
@@ -652,7 +673,7 @@ TEST_F(CommPagesTest, FlashFileSizesAndFileErrors) {
     RunButton(CommId::FlashFile);
     ASSERT_EQ(MessageTexts(), QStringList{"File size too large!"});
     EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Stop);
-    EXPECT_EQ(log->count(), 0);
+    EXPECT_EQ(Lines(log), QStringList{"ERR-->   Flash failed: File size too large!"}); // nothing was sent
 
     // A file that cannot be opened: the platform's error, naming the file.
     prompt.clear();
@@ -662,7 +683,44 @@ TEST_F(CommPagesTest, FlashFileSizesAndFileErrors) {
     EXPECT_TRUE(prompt.messages()[0].text.contains("missing.bin"));
     EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Error);
     EXPECT_TRUE(comm->control(CommId::FlashFile)->isEnabled());
-    EXPECT_EQ(log->count(), 0);
+    ASSERT_EQ(log->count(), 2);
+    EXPECT_TRUE(Lines(log).last().startsWith("ERR-->   Flash failed: ")) << Lines(log).last().toStdString();
+}
+
+// While an image goes out, a bar in the path field's place reads the share and
+// the bytes sent; at the end the log and the status bar say how it went.
+TEST_F(CommPagesTest, FlashShowsItsProgressAndTellsHowItEnded) {
+    Start();
+    auto* progress = comm->control<QProgressBar>(CommId::FlashProgress);
+    const QString path = dir.filePath("image.bin");
+    WriteFile(path, Pattern(5000));
+    SetImagePath(path);
+    QStringList texts;
+    QObject::connect(progress, &QProgressBar::valueChanged, [&](int value) {
+        if (value > 0)
+            texts << progress->text();
+    });
+    Click(CommId::FlashFile);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_TRUE(progress->isTextVisible());
+    EXPECT_GE(progress->height(), 2 * progress->fontMetrics().height() - 4); // a bar, not a strip
+    const QRect field = comm->control(CommId::ImagePath)->geometry();
+    EXPECT_TRUE(field.contains(progress->geometry().center()));
+    WaitIdle();
+    EXPECT_FALSE(progress->isVisible());
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.first(), QStringLiteral("20% (1024 of 5000 bytes)"));
+    EXPECT_EQ(texts.last(), QStringLiteral("100% (5000 of 5000 bytes)"));
+    EXPECT_EQ(Lines(log).last(), QStringLiteral("ST-->    Flash done: 5000 bytes sent"));
+    EXPECT_EQ(frame->statusBar()->currentMessage(), QStringLiteral("Flash done: 5000 bytes sent"));
+
+    // The amplifier stops answering after the first frame.
+    sim->InjectFault(Fault::NakFrame, 100, 2);
+    Click(CommId::FlashFile);
+    WaitIdle();
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(Lines(log).last(), QStringLiteral("ERR-->   Flash failed after 1024 of 5000 bytes"));
+    EXPECT_EQ(frame->statusBar()->currentMessage(), QStringLiteral("Flash failed after 1024 of 5000 bytes"));
 }
 
 TEST_F(CommPagesTest, SelectImageFileAsksForABinaryAndShowsThePath) {

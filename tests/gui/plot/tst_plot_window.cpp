@@ -7,17 +7,22 @@
 #include "chart/DataSettingsDialog.h"
 #include "controls/BitmapSlider.h"
 #include "ui/Prompt.h"
+#include "ui/RecentFiles.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <ostream>
+#include <sstream>
+#include <string>
 
 // Readable failures for texts.
 QT_BEGIN_NAMESPACE
@@ -96,6 +101,12 @@ void SixDecibelInput(sonalis::CSonalisApp& app) {
     app.inputCoefficients[0].words[0] = 1 << 29;
 }
 
+// The window has no remembered place.
+void ForgetPlacement() {
+    QSettings profile(QString::fromUtf8(kProfileOrganization), QString::fromUtf8(kProfileApplication));
+    profile.remove(QString::fromUtf8(CPlotDlg::kPlacementSection));
+}
+
 } // namespace
 
 TEST(PlotWindow, StartsAsTheTemplateAndTheChartSetUp) {
@@ -169,27 +180,54 @@ TEST(PlotWindow, LevelPresetsAndTheSlider) {
     EXPECT_LT(dialog.levelMax(), 105);
 }
 
-TEST(PlotWindow, SetTakesTheEditsAsTheyAre) {
-    ScriptedPrompt prompt;
-    CPlotDlg dialog;
-    Type(dialog, PlotId::MinEdit, "10");
-    Type(dialog, PlotId::MaxEdit, "-10");
-    ClickSet(dialog);
-    EXPECT_EQ(dialog.levelMin(), 10);
-    EXPECT_EQ(dialog.levelMax(), -10);
-    const CAxis& level = *dialog.chart().Axis(0);
-    EXPECT_EQ(level.rangeMin, 10); // no ordering check: the level axis is turned over
-    EXPECT_EQ(level.rangeMax, -10);
-    EXPECT_TRUE(level.userRange);
-    EXPECT_TRUE(prompt.messages().empty());
-
-    Type(dialog, PlotId::MaxEdit, "loud");
-    ClickSet(dialog);
-    ASSERT_EQ(prompt.messages().size(), 1u);
-    EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Warning);
-    EXPECT_EQ(dialog.levelMax(), -10);
-    EXPECT_EQ(dialog.chart().Axis(0)->rangeMax, -10);
-    EXPECT_EQ(dialog.focusWidget(), dialog.control(PlotId::MaxEdit));
+// "SET" takes "Min" and "Max" only as whole numbers with "Max" above "Min";
+// anything else is refused with a message, the caret in the edit to mend and
+// the range as it was.
+TEST(PlotWindow, SetRefusesWhatWouldNotMakeALevelRange) {
+    struct Case {
+        const char* min;
+        const char* max;
+        const char* message; // empty: taken
+        int badEdit;
+    };
+    const Case cases[] = {
+        {"-10", "10", "", 0},
+        {"10", "-10", CPlotDlg::kMaxAboveMinText, PlotId::MaxEdit},
+        {"7", "7", CPlotDlg::kMaxAboveMinText, PlotId::MaxEdit},
+        {"-3", "loud", "Please enter an integer.", PlotId::MaxEdit},
+        {"", "20", "Please enter an integer.", PlotId::MinEdit},
+        {" -20 ", " 30", "", 0},
+    };
+    for (const Case& c : cases) {
+        ScriptedPrompt prompt;
+        CPlotDlg dialog;
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        Type(dialog, PlotId::MinEdit, QString::fromUtf8(c.min));
+        Type(dialog, PlotId::MaxEdit, QString::fromUtf8(c.max));
+        ClickSet(dialog);
+        const std::string what = std::string(c.min) + " .. " + c.max;
+        const CAxis& level = *dialog.chart().Axis(0);
+        if (*c.message == '\0') {
+            EXPECT_TRUE(prompt.messages().empty()) << what;
+            EXPECT_EQ(dialog.levelMin(), QString::fromUtf8(c.min).trimmed().toInt()) << what;
+            EXPECT_EQ(dialog.levelMax(), QString::fromUtf8(c.max).trimmed().toInt()) << what;
+            EXPECT_EQ(level.rangeMin, dialog.levelMin()) << what;
+            EXPECT_EQ(level.rangeMax, dialog.levelMax()) << what;
+            EXPECT_TRUE(level.userRange) << what;
+            continue;
+        }
+        ASSERT_EQ(prompt.messages().size(), 1u) << what;
+        EXPECT_EQ(prompt.messages()[0].text, QString::fromUtf8(c.message)) << what;
+        EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Warning) << what;
+        EXPECT_EQ(dialog.levelMin(), -40) << what; // the range stays as it was
+        EXPECT_EQ(dialog.levelMax(), 25) << what;
+        EXPECT_EQ(level.rangeMin, -40) << what;
+        EXPECT_EQ(level.rangeMax, 25) << what;
+        EXPECT_EQ(dialog.focusWidget(), dialog.control(c.badEdit)) << what;
+        const QLineEdit* bad = dialog.control<QLineEdit>(c.badEdit);
+        EXPECT_EQ(bad->selectedText(), bad->text()) << what;
+    }
 }
 
 TEST(PlotWindow, ShowResponseDrawsTheCurveInPlaceOfTheOldOne) {
@@ -310,6 +348,7 @@ TEST(PlotWindow, ResizingKeepsTheLevelControlsAtTheRightEdge) {
 }
 
 TEST(PlotWindow, CloseBoxHidesAndShowPlotBringsItBack) {
+    ForgetPlacement();
     QWidget owner;
     owner.setGeometry(100, 100, 900, 700);
     owner.show();
@@ -317,7 +356,6 @@ TEST(PlotWindow, CloseBoxHidesAndShowPlotBringsItBack) {
     dialog.ShowPlot();
     QApplication::processEvents();
     EXPECT_TRUE(dialog.plotVisible());
-    EXPECT_LE((dialog.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 40);
 
     dialog.close();
     EXPECT_FALSE(dialog.plotVisible());
@@ -326,6 +364,106 @@ TEST(PlotWindow, CloseBoxHidesAndShowPlotBringsItBack) {
     EXPECT_TRUE(dialog.plotVisible());
     dialog.HidePlot();
     EXPECT_FALSE(dialog.plotVisible());
+}
+
+// Opened the first time, the window stands beside the main window where the
+// screen has room (narrowed to the room, down to its minimum), never over its
+// controls; where no side has room it stays whole on the screen. Shown again,
+// in this run or the next, it comes back where the user left it.
+TEST(PlotWindow, PlacedBesideTheMainWindowAndRemembered) {
+    QWidget probe;
+    const QRect screen = probe.screen()->availableGeometry();
+    struct Case {
+        QRect owner;
+        bool beside;
+        bool narrowed;
+    };
+    const Case cases[] = {
+        {QRect(screen.left() + 10, screen.top() + 40, 120, 300), true, false},           // room on the right
+        {QRect(screen.right() - 130, screen.top() + 20, 120, 300), true, false},         // room on the left
+        {QRect(screen.left(), screen.top() + 10, screen.width() - 450, 200), true, true}, // some room
+        {screen.adjusted(20, 20, -20, -20), false, false},                                // no room
+    };
+    for (const Case& c : cases) {
+        ForgetPlacement();
+        QWidget owner;
+        owner.setGeometry(c.owner);
+        owner.show();
+        CPlotDlg dialog(&owner);
+        dialog.ShowPlot();
+        QApplication::processEvents();
+        const QRect placed = dialog.frameGeometry();
+        const QRect main = owner.frameGeometry();
+        std::ostringstream what;
+        what << "owner " << c.owner.x() << "," << c.owner.y() << " " << c.owner.width() << "x" << c.owner.height();
+        EXPECT_TRUE(screen.contains(placed)) << what.str();
+        EXPECT_GE(dialog.width(), dialog.minimumWidth()) << what.str();
+        if (c.beside) {
+            EXPECT_EQ(dialog.width() < 630, c.narrowed) << what.str();
+            EXPECT_FALSE(placed.intersects(main)) << what.str();
+            EXPECT_EQ(placed.top(), main.top()) << what.str();
+        }
+        dialog.HidePlot();
+    }
+
+    // Moved and resized by the user, then hidden: shown again where it was, and so is
+    // a window of the next run.
+    ForgetPlacement();
+    QWidget owner;
+    owner.setGeometry(screen.left() + 10, screen.top() + 40, 150, 300);
+    owner.show();
+    const QRect chosen(screen.left() + 200, screen.top() + 60, 500, 320);
+    {
+        CPlotDlg dialog(&owner);
+        dialog.ShowPlot();
+        dialog.setGeometry(chosen);
+        dialog.HidePlot();
+        dialog.ShowPlot();
+        EXPECT_EQ(dialog.geometry(), chosen);
+        dialog.HidePlot();
+    }
+    CPlotDlg next(&owner);
+    next.ShowPlot();
+    QApplication::processEvents();
+    EXPECT_EQ(next.geometry(), chosen);
+}
+
+// It cannot be made so small that "SET" is cut off.
+TEST(PlotWindow, MinimumSizeKeepsTheLevelControlsWhole) {
+    CPlotDlg dialog;
+    dialog.show();
+    dialog.resize(120, 90);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.size(), dialog.minimumSize());
+    for (int id : {PlotId::MaxEdit, PlotId::LevelSlider, PlotId::MinEdit, PlotId::Set})
+        EXPECT_TRUE(dialog.rect().contains(dialog.control(id)->geometry())) << id;
+    EXPECT_GT(dialog.chartArea().width(), dialog.width() / 2);
+}
+
+// Shown, the window has the caret nowhere: the preset slider has the focus and
+// the arrow keys step it; Tab then reaches the edits as they stand.
+TEST(PlotWindow, ShownWithTheSliderFocusedAndTabInReadingOrder) {
+    QWidget owner;
+    owner.show();
+    CPlotDlg dialog(&owner);
+    dialog.ShowPlot();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* slider = dialog.control<CBitmapSlider>(PlotId::LevelSlider);
+    ASSERT_EQ(dialog.focusWidget(), slider);
+    const int before = slider->GetPos();
+    QTest::keyClick(dialog.focusWidget(), Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(slider->GetPos(), before + 1);
+    EXPECT_EQ(dialog.levelMax(), 5 + 5 * (before + 1 + 10));
+    EXPECT_EQ(Text(dialog, PlotId::MaxEdit), QString::number(dialog.levelMax()));
+
+    QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(dialog.focusWidget(), dialog.control(PlotId::MinEdit));
+    QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(dialog.focusWidget(), dialog.control(PlotId::Set));
+    QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(dialog.focusWidget(), dialog.control(PlotId::MaxEdit));
 }
 
 TEST(PlotWindow, ChartDialogsAskThroughTheProgramsPrompt) {

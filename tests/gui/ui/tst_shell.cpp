@@ -19,6 +19,7 @@
 #include "SonalisVersion.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -31,6 +32,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -41,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -361,6 +364,31 @@ TEST_F(ShellTest, ShowPlotTogglesThePlotWindowWhichFollowsTheTabs) {
     EXPECT_EQ(plot->chartTitle(), QStringLiteral("InputEQ Graph"));
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(5).center());
     EXPECT_EQ(plot->chartTitle(), QStringLiteral("GALA curve"));
+}
+
+// The plot after start-up is the one the shown tab gives: clicking that tab
+// changes nothing about title, curve, level range or ticks.
+TEST_F(ShellTest, FirstPlotIsWhatTheShownTabGives) {
+    Start();
+    CPlotDlg* plot = view->plotWindow();
+    ASSERT_NE(plot, nullptr);
+    auto state = [&] {
+        CXYChart& chart = plot->xyChart();
+        const CAxis* level = chart.Axis(0);
+        std::vector<double> values{static_cast<double>(chart.DataCount()), level->rangeMin, level->rangeMax,
+                                   static_cast<double>(level->majorTicks)};
+        for (int slot = 0; slot < chart.DataCount(); ++slot)
+            for (int k = 0; k < chart.Data(slot)->PointCount(); k += 111)
+                values.push_back(chart.Data(slot)->Y(k));
+        return std::make_pair(chart.title, values);
+    };
+    const auto atStart = state();
+    EXPECT_EQ(atStart.first, QStringLiteral("InputEQ Graph"));
+    EXPECT_EQ(plot->levelMin(), -60); // the preset of the slider's start position
+    EXPECT_EQ(plot->levelMax(), 60);
+    QTabBar* bar = view->tabControl()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(bar->currentIndex()).center());
+    EXPECT_EQ(state(), atStart);
 }
 
 TEST_F(ShellTest, MuteBoxesWriteSetAndBlockAndMarkOnlyInLiveMode) {
@@ -729,6 +757,57 @@ TEST_F(ShellTest, DraggingAFreeAreaOfTheFormMovesTheWindow) {
     EXPECT_EQ(frame->pos(), start + QPoint(40, 25));
 }
 
+// A click that misses a control (a slider handle, say) with a twitch of the
+// hand moves nothing; a drag starts once the pointer has moved a few pixels.
+TEST_F(ShellTest, WindowDragStartsOnlyAfterThePointerMovedAFewPixels) {
+    Start();
+    const QPoint start = frame->pos();
+    const QPoint free(250, 600);
+    ASSERT_EQ(view->childAt(free), nullptr);
+    const int few = QApplication::startDragDistance();
+    ASSERT_GT(few, 1);
+    QTest::mousePress(view, Qt::LeftButton, {}, free);
+    QTest::mouseMove(view, free + QPoint(few - 1, 0));
+    EXPECT_EQ(frame->pos(), start);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, free + QPoint(few - 1, 0));
+    EXPECT_EQ(frame->pos(), start);
+
+    // Past the threshold the window follows the whole way, from where the press was.
+    QTest::mousePress(view, Qt::LeftButton, {}, free);
+    QTest::mouseMove(view, free + QPoint(few, 0));
+    EXPECT_EQ(frame->pos(), start + QPoint(few, 0));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, free + QPoint(few, 0));
+
+    // Moving without the button held is no drag.
+    const QPoint here = frame->pos();
+    QTest::mouseMove(view, free + QPoint(60, 60));
+    EXPECT_EQ(frame->pos(), here);
+}
+
+// However far up the window is dragged, its top (title and menu bar) stays on the screen.
+TEST_F(ShellTest, WindowDragKeepsTheTopOnTheScreen) {
+    Start();
+    const QRect screen = frame->screen()->availableGeometry();
+    frame->move(screen.left() + 40, screen.top() + 100);
+    const QPoint free(250, 600);
+    const QPoint pressed = view->mapToGlobal(free);
+    // The pointer's place on the screen, whatever the window did meanwhile.
+    auto moveTo = [&](QPoint delta) { QTest::mouseMove(view, view->mapFromGlobal(pressed + delta)); };
+    QTest::mousePress(view, Qt::LeftButton, {}, free);
+    moveTo(QPoint(10, -60));
+    EXPECT_EQ(frame->frameGeometry().topLeft(), screen.topLeft() + QPoint(50, 40));
+    moveTo(QPoint(20, -400));
+    EXPECT_EQ(frame->frameGeometry().topLeft(), screen.topLeft() + QPoint(60, 0));
+    moveTo(QPoint(30, 50));
+    EXPECT_EQ(frame->frameGeometry().topLeft(), screen.topLeft() + QPoint(70, 150));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, view->mapFromGlobal(pressed + QPoint(30, 50)));
+    EXPECT_GE(frame->menuBar()->mapToGlobal(QPoint(0, 0)).y(), screen.top());
+
+    // Moved there by other means (the window system), it comes back down.
+    frame->move(screen.left() + 40, screen.top() - 200);
+    EXPECT_EQ(frame->frameGeometry().top(), screen.top());
+}
+
 TEST_F(ShellTest, GeneratorWarningShowsOnceThroughThePrompt) {
     Start();
     sonalis::BiquadCoefficients out{};
@@ -771,6 +850,58 @@ TEST(Program, ScreenshotOptionWritesOnePngPerTab) {
     program.start(QStringLiteral(SONALIS_EXECUTABLE), {"--no-such-option"});
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitCode(), 2);
+}
+
+// Runs `sonalis --screenshot` into `dir` with the offscreen platform, a fresh
+// profile and the extra environment; the images by file name.
+std::map<QString, QImage> Screenshots(const QString& dir, const QProcessEnvironment& extra) {
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", dir + "/config");
+    for (const QString& key : extra.keys())
+        env.insert(key, extra.value(key));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(SONALIS_EXECUTABLE), {"--screenshot", dir + "/png"});
+    std::map<QString, QImage> images;
+    if (!program.waitForFinished(60000) || program.exitCode() != 0) {
+        ADD_FAILURE() << program.readAllStandardError().toStdString();
+        return images;
+    }
+    for (const QString& file : QDir(dir + "/png").entryList({"*.png"}, QDir::Files, QDir::Name))
+        images[file] = QImage(dir + "/png/" + file).convertToFormat(QImage::Format_RGB32);
+    return images;
+}
+
+// The program draws with its built-in fonts: a machine that offers no fonts at
+// all shows every tab and the plot exactly as this machine does.
+TEST(Program, ScreenshotsDoNotDependOnTheMachinesFonts) {
+    QTemporaryDir work;
+    QFile config(work.filePath("no-fonts.conf"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                 "<fontconfig><cachedir>" +
+                 QFile::encodeName(work.filePath("fc-cache")) + "</cachedir></fontconfig>\n");
+    config.close();
+    QProcessEnvironment noFonts;
+    noFonts.insert("FONTCONFIG_FILE", config.fileName());
+
+    const std::map<QString, QImage> usual = Screenshots(work.filePath("usual"), {});
+    const std::map<QString, QImage> bare = Screenshots(work.filePath("bare"), noFonts);
+    ASSERT_EQ(usual.size(), 7u); // six tabs and the plot window
+    ASSERT_EQ(bare.size(), usual.size());
+    for (const auto& [file, image] : usual) {
+        const auto other = bare.find(file);
+        ASSERT_NE(other, bare.end()) << file.toStdString();
+        ASSERT_EQ(other->second.size(), image.size()) << file.toStdString();
+        int differing = 0;
+        for (int y = 0; y < image.height(); ++y)
+            differing += std::memcmp(image.constScanLine(y), other->second.constScanLine(y),
+                                     static_cast<std::size_t>(image.bytesPerLine())) != 0
+                             ? 1
+                             : 0;
+        EXPECT_EQ(differing, 0) << file.toStdString() << ": rows that differ";
+    }
 }
 
 } // namespace
