@@ -17,6 +17,10 @@ public:
     CInputBase() = default;
     CInputBase(CBitmapSlider* slider, QLineEdit* valueEdit, QComboBox* groupCombo, std::int32_t scale,
                std::int32_t minScaled, std::int32_t maxScaled);
+    // Pages keep their bindings by base pointer, the delay columns being CInputAdvanced.
+    virtual ~CInputBase() = default;
+    CInputBase(const CInputBase&) = default;
+    CInputBase& operator=(const CInputBase&) = default;
 
     // Shows the slider's current value in the edits.
     virtual void sliderToEdits();
