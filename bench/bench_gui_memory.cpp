@@ -6,7 +6,7 @@
 #include "AurivoxSim.h"
 #include "app/SonalisApp.h"
 #include "app/Startup.h"
-#include "comm/Communication.h"
+#include "link/Communication.h"
 #include "controls/ReadOnlyEdit.h"
 #include "controls/BitmapSlider.h"
 #include "pages/input/InputEQ.h"

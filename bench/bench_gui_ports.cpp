@@ -1,7 +1,7 @@
 // The port list that follows the hardware: what watching costs while nothing
 // changes, how soon a plugged or pulled device shows, and one look at the ports.
 #include "app/SonalisApp.h"
-#include "comm/Communication.h"
+#include "link/Communication.h"
 #include "comm/Serial.h"
 
 #include <QComboBox>

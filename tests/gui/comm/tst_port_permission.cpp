@@ -3,7 +3,7 @@
 // The test runs as an ordinary user: started as root, it gives up root first,
 // since root opens any device whatever its mode.
 #include "app/SonalisApp.h"
-#include "comm/Communication.h"
+#include "link/Communication.h"
 #include "comm/Serial.h"
 #include "ui/Prompt.h"
 

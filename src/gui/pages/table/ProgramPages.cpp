@@ -1,6 +1,6 @@
 #include "pages/table/ProgramPages.h"
 
-#include "comm/Communication.h"
+#include "link/Communication.h"
 #include "pages/input/InputEQ.h"
 #include "pages/output/OutputPages.h"
 

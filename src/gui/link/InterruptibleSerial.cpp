@@ -1,4 +1,4 @@
-#include "comm/InterruptibleSerial.h"
+#include "link/InterruptibleSerial.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -13,9 +13,9 @@
 // widgets as queued calls, in order, and never make the exchange wait.
 #include "comm/LiveWorker.h"
 #include "comm/BlockProtocol.h"
-#include "comm/InterruptibleSerial.h"
+#include "link/InterruptibleSerial.h"
 #include "comm/TargetOperations.h"
-#include "comm/TargetTask.h"
+#include "link/TargetTask.h"
 #include "ui/Prompt.h"
 #include "ui/TabDialog.h"
 

@@ -1,6 +1,6 @@
 // "Communication" page: target RAM slots, software update, the log, the port
 // and the version read-outs.
-#include "comm/Communication.h"
+#include "link/Communication.h"
 
 namespace {
 

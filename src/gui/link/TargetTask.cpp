@@ -1,6 +1,6 @@
-#include "comm/TargetTask.h"
+#include "link/TargetTask.h"
 
-#include "comm/GuiThread.h"
+#include "link/GuiThread.h"
 
 #include <utility>
 

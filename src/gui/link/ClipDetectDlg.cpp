@@ -1,8 +1,8 @@
-#include "comm/ClipDetectDlg.h"
+#include "link/ClipDetectDlg.h"
 
 #include "app/ParameterSet.h"
-#include "comm/Communication.h"
-#include "comm/GuiThread.h"
+#include "link/Communication.h"
+#include "link/GuiThread.h"
 #include "ui/SonalisView.h"
 
 #include <QAbstractButton>

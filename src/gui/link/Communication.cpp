@@ -1,8 +1,8 @@
-#include "comm/Communication.h"
+#include "link/Communication.h"
 
 #include "app/BlockBuilder.h"
-#include "comm/ClipDetectDlg.h"
-#include "comm/GuiThread.h"
+#include "link/ClipDetectDlg.h"
+#include "link/GuiThread.h"
 #include "controls/BitmapResource.h"
 #include "controls/Fonts.h"
 #include "controls/ReadOnlyEdit.h"

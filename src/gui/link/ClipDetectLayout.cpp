@@ -1,6 +1,6 @@
 // "Clip Detection" page: the on/off switch and one red/green indicator pair
 // per amplifier, stage and channel (the green one shown, the red one hidden).
-#include "comm/ClipDetectDlg.h"
+#include "link/ClipDetectDlg.h"
 
 namespace {
 
