@@ -173,19 +173,11 @@ void CSonalisView::OnTabClicked() {
 }
 
 void CSonalisView::OnMuteClicked(int id) {
-    bool matched = false;
     for (int n = 0; n < kOutputCount; ++n) {
         if (kMuteBoxIds[static_cast<std::size_t>(n)] != id)
             continue;
-        const int record = sonalis::channelToRecord[n];
-        const std::uint8_t muted = muteButtons_[static_cast<std::size_t>(n)]->isChecked() ? 1 : 0;
-        auto lock = app_.LockBlock();
-        app_.current().outputs[record].mute = muted;
-        app_.targetBlock.outputs[record].mute = muted;
-        matched = true;
+        app_.SetMute(sonalis::channelToRecord[n], muteButtons_[static_cast<std::size_t>(n)]->isChecked() ? 1 : 0);
     }
-    if (matched && app_.liveMode == 1)
-        app_.blockChanged = 1;
 }
 
 void CSonalisView::OnSetSelected(int index) {
