@@ -219,6 +219,21 @@ void CSonalisApp::SetCrossoverFrequency(int crossover, std::uint16_t hz, std::ui
     });
 }
 
+void CSonalisApp::RepackSelectedRecords(std::uint8_t notify) {
+    EditSelectedRecords(notify, Redraw::Curve, [&](OutputRecord r) {
+        PackOutputRecord(r.channel, generator(), r.block);
+        r.blockLimiter = r.limiter;
+        std::memcpy(filterCoefficients[r.index], r.block.filterCoefficients, sizeof filterCoefficients[r.index]);
+        std::memcpy(crossoverCoefficients[r.index], r.block.crossoverCoefficients,
+                    sizeof crossoverCoefficients[r.index]);
+        lastRecord = r.index;
+    });
+}
+
+void CSonalisApp::FollowSelection() {
+    EditSelectedRecords(1, Redraw::Curve, [&](OutputRecord r) { lastRecord = r.index; });
+}
+
 // ---- limiter, input, turn-off -------------------------------------------------
 
 void CSonalisApp::SetLimiterParam(std::int32_t value, std::uint8_t selector) {

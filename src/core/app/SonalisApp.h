@@ -106,6 +106,13 @@ public:
     void SetInputFilterGain(int index, float db, std::uint8_t notify);
     void InitInputFilter(int index, float db);
     void SetTurnOffDelay(std::uint16_t ms);
+    // Every selected record packed into the block from the current set as it
+    // stands (filters, crossovers, gain, delay, switches, limiter, designs);
+    // the set is not changed. Marks by `notify`, redraws the last record's curve.
+    void RepackSelectedRecords(std::uint8_t notify);
+    // The curve of the last selected record, as an edit of the selection
+    // would draw it, without writing anything; always marks.
+    void FollowSelection();
     // The main view's mute box of record `record`: set and block; marks only in live mode.
     void SetMute(int record, std::uint8_t value);
 

@@ -59,7 +59,16 @@ const ValueBinding* CBindingPage::findValue(int id) const {
     return nullptr;
 }
 
+const ChoiceBinding* CBindingPage::findChoice(int id) const {
+    for (const ChoiceBinding& row : choices_)
+        if (row.id == id)
+            return &row;
+    return nullptr;
+}
+
 QString CBindingPage::PositionText(const ValueBinding& row, int position, bool whole) {
+    if (row.flags & binding::Unnegated)
+        position = -position;
     if (row.tenthsPerStep == 1) {
         const float value = TenthsValue(position);
         return whole ? QString::number(static_cast<int>(std::trunc(value))) : EditNumber::Format(value, 1);
@@ -69,7 +78,8 @@ QString CBindingPage::PositionText(const ValueBinding& row, int position, bool w
 
 std::int64_t CBindingPage::TypedPosition(const ValueBinding& row, const QString& text) {
     const std::int64_t tenths = TruncLimited(EditNumber::ReadTenTimes(text));
-    return -tenths / std::max(1, row.tenthsPerStep);
+    const std::int64_t steps = tenths / std::max(1, row.tenthsPerStep);
+    return (row.flags & binding::Unnegated) ? steps : -steps;
 }
 
 int CBindingPage::Limit(const ValueBinding& row, std::int64_t position) const {
@@ -217,6 +227,13 @@ void CBindingPage::Place(const ValueBinding& row, std::int64_t position) {
 }
 
 void CBindingPage::PlaceChoice(const ChoiceBinding& row, int index) {
+    ShowChoice(row, index);
+    row.write(index);
+}
+
+void CBindingPage::ShowChoice(const ChoiceBinding& row, int index) {
+    if (index < 0)
+        return;
     QWidget* w = control(row.id);
     const std::uint8_t wasBusy = busy;
     busy = 1;
@@ -227,7 +244,25 @@ void CBindingPage::PlaceChoice(const ChoiceBinding& row, int index) {
     else if (auto* combo = qobject_cast<QComboBox*>(w))
         combo->setCurrentIndex(index);
     busy = wasBusy;
-    row.write(index);
+}
+
+void CBindingPage::ShowPosition(const ValueBinding& row, std::int64_t position) {
+    const int limited = Limit(row, position);
+    const std::uint8_t wasBusy = busy;
+    busy = 1;
+    if (CBitmapSlider* s = slider(row))
+        s->SetPos(limited);
+    busy = wasBusy;
+    SetEditText(edit(row), PositionText(row, limited));
+}
+
+void CBindingPage::ShowOnly(const sonalis::ParameterSet& set) {
+    for (const ValueBinding& row : values_)
+        if (row.read)
+            ShowPosition(row, row.read(set));
+    for (const ChoiceBinding& row : choices_)
+        if (row.read)
+            ShowChoice(row, row.read(set));
 }
 
 void CBindingPage::ShowBound(const sonalis::ParameterSet& set) {

@@ -1,5 +1,6 @@
 #include "pages/output/OutputPages.h"
 
+#include "pages/output/OutputEQ.h"
 #include "pages/output/OutputLayouts.h"
 
 // Layout only until each page is built on it.
@@ -8,7 +9,12 @@ PageEntry AudioRouterPageEntry() {
 }
 
 PageEntry OutputEQPageEntry() {
-    return {"Equalizing Output", &OutputEQLayout, {}};
+    return {"Equalizing Output", &OutputEQLayout, [](const PageContext& context) -> CTabDialog* {
+                auto* page = new COutputEQ(context.app, context.view, context.parent);
+                // The routing page names each channel's source in the page's rows.
+                context.services.routingLabels = page;
+                return page;
+            }};
 }
 
 PageEntry OutputGroupPageEntry() {
