@@ -39,7 +39,8 @@ public:
         page->OnInitDialog();
         window_->show();
         QApplication::setActiveWindow(window_.get());
-        QTest::qWaitForWindowActive(window_.get());
+        if (!QTest::qWaitForWindowActive(window_.get()))
+            qWarning("PageDriver: the page's window did not become active");
         focusSink_->setFocus(Qt::OtherFocusReason);
         deliver();
     }

@@ -147,7 +147,11 @@ COutputEQ::COutputEQ(CSonalisApp& app, CSonalisView* view, QWidget* parent)
                            [this, x](int) { WriteCrossover(x); }});
         choices.push_back({group.order,
                            [channel, x](const ParameterSet& s) { return channel(s).crossovers[x].order == 4 ? 1 : 0; },
-                           [this, x](int) { WriteCrossover(x); }});
+                           [this, x](int) {
+                               WriteCrossover(x);
+                               // The curve is drawn again for the new order, whether or not the design moved.
+                               app_.UpdateOutputEqGraph(app_.lastRecord);
+                           }});
         choices.push_back({group.filter,
                            [channel, x](const ParameterSet& s) { return channel(s).crossovers[x].passMode != 0 ? 1 : 0; },
                            [this, x](int) { WriteCrossover(x); }});
@@ -424,6 +428,15 @@ void COutputEQ::OnInitDialog() {
         if (auto* button = control<CxSkinButton>(buttonId))
             button->SetSkin(BitmapId::ButtonNormal, BitmapId::ButtonPressed, BitmapId::ButtonPressed,
                             BitmapId::ButtonMask);
+    // Eight columns of read-outs side by side: a slightly smaller face keeps "20000" and "-18.0" whole.
+    for (const id::FilterColumn& column : id::kFilters)
+        for (int editId : {column.frequencyEdit, column.gainEdit, column.qualityEdit})
+            if (auto* e = control<QLineEdit>(editId)) {
+                QFont font = e->font();
+                font.setPointSizeF(font.pointSizeF() * 0.8);
+                e->setFont(font);
+                e->setTextMargins(0, 0, 0, 0);
+            }
     for (const id::FilterColumn& column : id::kFilters)
         if (auto* combo = control<QComboBox>(column.type)) {
             combo->clear();

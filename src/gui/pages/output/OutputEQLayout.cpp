@@ -13,9 +13,9 @@ using K = ControlKind;
 namespace s = style;
 namespace id = OutputEQId;
 
-constexpr int kChannelsX = 4, kChannelsWidth = 112;
+constexpr int kChannelsX = 4, kChannelsWidth = 116;
 constexpr int kRowTop = 16, kRowPitch = 19;
-constexpr int kFiltersX = 120, kColumnWidth = 67;
+constexpr int kFiltersX = 122, kColumnWidth = 67;
 constexpr int kLowerTop = 142;
 
 constexpr const char* kChannelTexts[] = {"Ch 1", "Ch 2", "Ch 3", "Ch 4", "Ch 5", "Ch 6", "Ch 7", "Ch 8"};
@@ -28,25 +28,25 @@ constexpr const char* kCrossoverTitles[] = {"Crossover Filter 1", "Crossover Fil
 void AddChannelRow(std::vector<ControlSpec>& out, const id::ChannelRow& row, bool first) {
     const int y = kRowTop + kRowPitch * (row.label - 1);
     const int x = kChannelsX;
-    out.push_back({kStaticId, K::Static, kChannelTexts[row.label - 1], {x + 6, y + 1, 20, 8}});
-    out.push_back({row.radio, K::SkinRadioButton, "", {x + 28, y, 11, 10}, first ? s::GroupStart : 0u});
-    out.push_back({row.check, K::SkinCheckBox, "", {x + 28, y, 11, 10}, s::Hidden});
-    out.push_back({row.source, K::Static, "", {x + 42, y + 1, 66, 8}});
+    out.push_back({kStaticId, K::Static, kChannelTexts[row.label - 1], {x + 5, y + 1, 18, 8}});
+    out.push_back({row.radio, K::SkinRadioButton, "", {x + 24, y, 11, 10}, first ? s::GroupStart : 0u});
+    out.push_back({row.check, K::SkinCheckBox, "", {x + 24, y, 11, 10}, s::Hidden});
+    out.push_back({row.source, K::Static, "", {x + 37, y + 1, 77, 8}});
 }
 
 // A filter column with its three sliders, each read-out under its slider.
 void AddFilterColumn(std::vector<ControlSpec>& out, const id::FilterColumn& column, int index) {
     const int x = kFiltersX + kColumnWidth * index;
-    out.push_back({kStaticId, K::GroupBox, kFilterTitles[index], {x, 4, kColumnWidth - 2, 134}});
+    out.push_back({kStaticId, K::GroupBox, kFilterTitles[index], {x, 4, kColumnWidth - 1, 134}});
     out.push_back({column.enabled, K::CheckBox, "Enabled", {x + 6, 15, 50, 10}});
     out.push_back({column.type, K::ComboList, "", {x + 4, 27, kColumnWidth - 10, 60}});
     struct Sub {
         const char* label;
         int slider, edit, left, width;
     };
-    const Sub subs[] = {{"Freq", column.frequency, column.frequencyEdit, 2, 23},
-                        {"Gain", column.gain, column.gainEdit, 25, 19},
-                        {"Q", column.quality, column.qualityEdit, 44, 19}};
+    const Sub subs[] = {{"Freq", column.frequency, column.frequencyEdit, 1, 25},
+                        {"Gain", column.gain, column.gainEdit, 26, 21},
+                        {"Q", column.quality, column.qualityEdit, 47, 18}};
     for (const Sub& sub : subs) {
         const int left = x + sub.left;
         const int centre = left + sub.width / 2;
@@ -93,10 +93,10 @@ std::vector<ControlSpec> Controls() {
         first = false;
     }
     const ControlSpec buttons[] = {
-        {id::AssignMultiple, K::SkinCheckBox, "Assign to multiple Ch.", {kChannelsX + 6, 174, 100, 16}},
-        {id::DisableAll, K::SkinPushButton, "Disable All Filters", {kChannelsX + 6, 196, 100, 16}},
+        {id::AssignMultiple, K::SkinCheckBox, "Assign to multiple Ch.", {kChannelsX + 8, 174, 100, 16}},
+        {id::DisableAll, K::SkinPushButton, "Disable All Filters", {kChannelsX + 8, 196, 100, 16}},
         // Reset well away from the others
-        {id::ResetChannel, K::SkinPushButton, "Reset Channel", {kChannelsX + 6, 228, 100, 16}},
+        {id::ResetChannel, K::SkinPushButton, "Reset Channel", {kChannelsX + 8, 228, 100, 16}},
     };
     out.insert(out.end(), std::begin(buttons), std::end(buttons));
 
@@ -129,13 +129,13 @@ std::vector<ControlSpec> Controls() {
     AddLimiterColumn(out, "Deactivate\n    Level", id::DeactivateLevel, id::DeactivateLevelEdit, 1, lx + 100);
     const int ty = kLowerTop + 112;
     const ControlSpec times[] = {
-        {kStaticId, K::Static, "Attacktime", {lx + 8, ty + 2, 44, 8}},
-        {id::AttackEdit, K::ColorEdit, "", {lx + 54, ty, 26, 12}},
-        {kStaticId, K::Static, "ms", {lx + 82, ty + 2, 12, 8}},
-        {kStaticId, K::Static, "Releasetime", {lx + 8, ty + 18, 44, 8}},
-        {id::ReleaseEdit, K::ColorEdit, "", {lx + 54, ty + 16, 26, 12}},
-        {kStaticId, K::Static, "ms", {lx + 82, ty + 18, 12, 8}},
-        {id::LimiterDisabled, K::CheckBox, "Disabled", {lx + 100, ty + 8, 46, 10}},
+        {kStaticId, K::Static, "Attacktime", {lx + 4, ty + 2, 50, 8}},
+        {id::AttackEdit, K::ColorEdit, "", {lx + 58, ty, 26, 12}},
+        {kStaticId, K::Static, "ms", {lx + 86, ty + 2, 12, 8}},
+        {kStaticId, K::Static, "Releasetime", {lx + 4, ty + 18, 50, 8}},
+        {id::ReleaseEdit, K::ColorEdit, "", {lx + 58, ty + 16, 26, 12}},
+        {kStaticId, K::Static, "ms", {lx + 86, ty + 18, 12, 8}},
+        {id::LimiterDisabled, K::CheckBox, "Disabled", {lx + 104, ty + 8, 50, 10}},
     };
     out.insert(out.end(), std::begin(times), std::end(times));
     return out;
