@@ -21,19 +21,6 @@
 
 namespace {
 
-// Counts the paints of the plot window, so the figure is known to include the chart drawing.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 void BM_FilterGainDragStepTwoChannels(benchmark::State& state) {
     EnsureGuiApplication();
     sonalis::CSonalisApp app;
@@ -63,23 +50,8 @@ void BM_FilterGainDragStepTwoChannels(benchmark::State& state) {
         state.SkipWithError("the two channels are not selected");
         return;
     }
-    QApplication::processEvents();
-    PaintCounter counter;
-    plot->installEventFilter(&counter);
-
     CBitmapSlider* gain = page->control<CBitmapSlider>(id::kFilters[2].gain);
-    int position = -150;
-    for (auto _ : state) {
-        // As the slider reports it while its thumb is dragged (queued to the page).
-        gain->SetPos(position);
-        emit gain->moving(position);
-        QCoreApplication::sendPostedEvents(page);
-        QApplication::processEvents(); // the chart area's repaint
-        position = position >= 150 ? -150 : position + 7;
-    }
-    plot->removeEventFilter(&counter);
-    state.counters["plot paints per step"] =
-        benchmark::Counter(static_cast<double>(counter.paints) / static_cast<double>(state.iterations()));
+    RunSliderDragSteps(state, gain, page, plot, -150, 150, 7);
     benchmark::DoNotOptimize(app.filterCoefficients[4][2]);
 }
 BENCHMARK(BM_FilterGainDragStepTwoChannels)->Unit(benchmark::kMillisecond);
