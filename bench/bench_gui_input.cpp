@@ -21,19 +21,6 @@ void EnsureApplication() {
     EnsureGuiApplication();
 }
 
-// Counts the paints of the plot window, so the figure is known to include the chart drawing.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 void BM_EqualizerBandDragStep(benchmark::State& state) {
     EnsureApplication();
     sonalis::CSonalisApp app;
@@ -47,23 +34,9 @@ void BM_EqualizerBandDragStep(benchmark::State& state) {
         state.SkipWithError("the program has no input page or no plot window");
         return;
     }
-    QApplication::processEvents();
-    PaintCounter counter;
-    plot->installEventFilter(&counter);
-
     CBitmapSlider* band = page->control<CBitmapSlider>(InputId::kBands[4].slider);
-    int position = -150;
-    for (auto _ : state) {
-        // As the slider reports it while its thumb is dragged (queued to the page); the
-        // slider's own repaint is left out, as before, so the figure is the page's work.
-        emit band->moving(position);
-        QCoreApplication::sendPostedEvents(page);
-        QApplication::processEvents(); // the chart area's repaint
-        position = position >= 150 ? -150 : position + 7;
-    }
-    plot->removeEventFilter(&counter);
-    state.counters["plot paints per step"] =
-        benchmark::Counter(static_cast<double>(counter.paints) / static_cast<double>(state.iterations()));
+    // As before the slider signals: the page's handling of WM_SLIDER_MOVING, without the thumb's repaint.
+    RunSliderDragSteps(state, band, page, plot, -150, 150, 7, false);
     benchmark::DoNotOptimize(app.inputCoefficients[4]);
 }
 BENCHMARK(BM_EqualizerBandDragStep)->Unit(benchmark::kMillisecond);

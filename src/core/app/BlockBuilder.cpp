@@ -205,6 +205,17 @@ void UnpackGroups(const TargetBlock& block, ParameterSet& set) {
     }
 }
 
+void PackOutputRecord(const OutputChannel& ch, IcoefficientGenerator& gen, OutputBlock& out) {
+    PackOutputGain(ch, out);
+    PackOutputDelay(ch, out);
+    out.mute = ch.mute;
+    out.invertPhase = ch.invertPhase;
+    std::memcpy(out.filters, ch.filters, sizeof out.filters);
+    std::memcpy(out.crossovers, ch.crossovers, sizeof out.crossovers);
+    for (int x = 0; x < 2; ++x) DesignCrossover(gen, ch.crossovers[x], out.crossoverCoefficients[x]);
+    for (int f = 0; f < kFiltersPerOutput; ++f) DesignEqFilter(gen, ch.filters[f], out.filterCoefficients[f]);
+}
+
 std::size_t ActiveOutputSections(const OutputChannel& channel, const BiquadCoefficients (&filters)[kFiltersPerOutput],
                                  const BiquadCoefficients (&crossovers)[2], BiquadCoefficients* out) {
     std::size_t n = 0;
@@ -226,18 +237,7 @@ TargetBlock BuildTargetBlock(const ParameterSet& set, IcoefficientGenerator& gen
     // so a packed set starts with the EQ active, as the program does.
     block.input[0].eqBypass = block.input[1].eqBypass = 0;
 
-    for (int r = 0; r < kOutputCount; ++r) {
-        const OutputChannel& ch = set.outputs[r];
-        OutputBlock& out = block.outputs[r];
-        PackOutputGain(ch, out);
-        PackOutputDelay(ch, out);
-        out.mute = ch.mute;
-        out.invertPhase = ch.invertPhase;
-        std::memcpy(out.filters, ch.filters, sizeof out.filters);
-        std::memcpy(out.crossovers, ch.crossovers, sizeof out.crossovers);
-        for (int x = 0; x < 2; ++x) DesignCrossover(gen, ch.crossovers[x], out.crossoverCoefficients[x]);
-        for (int f = 0; f < kFiltersPerOutput; ++f) DesignEqFilter(gen, ch.filters[f], out.filterCoefficients[f]);
-    }
+    for (int r = 0; r < kOutputCount; ++r) PackOutputRecord(set.outputs[r], gen, block.outputs[r]);
 
     PackRoutingCodes(set, block);
     PackSurround(set, block);

@@ -48,6 +48,10 @@ void UnpackGroups(const TargetBlock& block, ParameterSet& set);
 std::int32_t OutputGainTenths(float db);
 std::uint32_t OutputDelayTenths(float ms);
 
+// Every field of one output record (limiter aside) packed from the channel, its
+// filters and crossovers designed with `gen`.
+void PackOutputRecord(const OutputChannel& channel, IcoefficientGenerator& gen, OutputBlock& out);
+
 // The sections of an output channel that act on the signal: filters that are
 // not bypassed and crossovers that are on. Returns how many were written (at most 10).
 std::size_t ActiveOutputSections(const OutputChannel& channel, const BiquadCoefficients (&filters)[kFiltersPerOutput],

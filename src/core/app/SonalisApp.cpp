@@ -74,59 +74,57 @@ bool CSonalisApp::TakeLiveSnapshot(LiveMessage& out) {
     return true;
 }
 
-// ---- delay and gain ---------------------------------------------------------
+// ---- the output edit primitive ---------------------------------------------------
+
+void CSonalisApp::FinishOutputEdit(std::uint8_t notify, Redraw redraw) {
+    MarkChanged(notify);
+    switch (redraw) {
+    case Redraw::None: break;
+    case Redraw::Curve: UpdateOutputEqGraph(lastRecord); break;
+    case Redraw::Crossover0: CompareCrossoverCache(0); break;
+    case Redraw::Crossover1: CompareCrossoverCache(1); break;
+    }
+}
+
+// ---- delay, gain, phase, mute ---------------------------------------------------
 
 void CSonalisApp::SetDelay(float ms, std::uint8_t notify) {
-    {
-        auto lock = LockBlock();
-        ForEachSelectedRecord([&](int r) {
-            current().outputs[r].delay = ms;
-            PackOutputDelay(current().outputs[r], targetBlock.outputs[r]);
-        });
-    }
-    MarkChanged(notify);
+    EditSelectedRecords(notify, Redraw::None, [&](OutputRecord r) {
+        r.channel.delay = ms;
+        PackOutputDelay(r.channel, r.block);
+    });
 }
 
 void CSonalisApp::SetOutputDelay(int record, float ms) {
-    if (record < 0 || record >= kOutputCount) return;
-    {
-        auto lock = LockBlock();
-        current().outputs[record].outputDelay = ms;
-        PackOutputDelay(current().outputs[record], targetBlock.outputs[record]);
-    }
-    blockChanged = 1;
+    EditRecord(record, 1, [&](OutputRecord r) {
+        r.channel.outputDelay = ms;
+        PackOutputDelay(r.channel, r.block);
+    });
 }
 
 void CSonalisApp::SetVolume(float db, std::uint8_t notify) {
-    {
-        auto lock = LockBlock();
-        ForEachSelectedRecord([&](int r) {
-            current().outputs[r].volume = db;
-            PackOutputGain(current().outputs[r], targetBlock.outputs[r]);
-        });
-    }
-    MarkChanged(notify);
+    EditSelectedRecords(notify, Redraw::None, [&](OutputRecord r) {
+        r.channel.volume = db;
+        PackOutputGain(r.channel, r.block);
+    });
 }
 
 void CSonalisApp::SetOutputGain(int record, float db) {
-    if (record < 0 || record >= kOutputCount) return;
-    {
-        auto lock = LockBlock();
-        current().outputs[record].outputGain = db;
-        PackOutputGain(current().outputs[record], targetBlock.outputs[record]);
-    }
-    blockChanged = 1;
+    EditRecord(record, 1, [&](OutputRecord r) {
+        r.channel.outputGain = db;
+        PackOutputGain(r.channel, r.block);
+    });
 }
 
 void CSonalisApp::SetInvertPhase(std::uint8_t apply, std::uint8_t value) {
-    if (apply != 0) {
-        auto lock = LockBlock();
-        ForEachSelectedRecord([&](int r) {
-            current().outputs[r].invertPhase = value;
-            targetBlock.outputs[r].invertPhase = value;
-        });
-    }
-    blockChanged = 1;
+    EditSelectedRecords(1, Redraw::None, [&](OutputRecord r) {
+        if (apply != 0) r.channel.invertPhase = r.block.invertPhase = value;
+    });
+}
+
+void CSonalisApp::SetMute(int record, std::uint8_t value) {
+    // Outside live mode nothing is sent, and switching it on sends the whole block anyway.
+    EditRecord(record, liveMode == 1 ? 1 : 0, [&](OutputRecord r) { r.channel.mute = r.block.mute = value; });
 }
 
 // ---- parametric filters -------------------------------------------------------
@@ -139,65 +137,42 @@ void CSonalisApp::RedesignFilter(int record, int filter) {
 }
 
 void CSonalisApp::SetFilterFrequency(int filter, std::uint16_t hz, std::uint8_t notify) {
-    if (filter < 0 || filter >= kFiltersPerOutput) return;
-    {
-        auto lock = LockBlock();
-        ForEachSelectedRecord([&](int r) {
-            current().outputs[r].filters[filter].frequency = hz;
-            targetBlock.outputs[r].filters[filter].frequency = hz;
-            RedesignFilter(r, filter);
-        });
-    }
-    MarkChanged(notify);
-    UpdateOutputEqGraph(lastRecord);
+    if (!ValidIndex(filter, kFiltersPerOutput)) return;
+    EditSelectedRecords(notify, Redraw::Curve, [&](OutputRecord r) {
+        r.channel.filters[filter].frequency = r.block.filters[filter].frequency = hz;
+        RedesignFilter(r.index, filter);
+    });
 }
 
 void CSonalisApp::SetFilterKind(int filter, std::uint8_t kind) {
-    if (filter < 0 || filter >= kFiltersPerOutput) return;
-    {
-        auto lock = LockBlock();
-        ForEachSelectedRecord([&](int r) {
-            current().outputs[r].filters[filter].kind = kind;
-            targetBlock.outputs[r].filters[filter].kind = kind;
-            RedesignFilter(r, filter);
-        });
-    }
-    blockChanged = 1;
-    UpdateOutputEqGraph(lastRecord);
+    if (!ValidIndex(filter, kFiltersPerOutput)) return;
+    EditSelectedRecords(1, Redraw::Curve, [&](OutputRecord r) {
+        r.channel.filters[filter].kind = r.block.filters[filter].kind = kind;
+        RedesignFilter(r.index, filter);
+    });
 }
 
 void CSonalisApp::SetFilterBypass(int filter, std::uint8_t value) {
-    if (filter < 0 || filter >= kFiltersPerOutput) return;
-    {
-        auto lock = LockBlock();
-        ForEachSelectedRecord([&](int r) {
-            current().outputs[r].filters[filter].bypass = value;
-            targetBlock.outputs[r].filters[filter].bypass = value;
-            lastRecord = r;
-        });
-    }
-    blockChanged = 1;
+    if (!ValidIndex(filter, kFiltersPerOutput)) return;
     // The curve leaves switched-off filters out, so switching one changes it.
-    UpdateOutputEqGraph(lastRecord);
+    EditSelectedRecords(1, Redraw::Curve, [&](OutputRecord r) {
+        r.channel.filters[filter].bypass = r.block.filters[filter].bypass = value;
+        lastRecord = r.index;
+    });
 }
 
 void CSonalisApp::SetFilterGainOrQuality(int filter, std::uint8_t isQuality, float value, std::uint8_t notify) {
-    if (filter < 0 || filter >= kFiltersPerOutput) return;
-    {
-        auto lock = LockBlock();
-        ForEachSelectedRecord([&](int r) {
-            FilterParams& f = current().outputs[r].filters[filter];
-            FilterParams& b = targetBlock.outputs[r].filters[filter];
-            if (isQuality == 0) {
-                f.gain = b.gain = value;
-            } else {
-                f.quality = b.quality = value;
-            }
-            RedesignFilter(r, filter);
-        });
-    }
-    MarkChanged(notify);
-    UpdateOutputEqGraph(lastRecord);
+    if (!ValidIndex(filter, kFiltersPerOutput)) return;
+    EditSelectedRecords(notify, Redraw::Curve, [&](OutputRecord r) {
+        FilterParams& f = r.channel.filters[filter];
+        FilterParams& b = r.block.filters[filter];
+        if (isQuality == 0) {
+            f.gain = b.gain = value;
+        } else {
+            f.quality = b.quality = value;
+        }
+        RedesignFilter(r.index, filter);
+    });
 }
 
 void CSonalisApp::ImportOutputFilters(const FilterParams (&filters)[kFiltersPerOutput]) {
@@ -241,61 +216,67 @@ void CSonalisApp::CompareCrossoverCache(int crossover) {
     }
 }
 
+namespace {
+CSonalisApp::Redraw CrossoverRedraw(int crossover) {
+    return crossover == 0 ? CSonalisApp::Redraw::Crossover0 : CSonalisApp::Redraw::Crossover1;
+}
+} // namespace
+
 void CSonalisApp::SetCrossover(int crossover, std::uint8_t passMode, std::uint8_t order, std::uint8_t enabled) {
-    if (crossover < 0 || crossover > 1) return;
-    {
-        auto lock = LockBlock();
-        ForEachSelectedRecord([&](int r) {
-            // Switching a crossover on or off changes the curve even when its design does not.
-            if (current().outputs[r].crossovers[crossover].enabled != enabled) curveDirty = 1;
-            for (CrossoverParams* x : {&current().outputs[r].crossovers[crossover],
-                                       &targetBlock.outputs[r].crossovers[crossover]}) {
-                x->passMode = passMode;
-                x->order = order;
-                x->enabled = enabled;
-            }
-            RedesignCrossover(r, crossover);
-        });
-    }
-    blockChanged = 1;
-    CompareCrossoverCache(crossover);
+    if (!ValidIndex(crossover, 2)) return;
+    EditSelectedRecords(1, CrossoverRedraw(crossover), [&](OutputRecord r) {
+        // Switching a crossover on or off changes the curve even when its design does not.
+        if (r.channel.crossovers[crossover].enabled != enabled) curveDirty = 1;
+        for (CrossoverParams* x : {&r.channel.crossovers[crossover], &r.block.crossovers[crossover]}) {
+            x->passMode = passMode;
+            x->order = order;
+            x->enabled = enabled;
+        }
+        RedesignCrossover(r.index, crossover);
+    });
 }
 
 void CSonalisApp::SetCrossoverFrequency(int crossover, std::uint16_t hz, std::uint8_t notify) {
-    if (crossover < 0 || crossover > 1) return;
-    {
-        auto lock = LockBlock();
-        ForEachSelectedRecord([&](int r) {
-            current().outputs[r].crossovers[crossover].frequency = hz;
-            targetBlock.outputs[r].crossovers[crossover].frequency = hz;
-            RedesignCrossover(r, crossover);
-        });
-    }
-    CompareCrossoverCache(crossover);
-    MarkChanged(notify);
+    if (!ValidIndex(crossover, 2)) return;
+    EditSelectedRecords(notify, CrossoverRedraw(crossover), [&](OutputRecord r) {
+        r.channel.crossovers[crossover].frequency = r.block.crossovers[crossover].frequency = hz;
+        RedesignCrossover(r.index, crossover);
+    });
+}
+
+void CSonalisApp::RepackSelectedRecords(std::uint8_t notify) {
+    EditSelectedRecords(notify, Redraw::Curve, [&](OutputRecord r) {
+        PackOutputRecord(r.channel, generator(), r.block);
+        r.blockLimiter = r.limiter;
+        std::memcpy(filterCoefficients[r.index], r.block.filterCoefficients, sizeof filterCoefficients[r.index]);
+        std::memcpy(crossoverCoefficients[r.index], r.block.crossoverCoefficients,
+                    sizeof crossoverCoefficients[r.index]);
+        lastRecord = r.index;
+    });
+}
+
+void CSonalisApp::FollowSelection() {
+    EditSelectedRecords(1, Redraw::Curve, [&](OutputRecord r) { lastRecord = r.index; });
 }
 
 // ---- limiter, input, turn-off -------------------------------------------------
 
 void CSonalisApp::SetLimiterParam(std::int32_t value, std::uint8_t selector) {
-    {
-        auto lock = LockBlock();
-        ForEachSelectedRecord([&](int r) {
-            for (LimiterParams* l : {&current().limiters[r], &targetBlock.limiters[r]}) {
-                switch (selector) {
-                case 0: l->gain = value; break;
-                case 1: l->activateLevel = value; break;
-                case 2: l->deactivateLevel = value; break;
-                case 3: l->attackTime = value; break;
-                case 4: l->releaseTime = value; break;
-                case 5: l->enabled = 1; break;
-                case 6: l->enabled = 0; break;
-                default: break;
-                }
+    assert(selector <= 6);
+    EditSelectedRecords(1, Redraw::None, [&](OutputRecord r) {
+        for (LimiterParams* l : {&r.limiter, &r.blockLimiter}) {
+            switch (selector) {
+            case 0: l->gain = value; break;
+            case 1: l->activateLevel = value; break;
+            case 2: l->deactivateLevel = value; break;
+            case 3: l->attackTime = value; break;
+            case 4: l->releaseTime = value; break;
+            case 5: l->enabled = 1; break;
+            case 6: l->enabled = 0; break;
+            default: break;
             }
-        });
-    }
-    blockChanged = 1;
+        }
+    });
 }
 
 void CSonalisApp::SetInputFilterGain(int index, float db, std::uint8_t notify) {
@@ -375,17 +356,6 @@ void CSonalisApp::RebuildBlockFromSet() {
         InstallBlock(block);
     }
     blockChanged = 1;
-}
-
-void CSonalisApp::SetMute(int record, std::uint8_t muted) {
-    assert(record >= 0 && record < kOutputCount);
-    if (record < 0 || record >= kOutputCount) return;
-    {
-        auto lock = LockBlock();
-        current().outputs[record].mute = muted;
-        targetBlock.outputs[record].mute = muted;
-    }
-    if (liveMode == 1) blockChanged = 1;
 }
 
 void CSonalisApp::RefreshAllPages() {

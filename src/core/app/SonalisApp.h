@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -132,6 +133,15 @@ public:
     void SetInputFilterGain(int index, float db, std::uint8_t notify);
     void InitInputFilter(int index, float db);
     void SetTurnOffDelay(std::uint16_t ms);
+    // Every selected record packed into the block from the current set as it
+    // stands (filters, crossovers, gain, delay, switches, limiter, designs);
+    // the set is not changed. Marks by `notify`, redraws the last record's curve.
+    void RepackSelectedRecords(std::uint8_t notify);
+    // The curve of the last selected record, as an edit of the selection
+    // would draw it, without writing anything; always marks.
+    void FollowSelection();
+    // The main view's mute box of record `record`: set and block; marks only in live mode.
+    void SetMute(int record, std::uint8_t value);
 
     // ---- input page ("Equalizing Input"): the fields the page writes itself ----
     // Each stores the value in the current set and packs it into its block
@@ -211,8 +221,7 @@ public:
     void RebuildBlockFromSet();
     // Installs `block` as the running block and takes the coefficient stores from it.
     void InstallBlock(const TargetBlock& block);
-    // Mute of record `record`, in set and block; marks the block only in live mode.
-    void SetMute(int record, std::uint8_t muted);
+
     void RefreshAllPages();
     void ShowSetOnAllPages(int set);
 
@@ -226,7 +235,49 @@ public:
             if (selectedChannels & (0x80u >> k)) f(static_cast<int>(channelMap[k]));
     }
 
+    // One output record as an edit sees it: its fields in the current set and in the block.
+    struct OutputRecord {
+        int index;
+        OutputChannel& channel;
+        OutputBlock& block;
+        LimiterParams& limiter;
+        LimiterParams& blockLimiter;
+    };
+    // What an output edit redraws once after writing: nothing, the curve of
+    // lastRecord, or that curve only when crossover 0 / 1 of lastRecord changed.
+    enum class Redraw : std::uint8_t { None, Curve, Crossover0, Crossover1 };
+
+    // The one body of every output edit: under the block lock `write` runs for
+    // each selected record, then the block is marked by `notify` and the touched
+    // curve is redrawn once.
+    template <typename W> void EditSelectedRecords(std::uint8_t notify, Redraw redraw, W&& write) {
+        {
+            auto lock = LockBlock();
+            ForEachSelectedRecord([&](int r) { write(RecordAt(r)); });
+        }
+        FinishOutputEdit(notify, redraw);
+    }
+    // The same for one record named by the caller (group page, mute boxes).
+    template <typename W> void EditRecord(int record, std::uint8_t notify, W&& write) {
+        if (!ValidIndex(record, kOutputCount)) return;
+        {
+            auto lock = LockBlock();
+            write(RecordAt(record));
+        }
+        FinishOutputEdit(notify, Redraw::None);
+    }
+
 private:
+    // Indices that only the program's own code supplies: a wrong one is a bug,
+    // caught here in debug builds; release builds refuse it rather than write past a record.
+    static bool ValidIndex(int index, int count) {
+        assert(index >= 0 && index < count);
+        return index >= 0 && index < count;
+    }
+    OutputRecord RecordAt(int r) {
+        return {r, current().outputs[r], targetBlock.outputs[r], current().limiters[r], targetBlock.limiters[r]};
+    }
+    void FinishOutputEdit(std::uint8_t notify, Redraw redraw);
     void RedesignFilter(int record, int filter);
     void RedesignCrossover(int record, int crossover);
     void CompareCrossoverCache(int crossover);

@@ -79,6 +79,13 @@ const ValueBinding* CBindingPage::findValue(int id) const {
     return nullptr;
 }
 
+const ChoiceBinding* CBindingPage::findChoice(int id) const {
+    for (const ChoiceBinding& row : choices_)
+        if (row.id == id)
+            return &row;
+    return nullptr;
+}
+
 int CBindingPage::FloorPosition(const ValueBinding& row) {
     return (row.flags & binding::Rising) ? row.minimum : row.maximum;
 }
@@ -281,6 +288,13 @@ void CBindingPage::Place(const ValueBinding& row, std::int64_t position) {
 }
 
 void CBindingPage::PlaceChoice(const ChoiceBinding& row, int index) {
+    ShowChoice(row, index);
+    row.write(index);
+}
+
+void CBindingPage::ShowChoice(const ChoiceBinding& row, int index) {
+    if (index < 0)
+        return;
     QWidget* w = control(row.id);
     const std::uint8_t wasBusy = busy;
     busy = 1;
@@ -291,7 +305,25 @@ void CBindingPage::PlaceChoice(const ChoiceBinding& row, int index) {
     else if (auto* combo = qobject_cast<QComboBox*>(w))
         combo->setCurrentIndex(index);
     busy = wasBusy;
-    row.write(index);
+}
+
+void CBindingPage::ShowPosition(const ValueBinding& row, std::int64_t position) {
+    const int limited = Limit(row, position);
+    const std::uint8_t wasBusy = busy;
+    busy = 1;
+    if (CBitmapSlider* s = slider(row))
+        s->SetPos(limited);
+    busy = wasBusy;
+    SetEditText(edit(row), PositionText(row, limited));
+}
+
+void CBindingPage::ShowOnly(const sonalis::ParameterSet& set) {
+    for (const ValueBinding& row : values_)
+        if (row.read)
+            ShowPosition(row, row.read(set));
+    for (const ChoiceBinding& row : choices_)
+        if (row.read)
+            ShowChoice(row, row.read(set));
 }
 
 void CBindingPage::ShowBound(const sonalis::ParameterSet& set) {

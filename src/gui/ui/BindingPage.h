@@ -70,6 +70,7 @@ public:
     const std::vector<ValueBinding>& valueBindings() const { return values_; }
     const std::vector<ChoiceBinding>& choiceBindings() const { return choices_; }
     const ValueBinding* findValue(int sliderOrEditId) const;
+    const ChoiceBinding* findChoice(int id) const;
 
     // Set while the page's own updates run, so their notifications are not taken for the user's.
     std::uint8_t busy = 0;
@@ -99,6 +100,11 @@ protected:
     void ShowBound(const sonalis::ParameterSet& set);
     // A choice control set to `index` (without its change signal) and stored.
     void PlaceChoice(const ChoiceBinding& row, int index);
+    // Showing without storing: the row's slider and edit at `position` (limited);
+    // a choice control at `index` (a negative index leaves it as it is); every row from `set`.
+    void ShowPosition(const ValueBinding& row, std::int64_t position);
+    void ShowChoice(const ChoiceBinding& row, int index);
+    void ShowOnly(const sonalis::ParameterSet& set);
     // The edit's text replaced without the change handler taking it for typing.
     void SetEditText(QLineEdit* edit, const QString& text);
     // The stored value of the row, read back from the current set, shown in its edit.

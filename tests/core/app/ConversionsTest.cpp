@@ -218,3 +218,14 @@ TEST_F(ModelTest, BlockAfterEditsMatchesBuildTargetBlockOfTheSet) {
     const TargetBlock expected = BuildTargetBlock(app->current(), app->generator());
     EXPECT_TRUE(SameBytes(expected, app->targetBlock)) << FirstDifference(expected, app->targetBlock);
 }
+
+TEST_F(ModelTest, MuteWritesSetAndBlockAndMarksOnlyInLiveMode) {
+    app->SetMute(3, 1); // "Channel 5"
+    EXPECT_EQ(app->current().outputs[3].mute, 1);
+    EXPECT_EQ(app->targetBlock.outputs[3].mute, 1);
+    EXPECT_EQ(app->blockChanged, 0);
+    app->liveMode = 1;
+    app->SetMute(3, 0);
+    EXPECT_EQ(app->targetBlock.outputs[3].mute, 0);
+    EXPECT_EQ(app->blockChanged, 1);
+}

@@ -1,212 +1,150 @@
-// "Equalizing Output" page: channel rows, the eight parametric filter columns,
-// both crossovers, volume and phase, the (hidden) channel delay and the limiter.
-#include "pages/output/OutputLayouts.h"
+// "Equalizing Output" page, laid out the way a channel is tuned: the channel
+// list at the left, the eight parametric filters in a row with each read-out
+// under its slider, and below them the crossovers, the volume with the phase
+// switch and the limiter, each in a frame of its own. Repeated blocks come
+// from the id table plus an offset.
+#include "pages/output/OutputEQIds.h"
+
+#include <vector>
 
 namespace {
 
 using K = ControlKind;
 namespace s = style;
+namespace id = OutputEQId;
 
-constexpr ControlSpec kControls[] = {
-    // Channel rows "Ch 1" to "Ch 8", top to bottom
-    {kStaticId, K::GroupBox, "Channel", {6, 4, 78, 176}},
-    {kStaticId, K::Static, "Ch 1", {12, 19, 20, 8}},
-    {1078, K::SkinRadioButton, "", {34, 18, 11, 10}, s::GroupStart},
-    {1072, K::SkinCheckBox, "", {34, 18, 11, 10}, s::Hidden},
-    {1261, K::Static, "", {48, 19, 34, 8}},
-    {kStaticId, K::Static, "Ch 2", {12, 38, 20, 8}},
-    {1085, K::SkinRadioButton, "", {34, 37, 11, 10}},
-    {1056, K::SkinCheckBox, "", {34, 37, 11, 10}, s::Hidden},
-    {1264, K::Static, "", {48, 38, 34, 8}},
-    {kStaticId, K::Static, "Ch 3", {12, 57, 20, 8}},
-    {1079, K::SkinRadioButton, "", {34, 56, 11, 10}},
-    {1073, K::SkinCheckBox, "", {34, 56, 11, 10}, s::Hidden},
-    {1260, K::Static, "", {48, 57, 34, 8}},
-    {kStaticId, K::Static, "Ch 4", {12, 76, 20, 8}},
-    {1084, K::SkinRadioButton, "", {34, 75, 11, 10}},
-    {1055, K::SkinCheckBox, "", {34, 75, 11, 10}, s::Hidden},
-    {1265, K::Static, "", {48, 76, 34, 8}},
-    {kStaticId, K::Static, "Ch 5", {12, 95, 20, 8}},
-    {1083, K::SkinRadioButton, "", {34, 94, 11, 10}},
-    {1054, K::SkinCheckBox, "", {34, 94, 11, 10}, s::Hidden},
-    {1268, K::Static, "", {48, 95, 34, 8}},
-    {kStaticId, K::Static, "Ch 6", {12, 114, 20, 8}},
-    {1087, K::SkinRadioButton, "", {34, 113, 11, 10}},
-    {1058, K::SkinCheckBox, "", {34, 113, 11, 10}, s::Hidden},
-    {1262, K::Static, "", {48, 114, 34, 8}},
-    {kStaticId, K::Static, "Ch 7", {12, 133, 20, 8}},
-    {1097, K::SkinRadioButton, "", {34, 132, 11, 10}},
-    {1053, K::SkinCheckBox, "", {34, 132, 11, 10}, s::Hidden},
-    {1267, K::Static, "", {48, 133, 34, 8}},
-    {kStaticId, K::Static, "Ch 8", {12, 152, 20, 8}},
-    {1086, K::SkinRadioButton, "", {34, 151, 11, 10}},
-    {1057, K::SkinCheckBox, "", {34, 151, 11, 10}, s::Hidden},
-    {1263, K::Static, "", {48, 152, 34, 8}},
-    {1077, K::SkinCheckBox, "Assign to multiple Ch.", {6, 186, 78, 16}},
-    {1258, K::SkinPushButton, "Reset Channel", {6, 206, 78, 16}},
-    {1122, K::SkinPushButton, "Disable All Filters", {6, 226, 78, 16}},
-    // Filter 1
-    {kStaticId, K::GroupBox, "Filter 1 Properties", {88, 4, 70, 126}},
-    {1098, K::CheckBox, "Enabled", {94, 16, 56, 10}},
-    {1269, K::ComboList, "", {94, 30, 58, 60}},
-    {kStaticId, K::Static, "Freq", {91, 48, 21, 8}, s::AlignCenter},
-    {2000, K::Slider, "", {95, 58, 14, 48}, s::Vertical},
-    {1111, K::ColorEdit, "", {91, 110, 21, 12}},
-    {kStaticId, K::Static, "Gain", {113, 48, 21, 8}, s::AlignCenter},
-    {1112, K::Slider, "", {117, 58, 14, 48}, s::Vertical},
-    {1116, K::ColorEdit, "", {113, 110, 21, 12}},
-    {kStaticId, K::Static, "Q", {135, 48, 21, 8}, s::AlignCenter},
-    {1117, K::Slider, "", {139, 58, 14, 48}, s::Vertical},
-    {1121, K::ColorEdit, "", {135, 110, 21, 12}},
-    // Filter 2
-    {kStaticId, K::GroupBox, "Filter 2 Properties", {159, 4, 70, 126}},
-    {1099, K::CheckBox, "Enabled", {165, 16, 56, 10}},
-    {1270, K::ComboList, "", {165, 30, 58, 60}},
-    {kStaticId, K::Static, "Freq", {162, 48, 21, 8}, s::AlignCenter},
-    {1107, K::Slider, "", {166, 58, 14, 48}, s::Vertical},
-    {1110, K::ColorEdit, "", {162, 110, 21, 12}},
-    {kStaticId, K::Static, "Gain", {184, 48, 21, 8}, s::AlignCenter},
-    {1010, K::Slider, "", {188, 58, 14, 48}, s::Vertical},
-    {1115, K::ColorEdit, "", {184, 110, 21, 12}},
-    {kStaticId, K::Static, "Q", {206, 48, 21, 8}, s::AlignCenter},
-    {1009, K::Slider, "", {210, 58, 14, 48}, s::Vertical},
-    {1120, K::ColorEdit, "", {206, 110, 21, 12}},
-    // Filter 3
-    {kStaticId, K::GroupBox, "Filter 3 Properties", {230, 4, 70, 126}},
-    {1034, K::CheckBox, "Enabled", {236, 16, 56, 10}},
-    {1271, K::ComboList, "", {236, 30, 58, 60}},
-    {kStaticId, K::Static, "Freq", {233, 48, 21, 8}, s::AlignCenter},
-    {1014, K::Slider, "", {237, 58, 14, 48}, s::Vertical},
-    {1109, K::ColorEdit, "", {233, 110, 21, 12}},
-    {kStaticId, K::Static, "Gain", {255, 48, 21, 8}, s::AlignCenter},
-    {1016, K::Slider, "", {259, 58, 14, 48}, s::Vertical},
-    {1114, K::ColorEdit, "", {255, 110, 21, 12}},
-    {kStaticId, K::Static, "Q", {277, 48, 21, 8}, s::AlignCenter},
-    {1015, K::Slider, "", {281, 58, 14, 48}, s::Vertical},
-    {1119, K::ColorEdit, "", {277, 110, 21, 12}},
-    // Filter 4
-    {kStaticId, K::GroupBox, "Filter 4 Properties", {301, 4, 70, 126}},
-    {1035, K::CheckBox, "Enabled", {307, 16, 56, 10}},
-    {1272, K::ComboList, "", {307, 30, 58, 60}},
-    {kStaticId, K::Static, "Freq", {304, 48, 21, 8}, s::AlignCenter},
-    {1020, K::Slider, "", {308, 58, 14, 48}, s::Vertical},
-    {1108, K::ColorEdit, "", {304, 110, 21, 12}},
-    {kStaticId, K::Static, "Gain", {326, 48, 21, 8}, s::AlignCenter},
-    {1022, K::Slider, "", {330, 58, 14, 48}, s::Vertical},
-    {1113, K::ColorEdit, "", {326, 110, 21, 12}},
-    {kStaticId, K::Static, "Q", {348, 48, 21, 8}, s::AlignCenter},
-    {1021, K::Slider, "", {352, 58, 14, 48}, s::Vertical},
-    {1118, K::ColorEdit, "", {348, 110, 21, 12}},
-    // Filter 5
-    {kStaticId, K::GroupBox, "Filter 5 Properties", {372, 4, 70, 126}},
-    {1036, K::CheckBox, "Enabled", {378, 16, 56, 10}},
-    {1161, K::ComboList, "", {378, 30, 58, 60}},
-    {kStaticId, K::Static, "Freq", {375, 48, 21, 8}, s::AlignCenter},
-    {1026, K::Slider, "", {379, 58, 14, 48}, s::Vertical},
-    {1049, K::ColorEdit, "", {375, 110, 21, 12}},
-    {kStaticId, K::Static, "Gain", {397, 48, 21, 8}, s::AlignCenter},
-    {1028, K::Slider, "", {401, 58, 14, 48}, s::Vertical},
-    {1050, K::ColorEdit, "", {397, 110, 21, 12}},
-    {kStaticId, K::Static, "Q", {419, 48, 21, 8}, s::AlignCenter},
-    {1027, K::Slider, "", {423, 58, 14, 48}, s::Vertical},
-    {1051, K::ColorEdit, "", {419, 110, 21, 12}},
-    // Filter 6
-    {kStaticId, K::GroupBox, "Filter 6 Properties", {443, 4, 70, 126}},
-    {1100, K::CheckBox, "Enabled", {449, 16, 56, 10}},
-    {1162, K::ComboList, "", {449, 30, 58, 60}},
-    {kStaticId, K::Static, "Freq", {446, 48, 21, 8}, s::AlignCenter},
-    {2001, K::Slider, "", {450, 58, 14, 48}, s::Vertical},
-    {1123, K::ColorEdit, "", {446, 110, 21, 12}},
-    {kStaticId, K::Static, "Gain", {468, 48, 21, 8}, s::AlignCenter},
-    {1126, K::Slider, "", {472, 58, 14, 48}, s::Vertical},
-    {1124, K::ColorEdit, "", {468, 110, 21, 12}},
-    {kStaticId, K::Static, "Q", {490, 48, 21, 8}, s::AlignCenter},
-    {1127, K::Slider, "", {494, 58, 14, 48}, s::Vertical},
-    {1125, K::ColorEdit, "", {490, 110, 21, 12}},
-    // Filter 7
-    {kStaticId, K::GroupBox, "Filter 7 Properties", {514, 4, 70, 126}},
-    {1101, K::CheckBox, "Enabled", {520, 16, 56, 10}},
-    {1163, K::ComboList, "", {520, 30, 58, 60}},
-    {kStaticId, K::Static, "Freq", {517, 48, 21, 8}, s::AlignCenter},
-    {1128, K::Slider, "", {521, 58, 14, 48}, s::Vertical},
-    {1129, K::ColorEdit, "", {517, 110, 21, 12}},
-    {kStaticId, K::Static, "Gain", {539, 48, 21, 8}, s::AlignCenter},
-    {1011, K::Slider, "", {543, 58, 14, 48}, s::Vertical},
-    {1130, K::ColorEdit, "", {539, 110, 21, 12}},
-    {kStaticId, K::Static, "Q", {561, 48, 21, 8}, s::AlignCenter},
-    {1012, K::Slider, "", {565, 58, 14, 48}, s::Vertical},
-    {1131, K::ColorEdit, "", {561, 110, 21, 12}},
-    // Filter 8
-    {kStaticId, K::GroupBox, "Filter 8 Properties", {585, 4, 70, 126}},
-    {1037, K::CheckBox, "Enabled", {591, 16, 56, 10}},
-    {1164, K::ComboList, "", {591, 30, 58, 60}},
-    {kStaticId, K::Static, "Freq", {588, 48, 21, 8}, s::AlignCenter},
-    {1017, K::Slider, "", {592, 58, 14, 48}, s::Vertical},
-    {1132, K::ColorEdit, "", {588, 110, 21, 12}},
-    {kStaticId, K::Static, "Gain", {610, 48, 21, 8}, s::AlignCenter},
-    {1018, K::Slider, "", {614, 58, 14, 48}, s::Vertical},
-    {1133, K::ColorEdit, "", {610, 110, 21, 12}},
-    {kStaticId, K::Static, "Q", {632, 48, 21, 8}, s::AlignCenter},
-    {1019, K::Slider, "", {636, 58, 14, 48}, s::Vertical},
-    {1134, K::ColorEdit, "", {632, 110, 21, 12}},
-    // Crossover Filter 1
-    {kStaticId, K::GroupBox, "Crossover Filter 1", {88, 134, 140, 76}},
-    {1438, K::CheckBox, "Enabled", {96, 146, 50, 10}},
-    {1063, K::Slider, "", {96, 162, 52, 13}},
-    {kStaticId, K::Static, "Freq [Hz]", {158, 150, 40, 8}},
-    {1064, K::ColorEdit, "", {158, 162, 36, 12}},
-    {kStaticId, K::Static, "Order", {96, 182, 26, 8}},
-    {1165, K::ComboList, "", {96, 192, 40, 40}},
-    {kStaticId, K::Static, "Filter", {144, 182, 26, 8}},
-    {1167, K::ComboList, "", {144, 192, 40, 40}},
-    // Crossover Filter 2
-    {kStaticId, K::GroupBox, "Crossover Filter 2", {234, 134, 140, 76}},
-    {1437, K::CheckBox, "Enabled", {242, 146, 50, 10}},
-    {1069, K::Slider, "", {242, 162, 52, 13}},
-    {kStaticId, K::Static, "Freq [Hz]", {304, 150, 40, 8}},
-    {1070, K::ColorEdit, "", {304, 162, 36, 12}},
-    {kStaticId, K::Static, "Order", {242, 182, 26, 8}},
-    {1166, K::ComboList, "", {242, 192, 40, 40}},
-    {kStaticId, K::Static, "Filter", {290, 182, 26, 8}},
-    {1168, K::ComboList, "", {290, 192, 40, 40}},
-    // Volume, phase and the hidden channel delay
-    {kStaticId, K::GroupBox, "Volume", {380, 134, 110, 76}},
-    {1076, K::Slider, "", {388, 150, 52, 13}},
-    {1081, K::ColorEdit, "", {446, 150, 28, 12}},
-    {kStaticId, K::Static, "dB", {477, 152, 10, 8}},
-    {1088, K::CheckBox, "Invert Phase", {388, 172, 70, 10}},
-    {kStaticId, K::Static, "Delay", {388, 188, 24, 8}, s::Hidden},
-    {1243, K::Slider, "", {388, 196, 52, 13}, s::Hidden},
-    {1244, K::ColorEdit, "", {444, 196, 20, 12}, s::Hidden},
-    {kStaticId, K::Static, "ms", {444, 188, 12, 8}, s::Hidden},
-    {1041, K::ColorEdit, "", {466, 196, 20, 12}, s::Hidden},
-    {kStaticId, K::Static, "cm", {466, 188, 12, 8}, s::Hidden},
-    // Limiter
-    {kStaticId, K::GroupBox, "Limiter", {496, 134, 161, 152}},
-    {kStaticId, K::Static, "Gain", {498, 146, 44, 16}, s::AlignCenter | s::Multiline},
-    {1346, K::Slider, "", {512, 164, 14, 48}, s::Vertical},
-    {1347, K::ColorEdit, "", {506, 216, 26, 12}},
-    {kStaticId, K::Static, " [dB]", {506, 230, 26, 8}, s::AlignCenter},
-    {kStaticId, K::Static, "Activate\n  Level", {546, 146, 44, 16}, s::AlignCenter | s::Multiline},
-    {1355, K::Slider, "", {560, 164, 14, 48}, s::Vertical},
-    {1356, K::ColorEdit, "", {554, 216, 26, 12}},
-    {kStaticId, K::Static, "[dB]", {554, 230, 26, 8}, s::AlignCenter},
-    {kStaticId, K::Static, "Deactivate\n    Level", {594, 146, 44, 16}, s::AlignCenter | s::Multiline},
-    {1353, K::Slider, "", {608, 164, 14, 48}, s::Vertical},
-    {1354, K::ColorEdit, "", {602, 216, 26, 12}},
-    {kStaticId, K::Static, "[dB]", {602, 230, 26, 8}, s::AlignCenter},
-    {kStaticId, K::Static, "Attacktime", {504, 248, 44, 8}},
-    {1358, K::ColorEdit, "", {550, 246, 30, 12}},
-    {kStaticId, K::Static, "ms", {583, 248, 12, 8}},
-    {kStaticId, K::Static, "Releasetime", {504, 266, 44, 8}},
-    {1359, K::ColorEdit, "", {550, 264, 30, 12}},
-    {kStaticId, K::Static, "ms", {583, 266, 12, 8}},
-    {1357, K::CheckBox, "Disabled", {600, 256, 50, 10}},
-};
+constexpr int kChannelsX = 4, kChannelsWidth = 116;
+constexpr int kRowTop = 16, kRowPitch = 19;
+constexpr int kFiltersX = 122, kColumnWidth = 67;
+constexpr int kLowerTop = 142;
+
+constexpr const char* kChannelTexts[] = {"Ch 1", "Ch 2", "Ch 3", "Ch 4", "Ch 5", "Ch 6", "Ch 7", "Ch 8"};
+constexpr const char* kFilterTitles[] = {"Filter 1 Properties", "Filter 2 Properties", "Filter 3 Properties",
+                                         "Filter 4 Properties", "Filter 5 Properties", "Filter 6 Properties",
+                                         "Filter 7 Properties", "Filter 8 Properties"};
+constexpr const char* kCrossoverTitles[] = {"Crossover Filter 1", "Crossover Filter 2"};
+
+// A channel row at the place of its channel number (Ch 1 at the top).
+void AddChannelRow(std::vector<ControlSpec>& out, const id::ChannelRow& row, bool first) {
+    const int y = kRowTop + kRowPitch * (row.label - 1);
+    const int x = kChannelsX;
+    out.push_back({kStaticId, K::Static, kChannelTexts[row.label - 1], {x + 5, y + 1, 18, 8}});
+    out.push_back({row.radio, K::SkinRadioButton, "", {x + 24, y, 11, 10}, first ? s::GroupStart : 0u});
+    out.push_back({row.check, K::SkinCheckBox, "", {x + 24, y, 11, 10}, s::Hidden});
+    out.push_back({row.source, K::Static, "", {x + 37, y + 1, 77, 8}});
+}
+
+// A filter column with its three sliders, each read-out under its slider.
+void AddFilterColumn(std::vector<ControlSpec>& out, const id::FilterColumn& column, int index) {
+    const int x = kFiltersX + kColumnWidth * index;
+    out.push_back({kStaticId, K::GroupBox, kFilterTitles[index], {x, 4, kColumnWidth - 1, 134}});
+    out.push_back({column.enabled, K::CheckBox, "Enabled", {x + 6, 15, 50, 10}});
+    out.push_back({column.type, K::ComboList, "", {x + 4, 27, kColumnWidth - 10, 60}});
+    struct Sub {
+        const char* label;
+        int slider, edit, left, width;
+    };
+    const Sub subs[] = {{"Freq", column.frequency, column.frequencyEdit, 1, 25},
+                        {"Gain", column.gain, column.gainEdit, 26, 21},
+                        {"Q", column.quality, column.qualityEdit, 47, 18}};
+    for (const Sub& sub : subs) {
+        const int left = x + sub.left;
+        const int centre = left + sub.width / 2;
+        out.push_back({kStaticId, K::Static, sub.label, {left, 44, sub.width, 8}, s::AlignCenter});
+        out.push_back({sub.slider, K::Slider, "", {centre - 7, 54, 14, 60}, s::Vertical});
+        out.push_back({sub.edit, K::ColorEdit, "", {left, 120, sub.width, 12}});
+    }
+}
+
+// A crossover group: switch, horizontal frequency slider with its read-out, order and pass mode.
+void AddCrossover(std::vector<ControlSpec>& out, const id::CrossoverGroup& group, int index) {
+    const int x = kFiltersX + 134 * index;
+    const int y = kLowerTop;
+    const ControlSpec specs[] = {
+        {kStaticId, K::GroupBox, kCrossoverTitles[index], {x, y, 130, 72}},
+        {group.enabled, K::CheckBox, "Enabled", {x + 6, y + 12, 50, 10}},
+        {group.frequency, K::Slider, "", {x + 6, y + 27, 76, 13}},
+        {kStaticId, K::Static, "Freq [Hz]", {x + 88, y + 14, 36, 8}},
+        {group.frequencyEdit, K::ColorEdit, "", {x + 88, y + 27, 32, 12}},
+        {kStaticId, K::Static, "Order", {x + 6, y + 46, 30, 8}},
+        {group.order, K::ComboList, "", {x + 6, y + 55, 40, 40}},
+        {kStaticId, K::Static, "Filter", {x + 56, y + 46, 30, 8}},
+        {group.filter, K::ComboList, "", {x + 56, y + 55, 40, 40}},
+    };
+    out.insert(out.end(), std::begin(specs), std::end(specs));
+}
+
+// A vertical limiter slider with its caption above and read-out and unit below.
+void AddLimiterColumn(std::vector<ControlSpec>& out, const char* caption, int slider, int edit, int unit,
+                      int x) {
+    out.push_back({kStaticId, K::Static, caption, {x, kLowerTop + 11, 46, 18}, s::AlignCenter | s::Multiline});
+    out.push_back({slider, K::Slider, "", {x + 16, kLowerTop + 31, 14, 48}, s::Vertical});
+    out.push_back({edit, K::ColorEdit, "", {x + 9, kLowerTop + 83, 28, 12}});
+    out.push_back({kStaticId, K::Static, unit == 0 ? " [dB]" : "[dB]", {x + 9, kLowerTop + 97, 28, 8},
+                   s::AlignCenter});
+}
+
+std::vector<ControlSpec> Controls() {
+    std::vector<ControlSpec> out;
+    out.push_back({kStaticId, K::GroupBox, "Channel", {kChannelsX, 4, kChannelsWidth, 246}});
+    bool first = true;
+    for (const id::ChannelRow& row : id::kRows) {
+        AddChannelRow(out, row, first);
+        first = false;
+    }
+    const ControlSpec buttons[] = {
+        {id::AssignMultiple, K::SkinCheckBox, "Assign to multiple Ch.", {kChannelsX + 8, 174, 100, 16}},
+        {id::DisableAll, K::SkinPushButton, "Disable All Filters", {kChannelsX + 8, 196, 100, 16}},
+        // Reset well away from the others
+        {id::ResetChannel, K::SkinPushButton, "Reset Channel", {kChannelsX + 8, 228, 100, 16}},
+    };
+    out.insert(out.end(), std::begin(buttons), std::end(buttons));
+
+    for (int f = 0; f < 8; ++f)
+        AddFilterColumn(out, id::kFilters[f], f);
+    for (int x = 0; x < 2; ++x)
+        AddCrossover(out, id::kCrossovers[x], x);
+
+    const int vx = kFiltersX + 268;
+    const ControlSpec volume[] = {
+        {kStaticId, K::GroupBox, "Volume", {vx, kLowerTop, 104, 72}},
+        {id::Volume, K::Slider, "", {vx + 6, kLowerTop + 14, 56, 13}},
+        {id::VolumeEdit, K::ColorEdit, "", {vx + 66, kLowerTop + 14, 24, 12}},
+        {kStaticId, K::Static, "dB", {vx + 92, kLowerTop + 16, 10, 8}},
+        {id::InvertPhase, K::CheckBox, "Invert Phase", {vx + 6, kLowerTop + 34, 70, 10}},
+        // The channel delay is carried but never offered.
+        {kStaticId, K::Static, "Delay", {vx + 6, kLowerTop + 48, 24, 8}, s::Hidden},
+        {id::Delay, K::Slider, "", {vx + 6, kLowerTop + 56, 40, 13}, s::Hidden},
+        {id::DelayEdit, K::ColorEdit, "", {vx + 50, kLowerTop + 56, 20, 12}, s::Hidden},
+        {kStaticId, K::Static, "ms", {vx + 50, kLowerTop + 48, 12, 8}, s::Hidden},
+        {id::DelayCmEdit, K::ColorEdit, "", {vx + 74, kLowerTop + 56, 20, 12}, s::Hidden},
+        {kStaticId, K::Static, "cm", {vx + 74, kLowerTop + 48, 12, 8}, s::Hidden},
+    };
+    out.insert(out.end(), std::begin(volume), std::end(volume));
+
+    const int lx = vx + 108;
+    out.push_back({kStaticId, K::GroupBox, "Limiter", {lx, kLowerTop, 662 - 2 - lx, 144}});
+    AddLimiterColumn(out, "Gain", id::LimiterGain, id::LimiterGainEdit, 0, lx + 4);
+    AddLimiterColumn(out, "Activate\n  Level", id::ActivateLevel, id::ActivateLevelEdit, 1, lx + 52);
+    AddLimiterColumn(out, "Deactivate\n    Level", id::DeactivateLevel, id::DeactivateLevelEdit, 1, lx + 100);
+    const int ty = kLowerTop + 112;
+    const ControlSpec times[] = {
+        {kStaticId, K::Static, "Attacktime", {lx + 4, ty + 2, 50, 8}},
+        {id::AttackEdit, K::ColorEdit, "", {lx + 58, ty, 26, 12}},
+        {kStaticId, K::Static, "ms", {lx + 86, ty + 2, 12, 8}},
+        {kStaticId, K::Static, "Releasetime", {lx + 4, ty + 18, 50, 8}},
+        {id::ReleaseEdit, K::ColorEdit, "", {lx + 58, ty + 16, 26, 12}},
+        {kStaticId, K::Static, "ms", {lx + 86, ty + 18, 12, 8}},
+        {id::LimiterDisabled, K::CheckBox, "Disabled", {lx + 104, ty + 8, 50, 10}},
+    };
+    out.insert(out.end(), std::begin(times), std::end(times));
+    return out;
+}
 
 } // namespace
 
 const PageTemplate& OutputEQLayout() {
-    static const PageTemplate tmpl{103, "", 662, 290, kControls};
+    static const std::vector<ControlSpec> controls = Controls();
+    static const PageTemplate tmpl{103, "", 662, 290, controls};
     return tmpl;
 }

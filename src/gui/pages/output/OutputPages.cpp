@@ -2,6 +2,7 @@
 
 #include "pages/output/AudioRouter.h"
 #include "pages/output/OutputGroup.h"
+#include "pages/output/OutputEQ.h"
 #include "pages/output/OutputLayouts.h"
 
 // Layout only until each page is built on it.
@@ -12,7 +13,12 @@ PageEntry AudioRouterPageEntry() {
 }
 
 PageEntry OutputEQPageEntry() {
-    return {"Equalizing Output", &OutputEQLayout, {}};
+    return {"Equalizing Output", &OutputEQLayout, [](const PageContext& context) -> CTabDialog* {
+                auto* page = new COutputEQ(context.app, context.view, context.parent);
+                // The routing page names each channel's source in the page's rows.
+                context.services.routingLabels = page;
+                return page;
+            }};
 }
 
 PageEntry OutputGroupPageEntry() {

@@ -1,0 +1,471 @@
+#include "pages/output/OutputEQ.h"
+
+#include "app/Defaults.h"
+#include "controls/BitmapResource.h"
+#include "controls/BitmapSlider.h"
+#include "controls/InputBinding.h"
+#include "controls/SkinButton.h"
+#include "ui/Prompt.h"
+#include "ui/SonalisView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <cmath>
+
+using sonalis::CSonalisApp;
+using sonalis::kOutputCount;
+using sonalis::ParameterSet;
+namespace b = binding;
+namespace id = OutputEQId;
+
+namespace {
+
+constexpr const char* kDisableAllText = "Disable All Filters";
+constexpr const char* kEnableAllText = "Enable All Filters";
+constexpr const char* kLiveModeRefusal = "Please turn off Live Mode";
+constexpr const char* kChannelQuestion = "Are you sure?\r\nThe current channel settings will be lost!";
+
+// Type combo items: "Low Shelf", "Peak", "High Shelf".
+constexpr const char* kTypeItems[] = {"Low Shelf", "Peak", "High Shelf"};
+constexpr std::uint8_t kKindOfItem[] = {sonalis::kLowShelf, sonalis::kPeak, sonalis::kHighShelf};
+constexpr int kPeakItem = 1;
+
+// The item of a filter kind; -1 (combo left as it is) for a kind the combo does not offer.
+int ItemOfKind(std::uint8_t kind) {
+    for (int i = 0; i < 3; ++i)
+        if (kKindOfItem[i] == kind)
+            return i;
+    return -1;
+}
+
+std::uint8_t KindOfItem(int item) {
+    return kKindOfItem[std::clamp(item, 0, 2)];
+}
+
+// Slider position of a value in tenths, rounded so a value the page stored comes back exactly.
+std::int64_t TenthsPosition(float value) {
+    const float scaled = 10.0f * value;
+    if (std::isnan(scaled))
+        return 0;
+    return static_cast<std::int64_t>(std::lround(std::clamp(scaled, -1.0e9f, 1.0e9f)));
+}
+
+// p / 10 in single precision; never a negative zero.
+float Tenths(int position) {
+    return position == 0 ? 0.0f : static_cast<float>(position) / 10.0f;
+}
+
+std::uint16_t Hz(int position) {
+    return static_cast<std::uint16_t>(std::clamp(position, 0, 65535));
+}
+
+} // namespace
+
+COutputEQ::COutputEQ(CSonalisApp& app, CSonalisView* view, QWidget* parent)
+    : CBindingPage(app, OutputEQLayout(), parent), view_(view) {
+    std::vector<ValueBinding> rows;
+    std::vector<ChoiceBinding> choices;
+    const auto channel = [this](const ParameterSet& s) -> const sonalis::OutputChannel& {
+        return s.outputs[shownRecord_];
+    };
+    const auto limiter = [this](const ParameterSet& s) -> const sonalis::LimiterParams& {
+        return s.limiters[shownRecord_];
+    };
+    // A drag redesigns and redraws on every step and marks on release; letting go commits again.
+    const std::uint32_t filterFlags = b::Guarded | b::ReleaseCommits;
+
+    // Frequencies, gains, qualities of the eight filters: the order in which the page copies them.
+    for (int f = 0; f < sonalis::kFiltersPerOutput; ++f)
+        rows.push_back({id::kFilters[f].frequency, id::kFilters[f].frequencyEdit, -20000, -20, 10,
+                        [channel, f](const ParameterSet& s) { return -std::int64_t{channel(s).filters[f].frequency}; },
+                        [this, f](int p, std::uint8_t notify) { app_.SetFilterFrequency(f, Hz(-p), notify); },
+                        filterFlags});
+    for (int f = 0; f < sonalis::kFiltersPerOutput; ++f)
+        rows.push_back({id::kFilters[f].gain, id::kFilters[f].gainEdit, -180, 180, 1,
+                        [channel, f](const ParameterSet& s) { return -TenthsPosition(channel(s).filters[f].gain); },
+                        [this, f](int p, std::uint8_t notify) { app_.SetFilterGainOrQuality(f, 0, Tenths(-p), notify); },
+                        filterFlags});
+    for (int f = 0; f < sonalis::kFiltersPerOutput; ++f)
+        rows.push_back(
+            {id::kFilters[f].quality, id::kFilters[f].qualityEdit, -200, -1, 1,
+             [channel, f](const ParameterSet& s) { return -TenthsPosition(channel(s).filters[f].quality); },
+             [this, f](int p, std::uint8_t notify) { app_.SetFilterGainOrQuality(f, 1, Tenths(-p), notify); },
+             filterFlags});
+    for (int f = 0; f < sonalis::kFiltersPerOutput; ++f) {
+        choices.push_back({id::kFilters[f].enabled,
+                           [channel, f](const ParameterSet& s) { return channel(s).filters[f].bypass == 0 ? 1 : 0; },
+                           [this, f](int checked) { app_.SetFilterBypass(f, checked != 0 ? 0 : 1); }});
+        choices.push_back({id::kFilters[f].type,
+                           [channel, f](const ParameterSet& s) { return ItemOfKind(channel(s).filters[f].kind); },
+                           [this, f](int item) { app_.SetFilterKind(f, KindOfItem(item)); }});
+    }
+
+    const ValueBinding channelRows[] = {
+        {id::Volume, id::VolumeEdit, -60, 180, 1,
+         [channel](const ParameterSet& s) { return TenthsPosition(channel(s).volume); },
+         [this](int p, std::uint8_t notify) { app_.SetVolume(Tenths(p), notify); },
+         b::Guarded | b::Rising | b::ReleaseCommits},
+        {id::Delay, id::DelayEdit, 0, 20, 1,
+         [channel](const ParameterSet& s) { return TenthsPosition(channel(s).delay); },
+         [this](int p, std::uint8_t notify) {
+             app_.SetDelay(Tenths(p), notify);
+             ShowDelayCentimetres();
+         },
+         b::Rising},
+        // Limiter: moving a slider only shows its value; the release stores it.
+        {id::LimiterGain, id::LimiterGainEdit, 0, 200, 1,
+         [limiter](const ParameterSet& s) { return -std::int64_t{limiter(s).gain}; },
+         [this](int p, std::uint8_t) { app_.SetLimiterParam(-p, 0); }, b::StoresOnRelease},
+        // Activate before deactivate, so loading and resetting land on both values.
+        {id::ActivateLevel, id::ActivateLevelEdit, 0, 400, 1,
+         [limiter](const ParameterSet& s) { return -std::int64_t{limiter(s).activateLevel}; },
+         [this](int p, std::uint8_t) { WriteActivate(-p); }, b::StoresOnRelease},
+        {id::DeactivateLevel, id::DeactivateLevelEdit, 0, 400, 1,
+         [limiter](const ParameterSet& s) { return -std::int64_t{limiter(s).deactivateLevel}; },
+         [this](int p, std::uint8_t) { WriteDeactivate(-p); }, b::StoresOnRelease},
+        // Times in whole milliseconds, 0 to 200.
+        {0, id::AttackEdit, -200, 0, 10, [limiter](const ParameterSet& s) { return -std::int64_t{limiter(s).attackTime}; },
+         [this](int p, std::uint8_t) { app_.SetLimiterParam(-p, 3); }},
+        {0, id::ReleaseEdit, -200, 0, 10,
+         [limiter](const ParameterSet& s) { return -std::int64_t{limiter(s).releaseTime}; },
+         [this](int p, std::uint8_t) { app_.SetLimiterParam(-p, 4); }},
+    };
+    rows.insert(rows.end(), std::begin(channelRows), std::end(channelRows));
+
+    for (int x = 0; x < 2; ++x) {
+        const id::CrossoverGroup& group = id::kCrossovers[x];
+        rows.push_back({group.frequency, group.frequencyEdit, 20, 20000, 10,
+                        [channel, x](const ParameterSet& s) { return std::int64_t{channel(s).crossovers[x].frequency}; },
+                        [this, x](int p, std::uint8_t notify) { app_.SetCrossoverFrequency(x, Hz(p), notify); },
+                        b::Guarded | b::Rising | b::ReleaseCommits});
+        choices.push_back({group.enabled,
+                           [channel, x](const ParameterSet& s) { return channel(s).crossovers[x].enabled != 0 ? 1 : 0; },
+                           [this, x](int) { WriteCrossover(x); }});
+        choices.push_back({group.order,
+                           [channel, x](const ParameterSet& s) { return channel(s).crossovers[x].order == 4 ? 1 : 0; },
+                           [this, x](int) {
+                               WriteCrossover(x);
+                               // The curve is drawn again for the new order, whether or not the design moved.
+                               app_.UpdateOutputEqGraph(app_.lastRecord);
+                           }});
+        choices.push_back({group.filter,
+                           [channel, x](const ParameterSet& s) { return channel(s).crossovers[x].passMode != 0 ? 1 : 0; },
+                           [this, x](int) { WriteCrossover(x); }});
+    }
+    choices.push_back({id::InvertPhase,
+                       [channel](const ParameterSet& s) { return channel(s).invertPhase == 1 ? 1 : 0; },
+                       [this](int checked) { app_.SetInvertPhase(1, checked != 0 ? 1 : 0); }});
+    choices.push_back({id::LimiterDisabled,
+                       [limiter](const ParameterSet& s) { return limiter(s).enabled == 0 ? 1 : 0; },
+                       [this](int checked) { app_.SetLimiterParam(0, checked != 0 ? 6 : 5); }});
+    Bind(std::move(rows), std::move(choices));
+
+    for (int k = 0; k < kOutputCount; ++k) {
+        if (auto* radio = control<CxSkinButton>(id::kRows[k].radio))
+            connect(radio, &QAbstractButton::clicked, this, [this, k] { OnRadio(k); });
+        if (auto* box = control<CxSkinButton>(id::kRows[k].check))
+            connect(box, &QAbstractButton::clicked, this, [this, k] { OnCheck(k); });
+    }
+    if (auto* button = control<CxSkinButton>(id::AssignMultiple))
+        connect(button, &QAbstractButton::clicked, this, &COutputEQ::OnAssignMultiple);
+    if (auto* button = control<CxSkinButton>(id::DisableAll))
+        connect(button, &QAbstractButton::clicked, this, &COutputEQ::OnDisableAll);
+    if (auto* button = control<CxSkinButton>(id::ResetChannel))
+        connect(button, &QAbstractButton::clicked, this, &COutputEQ::OnReset);
+}
+
+float COutputEQ::ParseDecimal(const QLineEdit* edit) {
+    return edit != nullptr ? EditNumber::ReadTenTimes(edit->text()) : 0.0f;
+}
+
+bool COutputEQ::multiChannel() const {
+    const auto* button = control<CxSkinButton>(id::AssignMultiple);
+    return button != nullptr && button->GetCheck();
+}
+
+// ---- selection ------------------------------------------------------------------------
+
+void COutputEQ::UpdateSelection() {
+    const bool multi = multiChannel();
+    std::uint8_t mask = 0;
+    for (int k = 0; k < kOutputCount; ++k) {
+        const auto* button = control<CxSkinButton>(multi ? id::kRows[k].check : id::kRows[k].radio);
+        const bool on = button != nullptr && button->GetCheck();
+        mask = static_cast<std::uint8_t>(mask * 2 + (on ? 1 : 0));
+        if (on && !multi)
+            currentChannel = static_cast<std::uint8_t>(k);
+    }
+    app_.selectedChannels = mask;
+    if (!multi) {
+        RefreshChannel(app_.channelMap[currentChannel]);
+    } else if (mask != 0 && (mask & (0x80u >> ListEntryOf(shownRecord_))) == 0) {
+        // The read-outs show what an edit stores, so they show a channel that edits reach.
+        for (int k = 0; k < kOutputCount; ++k)
+            if (mask & (0x80u >> k)) {
+                shownRecord_ = app_.channelMap[k];
+                break;
+            }
+    }
+    // The curve follows the selection.
+    app_.FollowSelection();
+}
+
+int COutputEQ::ListEntryOf(int record) const {
+    for (int k = 0; k < kOutputCount; ++k)
+        if (app_.channelMap[k] == record)
+            return k;
+    return 0;
+}
+
+void COutputEQ::OnRadio(int entry) {
+    for (int k = 0; k < kOutputCount; ++k)
+        if (auto* radio = control<CxSkinButton>(id::kRows[k].radio))
+            radio->SetCheck(k == entry);
+    UpdateSelection();
+    OnCommitted(id::kRows[entry].radio);
+}
+
+void COutputEQ::OnCheck(int entry) {
+    UpdateSelection();
+    const auto* box = control<CxSkinButton>(id::kRows[entry].check);
+    if (box != nullptr && box->GetCheck())
+        ApplyPageToSelection();
+    OnCommitted(id::kRows[entry].check);
+}
+
+void COutputEQ::OnAssignMultiple() {
+    auto* button = control<CxSkinButton>(id::AssignMultiple);
+    const bool multi = button != nullptr && button->GetCheck();
+    if (multi && Prompt().message(IPrompt::Stop, QString::fromUtf8(kChannelQuestion), IPrompt::Buttons::OkCancel) !=
+                     IPrompt::Answer::Ok) {
+        button->SetCheck(false);
+        return;
+    }
+    for (const id::ChannelRow& row : id::kRows) {
+        if (auto* radio = control<CxSkinButton>(row.radio)) {
+            radio->setVisible(!multi);
+            radio->setEnabled(!multi);
+        }
+        if (auto* box = control<CxSkinButton>(row.check)) {
+            box->setVisible(multi);
+            box->setEnabled(multi);
+            if (multi)
+                box->SetCheck(false);
+        }
+    }
+    UpdateSelection();
+    OnCommitted(id::AssignMultiple);
+}
+
+// ---- loading and copying ------------------------------------------------------------------
+
+void COutputEQ::RefreshChannel(int record) {
+    if (record < 0 || record >= kOutputCount)
+        return;
+    shownRecord_ = record;
+    ShowOnly(app_.current());
+    ShowDelayCentimetres();
+}
+
+void COutputEQ::ShowDelayCentimetres() {
+    if (const auto* s = control<CBitmapSlider>(id::Delay))
+        SetEditText(control<QLineEdit>(id::DelayCmEdit),
+                    EditNumber::Format(Tenths(s->GetPos()) * CInputAdvanced::kFactor, 1));
+}
+
+// The value a slider shows, stored with notify 1.
+void COutputEQ::CommitShown(int sliderOrEditId) {
+    const ValueBinding* row = findValue(sliderOrEditId);
+    if (row == nullptr)
+        return;
+    if (const CBitmapSlider* s = slider(*row))
+        row->write(s->GetPos(), 1);
+}
+
+void COutputEQ::CommitChoice(int controlId) {
+    const ChoiceBinding* row = findChoice(controlId);
+    if (row == nullptr)
+        return;
+    QWidget* w = control(controlId);
+    if (const auto* button = qobject_cast<QAbstractButton*>(w))
+        row->write(button->isChecked() ? 1 : 0);
+    else if (const auto* combo = qobject_cast<QComboBox*>(w))
+        row->write(combo->currentIndex());
+}
+
+void COutputEQ::ApplyPageToSelection() {
+    for (const id::FilterColumn& column : id::kFilters)
+        CommitShown(column.frequency);
+    for (const id::FilterColumn& column : id::kFilters)
+        CommitShown(column.gain);
+    for (const id::FilterColumn& column : id::kFilters)
+        CommitShown(column.quality);
+    for (const id::FilterColumn& column : id::kFilters) {
+        CommitChoice(column.enabled);
+        CommitChoice(column.type);
+    }
+    CommitShown(id::Volume);
+    CommitShown(id::Delay);
+    for (int x = 0; x < 2; ++x) {
+        CommitShown(id::kCrossovers[x].frequency);
+        WriteCrossover(x);
+    }
+    CommitChoice(id::InvertPhase);
+}
+
+void COutputEQ::RefreshFromSet() {
+    // Rebuilding goes on even when the lock cannot be had in time.
+    auto setLock = app_.LockSetMutex(1000);
+    // Every record as the set holds it; showing a set never changes it.
+    app_.selectedChannels = 0xFF;
+    app_.RepackSelectedRecords(1);
+    UpdateSelection();
+    if (view_ != nullptr)
+        view_->OnTabClicked();
+}
+
+void COutputEQ::ShowSet(int set) {
+    if (set < 0 || set >= sonalis::kSetCount)
+        return;
+    app_.currentSet = static_cast<std::uint32_t>(set);
+    RefreshFromSet();
+}
+
+// ---- controls of their own ---------------------------------------------------------------------
+
+void COutputEQ::WriteCrossover(int x) {
+    const id::CrossoverGroup& group = id::kCrossovers[x];
+    const auto* enabled = control<QAbstractButton>(group.enabled);
+    const auto* order = control<QComboBox>(group.order);
+    const auto* filter = control<QComboBox>(group.filter);
+    app_.SetCrossover(x, static_cast<std::uint8_t>(filter ? std::max(0, filter->currentIndex()) : 0),
+                      static_cast<std::uint8_t>((order ? std::max(0, order->currentIndex()) + 1 : 1) * 2),
+                      enabled != nullptr && enabled->isChecked() ? 1 : 0);
+}
+
+void COutputEQ::WriteActivate(std::int32_t v) {
+    auto* deactivate = control<CBitmapSlider>(id::DeactivateLevel);
+    // The activate level went below the deactivate level: it takes the deactivate level along.
+    if (deactivate != nullptr && v < -deactivate->GetPos()) {
+        const ValueBinding* row = findValue(id::DeactivateLevel);
+        ShowPosition(*row, -v);
+        app_.SetLimiterParam(v, 2);
+    }
+    SetEditText(control<QLineEdit>(id::ActivateLevelEdit), PositionText(*findValue(id::ActivateLevel), -v));
+    app_.SetLimiterParam(v, 1);
+}
+
+void COutputEQ::WriteDeactivate(std::int32_t v) {
+    const auto* activate = control<CBitmapSlider>(id::ActivateLevel);
+    const ValueBinding* row = findValue(id::DeactivateLevel);
+    // Never above the activate level: the slider snaps back to it.
+    if (activate != nullptr && -activate->GetPos() < v)
+        v = -activate->GetPos();
+    ShowPosition(*row, -v);
+    app_.SetLimiterParam(v, 2);
+}
+
+void COutputEQ::OnDisableAll() {
+    allFiltersOff = !allFiltersOff;
+    if (auto* button = control<CxSkinButton>(id::DisableAll))
+        button->setText(QString::fromUtf8(allFiltersOff ? kEnableAllText : kDisableAllText));
+    for (int f = 0; f < sonalis::kFiltersPerOutput; ++f) {
+        if (auto* box = control<QAbstractButton>(id::kFilters[f].enabled))
+            box->setChecked(!allFiltersOff);
+        app_.SetFilterBypass(f, allFiltersOff ? 1 : 0);
+    }
+    OnCommitted(id::DisableAll);
+}
+
+void COutputEQ::OnReset() {
+    if (app_.liveMode == 1) {
+        Prompt().message(IPrompt::Icon::Warning, QString::fromUtf8(kLiveModeRefusal));
+        return;
+    }
+    if (Prompt().message(IPrompt::Stop, QString::fromUtf8(kChannelQuestion), IPrompt::Buttons::OkCancel) !=
+        IPrompt::Answer::Ok)
+        return;
+    // Reset is showing the channel defaults through the bindings, stored to the selection.
+    ParameterSet defaults = app_.current();
+    sonalis::WriteOutputChannelDefaults(defaults.outputs[shownRecord_], defaults.limiters[shownRecord_]);
+    ShowBound(defaults);
+    ShowDelayCentimetres();
+    OnCommitted(id::ResetChannel);
+}
+
+void COutputEQ::SetRoutingLabel(int record, const QString& source) {
+    if (record < 0 || record >= kOutputCount)
+        return;
+    if (auto* label = control<QLabel>(id::kRows[ListEntryOf(record)].source))
+        label->setText(source);
+}
+
+// ---- initialisation -------------------------------------------------------------------------
+
+void COutputEQ::OnInitDialog() {
+    SetUpBoundControls();
+    for (const id::ChannelRow& row : id::kRows) {
+        for (int buttonId : {row.radio, row.check})
+            if (auto* button = control<CxSkinButton>(buttonId)) {
+                button->setText(QString());
+                button->SetSkin(BitmapId::SmallButtonNormal, BitmapId::SmallButtonPressed,
+                                BitmapId::SmallButtonPressed, BitmapId::SmallButtonMask);
+            }
+        if (auto* radio = control<CxSkinButton>(row.radio)) {
+            radio->setVisible(true);
+            radio->setEnabled(true);
+        }
+        if (auto* box = control<CxSkinButton>(row.check)) {
+            box->setVisible(false);
+            box->setEnabled(false);
+        }
+    }
+    for (int buttonId : {id::AssignMultiple, id::ResetChannel, id::DisableAll})
+        if (auto* button = control<CxSkinButton>(buttonId))
+            button->SetSkin(BitmapId::ButtonNormal, BitmapId::ButtonPressed, BitmapId::ButtonPressed,
+                            BitmapId::ButtonMask);
+    // Eight columns of read-outs side by side: a slightly smaller face keeps "20000" and "-18.0" whole.
+    for (const id::FilterColumn& column : id::kFilters)
+        for (int editId : {column.frequencyEdit, column.gainEdit, column.qualityEdit})
+            if (auto* e = control<QLineEdit>(editId)) {
+                QFont font = e->font();
+                font.setPointSizeF(font.pointSizeF() * 0.8);
+                e->setFont(font);
+                e->setTextMargins(0, 0, 0, 0);
+            }
+    for (const id::FilterColumn& column : id::kFilters)
+        if (auto* combo = control<QComboBox>(column.type)) {
+            combo->clear();
+            for (const char* item : kTypeItems)
+                combo->addItem(QString::fromUtf8(item));
+            combo->setCurrentIndex(kPeakItem);
+        }
+    for (int x = 0; x < 2; ++x) {
+        if (auto* order = control<QComboBox>(id::kCrossovers[x].order)) {
+            order->clear();
+            order->addItems({QStringLiteral("2"), QStringLiteral("4")});
+        }
+        if (auto* filter = control<QComboBox>(id::kCrossovers[x].filter)) {
+            filter->clear();
+            filter->addItems({QStringLiteral("HP"), QStringLiteral("LP")});
+            filter->setCurrentIndex(x);
+        }
+    }
+    if (auto* radio = control<CxSkinButton>(id::kRows[0].radio))
+        radio->SetCheck(true);
+    currentChannel = 0;
+    app_.selectedChannels = 0x80;
+    allFiltersOff = false;
+    if (auto* button = control<CxSkinButton>(id::DisableAll))
+        button->setText(QString::fromUtf8(kDisableAllText));
+
+    // The start-up values are the core's defaults, written into every slot,
+    // packed into the block and shown through the bindings.
+    for (int s = 0; s < sonalis::kSetCount; ++s)
+        sonalis::WriteOutputDefaults(app_.sets[s], s);
+    ShowSet(static_cast<int>(app_.currentSet));
+}

@@ -1,0 +1,70 @@
+#pragma once
+// "Equalizing Output" (template 103): the channel list, the eight parametric
+// filters, both crossovers, volume and phase, the (hidden) channel delay and
+// the limiter of the selected output channels. Every value control is a row
+// of the page's binding table; what is left here is the page's own: channel
+// selection and the multi-channel mode, the limiter's level coupling,
+// "Disable All Filters", "Reset Channel" and the routing-source labels.
+//
+// Loading a channel only shows it; every stored value comes from the user's
+// edits or from a rebuild of the block that writes the set as it is.
+#include "app/SonalisApp.h"
+#include "pages/output/OutputEQIds.h"
+#include "ui/BindingPage.h"
+
+#include <cstdint>
+
+class CSonalisView;
+
+class COutputEQ : public CBindingPage, public IRoutingLabels {
+    Q_OBJECT
+
+public:
+    static constexpr int kTemplateId = 103;
+
+    COutputEQ(sonalis::CSonalisApp& app, CSonalisView* view = nullptr, QWidget* parent = nullptr);
+
+    void OnInitDialog() override;
+    // Rebuilds every output record of the block from the current set, then shows the picked channel.
+    void RefreshFromSet() override;
+    // Makes `set` the current set and does the same.
+    void ShowSet(int set) override;
+
+    // The selection from the row buttons; in single-channel mode the picked channel is loaded.
+    void UpdateSelection();
+    // Shows record `record` of the current set in every control; stores nothing.
+    void RefreshChannel(int record);
+    // Every value the page shows (limiter aside) written to all selected channels.
+    void ApplyPageToSelection();
+    // Ten times the number an edit holds ("." or "," as decimal point).
+    static float ParseDecimal(const QLineEdit* edit);
+
+    void SetRoutingLabel(int record, const QString& source) override;
+
+    bool multiChannel() const;
+    // The record the controls show.
+    int shownRecord() const { return shownRecord_; }
+
+    // List entry of the channel last picked with a radio button.
+    std::uint8_t currentChannel = 0;
+    // "Disable All Filters" toggled on.
+    bool allFiltersOff = false;
+
+private:
+    void OnRadio(int entry);
+    void OnCheck(int entry);
+    void OnAssignMultiple();
+    void OnDisableAll();
+    void OnReset();
+    // Limiter levels: deactivate at or below activate.
+    void WriteActivate(std::int32_t tenths);
+    void WriteDeactivate(std::int32_t tenths);
+    void WriteCrossover(int crossover);
+    void ShowDelayCentimetres();
+    void CommitShown(int sliderOrEditId);
+    void CommitChoice(int id);
+    int ListEntryOf(int record) const;
+
+    CSonalisView* view_;
+    int shownRecord_ = 7; // record of list entry 0
+};

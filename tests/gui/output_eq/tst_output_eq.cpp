@@ -1,0 +1,711 @@
+// The "Equalizing Output" page driven through its real controls: channel
+// buttons, slider drags, typing and leaving the edits, combos and check boxes,
+// the confirmations. Every check looks at what the page left in the model.
+#include "app/BlockBuilder.h"
+#include "app/Defaults.h"
+#include "app/SettingsFile.h"
+#include "app/SonalisApp.h"
+#include "app/Startup.h"
+#include "controls/SkinButton.h"
+#include "pages/output/OutputEQ.h"
+#include "pages/table/ProgramPages.h"
+#include "ui/MainFrame.h"
+#include "ui/PlotDlg.h"
+#include "ui/Prompt.h"
+#include "ui/SonalisView.h"
+#include "ui/TabCtrl.h"
+
+#include "PageDriver.h"
+#include "QtTestCase.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+using namespace sonalis;
+namespace id = OutputEQId;
+
+namespace {
+
+struct CurveRecorder : ICurveSink {
+    int outputCalls = 0;
+    ResponseCurve last{};
+    void ShowResponse(Chain chain, const ResponseCurve& curve) override {
+        if (chain == Chain::Output) {
+            ++outputCalls;
+            last = curve;
+        }
+    }
+    double peak() const { return *std::max_element(last.gainDb.begin(), last.gainDb.end()); }
+};
+
+bool SameSet(const ParameterSet& a, const ParameterSet& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+QString SetDifference(const ParameterSet& expected, const ParameterSet& actual) {
+    const auto* e = reinterpret_cast<const unsigned char*>(&expected);
+    const auto* a = reinterpret_cast<const unsigned char*>(&actual);
+    for (std::size_t i = 0; i < sizeof expected; ++i)
+        if (e[i] != a[i])
+            return QStringLiteral("set byte %1: %2 vs %3").arg(i).arg(e[i]).arg(a[i]);
+    return {};
+}
+
+// The output records and limiters of two blocks.
+QString OutputDifferences(const TargetBlock& expected, const TargetBlock& actual) {
+    std::vector<block_diff::Range> ranges;
+    for (const block_diff::Range& range : block_diff::WholeBlock())
+        if (range.name.rfind("outputs", 0) == 0 || range.name == "limiters")
+            ranges.push_back(range);
+    return QString::fromStdString(block_diff::Differences(&expected, &actual, ranges));
+}
+
+// List entry k of the channel with label n ("Ch n").
+int EntryOfLabel(int label) {
+    for (int k = 0; k < kOutputCount; ++k)
+        if (id::kRows[k].label == label)
+            return k;
+    return -1;
+}
+
+// A valid set with values the page's sliders cannot all show: a switched-off
+// filter with its gain, off-grid values, a limiter of its own per channel.
+ParameterSet EditedSet(int slot) {
+    ParameterSet set = StartupSets(0)[static_cast<std::size_t>(slot)];
+    for (int r = 0; r < kOutputCount; ++r) {
+        OutputChannel& ch = set.outputs[r];
+        ch.filters[2].gain = 6.5f;                  // stays off
+        ch.filters[3] = {kLowShelf, 0, 140, 2.35f, 0.75f, 0, {}};
+        ch.filters[4].frequency = 20500;           // above the slider
+        ch.crossovers[1] = {1, kLowPass, 3500, 4, 0};
+        ch.volume = -2.5f + static_cast<float>(r) * 0.5f;
+        ch.delay = 0.7f;
+        ch.invertPhase = static_cast<std::uint8_t>(r % 2);
+        set.limiters[r] = {40 + r, 100 + r, -30 - r, -80 - r, -250 - r, static_cast<std::uint8_t>(r % 2), {}};
+    }
+    return set;
+}
+
+} // namespace
+
+class OutputEQPageTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CSonalisApp> app;
+    std::unique_ptr<PageDriver> driver;
+    COutputEQ* page = nullptr;
+    CurveRecorder curves;
+
+    CxSkinButton* button(int controlId) const { return page->control<CxSkinButton>(controlId); }
+    QString text(int editId) const { return driver->text(editId); }
+    int pos(int sliderId) const { return driver->slider(sliderId)->GetPos(); }
+    const OutputChannel& record(int r) const { return app->current().outputs[r]; }
+    // The page alone owns the output records and the limiters of the block.
+    QString blockDifferences() const { return OutputDifferences(driver->expectedBlock(), app->targetBlock); }
+
+    // "Assign to multiple Ch." answered with `answer`.
+    void assignMultiple(IPrompt::Answer answer) {
+        ScriptedPrompt prompt;
+        prompt.answer(answer);
+        driver->click(id::AssignMultiple);
+    }
+    void pickChannel(int label) { driver->click(id::kRows[EntryOfLabel(label)].radio); }
+    void checkChannel(int label) { driver->click(id::kRows[EntryOfLabel(label)].check); }
+
+private slots:
+    void init() {
+        app = std::make_unique<CSonalisApp>();
+        ApplyOutputStartupDefaults(*app);
+        curves = CurveRecorder{};
+        app->SetCurveSink(&curves);
+        page = new COutputEQ(*app);
+        driver = std::make_unique<PageDriver>(*app, page);
+        driver->host(page);
+        app->blockChanged = 0;
+    }
+    void cleanup() {
+        driver.reset();
+        app.reset();
+    }
+
+    // ---- start-up --------------------------------------------------------------------
+
+    void startUpWritesWhatTheCoreWritesAndShowsCh7() {
+        CSonalisApp core;
+        ApplyOutputStartupDefaults(core);
+        for (int s = 0; s < kSetCount; ++s)
+            QVERIFY2(SameSet(core.sets[s], app->sets[s]), qPrintable(SetDifference(core.sets[s], app->sets[s])));
+        QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
+        QVERIFY(button(id::kRows[0].radio)->GetCheck());
+        QCOMPARE(app->selectedChannels, std::uint8_t{0x80});
+        QCOMPARE(page->currentChannel, std::uint8_t{0});
+        QCOMPARE(button(id::DisableAll)->text(), QStringLiteral("Disable All Filters"));
+        const char* frequencies[] = {"60", "170", "500", "1000", "2500", "6000", "12000", "16000"};
+        for (int f = 0; f < kFiltersPerOutput; ++f) {
+            QCOMPARE(driver->get<QComboBox>(id::kFilters[f].type)->currentText(), QStringLiteral("Peak"));
+            QVERIFY(!driver->get<QAbstractButton>(id::kFilters[f].enabled)->isChecked());
+            QCOMPARE(text(id::kFilters[f].frequencyEdit), QString::fromLatin1(frequencies[f]));
+            QCOMPARE(text(id::kFilters[f].gainEdit), QStringLiteral("0.0"));
+            QCOMPARE(text(id::kFilters[f].qualityEdit), QStringLiteral("1.0"));
+        }
+        QCOMPARE(text(id::LimiterGainEdit), QStringLiteral("-6.0"));
+        QCOMPARE(text(id::ActivateLevelEdit), QStringLiteral("-7.0"));
+        QCOMPARE(text(id::DeactivateLevelEdit), QStringLiteral("-21.0"));
+        QCOMPARE(text(id::AttackEdit), QStringLiteral("50"));
+        QCOMPARE(text(id::ReleaseEdit), QStringLiteral("120"));
+        QCOMPARE(driver->get<QComboBox>(id::kCrossovers[0].filter)->currentText(), QStringLiteral("HP"));
+        QCOMPARE(driver->get<QComboBox>(id::kCrossovers[1].filter)->currentText(), QStringLiteral("LP"));
+        QCOMPARE(text(id::kCrossovers[1].frequencyEdit), QStringLiteral("20000"));
+        QVERIFY(driver->get<QWidget>(id::Delay)->isHidden());
+    }
+
+    // ---- showing a set never changes it ---------------------------------------------------
+
+    void showingASetKeepsItAndRebuildsTheBlock_data() {
+        QTest::addColumn<bool>("multi");
+        QTest::addColumn<bool>("switchSets");
+        QTest::newRow("refresh, one channel") << false << false;
+        QTest::newRow("refresh, several channels") << true << false;
+        QTest::newRow("switch sets, one channel") << false << true;
+        QTest::newRow("switch sets, several channels") << true << true;
+    }
+    void showingASetKeepsItAndRebuildsTheBlock() {
+        QFETCH(bool, multi);
+        QFETCH(bool, switchSets);
+        if (multi) {
+            assignMultiple(IPrompt::Answer::Ok);
+            checkChannel(3);
+            checkChannel(6);
+        }
+        const int slot = switchSets ? 2 : 0;
+        app->sets[slot] = EditedSet(slot);
+        const ParameterSet before = app->sets[slot];
+        if (switchSets)
+            page->ShowSet(slot);
+        else
+            page->RefreshFromSet();
+        driver->deliver();
+        QCOMPARE(app->currentSet, static_cast<std::uint32_t>(slot));
+        QVERIFY2(SameSet(before, app->current()), qPrintable(SetDifference(before, app->current())));
+        QVERIFY2(OutputDifferences(driver->expectedBlock(), app->targetBlock).isEmpty(),
+                 qPrintable(OutputDifferences(driver->expectedBlock(), app->targetBlock)));
+        QCOMPARE(page->multiChannel(), multi);
+        if (!multi) {
+            // The picked channel shows the stored values, the switched-off gain included.
+            QCOMPARE(text(id::kFilters[2].gainEdit), QStringLiteral("6.5"));
+            QCOMPARE(pos(id::kFilters[2].gain), -65);
+            QCOMPARE(text(id::kFilters[4].frequencyEdit), QStringLiteral("20000"));
+            QCOMPARE(record(7).filters[4].frequency, std::uint16_t{20500});
+            QCOMPARE(text(id::AttackEdit), QStringLiteral("47")); // record 7
+        }
+    }
+
+    void aSwitchedOffFilterKeepsItsGainThroughCopiesAndSwitching() {
+        app->current().outputs[7].filters[2].gain = 6.0f;
+        app->current().outputs[7].filters[2].bypass = 1;
+        page->RefreshFromSet();
+        QCOMPARE(text(id::kFilters[2].gainEdit), QStringLiteral("6.0"));
+        QCOMPARE(pos(id::kFilters[2].gain), -60);
+        // Copied to another channel, the gain goes along.
+        assignMultiple(IPrompt::Answer::Ok);
+        checkChannel(7);
+        checkChannel(2);
+        QCOMPARE(record(4).filters[2].gain, 6.0f);
+        QCOMPARE(record(4).filters[2].bypass, std::uint8_t{1});
+        // Switched on again, it is exactly the filter it was.
+        driver->click(id::kFilters[2].enabled);
+        for (int r : {7, 4}) {
+            QCOMPARE(record(r).filters[2].bypass, std::uint8_t{0});
+            QCOMPARE(record(r).filters[2].gain, 6.0f);
+        }
+        QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
+    }
+
+    void loadingAChannelStoresNothing() {
+        app->current().limiters[3] = {20, 30, -100, -150, -300, 0, {}};
+        app->current().outputs[3].volume = 4.0f;
+        const ParameterSet before = app->current();
+        const TargetBlock blockBefore = app->targetBlock;
+        pickChannel(5); // record 3
+        QCOMPARE(page->shownRecord(), 3);
+        QCOMPARE(text(id::LimiterGainEdit), QStringLiteral("-10.0"));
+        QCOMPARE(text(id::AttackEdit), QStringLiteral("20"));
+        QVERIFY(driver->get<QAbstractButton>(id::LimiterDisabled)->isChecked());
+        QCOMPARE(text(id::VolumeEdit), QStringLiteral("4.0"));
+        QVERIFY2(SameSet(before, app->current()), qPrintable(SetDifference(before, app->current())));
+        QVERIFY(std::memcmp(&blockBefore, &app->targetBlock, sizeof blockBefore) == 0);
+        QCOMPARE(app->selectedChannels, std::uint8_t(0x80u >> EntryOfLabel(5)));
+    }
+
+    // ---- typed input --------------------------------------------------------------------------
+
+    void typedValuesAreReadAndLimited_data() {
+        QTest::addColumn<int>("editId");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("withReturn");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("shown");
+        const int gain = id::kFilters[1].gainEdit, quality = id::kFilters[1].qualityEdit;
+        const int frequency = id::kFilters[1].frequencyEdit;
+        QTest::newRow("gain above the range") << gain << "25" << false << 18.0 << "18.0";
+        QTest::newRow("gain below the range, Return") << gain << "-25" << true << -18.0 << "-18.0";
+        QTest::newRow("gain with a comma") << gain << "-3,5" << false << -3.5 << "-3.5";
+        QTest::newRow("gain letters") << gain << "abc" << false << 0.0 << "0.0";
+        QTest::newRow("gain empty") << gain << "" << true << 0.0 << "0.0";
+        QTest::newRow("quality 2.3") << quality << "2.3" << false << 2.3 << "2.3";
+        QTest::newRow("quality 1,5") << quality << "1,5" << true << 1.5 << "1.5";
+        QTest::newRow("quality zero") << quality << "0" << false << 0.1 << "0.1";
+        QTest::newRow("quality negative") << quality << "-4" << false << 0.1 << "0.1";
+        QTest::newRow("frequency below") << frequency << "10" << false << 20.0 << "20";
+        QTest::newRow("frequency huge") << frequency << "99999999999" << true << 20000.0 << "20000";
+        QTest::newRow("volume above") << id::VolumeEdit << "30" << false << 18.0 << "18.0";
+        QTest::newRow("volume below") << id::VolumeEdit << "-9" << true << -6.0 << "-6.0";
+        QTest::newRow("crossover below") << id::kCrossovers[0].frequencyEdit << "5" << false << 20.0 << "20";
+        QTest::newRow("attack above") << id::AttackEdit << "250" << false << 200.0 << "200";
+        QTest::newRow("attack whole part") << id::AttackEdit << "37.9" << true << 37.0 << "37";
+        QTest::newRow("attack negative") << id::AttackEdit << "-5" << false << 0.0 << "0";
+        QTest::newRow("release letters") << id::ReleaseEdit << "x" << false << 0.0 << "0";
+        QTest::newRow("limiter gain below") << id::LimiterGainEdit << "-25" << false << -200.0 << "-20.0";
+        QTest::newRow("limiter gain positive") << id::LimiterGainEdit << "5" << true << 0.0 << "0.0";
+    }
+    void typedValuesAreReadAndLimited() {
+        QFETCH(int, editId);
+        QFETCH(QString, typed);
+        QFETCH(bool, withReturn);
+        QFETCH(double, stored);
+        QFETCH(QString, shown);
+        if (withReturn)
+            driver->typeAndReturn(editId, typed);
+        else
+            driver->typeAndLeave(editId, typed);
+        const OutputChannel& ch = record(7);
+        const LimiterParams& lim = app->current().limiters[7];
+        const auto d = [](auto v) { return static_cast<double>(v); };
+        const double value = editId == id::kFilters[1].gainEdit        ? d(ch.filters[1].gain)
+                             : editId == id::kFilters[1].qualityEdit   ? d(ch.filters[1].quality)
+                             : editId == id::kFilters[1].frequencyEdit ? d(ch.filters[1].frequency)
+                             : editId == id::VolumeEdit                ? d(ch.volume)
+                             : editId == id::AttackEdit                ? d(lim.attackTime)
+                             : editId == id::ReleaseEdit               ? d(lim.releaseTime)
+                             : editId == id::LimiterGainEdit           ? d(lim.gain)
+                                                                       : d(ch.crossovers[0].frequency);
+        QVERIFY2(std::abs(value - stored) < 1e-5, qPrintable(QString::number(value)));
+        // The edit tells what was stored.
+        QCOMPARE(text(editId), shown);
+        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
+    }
+
+    void parseDecimalReadsACommaAsThePoint_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("tenTimes");
+        QTest::newRow("2.5") << "2.5" << 25.0;
+        QTest::newRow("-0.7") << "-0.7" << -7.0;
+        QTest::newRow("1.24") << "1.24" << 12.4;
+        QTest::newRow("1,5") << "1,5" << 15.0;
+        QTest::newRow("no digits") << "dB" << 0.0;
+    }
+    void parseDecimalReadsACommaAsThePoint() {
+        QFETCH(QString, typed);
+        QFETCH(double, tenTimes);
+        QLineEdit edit(typed);
+        QVERIFY(std::abs(COutputEQ::ParseDecimal(&edit) - tenTimes) < 1e-4);
+    }
+
+    // ---- sliders ---------------------------------------------------------------------------------
+
+    void aGainDragWritesBothChannelsAndMarksOnRelease() {
+        assignMultiple(IPrompt::Answer::Ok);
+        checkChannel(2); // record 4
+        checkChannel(5); // record 3
+        driver->click(id::kFilters[2].enabled);
+        app->blockChanged = 0;
+        const int gainId = id::kFilters[2].gain;
+        CBitmapSlider* s = driver->slider(gainId);
+        const int calls = curves.outputCalls;
+        driver->dragTo(gainId, s->PositionToPixel(-90));
+        const int during = pos(gainId);
+        QVERIFY(during < -30);
+        QCOMPARE(app->blockChanged.load(), std::uint8_t{0});
+        for (int r : {4, 3})
+            QCOMPARE(record(r).filters[2].gain, static_cast<float>(-during) / 10.0f);
+        QVERIFY(curves.outputCalls > calls);
+        QVERIFY(std::abs(curves.peak() - (-during) / 10.0) < 0.5);
+        driver->moveTo(gainId, s->PositionToPixel(-120));
+        driver->releaseAt(gainId, s->PositionToPixel(-120));
+        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        QCOMPARE(text(id::kFilters[2].gainEdit), QString::number(-pos(gainId) / 10.0, 'f', 1));
+        for (int r : {4, 3})
+            QCOMPARE(record(r).filters[2].gain, static_cast<float>(-pos(gainId)) / 10.0f);
+        QCOMPARE(record(7).filters[2].gain, 0.0f); // not checked
+        QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
+    }
+
+    void volumeDragMarksOnlyAtTheEnd() {
+        CBitmapSlider* s = driver->slider(id::Volume);
+        driver->dragTo(id::Volume, s->PositionToPixel(100));
+        QVERIFY(pos(id::Volume) > 50);
+        QCOMPARE(record(7).volume, static_cast<float>(pos(id::Volume)) / 10.0f);
+        QCOMPARE(app->blockChanged.load(), std::uint8_t{0});
+        driver->releaseAt(id::Volume, s->PositionToPixel(100));
+        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
+    }
+
+    // ---- the limiter's coupling ------------------------------------------------------------
+
+    void limiterLevelsStayInOrder_data() {
+        QTest::addColumn<int>("editId");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("activate");
+        QTest::addColumn<int>("deactivate");
+        QTest::newRow("activate -10 leaves deactivate") << id::ActivateLevelEdit << "-10" << -100 << -210;
+        QTest::newRow("activate -25 pulls deactivate") << id::ActivateLevelEdit << "-25" << -250 << -250;
+        QTest::newRow("deactivate above activate snaps back") << id::DeactivateLevelEdit << "-3" << -70 << -70;
+        QTest::newRow("deactivate below is kept") << id::DeactivateLevelEdit << "-30" << -70 << -300;
+    }
+    void limiterLevelsStayInOrder() {
+        QFETCH(int, editId);
+        QFETCH(QString, typed);
+        QFETCH(int, activate);
+        QFETCH(int, deactivate);
+        assignMultiple(IPrompt::Answer::Ok);
+        checkChannel(7); // record 7
+        checkChannel(1); // record 2
+        driver->typeAndLeave(editId, typed);
+        for (int r : {7, 2}) {
+            QCOMPARE(app->current().limiters[r].activateLevel, activate);
+            QCOMPARE(app->current().limiters[r].deactivateLevel, deactivate);
+        }
+        QCOMPARE(pos(id::ActivateLevel), -activate);
+        QCOMPARE(pos(id::DeactivateLevel), -deactivate);
+        QCOMPARE(text(id::DeactivateLevelEdit), QString::number(deactivate / 10.0, 'f', 1));
+        QCOMPARE(text(id::ActivateLevelEdit), QString::number(activate / 10.0, 'f', 1));
+        QCOMPARE(app->current().limiters[0].deactivateLevel, -210); // not checked
+        QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
+    }
+
+    void limiterSliderStoresOnReleaseAndPullsTheOtherLevel() {
+        CBitmapSlider* s = driver->slider(id::ActivateLevel);
+        driver->dragTo(id::ActivateLevel, s->PositionToPixel(300));
+        QCOMPARE(app->current().limiters[7].activateLevel, -70); // moving only shows
+        QCOMPARE(text(id::ActivateLevelEdit), QString::number(-pos(id::ActivateLevel) / 10.0, 'f', 1));
+        driver->releaseAt(id::ActivateLevel, s->PositionToPixel(300));
+        const int v = -pos(id::ActivateLevel);
+        QVERIFY(v < -210);
+        QCOMPARE(app->current().limiters[7].activateLevel, v);
+        QCOMPARE(app->current().limiters[7].deactivateLevel, v);
+        QCOMPARE(pos(id::DeactivateLevel), -v);
+    }
+
+    // ---- crossovers, phase, limiter switch ---------------------------------------------------
+
+    void crossoverOrderRedesignsAndRedraws() {
+        driver->click(id::kCrossovers[1].enabled);
+        driver->typeAndLeave(id::kCrossovers[1].frequencyEdit, QStringLiteral("1000"));
+        const BiquadCoefficients before = app->crossoverCoefficients[7][1];
+        const int calls = curves.outputCalls;
+        const double steepBefore = curves.last.gainDb.back();
+        driver->choose(id::kCrossovers[1].order, 1);
+        QCOMPARE(record(7).crossovers[1].order, std::uint8_t{4});
+        QCOMPARE(record(7).crossovers[1].passMode, std::uint8_t{kLowPass});
+        QVERIFY(curves.outputCalls > calls);
+        QVERIFY(std::abs(curves.last.gainDb.back() - steepBefore) < 1e-9); // same section, drawn again
+        QCOMPARE(app->crossoverCoefficients[7][1], before);
+        driver->choose(id::kCrossovers[1].filter, 0);
+        QCOMPARE(record(7).crossovers[1].passMode, std::uint8_t{kHighPass});
+        QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
+    }
+
+    void switchesReachTheSelection() {
+        driver->click(id::InvertPhase);
+        QCOMPARE(record(7).invertPhase, std::uint8_t{1});
+        driver->click(id::LimiterDisabled);
+        QCOMPARE(app->current().limiters[7].enabled, std::uint8_t{0});
+        driver->choose(id::kFilters[5].type, 0);
+        QCOMPARE(record(7).filters[5].kind, std::uint8_t{kLowShelf});
+        driver->choose(id::kFilters[5].type, 2);
+        QCOMPARE(record(7).filters[5].kind, std::uint8_t{kHighShelf});
+        QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
+    }
+
+    // ---- multi-channel mode ----------------------------------------------------------------------
+
+    void cancellingTheMultiChannelQuestionChangesNothing() {
+        pickChannel(2);
+        const std::uint8_t selection = app->selectedChannels;
+        ScriptedPrompt prompt;
+        prompt.answer(IPrompt::Answer::Cancel);
+        driver->click(id::AssignMultiple);
+        QCOMPARE(prompt.messages().size(), std::size_t{1});
+        QCOMPARE(prompt.messages()[0].text, QStringLiteral("Are you sure?\r\nThe current channel settings will be lost!"));
+        QCOMPARE(prompt.messages()[0].icon, IPrompt::Stop);
+        QCOMPARE(prompt.messages()[0].buttons, IPrompt::Buttons::OkCancel);
+        QVERIFY(!page->multiChannel());
+        QCOMPARE(app->selectedChannels, selection);
+        QVERIFY(button(id::kRows[EntryOfLabel(2)].radio)->isVisible());
+        QVERIFY(button(id::kRows[0].check)->isHidden());
+    }
+
+    void withNoChannelCheckedNothingChanges() {
+        assignMultiple(IPrompt::Answer::Ok);
+        QVERIFY(page->multiChannel());
+        QCOMPARE(app->selectedChannels, std::uint8_t{0});
+        for (const id::ChannelRow& row : id::kRows) {
+            QVERIFY(button(row.radio)->isHidden());
+            QVERIFY(button(row.check)->isVisible() && !button(row.check)->GetCheck());
+        }
+        const ParameterSet before = app->current();
+        driver->drag(id::kFilters[0].gain, -100);
+        driver->typeAndLeave(id::VolumeEdit, QStringLiteral("5"));
+        driver->click(id::kFilters[0].enabled);
+        driver->click(id::InvertPhase);
+        driver->typeAndLeave(id::AttackEdit, QStringLiteral("10"));
+        driver->click(id::DisableAll);
+        QVERIFY2(SameSet(before, app->current()), qPrintable(SetDifference(before, app->current())));
+        QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
+    }
+
+    void checkingAChannelCopiesThePageButNotTheLimiter() {
+        driver->typeAndLeave(id::kFilters[6].gainEdit, QStringLiteral("4.5"));
+        driver->typeAndLeave(id::VolumeEdit, QStringLiteral("3"));
+        driver->click(id::InvertPhase);
+        driver->choose(id::kCrossovers[0].order, 1);
+        driver->typeAndLeave(id::AttackEdit, QStringLiteral("11"));
+        assignMultiple(IPrompt::Answer::Ok);
+        checkChannel(8); // record 1
+        const OutputChannel& copy = record(1);
+        QCOMPARE(copy.filters[6].gain, 4.5f);
+        QCOMPARE(copy.volume, 3.0f);
+        QCOMPARE(copy.invertPhase, std::uint8_t{1});
+        QCOMPARE(copy.crossovers[0].order, std::uint8_t{4});
+        QCOMPARE(app->current().limiters[1].attackTime, 50);
+        // Edits now reach exactly the checked channel.
+        driver->typeAndLeave(id::kFilters[0].frequencyEdit, QStringLiteral("80"));
+        for (int r = 0; r < kOutputCount; ++r)
+            QCOMPARE(record(r).filters[0].frequency, std::uint16_t(r == 1 ? 80 : 60));
+        QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
+    }
+
+    // ---- buttons ---------------------------------------------------------------------------------
+
+    void disableAllTwiceLeavesEveryFilterOn() {
+        driver->click(id::kFilters[1].enabled);
+        driver->click(id::DisableAll);
+        QCOMPARE(button(id::DisableAll)->text(), QStringLiteral("Enable All Filters"));
+        for (int f = 0; f < kFiltersPerOutput; ++f)
+            QCOMPARE(record(7).filters[f].bypass, std::uint8_t{1});
+        driver->click(id::DisableAll);
+        QCOMPARE(button(id::DisableAll)->text(), QStringLiteral("Disable All Filters"));
+        for (int f = 0; f < kFiltersPerOutput; ++f) {
+            QCOMPARE(record(7).filters[f].bypass, std::uint8_t{0});
+            QVERIFY(driver->get<QAbstractButton>(id::kFilters[f].enabled)->isChecked());
+        }
+        QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
+    }
+
+    void resetIsRefusedInLiveModeAndNeedsTheOk() {
+        driver->typeAndLeave(id::kFilters[0].gainEdit, QStringLiteral("5"));
+        const ParameterSet before = app->current();
+        {
+            app->liveMode = 1;
+            ScriptedPrompt prompt;
+            driver->click(id::ResetChannel);
+            QCOMPARE(prompt.messages().size(), std::size_t{1});
+            QCOMPARE(prompt.messages()[0].text, QStringLiteral("Please turn off Live Mode"));
+            QCOMPARE(prompt.messages()[0].buttons, IPrompt::Buttons::Ok);
+            app->liveMode = 0;
+        }
+        {
+            ScriptedPrompt prompt;
+            prompt.answer(IPrompt::Answer::Cancel);
+            driver->click(id::ResetChannel);
+            QCOMPARE(prompt.messages()[0].icon, IPrompt::Stop);
+        }
+        QVERIFY(SameSet(before, app->current()));
+    }
+
+    void resetGivesTheChannelItsStartUpValues() {
+        app->current().outputs[7] = EditedSet(0).outputs[7];
+        app->current().limiters[7] = EditedSet(0).limiters[7];
+        app->current().outputs[7].mute = 1;
+        page->RefreshFromSet();
+        {
+            ScriptedPrompt prompt;
+            prompt.answer(IPrompt::Answer::Ok);
+            driver->click(id::ResetChannel);
+        }
+        OutputChannel expected = record(7);
+        LimiterParams expectedLimiter{};
+        WriteOutputChannelDefaults(expected, expectedLimiter);
+        expected.mute = 1; // the view's mute box is not the page's
+        QVERIFY(std::memcmp(&expected, &record(7), sizeof expected) == 0);
+        QVERIFY(std::memcmp(&expectedLimiter, &app->current().limiters[7], sizeof expectedLimiter) == 0);
+        QCOMPARE(text(id::kFilters[7].frequencyEdit), QStringLiteral("16000"));
+        QCOMPARE(text(id::DeactivateLevelEdit), QStringLiteral("-21.0"));
+        QVERIFY(!driver->get<QAbstractButton>(id::kCrossovers[1].enabled)->isChecked());
+        QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
+    }
+
+    // ---- routing labels and the curve ----------------------------------------------------------
+
+    void routingLabelsNameEachChannelsSource() {
+        IRoutingLabels& labels = *page;
+        labels.SetRoutingLabel(7, QStringLiteral("Subwoofer"));
+        labels.SetRoutingLabel(2, QStringLiteral("LeftTotal"));
+        QCOMPARE(driver->get<QLabel>(id::kRows[0].source)->text(), QStringLiteral("Subwoofer"));
+        QCOMPARE(driver->get<QLabel>(id::kRows[EntryOfLabel(1)].source)->text(), QStringLiteral("LeftTotal"));
+    }
+
+    void theCurveFollowsThePickedChannel() {
+        OutputChannel& ch = app->current().outputs[4]; // "Ch 2"
+        ch.filters[1].gain = 9.0f;
+        ch.filters[1].bypass = 0;
+        page->RefreshFromSet();
+        pickChannel(1);
+        QCOMPARE(app->lastRecord, 2);
+        QVERIFY(std::abs(curves.peak()) < 0.01);
+        pickChannel(2);
+        QCOMPARE(app->lastRecord, 4);
+        QVERIFY(std::abs(curves.peak() - 9.0) < 0.3);
+    }
+};
+
+int controlIdOf(const CTabDialog* page, const QWidget* w) {
+    for (const auto& [controlId, widget] : page->controls().all())
+        if (widget == w)
+            return controlId;
+    return 0;
+}
+
+// The page in the program: files, the plot window and the layout.
+class OutputEQProgramTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void openingAFileReachesTheOutputSideOfTheBlock() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        ParameterSet sets[kSetCount];
+        const auto startup = StartupSets(0);
+        std::copy(startup.begin(), startup.end(), sets);
+        sets[0] = EditedSet(0);
+        const std::string path = dir.filePath(QStringLiteral("tuned.eqs")).toStdString();
+        QVERIFY(WriteSettingsFile(path, sets).ok());
+
+        CSonalisApp app;
+        ApplyOutputStartupDefaults(app);
+        CMainFrame frame(app, ProgramPages());
+        QVERIFY(frame.view()->OpenSettingsFile(QString::fromStdString(path)));
+        const TargetBlock expected = BuildTargetBlock(app.current(), app.generator());
+        QVERIFY2(OutputDifferences(expected, app.targetBlock).isEmpty(),
+                 qPrintable(OutputDifferences(expected, app.targetBlock)));
+        QVERIFY2(SameSet(sets[0], app.current()), qPrintable(SetDifference(sets[0], app.current())));
+    }
+
+    void theOutputTabOfThePlotShowsThePagesChannel() {
+        CSonalisApp app;
+        ApplyOutputStartupDefaults(app);
+        CMainFrame frame(app, ProgramPages());
+        auto* page = qobject_cast<COutputEQ*>(frame.view()->page(2));
+        QVERIFY(page != nullptr);
+        app.current().outputs[5].filters[0].gain = -8.0f; // "Ch 6"
+        app.current().outputs[5].filters[0].bypass = 0;
+        page->RefreshFromSet();
+        QTest::mouseClick(page->control<CxSkinButton>(id::kRows[EntryOfLabel(6)].radio), Qt::LeftButton);
+        // Another page's curve, then back to the output tab.
+        frame.view()->tabControl()->ShowPage(0);
+        frame.view()->OnTabClicked();
+        CurveRecorder curves;
+        app.SetCurveSink(&curves);
+        frame.view()->tabControl()->ShowPage(2);
+        frame.view()->OnTabClicked();
+        QVERIFY(curves.outputCalls > 0);
+        QVERIFY(std::abs(*std::min_element(curves.last.gainDb.begin(), curves.last.gainDb.end()) + 8.0) < 0.3);
+        app.SetCurveSink(&frame.view()->plotWindow()->curveSink());
+    }
+
+    void layoutFitsTheMainWindowWithoutOverlapsOrClippedTexts() {
+        CSonalisApp app;
+        ApplyOutputStartupDefaults(app);
+        CMainFrame frame(app, ProgramPages());
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QCOMPARE(frame.size(), QSize(kMainWidth, kMainHeight));
+        frame.view()->tabControl()->ShowPage(2);
+        auto* shown = qobject_cast<COutputEQ*>(frame.view()->page(2));
+        QVERIFY(shown != nullptr && shown->isVisible());
+        // The longest source names fit their labels.
+        for (int r = 0; r < kOutputCount; ++r)
+            shown->SetRoutingLabel(r, QStringLiteral("FrontRightCenter"));
+        std::vector<QWidget*> groups, others;
+        for (const auto& [controlId, widget] : shown->controls().all()) {
+            if (widget->isHidden())
+                continue; // the delay group, the multi-channel boxes
+            (qobject_cast<QGroupBox*>(widget) ? groups : others).push_back(widget);
+        }
+        const auto inFrame = [&](QWidget* w) { return QRect(w->mapTo(&frame, QPoint(0, 0)), w->size()); };
+        for (QWidget* w : others) {
+            const auto* label = qobject_cast<QLabel*>(w);
+            const QString name = QString::number(controlIdOf(shown, w)) + QLatin1Char(' ') +
+                                 (label ? label->text() : w->metaObject()->className());
+            QVERIFY2(frame.rect().contains(inFrame(w)), qPrintable(name));
+            int framesHolding = 0;
+            for (QWidget* g : groups)
+                framesHolding += g->geometry().contains(w->geometry()) ? 1 : 0;
+            QVERIFY2(framesHolding == 1, qPrintable(name));
+            for (QWidget* other : others)
+                QVERIFY2(other == w || !other->geometry().intersects(w->geometry()),
+                         qPrintable(name + QStringLiteral(" overlaps ") + other->metaObject()->className()));
+            if (label) {
+                if (label->wordWrap())
+                    QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(name));
+                else
+                    QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(name));
+            }
+        }
+        for (QWidget* g : groups)
+            for (QWidget* other : groups)
+                QVERIFY(other == g || !other->geometry().intersects(g->geometry()));
+        // The widest read-outs fit their edits, each under its slider.
+        for (const id::FilterColumn& c : id::kFilters) {
+            for (const auto& [sliderId, editId, widest] :
+                 {std::tuple{c.frequency, c.frequencyEdit, "20000"}, std::tuple{c.gain, c.gainEdit, "-18.0"},
+                  std::tuple{c.quality, c.qualityEdit, "20.0"}}) {
+                auto* e = shown->control<QLineEdit>(editId);
+                QWidget* s = shown->control(sliderId);
+                QVERIFY2(e->fontMetrics().horizontalAdvance(QString::fromLatin1(widest)) < e->width() - 4,
+                         qPrintable(QStringLiteral("%1 needs %2 px, the edit has %3")
+                                        .arg(QString::fromLatin1(widest))
+                                        .arg(e->fontMetrics().horizontalAdvance(QString::fromLatin1(widest)))
+                                        .arg(e->width())));
+                QVERIFY(e->y() >= s->geometry().bottom());
+                QVERIFY(std::abs(e->geometry().center().x() - s->geometry().center().x()) <= 3);
+            }
+        }
+        for (const auto& [editId, widest] :
+             {std::pair{id::LimiterGainEdit, "-20.0"}, std::pair{id::DeactivateLevelEdit, "-40.0"},
+              std::pair{id::VolumeEdit, "-6.0"}, std::pair{id::kCrossovers[0].frequencyEdit, "20000"},
+              std::pair{id::AttackEdit, "200"}}) {
+            auto* e = shown->control<QLineEdit>(editId);
+            QVERIFY2(e->fontMetrics().horizontalAdvance(QString::fromLatin1(widest)) < e->width() - 4, widest);
+        }
+        // The channel rows run "Ch 1" to "Ch 8" from the top.
+        for (int label = 2; label <= kOutputCount; ++label)
+            QVERIFY(shown->control(id::kRows[EntryOfLabel(label - 1)].radio)->y() <
+                    shown->control(id::kRows[EntryOfLabel(label)].radio)->y());
+    }
+};
+
+SONALIS_QTEST(OutputEQPageTest)
+SONALIS_QTEST(OutputEQProgramTest)
+
+#include "tst_output_eq.moc"
