@@ -5,7 +5,6 @@
 // stay within a few MB of the start.
 #include "AurivoxSim.h"
 #include "app/SonalisApp.h"
-#include "app/Startup.h"
 #include "link/Communication.h"
 #include "controls/ReadOnlyEdit.h"
 #include "controls/BitmapSlider.h"
@@ -61,7 +60,6 @@ void BM_ResidentMemoryOverASession(benchmark::State& state) {
     }
     const QString port = QString::fromStdString(sim.PortPath());
     sonalis::CSonalisApp app;
-    sonalis::ApplyOutputStartupDefaults(app);
     CMainFrame frame(app, ProgramPages(), {port});
     frame.show();
     CSonalisView* view = frame.view();

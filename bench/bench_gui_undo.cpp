@@ -3,7 +3,6 @@
 // recomputed and the plot window painted. Each iteration takes back the last
 // edit of an equaliser band and brings it again, so both directions count.
 #include "app/SonalisApp.h"
-#include "app/Startup.h"
 #include "controls/BitmapSlider.h"
 #include "pages/input/InputEQ.h"
 #include "pages/table/ProgramPages.h"
@@ -22,7 +21,6 @@ namespace {
 void BM_UndoOneStep(benchmark::State& state) {
     EnsureGuiApplication();
     sonalis::CSonalisApp app;
-    sonalis::ApplyOutputStartupDefaults(app);
     CMainFrame frame(app, ProgramPages());
     frame.show();
     CSonalisView* view = frame.view();

@@ -1,7 +1,6 @@
 // Start-up: the model object first, then the main window; then the options
 // of the command line (settings file, ports, emulated amplifier, screenshots).
 #include "app/SonalisApp.h"
-#include "app/Startup.h"
 #include "ui/CommandLine.h"
 #include "ui/MainFrame.h"
 #include "ui/Screenshots.h"
@@ -61,10 +60,8 @@ int main(int argc, char** argv) {
         return Answer(*options);
     ApplyDarkTheme(qtApp);
 
+    // The model first; each page writes its section's defaults when the window starts.
     sonalis::CSonalisApp app;
-    // The output pages of the original are not part of this program; their
-    // start-up defaults come from the core so sets are complete from the start.
-    sonalis::ApplyOutputStartupDefaults(app);
     QStringList ports = options->ports;
     QHash<QString, QString> portDescriptions;
     // Lives as long as the window that talks to it.

@@ -5,7 +5,6 @@
 #include "app/Defaults.h"
 #include "app/SettingsFile.h"
 #include "app/SonalisApp.h"
-#include "app/Startup.h"
 #include "controls/SkinButton.h"
 #include "pages/output/OutputEQ.h"
 #include "pages/table/ProgramPages.h"
@@ -16,6 +15,7 @@
 #include "ui/TabCtrl.h"
 
 #include "PageDriver.h"
+#include "StartupModel.h"
 #include "QtTestCase.h"
 
 #include <QComboBox>
@@ -123,7 +123,7 @@ private:
 private slots:
     void init() {
         app = std::make_unique<CSonalisApp>();
-        ApplyOutputStartupDefaults(*app);
+        LoadStartupModel(*app);
         curves = CurveRecorder{};
         app->SetCurveSink(&curves);
         page = new COutputEQ(*app);
@@ -140,7 +140,7 @@ private slots:
 
     void startUpWritesWhatTheCoreWritesAndShowsCh7() {
         CSonalisApp core;
-        ApplyOutputStartupDefaults(core);
+        LoadStartupModel(core);
         for (int s = 0; s < kSetCount; ++s)
             QVERIFY2(SameSet(core.sets[s], app->sets[s]), qPrintable(SetDifference(core.sets[s], app->sets[s])));
         QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
@@ -602,7 +602,6 @@ private slots:
         QVERIFY(WriteSettingsFile(path, sets).ok());
 
         CSonalisApp app;
-        ApplyOutputStartupDefaults(app);
         CMainFrame frame(app, ProgramPages());
         QVERIFY(frame.view()->OpenSettingsFile(QString::fromStdString(path)));
         const TargetBlock expected = BuildTargetBlock(app.current(), app.generator());
@@ -613,7 +612,6 @@ private slots:
 
     void theOutputTabOfThePlotShowsThePagesChannel() {
         CSonalisApp app;
-        ApplyOutputStartupDefaults(app);
         CMainFrame frame(app, ProgramPages());
         auto* page = qobject_cast<COutputEQ*>(frame.view()->page(2));
         QVERIFY(page != nullptr);
@@ -635,7 +633,6 @@ private slots:
 
     void layoutFitsTheMainWindowWithoutOverlapsOrClippedTexts() {
         CSonalisApp app;
-        ApplyOutputStartupDefaults(app);
         CMainFrame frame(app, ProgramPages());
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));

@@ -2,12 +2,12 @@
 // typing and leaving an edit, picking group letters, showing sets, and the
 // whole program around it. Every check looks at what the page left in the model.
 #include "PageDriver.h"
+#include "StartupModel.h"
 
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
 #include "app/SettingsFile.h"
 #include "app/SonalisApp.h"
-#include "app/Startup.h"
 #include "controls/BitmapSlider.h"
 #include "pages/output/OutputGroup.h"
 #include "pages/table/ProgramPages.h"
@@ -105,7 +105,7 @@ private slots:
     void init() {
         app = std::make_unique<CSonalisApp>();
         // As the program does before its window exists.
-        ApplyOutputStartupDefaults(*app);
+        LoadStartupModel(*app);
         // As though every page had shown the set: the whole block mirrors it, so a
         // difference after an operation is one this page made.
         app->targetBlock = BuildTargetBlock(app->current(), app->generator());
@@ -411,7 +411,6 @@ private slots:
     // BuildTargetBlock of the current set has them, and showing changed none of the set's values.
     void programKeepsTheGroupWordsThroughStartupFilesAndSetSwitches() {
         CSonalisApp shellApp;
-        ApplyOutputStartupDefaults(shellApp);
         CMainFrame frame(shellApp, ProgramPages());
         QVERIFY(qobject_cast<COutputGroup*>(frame.view()->page(3)) != nullptr);
         const auto expected = [&] { return BuildTargetBlock(shellApp.current(), shellApp.generator()); };
@@ -450,7 +449,6 @@ private slots:
     // frame, no two overlap, no text is cut off, and each letter sits under its column.
     void layoutFitsTheMainWindowWithoutOverlapsOrClippedTexts() {
         CSonalisApp shellApp;
-        ApplyOutputStartupDefaults(shellApp);
         CMainFrame frame(shellApp, ProgramPages());
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));

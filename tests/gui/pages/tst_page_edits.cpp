@@ -5,7 +5,6 @@
 // base; this test finds their rows by itself.
 #include "PageDriver.h"
 
-#include "app/Startup.h"
 #include "pages/table/ProgramPages.h"
 #include "ui/BindingPage.h"
 #include "ui/MainFrame.h"
@@ -33,7 +32,6 @@ constexpr Typed kTyped[] = {
 TEST(PageEdits, ReturnCommitsLikeLeavingAndTheEditShowsWhatIsStored) {
     ScriptedPrompt prompt; // no box waits for a click
     sonalis::CSonalisApp app;
-    sonalis::ApplyOutputStartupDefaults(app);
     CMainFrame frame(app, ProgramPages());
     frame.show();
     QApplication::setActiveWindow(&frame);

@@ -7,7 +7,6 @@
 #include "app/Encoding.h"
 #include "app/SettingsFile.h"
 #include "app/SonalisApp.h"
-#include "app/Startup.h"
 #include "controls/BitmapSlider.h"
 #include "controls/SkinButton.h"
 #include "pages/output/AudioRouter.h"
@@ -20,6 +19,7 @@
 
 #include "BlockDiff.h"
 #include "PageDriver.h"
+#include "StartupModel.h"
 #include "PageLayout.h"
 #include "QtTestCase.h"
 
@@ -133,7 +133,7 @@ private:
         driver.reset();
         app = std::make_unique<CSonalisApp>();
         if (coreDefaultsFirst)
-            ApplyOutputStartupDefaults(*app); // as the program does before the window
+            LoadStartupModel(*app);
         labels = LabelRecorder{};
         services.routingLabels = recorder;
         page = new CAudioRouter(*app, services);
@@ -179,9 +179,8 @@ private slots:
                      qPrintable(QStringLiteral("slot %1: ").arg(s) +
                                 SetDifferences(RouterFields(startup[s]), RouterFields(app->sets[s]))));
             if (coreDefaultsFirst) {
-                // Everything but the input page's fields (that page is not built here).
+                // The whole set: the pages not built here hold their start-up values already.
                 ParameterSet expected = startup[s];
-                CopyInputSection(app->sets[s], expected);
                 QCOMPARE(SetDifferences(expected, app->sets[s]), QString());
             }
         }
@@ -574,7 +573,6 @@ private slots:
     void theProgramKeepsBlockAndSetsThroughStartupFilesAndSetSwitches() {
         driver.reset();
         app = std::make_unique<CSonalisApp>();
-        ApplyOutputStartupDefaults(*app);
         CMainFrame frame(*app, ProgramPages());
         PageDriver whole(*app, frame.view()->page(1));
         QVERIFY(qobject_cast<CAudioRouter*>(frame.view()->page(1)) != nullptr);
@@ -608,7 +606,6 @@ private slots:
 
     void layoutFitsTheMainWindowWithoutOverlapsOrClippedTexts() {
         CSonalisApp shellApp;
-        ApplyOutputStartupDefaults(shellApp);
         CMainFrame frame(shellApp, ProgramPages());
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));

@@ -6,7 +6,6 @@
 #include "ui/TabCtrl.h"
 #include "ui/TabDialog.h"
 
-#include "app/Startup.h"
 #include "pages/table/ProgramPages.h"
 #include "ui/Prompt.h"
 
@@ -91,7 +90,6 @@ void ExpectReadingOrder(QWidget* page, const std::string& name) {
 class TabOrder : public ::testing::Test {
 protected:
     void SetUp() override {
-        sonalis::ApplyOutputStartupDefaults(app);
         frame = std::make_unique<CMainFrame>(app, ProgramPages());
         frame->show();
         QApplication::setActiveWindow(frame.get());

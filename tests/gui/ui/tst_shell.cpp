@@ -4,7 +4,6 @@
 #include "app/Defaults.h"
 #include "app/SettingsFile.h"
 #include "app/SonalisApp.h"
-#include "app/Startup.h"
 #include "controls/ReadOnlyEdit.h"
 #include "controls/SkinButton.h"
 #include "ui/MainFrame.h"
@@ -939,7 +938,6 @@ TEST_F(ShellTest, OpeningAFileOrSwitchingSetsPutsTheWholeSetIntoTheBlock) {
         {"limiter", [](ParameterSet& s) { s.limiters[6] = {20, 100, -30, -50, -60, 1, {}}; }},
     };
     gPages = ProgramPages();
-    sonalis::ApplyOutputStartupDefaults(app);
     Start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1005,3 +1003,22 @@ TEST(Program, VersionAndHelpNeedNoDisplay) {
 }
 
 } // namespace
+
+// The program's start-up, page by page, holds exactly the start-up sets that
+// `sonalis-cli new` writes, and the block is BuildTargetBlock of the current one.
+TEST_F(ShellTest, ThePagesStartUpWithTheStartupSets) {
+    gPages = ProgramPages();
+    Start();
+    const auto startup = sonalis::StartupSets(0);
+    for (int s = 0; s < sonalis::kSetCount; ++s) {
+        const auto* e = reinterpret_cast<const unsigned char*>(&startup[static_cast<std::size_t>(s)]);
+        const auto* a = reinterpret_cast<const unsigned char*>(&app.sets[s]);
+        std::string first;
+        for (std::size_t i = 0; i < sizeof(ParameterSet) && first.empty(); ++i)
+            if (e[i] != a[i])
+                first = "byte " + std::to_string(i) + ": " + std::to_string(e[i]) + " vs " + std::to_string(a[i]);
+        EXPECT_EQ(first, "") << "slot " << s;
+    }
+    sonalis::TargetBlock expected = sonalis::BuildTargetBlock(app.current(), app.generator());
+    EXPECT_EQ(block_diff::BlockDifferences(expected, app.targetBlock), "");
+}

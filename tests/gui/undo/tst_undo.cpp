@@ -6,7 +6,6 @@
 #include "app/BlockBuilder.h"
 #include "app/SettingsFile.h"
 #include "app/SonalisApp.h"
-#include "app/Startup.h"
 #include "comm/TargetOperations.h"
 #include "controls/SkinButton.h"
 #include "pages/input/InputEQ.h"
@@ -102,7 +101,6 @@ private slots:
         QSettings(QString::fromUtf8(kProfileOrganization), QString::fromUtf8(kProfileApplication)).clear();
         prompt = std::make_unique<ScriptedPrompt>();
         app = std::make_unique<sonalis::CSonalisApp>();
-        sonalis::ApplyOutputStartupDefaults(*app);
         frame = std::make_unique<CMainFrame>(*app, ProgramPages());
         frame->show();
         QApplication::setActiveWindow(frame.get());

@@ -1,0 +1,16 @@
+#pragma once
+// A model as the program holds it once every page has started: the start-up
+// sets (what `sonalis-cli new` writes) and the block packed from the current
+// one. Tests that host a single page start from it, so the other pages' parts
+// of set and block are what the program would have there.
+#include "app/Defaults.h"
+#include "app/SonalisApp.h"
+
+#include <cstring>
+
+inline void LoadStartupModel(sonalis::CSonalisApp& app) {
+    const auto startup = sonalis::StartupSets(static_cast<int>(app.currentSet));
+    std::memcpy(app.sets, startup.data(), sizeof app.sets);
+    app.RebuildBlockFromSet();
+    app.blockChanged = 0;
+}
