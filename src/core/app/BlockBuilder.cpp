@@ -92,29 +92,24 @@ void UnpackInputGains(const TargetBlock& block, ParameterSet& set) {
     set.gainDetectionLevel = block.gainDetectionLevel;
 }
 
+// The compressor fields that set and block share by name: one list for both directions.
+template <typename To, typename From> void CopyCompressorFields(To& to, const From& from) {
+    to.pone = from.pone;
+    to.compressorGain = from.compressorGain;
+    to.compressorLowerLimit = from.compressorLowerLimit;
+    to.expanderFactor = from.expanderFactor;
+    to.expanderUpperLimit = from.expanderUpperLimit;
+    to.attackTime = from.attackTime;
+    to.releaseTime = from.releaseTime;
+    to.compressorEnabled = from.compressorEnabled;
+}
+
 void PackCompressorFields(const Compressor& c, TargetBlock& block) {
-    for (CompressorBlock& out : block.compressor) {
-        out.pone = c.pone;
-        out.compressorGain = c.compressorGain;
-        out.compressorLowerLimit = c.compressorLowerLimit;
-        out.expanderFactor = c.expanderFactor;
-        out.expanderUpperLimit = c.expanderUpperLimit;
-        out.attackTime = c.attackTime;
-        out.releaseTime = c.releaseTime;
-        out.compressorEnabled = c.compressorEnabled;
-    }
+    for (CompressorBlock& out : block.compressor) CopyCompressorFields(out, c);
 }
 
 void UnpackCompressor(const TargetBlock& block, Compressor& c) {
-    const CompressorBlock& in = block.compressor[0];
-    c.pone = in.pone;
-    c.compressorGain = in.compressorGain;
-    c.compressorLowerLimit = in.compressorLowerLimit;
-    c.expanderFactor = in.expanderFactor;
-    c.expanderUpperLimit = in.expanderUpperLimit;
-    c.attackTime = in.attackTime;
-    c.releaseTime = in.releaseTime;
-    c.compressorEnabled = in.compressorEnabled;
+    CopyCompressorFields(c, block.compressor[0]);
     c.compressorCrossover = block.compressorCrossover[0];
 }
 

@@ -16,6 +16,7 @@
 #include "ui/SonalisView.h"
 
 #include "PageLayout.h"
+#include "PageDriver.h"
 #include "QtTestCase.h"
 
 #include <QApplication>
@@ -128,54 +129,28 @@ class InputPageTest : public QObject {
 
 private:
     std::unique_ptr<CSonalisApp> app;
-    std::unique_ptr<QWidget> window;
+    std::unique_ptr<PageDriver> driver;
     CInputEQ* page = nullptr;
-    QLineEdit* focusSink = nullptr;
     CurveRecorder curves;
 
     CBitmapSlider* slider(int id) const { return page->control<CBitmapSlider>(id); }
     QLineEdit* edit(int id) const { return page->control<QLineEdit>(id); }
     CxSkinButton* button(int id) const { return page->control<CxSkinButton>(id); }
+    QWidget* window() const { return driver->window(); }
 
-    void deliver() { QCoreApplication::sendPostedEvents(page); }
-
-    QPoint thumbCentre(CBitmapSlider* s) const { return {s->width() / 2, s->PositionToPixel(s->GetPos())}; }
+    // The user's actions, through the shared page driver.
+    void deliver() { driver->deliver(); }
     void mouse(CBitmapSlider* s, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
-        QMouseEvent event(type, QPointF(at), QPointF(s->mapTo(s->window(), at)), QPointF(s->mapToGlobal(at)),
-                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
-        QApplication::sendEvent(s, &event);
+        driver->mouse(s, type, at, held);
     }
-    // Grabs the thumb and drags its centre to pixel `y`; the button stays down.
-    void dragTo(CBitmapSlider* s, int y) {
-        mouse(s, QEvent::MouseButtonPress, thumbCentre(s), Qt::LeftButton);
-        mouse(s, QEvent::MouseMove, {s->width() / 2, y}, Qt::LeftButton);
-        deliver();
-    }
-    void releaseAt(CBitmapSlider* s, int y) {
-        mouse(s, QEvent::MouseButtonRelease, {s->width() / 2, y}, Qt::NoButton);
-        deliver();
-    }
-    void key(CBitmapSlider* s, Qt::Key k) {
-        QTest::keyClick(s, k);
-        deliver();
-    }
-    // Types into an edit as a user does: focus it, replace its text key by key.
+    void dragTo(CBitmapSlider* s, int y) { driver->dragTo(s->GetControlId(), y); }
+    void releaseAt(CBitmapSlider* s, int y) { driver->releaseAt(s->GetControlId(), y); }
+    void key(CBitmapSlider* s, Qt::Key k) { driver->key(s->GetControlId(), k); }
     void type(int editId, const QString& text) {
-        QLineEdit* e = edit(editId);
-        e->setFocus(Qt::MouseFocusReason);
-        QVERIFY(e->hasFocus());
-        e->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(e, Qt::Key_Backspace);
-        else
-            QTest::keyClicks(e, text);
+        driver->type(editId, text);
+        QVERIFY(edit(editId)->hasFocus());
     }
-    // Moves the focus out of the page's edits.
-    void leave() {
-        focusSink->setFocus(Qt::TabFocusReason);
-        QVERIFY(focusSink->hasFocus());
-        deliver();
-    }
+    void leave() { driver->leave(); }
     void typeAndLeave(int editId, const QString& text) {
         type(editId, text);
         leave();
@@ -190,23 +165,13 @@ private slots:
         app = std::make_unique<CSonalisApp>();
         app->SetCurveSink(&curves);
         curves = CurveRecorder{};
-        window = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(window.get());
-        page = new CInputEQ(*app, window.get());
-        page->setMinimumSize(page->size());
-        layout->addWidget(page);
-        focusSink = new QLineEdit(window.get());
-        layout->addWidget(focusSink);
-        page->OnInitDialog();
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        page = new CInputEQ(*app);
+        driver = std::make_unique<PageDriver>(*app, page);
         // No edit of the page holds the focus to begin with: leaving one writes it through.
-        focusSink->setFocus(Qt::OtherFocusReason);
-        deliver();
+        QVERIFY(driver->host(page));
     }
     void cleanup() {
-        window.reset();
+        driver.reset();
         app.reset();
     }
 
@@ -714,7 +679,7 @@ private slots:
         type(kBassEdit, QStringLiteral("3"));
         QTest::keyClick(edit(kBassEdit), Qt::Key_Return);
         QVERIFY(page->isVisible());
-        QCOMPARE(page->parentWidget(), window.get());
+        QCOMPARE(page->parentWidget(), window());
         QVERIFY(edit(kBassEdit)->hasFocus());
     }
 
@@ -729,7 +694,7 @@ private slots:
                 other.targetBlock.input[0].eqBypass = 0;
             }
         });
-        auto* second = new CInputEQ(other, window.get());
+        auto* second = new CInputEQ(other, window());
         second->OnInitDialog();
         stop = true;
         writer.join();
