@@ -11,9 +11,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QLineEdit>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 using sonalis::CSonalisApp;
@@ -428,14 +430,25 @@ void COutputEQ::OnInitDialog() {
         if (auto* button = control<CxSkinButton>(buttonId))
             button->SetSkin(BitmapId::ButtonNormal, BitmapId::ButtonPressed, BitmapId::ButtonPressed,
                             BitmapId::ButtonMask);
-    // Eight columns of read-outs side by side: a slightly smaller face keeps "20000" and "-18.0" whole.
+    // Eight columns of read-outs side by side: where a face is too wide for the widest value
+    // of a read-out, a smaller one keeps it whole (the program's own face fits as it is).
     for (const id::FilterColumn& column : id::kFilters)
-        for (int editId : {column.frequencyEdit, column.gainEdit, column.qualityEdit})
+        for (const auto& [editId, widest] : {std::pair{column.frequencyEdit, "20000"},
+                                             std::pair{column.gainEdit, "-18.0"}, std::pair{column.qualityEdit, "20.0"}})
             if (auto* e = control<QLineEdit>(editId)) {
-                QFont font = e->font();
-                font.setPointSizeF(font.pointSizeF() * 0.8);
-                e->setFont(font);
                 e->setTextMargins(0, 0, 0, 0);
+                QFont font = e->font();
+                const auto tooWide = [&, text = QString::fromLatin1(widest)] {
+                    return QFontMetrics(font).horizontalAdvance(text) >= e->width() - 4;
+                };
+                // A face may be sized in pixels or in points; the other size then reads -1.
+                while (tooWide() && (font.pixelSize() > 6 || font.pointSizeF() > 5.0)) {
+                    if (font.pixelSize() > 0)
+                        font.setPixelSize(font.pixelSize() - 1);
+                    else
+                        font.setPointSizeF(font.pointSizeF() - 0.5);
+                }
+                e->setFont(font);
             }
     for (const id::FilterColumn& column : id::kFilters)
         if (auto* combo = control<QComboBox>(column.type)) {
