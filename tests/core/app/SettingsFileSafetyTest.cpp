@@ -2,6 +2,8 @@
 // is read-only must never cost the old file; reading takes regular files only.
 // Each save case runs in a child process, so its limit, mount or identity
 // stays there.
+#include "FileBytes.h"
+
 #include "app/Defaults.h"
 #include "app/SettingsFile.h"
 
@@ -45,15 +47,8 @@ namespace {
 constexpr int kSkipExit = 77;
 constexpr uid_t kNobody = 65534;
 
-std::vector<std::uint8_t> Bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteBytes(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using file_bytes::Bytes;
+using file_bytes::WriteBytes;
 
 fs::path FreshDir(const std::string& name) {
     const fs::path dir = fs::temp_directory_path() / ("sonalis-safety-" + std::to_string(::getpid()) + "-" + name);

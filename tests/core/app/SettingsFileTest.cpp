@@ -1,3 +1,5 @@
+#include "FileBytes.h"
+
 #include "app/Defaults.h"
 #include "app/SettingsFile.h"
 
@@ -26,14 +28,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    std::vector<std::uint8_t> Bytes(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    void WriteBytes(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
-        std::ofstream out(p, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
+    static std::vector<std::uint8_t> Bytes(const fs::path& p) { return file_bytes::Bytes(p); }
+    static void WriteBytes(const fs::path& p, const std::vector<std::uint8_t>& b) { file_bytes::WriteBytes(p, b); }
 
     fs::path dir;
     ParameterSet sets[kSetCount];
