@@ -437,10 +437,11 @@ void COutputEQ::OnImportFilters() {
     }
     sonalis::FilterImportResult imported = sonalis::ImportFilterText(file.text);
     if (!imported.ok) {
-        // Read on past the eighth filter: when that reads, the number of filters was the only fault.
+        // Read on past the eighth filter: when that reads, the number of filters was the only fault;
+        // otherwise its error is the fault that stops the file either way.
         sonalis::FilterImportResult firstEight = sonalis::ImportFilterText(file.text, true);
         if (!firstEight.ok) {
-            Prompt().message(IPrompt::Stop, QString::fromUtf8(kNothingImported) + QString::fromStdString(imported.error));
+            Prompt().message(IPrompt::Stop, QString::fromUtf8(kNothingImported) + QString::fromStdString(firstEight.error));
             return;
         }
         if (Prompt().message(IPrompt::Icon::Question,
