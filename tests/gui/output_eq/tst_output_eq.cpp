@@ -101,18 +101,36 @@ ParameterSet EditedSet(int slot) {
     return set;
 }
 
-} // namespace
-
-class OutputEQPageTest : public QObject {
-    Q_OBJECT
-
-private:
+// The page alone in a window, on the start-up model, its curves recorded.
+struct HostedPage {
     std::unique_ptr<CSonalisApp> app;
     std::unique_ptr<PageDriver> driver;
     COutputEQ* page = nullptr;
     CurveRecorder curves;
 
     CxSkinButton* button(int controlId) const { return page->control<CxSkinButton>(controlId); }
+    void startPage() {
+        app = std::make_unique<CSonalisApp>();
+        LoadStartupModel(*app);
+        curves = CurveRecorder{};
+        app->SetCurveSink(&curves);
+        page = new COutputEQ(*app);
+        driver = std::make_unique<PageDriver>(*app, page);
+        driver->host(page);
+        app->blockChanged = 0;
+    }
+    void stopPage() {
+        driver.reset();
+        app.reset();
+    }
+};
+
+} // namespace
+
+class OutputEQPageTest : public QObject, HostedPage {
+    Q_OBJECT
+
+private:
     QString text(int editId) const { return driver->text(editId); }
     int pos(int sliderId) const { return driver->slider(sliderId)->GetPos(); }
     const OutputChannel& record(int r) const { return app->current().outputs[r]; }
@@ -129,20 +147,8 @@ private:
     void checkChannel(int label) { driver->click(id::kRows[EntryOfLabel(label)].check); }
 
 private slots:
-    void init() {
-        app = std::make_unique<CSonalisApp>();
-        LoadStartupModel(*app);
-        curves = CurveRecorder{};
-        app->SetCurveSink(&curves);
-        page = new COutputEQ(*app);
-        driver = std::make_unique<PageDriver>(*app, page);
-        driver->host(page);
-        app->blockChanged = 0;
-    }
-    void cleanup() {
-        driver.reset();
-        app.reset();
-    }
+    void init() { startPage(); }
+    void cleanup() { stopPage(); }
 
     // ---- start-up --------------------------------------------------------------------
 
@@ -754,15 +760,11 @@ double LargestDifference(const ResponseCurve& a, const ResponseCurve& b) {
 
 // "Import Filters..." and "Export Filters...": filter files of measurement programs
 // through the page's file dialogs, into and out of the selected channels.
-class OutputEQFilterFileTest : public QObject {
+class OutputEQFilterFileTest : public QObject, HostedPage {
     Q_OBJECT
 
 private:
-    std::unique_ptr<CSonalisApp> app;
-    std::unique_ptr<PageDriver> driver;
     std::unique_ptr<QTemporaryDir> dir;
-    COutputEQ* page = nullptr;
-    CurveRecorder curves;
 
     QString file(const char* name, const std::string& text) const {
         const QString path = dir->filePath(QString::fromLatin1(name));
@@ -777,7 +779,6 @@ private:
         driver->click(id::ImportFilters);
     }
     void pickChannel(int label) { driver->click(id::kRows[EntryOfLabel(label)].radio); }
-    CxSkinButton* button(int controlId) const { return page->control<CxSkinButton>(controlId); }
     // The set as it would be with `filters` in the channels with these labels, and nothing else changed.
     ParameterSet withFilters(const ParameterSet& before, std::initializer_list<int> labels,
                              const FilterParams (&filters)[kFiltersPerOutput]) const {
@@ -801,20 +802,12 @@ private:
 
 private slots:
     void init() {
-        app = std::make_unique<CSonalisApp>();
-        LoadStartupModel(*app);
-        curves = CurveRecorder{};
-        app->SetCurveSink(&curves);
-        page = new COutputEQ(*app);
-        driver = std::make_unique<PageDriver>(*app, page);
-        driver->host(page);
-        app->blockChanged = 0;
+        startPage();
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
     }
     void cleanup() {
-        driver.reset();
-        app.reset();
+        stopPage();
         dir.reset();
     }
 
