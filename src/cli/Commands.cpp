@@ -16,8 +16,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -279,29 +277,17 @@ int CmdCurve(const Args& a, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
-// Filter files are a few hundred bytes; anything past this is not one.
-constexpr std::uintmax_t kFilterTextMaxBytes = 1u << 20;
-
 std::optional<std::string> ReadFilterFile(const std::string& path, std::ostream& err) {
-    std::error_code ec;
-    // Only a regular file: a FIFO or a device would block or never end.
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        err << "sonalis-cli: " << path << ": cannot open the filter file\n";
+    FilterTextFile file = ReadFilterTextFile(path);
+    const char* problem = file.status == FilterTextFile::OpenFailed ? "cannot open the filter file"
+                          : file.status == FilterTextFile::TooLarge ? "too large for a filter file"
+                          : file.status == FilterTextFile::ReadFailed ? "cannot read the filter file"
+                                                                      : nullptr;
+    if (problem != nullptr) {
+        err << "sonalis-cli: " << path << ": " << problem << "\n";
         return std::nullopt;
     }
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > kFilterTextMaxBytes) {
-        err << "sonalis-cli: " << path << ": " << (ec ? "cannot read the filter file" : "too large for a filter file")
-            << "\n";
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    if (!in || !in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
-        err << "sonalis-cli: " << path << ": cannot read the filter file\n";
-        return std::nullopt;
-    }
-    return text;
+    return std::move(file.text);
 }
 
 // filters import / export: one output channel's eight parametric filters as text.

@@ -1,6 +1,7 @@
 #include "app/FilterText.h"
 
 #include "app/Defaults.h"
+#include "app/SettingsFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -425,6 +426,29 @@ std::string ExportFilterText(const FilterParams (&filters)[kFiltersPerOutput], s
 void ApplyOutputFilters(ParameterSet& set, std::uint8_t recordMask, const FilterParams (&filters)[kFiltersPerOutput]) {
     for (int r = 0; r < kOutputCount; ++r)
         if (recordMask & (1u << r)) std::memcpy(set.outputs[r].filters, filters, sizeof set.outputs[r].filters);
+}
+
+FilterTextFile ReadFilterTextFile(const std::string& path) {
+    FilterTextFile result;
+    // One byte past the limit tells a file that is too large from one that just fits.
+    const RegularFileRead file = ReadRegularFile(path, kFilterTextMaxBytes + 1);
+    switch (file.status) {
+    case RegularFileRead::Ok:
+        break;
+    case RegularFileRead::ReadFailed:
+        result.status = FilterTextFile::ReadFailed;
+        return result;
+    case RegularFileRead::OpenFailed:
+    case RegularFileRead::NotRegular:
+        result.status = FilterTextFile::OpenFailed;
+        return result;
+    }
+    if (file.bytes.size() > kFilterTextMaxBytes) {
+        result.status = FilterTextFile::TooLarge;
+        return result;
+    }
+    result.text.assign(file.bytes.begin(), file.bytes.end());
+    return result;
 }
 
 } // namespace sonalis

@@ -48,6 +48,17 @@ FilterImportResult ImportFilterText(std::string_view text, bool keepFirstEight =
 // outside 0..2 (a damaged settings file) is written as "None".
 std::string ExportFilterText(const FilterParams (&filters)[kFiltersPerOutput], std::string_view lineEnd = "\r\n");
 
+// Filter files are a few hundred bytes; anything past this is not one.
+inline constexpr std::size_t kFilterTextMaxBytes = std::size_t{1} << 20;
+
+// A filter file read whole: a regular file only (a FIFO or a device would block
+// or never end), at most kFilterTextMaxBytes.
+struct FilterTextFile {
+    enum Status { Ok, OpenFailed, TooLarge, ReadFailed } status = Ok;
+    std::string text;
+};
+FilterTextFile ReadFilterTextFile(const std::string& path);
+
 // Copies the eight filters into every record r of `set` with bit (1 << r) set
 // in `recordMask`; nothing else of the set changes.
 void ApplyOutputFilters(ParameterSet& set, std::uint8_t recordMask, const FilterParams (&filters)[kFiltersPerOutput]);

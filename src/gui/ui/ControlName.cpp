@@ -14,7 +14,11 @@ QString Cleaned(QString text) {
     text.remove(units);
     text.remove(QLatin1Char('&'));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text.simplified();
+    text = text.simplified();
+    // "Import Filters..." names the step "Import Filters": the dots only say a dialog follows.
+    if (text.endsWith(QStringLiteral("...")))
+        text.chop(3);
+    return text;
 }
 
 bool Overlap(int a0, int a1, int b0, int b1) {

@@ -4,8 +4,14 @@
 
 #include "app/FilterText.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <complex>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 using namespace sonalis;
@@ -310,4 +316,34 @@ TEST_F(ModelTest, ImportWithNoChannelSelectedChangesNothing) {
     EXPECT_EQ(std::memcmp(&app->current(), &before, sizeof before), 0);
     EXPECT_TRUE(SameBytes(app->targetBlock, block));
     EXPECT_EQ(app->blockChanged, 0);
+}
+
+// A filter file is read whole when it is a regular file of at most 1 MiB; a FIFO
+// is refused at once instead of waiting for a writer.
+TEST(FilterText, FilterFilesAreReadOnlyAsRegularFilesOfAtMostOneMebibyte) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("sonalis-filter-file-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto write = [&](const char* name, std::size_t size) {
+        std::string text(kIssueExample);
+        text.resize(size, ' ');
+        std::ofstream((dir / name).string(), std::ios::binary) << text;
+        return (dir / name).string();
+    };
+    const std::string fits = write("fits.txt", kFilterTextMaxBytes);
+    const FilterTextFile read = ReadFilterTextFile(fits);
+    EXPECT_EQ(read.status, FilterTextFile::Ok);
+    EXPECT_EQ(read.text.size(), kFilterTextMaxBytes);
+    EXPECT_EQ(read.text.substr(0, std::strlen(kIssueExample)), kIssueExample);
+    EXPECT_TRUE(ImportFilterText(read.text).ok);
+
+    EXPECT_EQ(ReadFilterTextFile(write("large.txt", kFilterTextMaxBytes + 1)).status, FilterTextFile::TooLarge);
+    EXPECT_EQ(ReadFilterTextFile((dir / "missing.txt").string()).status, FilterTextFile::OpenFailed);
+    EXPECT_EQ(ReadFilterTextFile(dir.string()).status, FilterTextFile::OpenFailed);
+    const std::string fifo = (dir / "fifo.txt").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const FilterTextFile fromFifo = ReadFilterTextFile(fifo);
+    EXPECT_EQ(fromFifo.status, FilterTextFile::OpenFailed);
+    EXPECT_TRUE(fromFifo.text.empty());
+    std::filesystem::remove_all(dir);
 }

@@ -3,8 +3,11 @@
 // the confirmations. Every check looks at what the page left in the model.
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
+#include "app/FilterText.h"
 #include "app/SettingsFile.h"
 #include "app/SonalisApp.h"
+#include "dsp/ResponseCurve.h"
+#include "controls/InputBinding.h"
 #include "controls/SkinButton.h"
 #include "pages/output/OutputEQ.h"
 #include "pages/table/ProgramPages.h"
@@ -18,15 +21,20 @@
 #include "StartupModel.h"
 #include "QtTestCase.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace sonalis;
 namespace id = OutputEQId;
@@ -93,18 +101,36 @@ ParameterSet EditedSet(int slot) {
     return set;
 }
 
-} // namespace
-
-class OutputEQPageTest : public QObject {
-    Q_OBJECT
-
-private:
+// The page alone in a window, on the start-up model, its curves recorded.
+struct HostedPage {
     std::unique_ptr<CSonalisApp> app;
     std::unique_ptr<PageDriver> driver;
     COutputEQ* page = nullptr;
     CurveRecorder curves;
 
     CxSkinButton* button(int controlId) const { return page->control<CxSkinButton>(controlId); }
+    void startPage() {
+        app = std::make_unique<CSonalisApp>();
+        LoadStartupModel(*app);
+        curves = CurveRecorder{};
+        app->SetCurveSink(&curves);
+        page = new COutputEQ(*app);
+        driver = std::make_unique<PageDriver>(*app, page);
+        driver->host(page);
+        app->blockChanged = 0;
+    }
+    void stopPage() {
+        driver.reset();
+        app.reset();
+    }
+};
+
+} // namespace
+
+class OutputEQPageTest : public QObject, HostedPage {
+    Q_OBJECT
+
+private:
     QString text(int editId) const { return driver->text(editId); }
     int pos(int sliderId) const { return driver->slider(sliderId)->GetPos(); }
     const OutputChannel& record(int r) const { return app->current().outputs[r]; }
@@ -121,20 +147,8 @@ private:
     void checkChannel(int label) { driver->click(id::kRows[EntryOfLabel(label)].check); }
 
 private slots:
-    void init() {
-        app = std::make_unique<CSonalisApp>();
-        LoadStartupModel(*app);
-        curves = CurveRecorder{};
-        app->SetCurveSink(&curves);
-        page = new COutputEQ(*app);
-        driver = std::make_unique<PageDriver>(*app, page);
-        driver->host(page);
-        app->blockChanged = 0;
-    }
-    void cleanup() {
-        driver.reset();
-        app.reset();
-    }
+    void init() { startPage(); }
+    void cleanup() { stopPage(); }
 
     // ---- start-up --------------------------------------------------------------------
 
@@ -702,7 +716,400 @@ private slots:
     }
 };
 
+namespace {
+
+// A filter file as a measurement program writes it, with a switched-off filter and a "None" line.
+constexpr const char* kMeasured = "Filter Settings file\r\n"
+                                  "\r\n"
+                                  "Equaliser: Generic\r\n"
+                                  "Filter  1: ON  PK       Fc   63.0 Hz  Gain  -3.5 dB  Q  4.00\r\n"
+                                  "Filter  2: ON  LS       Fc  120 Hz  Gain   2.0 dB  Q  0.71\r\n"
+                                  "Filter  3: OFF PK       Fc 1000 Hz  Gain   1.0 dB  Q  2.00\r\n"
+                                  "Filter  4: ON  HSC      Fc 8000 Hz  Gain  -2.0 dB  Q  0.71\r\n"
+                                  "Filter  5: ON  None\r\n"
+                                  "Filter: ON PK Fc 2500 Hz Gain -1.5 dB Q 3.2\r\n";
+
+// `count` peaking filters, filter n at n * 100 Hz with n dB.
+std::string PeakLines(int count) {
+    std::string text = "Equaliser: Generic\n";
+    for (int n = 1; n <= count; ++n)
+        text += "Filter " + std::to_string(n) + ": ON PK Fc " + std::to_string(n * 100) + " Hz Gain " +
+                std::to_string(n) + " dB Q 1.0\n";
+    return text;
+}
+
+// The curve the plot should show for a record: the designed words of the set's own block.
+ResponseCurve RecordCurve(const ParameterSet& set, sonalis::CSonalisApp& app, int record) {
+    const TargetBlock block = BuildTargetBlock(set, app.generator());
+    std::vector<BiquadCoefficients> sections(kFiltersPerOutput + 2);
+    sections.resize(ActiveOutputSections(set.outputs[record], block.outputs[record].filterCoefficients,
+                                         block.outputs[record].crossoverCoefficients, sections.data()));
+    ResponseCurve curve;
+    ComputeResponse(sections, curve);
+    return curve;
+}
+
+double LargestDifference(const ResponseCurve& a, const ResponseCurve& b) {
+    double largest = 0;
+    for (std::size_t k = 0; k < kCurvePoints; ++k)
+        largest = std::max(largest, std::abs(a.gainDb[k] - b.gainDb[k]));
+    return largest;
+}
+
+} // namespace
+
+// "Import Filters..." and "Export Filters...": filter files of measurement programs
+// through the page's file dialogs, into and out of the selected channels.
+class OutputEQFilterFileTest : public QObject, HostedPage {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+
+    QString file(const char* name, const std::string& text) const {
+        const QString path = dir->filePath(QString::fromLatin1(name));
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(text.data(), static_cast<qint64>(text.size()));
+        return path;
+    }
+    // Clicks "Import Filters..." with the file chooser answered by `path`, then the scripted answers.
+    void import(ScriptedPrompt& prompt, const QString& path) {
+        prompt.path(path);
+        driver->click(id::ImportFilters);
+    }
+    void pickChannel(int label) { driver->click(id::kRows[EntryOfLabel(label)].radio); }
+    // The set as it would be with `filters` in the channels with these labels, and nothing else changed.
+    ParameterSet withFilters(const ParameterSet& before, std::initializer_list<int> labels,
+                             const FilterParams (&filters)[kFiltersPerOutput]) const {
+        ParameterSet expected = before;
+        std::uint8_t mask = 0;
+        for (int label : labels)
+            mask = static_cast<std::uint8_t>(mask | (1u << channelToRecord[label - 1]));
+        ApplyOutputFilters(expected, mask, filters);
+        return expected;
+    }
+    // The set before an operation, with the block's mark cleared (picking channels marks it).
+    ParameterSet settled() {
+        app->blockChanged = 0;
+        return app->current();
+    }
+    void expectUnchanged(const ParameterSet& before) {
+        QVERIFY2(SameSet(before, app->current()), qPrintable(SetDifference(before, app->current())));
+        QVERIFY2(driver->blockDifferences().isEmpty(), qPrintable(driver->blockDifferences()));
+        QCOMPARE(int{app->blockChanged.load()}, 0);
+    }
+
+private slots:
+    void init() {
+        startPage();
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+    }
+    void cleanup() {
+        stopPage();
+        dir.reset();
+    }
+
+    // The two buttons have ids of their own: none of the template's other controls uses them.
+    void theButtonsIdsAreTheirOwn() {
+        for (int buttonId : {id::ImportFilters, id::ExportFilters}) {
+            const auto& controls = OutputEQLayout().controls;
+            QCOMPARE(std::count_if(controls.begin(), controls.end(), [&](const ControlSpec& c) { return c.id == buttonId; }),
+                     std::ptrdiff_t{1});
+        }
+        QCOMPARE(button(id::ImportFilters)->text(), QStringLiteral("Import Filters..."));
+        QCOMPARE(button(id::ExportFilters)->text(), QStringLiteral("Export Filters..."));
+    }
+
+    void importIntoOneChannelShowsStoresAndDrawsIt() {
+        pickChannel(3);
+        const int record = channelToRecord[2];
+        const ParameterSet before = settled();
+        const FilterImportResult expected = ImportFilterText(kMeasured);
+        QVERIFY(expected.ok);
+        const int drawn = curves.outputCalls;
+        ScriptedPrompt prompt;
+        import(prompt, file("measured.txt", kMeasured));
+
+        QCOMPARE(prompt.requests().front().kind, ScriptedPrompt::Kind::OpenFile);
+        QCOMPARE(prompt.requests().front().dialog.filter, QStringLiteral("Filter text files (*.txt)|*.txt|All files (*.*)|*.*||"));
+        QVERIFY(prompt.messages().empty()); // no warnings: the file is within every range
+        const ParameterSet after = withFilters(before, {3}, expected.filters);
+        QVERIFY2(SameSet(after, app->current()), qPrintable(SetDifference(after, app->current())));
+        const FilterParams& first = app->current().outputs[record].filters[0];
+        QCOMPARE(first.kind, std::uint8_t{kPeak});
+        QCOMPARE(first.frequency, std::uint16_t{63});
+        QCOMPARE(first.gain, -3.5f);
+        QCOMPARE(first.quality, 4.0f);
+        QCOMPARE(app->current().outputs[record].filters[4].frequency, std::uint16_t{2500}); // "None" skipped
+        QVERIFY2(driver->blockDifferences().isEmpty(), qPrintable(driver->blockDifferences()));
+        QCOMPARE(int{app->blockChanged.load()}, 1);
+
+        // The page shows the new filters.
+        QCOMPARE(driver->text(id::kFilters[0].frequencyEdit), QStringLiteral("63"));
+        QCOMPARE(driver->text(id::kFilters[0].gainEdit), QStringLiteral("-3.5"));
+        QCOMPARE(driver->text(id::kFilters[0].qualityEdit), QStringLiteral("4.0"));
+        QVERIFY(driver->get<QAbstractButton>(id::kFilters[0].enabled)->isChecked());
+        QCOMPARE(driver->get<QComboBox>(id::kFilters[1].type)->currentText(), QStringLiteral("Low Shelf"));
+        QCOMPARE(driver->get<QComboBox>(id::kFilters[3].type)->currentText(), QStringLiteral("High Shelf"));
+        // The curve at once, as the designed words give it.
+        QVERIFY(curves.outputCalls > drawn);
+        QCOMPARE(app->lastRecord, record);
+        QVERIFY(LargestDifference(curves.last, RecordCurve(app->current(), *app, record)) < 1e-6);
+        QVERIFY(std::abs(curves.peak()) > 1.0);
+    }
+
+    // An "OFF" line is a switched-off filter that keeps its gain: shown, and kept through switching channels.
+    void aSwitchedOffImportedFilterKeepsItsGain() {
+        pickChannel(3);
+        const int record = channelToRecord[2];
+        ScriptedPrompt prompt;
+        import(prompt, file("measured.txt", kMeasured));
+        const FilterParams& off = app->current().outputs[record].filters[2];
+        QCOMPARE(off.bypass, std::uint8_t{1});
+        QCOMPARE(off.gain, 1.0f);
+        QCOMPARE(off.frequency, std::uint16_t{1000});
+        QVERIFY(!driver->get<QAbstractButton>(id::kFilters[2].enabled)->isChecked());
+        QCOMPARE(driver->text(id::kFilters[2].gainEdit), QStringLiteral("1.0"));
+        pickChannel(1);
+        pickChannel(3);
+        QCOMPARE(app->current().outputs[record].filters[2].gain, 1.0f);
+        QCOMPARE(driver->text(id::kFilters[2].gainEdit), QStringLiteral("1.0"));
+        QVERIFY(!driver->get<QAbstractButton>(id::kFilters[2].enabled)->isChecked());
+        QVERIFY(driver->blockDifferences().isEmpty());
+    }
+
+    void importIntoTheCheckedChannelsInMultiChannelMode() {
+        {
+            ScriptedPrompt prompt;
+            prompt.answer(IPrompt::Answer::Ok);
+            driver->click(id::AssignMultiple);
+        }
+        driver->click(id::kRows[EntryOfLabel(2)].check);
+        driver->click(id::kRows[EntryOfLabel(5)].check);
+        const ParameterSet before = settled();
+        const std::string text = PeakLines(8);
+        ScriptedPrompt prompt;
+        import(prompt, file("eight.txt", text));
+        const FilterImportResult expected = ImportFilterText(text);
+        const ParameterSet after = withFilters(before, {2, 5}, expected.filters);
+        QVERIFY2(SameSet(after, app->current()), qPrintable(SetDifference(after, app->current())));
+        QVERIFY(!SameSet(before, after));
+        QVERIFY2(driver->blockDifferences().isEmpty(), qPrintable(driver->blockDifferences()));
+        QCOMPARE(driver->text(id::kFilters[7].gainEdit), QStringLiteral("8.0"));
+        QCOMPARE(driver->text(id::kFilters[7].frequencyEdit), QStringLiteral("800"));
+    }
+
+    void withNoChannelCheckedNoFileIsAskedFor() {
+        {
+            ScriptedPrompt prompt;
+            prompt.answer(IPrompt::Answer::Ok);
+            driver->click(id::AssignMultiple);
+        }
+        const ParameterSet before = settled();
+        ScriptedPrompt prompt;
+        import(prompt, file("eight.txt", PeakLines(8)));
+        QCOMPARE(prompt.requests().size(), std::size_t{1});
+        QCOMPARE(prompt.requests().front().kind, ScriptedPrompt::Kind::Message);
+        QCOMPARE(prompt.requests().front().icon, IPrompt::Icon::Warning);
+        expectUnchanged(before);
+    }
+
+    void aCancelledChooserChangesNothing() {
+        const ParameterSet before = settled();
+        ScriptedPrompt prompt;
+        import(prompt, QString());
+        QVERIFY(prompt.messages().empty());
+        expectUnchanged(before);
+    }
+
+    void aFaultyFileChangesNothingAndNamesTheLine_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("unknown type") << QStringLiteral("Equaliser: Generic\nFilter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n"
+                                                        "Filter 2: ON LP Fc 100 Hz\n")
+                                      << QStringLiteral("line 3");
+        QTest::newRow("no frequency") << QStringLiteral("Filter 1: ON PK Gain 1 dB Q 1\n") << QStringLiteral("line 1");
+        QTest::newRow("unreadable number") << QStringLiteral("\r\n\r\nFilter 1: ON PK Fc 1k Hz Gain x dB Q 1\r\n")
+                                           << QStringLiteral("line 3");
+        // A fault after the eighth filter stops the import too; no question about keeping eight.
+        QTest::newRow("fault after eight") << QString::fromStdString(PeakLines(9) + "Filter 10: ON XY Fc 10 Hz\n")
+                                           << QStringLiteral("line 11");
+    }
+    void aFaultyFileChangesNothingAndNamesTheLine() {
+        QFETCH(QString, text);
+        QFETCH(QString, named);
+        pickChannel(4);
+        const ParameterSet before = settled();
+        ScriptedPrompt prompt;
+        import(prompt, file("faulty.txt", text.toStdString()));
+        const auto messages = prompt.messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages[0].icon, IPrompt::Icon::Error);
+        QVERIFY2(messages[0].text.contains(named), qPrintable(messages[0].text));
+        QVERIFY2(messages[0].text.contains(QString::fromStdString(ImportFilterText(text.toStdString(), true).error)),
+                 qPrintable(messages[0].text));
+        expectUnchanged(before);
+    }
+
+    void filesThatAreNoFilterFilesAreRefused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing") << QStringLiteral("missing.txt");
+        QTest::newRow("folder") << QStringLiteral("folder");
+        QTest::newRow("FIFO") << QStringLiteral("fifo.txt"); // refused at once, never waited on
+        QTest::newRow("larger than 1 MiB") << QStringLiteral("large.txt");
+    }
+    void filesThatAreNoFilterFilesAreRefused() {
+        QFETCH(QString, name);
+        QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("folder")));
+        QCOMPARE(::mkfifo(QFile::encodeName(dir->filePath(QStringLiteral("fifo.txt"))).constData(), 0600), 0);
+        file("large.txt", PeakLines(8) + std::string(kFilterTextMaxBytes, ' '));
+        const ParameterSet before = settled();
+        ScriptedPrompt prompt;
+        import(prompt, dir->filePath(name));
+        const auto messages = prompt.messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages[0].icon, IPrompt::Icon::Error);
+        expectUnchanged(before);
+    }
+
+    void warningsComeInOneMessageAfterTheImport() {
+        pickChannel(6);
+        const int record = channelToRecord[5];
+        ScriptedPrompt prompt;
+        import(prompt, file("limits.txt", "Filter 1: ON PK Fc 25000 Hz Gain -25 dB Q 1\n"
+                                          "Filter 2: ON PK Fc 10 Hz Gain 3 dB Q 40\n"));
+        const auto messages = prompt.messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages[0].icon, IPrompt::Icon::Warning);
+        for (const char* part : {"line 1", "line 2", "20000", "-18.0", "20 Hz", "20.0"})
+            QVERIFY2(messages[0].text.contains(QString::fromLatin1(part)), qPrintable(messages[0].text));
+        QCOMPARE(app->current().outputs[record].filters[0].frequency, std::uint16_t{20000});
+        QCOMPARE(app->current().outputs[record].filters[0].gain, -18.0f);
+        QCOMPARE(app->current().outputs[record].filters[1].quality, 20.0f);
+        QCOMPARE(driver->text(id::kFilters[0].gainEdit), QStringLiteral("-18.0"));
+        QVERIFY(driver->blockDifferences().isEmpty());
+    }
+
+    void moreThanEightFiltersAsksWhetherToKeepTheFirstEight_data() {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("No") << false;
+        QTest::newRow("Yes") << true;
+    }
+    void moreThanEightFiltersAsksWhetherToKeepTheFirstEight() {
+        QFETCH(bool, keep);
+        pickChannel(8);
+        const ParameterSet before = settled();
+        const std::string text = PeakLines(10);
+        ScriptedPrompt prompt;
+        prompt.answer(keep ? IPrompt::Answer::Yes : IPrompt::Answer::No);
+        import(prompt, file("ten.txt", text));
+        const auto messages = prompt.messages();
+        QVERIFY(!messages.empty());
+        QCOMPARE(messages[0].icon, IPrompt::Icon::Question);
+        QCOMPARE(messages[0].buttons, IPrompt::Buttons::YesNo);
+        QVERIFY2(messages[0].text.contains(QStringLiteral("line 10")), qPrintable(messages[0].text));
+        if (!keep) {
+            QCOMPARE(messages.size(), std::size_t{1});
+            expectUnchanged(before);
+            return;
+        }
+        const FilterImportResult firstEight = ImportFilterText(text, true);
+        const ParameterSet after = withFilters(before, {8}, firstEight.filters);
+        QVERIFY2(SameSet(after, app->current()), qPrintable(SetDifference(after, app->current())));
+        QCOMPARE(app->current().outputs[channelToRecord[7]].filters[7].frequency, std::uint16_t{800});
+        // What was left out is told after the import.
+        QCOMPARE(messages.size(), std::size_t{2});
+        QCOMPARE(messages[1].icon, IPrompt::Icon::Warning);
+        QVERIFY2(messages[1].text.contains(QStringLiteral("left out")), qPrintable(messages[1].text));
+        QVERIFY(driver->blockDifferences().isEmpty());
+    }
+
+    void exportThenImportGivesTheSameEightFilters() {
+        // Eight different filters in "Ch 1", within the page's ranges and steps.
+        const int from = channelToRecord[0], to = channelToRecord[3];
+        const FilterParams tuned[kFiltersPerOutput] = {
+            {kPeak, 0, 31, -12.5f, 8.5f, 0, {}},      {kLowShelf, 0, 80, 4.0f, 0.7f, 0, {}},
+            {kPeak, 0, 250, 1.5f, 2.0f, 1, {}},       {kHighShelf, 0, 6300, -3.2f, 0.5f, 0, {}},
+            {kPeak, 0, 20000, 18.0f, 20.0f, 0, {}},   {kPeak, 0, 20, -18.0f, 0.1f, 1, {}},
+            {kLowShelf, 0, 1234, -0.1f, 1.4f, 1, {}}, {kPeak, 0, 4567, 7.7f, 13.3f, 0, {}},
+        };
+        std::copy(std::begin(tuned), std::end(tuned), app->current().outputs[from].filters);
+        page->RefreshFromSet();
+        pickChannel(1);
+        const QString path = dir->filePath(QStringLiteral("exported.txt"));
+        {
+            ScriptedPrompt prompt;
+            prompt.path(path);
+            driver->click(id::ExportFilters);
+            QCOMPARE(prompt.requests().front().kind, ScriptedPrompt::Kind::SaveFile);
+            QVERIFY(prompt.requests().front().dialog.overwritePrompt);
+            QVERIFY(prompt.messages().empty());
+        }
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll().toStdString(), ExportFilterText(tuned, "\r\n"));
+
+        pickChannel(4);
+        const ParameterSet before = settled();
+        ScriptedPrompt prompt;
+        import(prompt, path);
+        QVERIFY(prompt.messages().empty());
+        QVERIFY(std::memcmp(app->current().outputs[to].filters, tuned, sizeof tuned) == 0);
+        QVERIFY2(SameSet(withFilters(before, {4}, tuned), app->current()),
+                 qPrintable(SetDifference(withFilters(before, {4}, tuned), app->current())));
+        QVERIFY(driver->blockDifferences().isEmpty());
+    }
+
+    void aFailedExportIsReported() {
+        ScriptedPrompt prompt;
+        prompt.path(dir->filePath(QStringLiteral("no such folder/filters.txt")));
+        driver->click(id::ExportFilters);
+        const auto messages = prompt.messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages[0].icon, IPrompt::Icon::Error);
+        QVERIFY(!messages[0].text.isEmpty());
+    }
+
+    // In the whole program the import is one step: Edit > Undo gives the set back byte for byte.
+    void anImportIsOneUndoStepInTheProgram() {
+        ScriptedPrompt prompt;
+        CSonalisApp program;
+        CMainFrame frame(program, ProgramPages());
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        frame.view()->tabControl()->ShowPage(2);
+        auto* shown = qobject_cast<COutputEQ*>(frame.view()->page(2));
+        QVERIFY(shown != nullptr);
+        PageDriver d(program, shown);
+        const ParameterSet before = program.current();
+        const std::size_t steps = frame.view()->history().UndoCount(static_cast<int>(program.currentSet));
+        prompt.path(file("measured.txt", kMeasured));
+        d.click(id::ImportFilters);
+        const ParameterSet after = program.current();
+        QVERIFY(!SameSet(before, after));
+        QCOMPARE(frame.view()->history().UndoCount(static_cast<int>(program.currentSet)), steps + 1);
+        QAction* undo = frame.action(CommandId::EditUndo);
+        QCOMPARE(undo->text(), QStringLiteral("Undo Import Filters"));
+
+        undo->trigger();
+        d.deliver();
+        QVERIFY2(SameSet(before, program.current()), qPrintable(SetDifference(before, program.current())));
+        QVERIFY2(d.blockDifferences().isEmpty(), qPrintable(d.blockDifferences()));
+        QCOMPARE(d.text(id::kFilters[0].gainEdit),
+                 EditNumber::Format(before.outputs[shown->shownRecord()].filters[0].gain, 1));
+        frame.action(CommandId::EditRedo)->trigger();
+        d.deliver();
+        QVERIFY(SameSet(after, program.current()));
+        QCOMPARE(d.text(id::kFilters[0].gainEdit), QStringLiteral("-3.5"));
+        prompt.answer(IPrompt::Answer::No); // leave without saving
+        frame.close();
+    }
+};
+
 SONALIS_QTEST(OutputEQPageTest)
 SONALIS_QTEST(OutputEQProgramTest)
+SONALIS_QTEST(OutputEQFilterFileTest)
 
 #include "tst_output_eq.moc"

@@ -1,6 +1,8 @@
 #include "pages/output/OutputEQ.h"
 
 #include "app/Defaults.h"
+#include "app/FilterText.h"
+#include "app/SettingsFile.h"
 #include "controls/BitmapResource.h"
 #include "controls/BitmapSlider.h"
 #include "controls/InputBinding.h"
@@ -10,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -30,6 +33,20 @@ constexpr const char* kDisableAllText = "Disable All Filters";
 constexpr const char* kEnableAllText = "Enable All Filters";
 constexpr const char* kLiveModeRefusal = "Please turn off Live Mode";
 constexpr const char* kChannelQuestion = "Are you sure?\r\nThe current channel settings will be lost!";
+constexpr const char* kFilterFileFilter = "Filter text files (*.txt)|*.txt|All files (*.*)|*.*||";
+constexpr const char* kNoChannelSelected = "No channel is selected.\r\nCheck the channels to import the filters into.";
+constexpr const char* kErrorOpeningFilterFile = "Error opening filter file!";
+constexpr const char* kFilterFileTooLarge = "The file is too large for a filter file (more than 1 MiB).";
+constexpr const char* kNothingImported = "No filters were imported:\r\n";
+constexpr const char* kKeepFirstEightQuestion = "\r\nImport the first eight filters and leave the others out?";
+constexpr const char* kImportWarnings = "The filters were imported with these warnings:\r\n";
+
+QString Lines(const std::vector<std::string>& lines) {
+    QStringList out;
+    for (const std::string& line : lines)
+        out << QString::fromStdString(line);
+    return out.join(QStringLiteral("\r\n"));
+}
 
 // Type combo items: "Low Shelf", "Peak", "High Shelf".
 constexpr const char* kTypeItems[] = {"Low Shelf", "Peak", "High Shelf"};
@@ -178,6 +195,10 @@ COutputEQ::COutputEQ(CSonalisApp& app, CSonalisView* view, QWidget* parent)
         connect(button, &QAbstractButton::clicked, this, &COutputEQ::OnDisableAll);
     if (auto* button = control<CxSkinButton>(id::ResetChannel))
         connect(button, &QAbstractButton::clicked, this, &COutputEQ::OnReset);
+    if (auto* button = control<CxSkinButton>(id::ImportFilters))
+        connect(button, &QAbstractButton::clicked, this, &COutputEQ::OnImportFilters);
+    if (auto* button = control<CxSkinButton>(id::ExportFilters))
+        connect(button, &QAbstractButton::clicked, this, &COutputEQ::OnExportFilters);
 }
 
 float COutputEQ::ParseDecimal(const QLineEdit* edit) {
@@ -399,6 +420,58 @@ void COutputEQ::OnReset() {
     OnCommitted(id::ResetChannel);
 }
 
+void COutputEQ::OnImportFilters() {
+    if (app_.selectedChannels == 0) {
+        Prompt().message(IPrompt::Icon::Warning, QString::fromUtf8(kNoChannelSelected));
+        return;
+    }
+    const QString path = Prompt().openFile({QStringLiteral("Import Filters"), QString::fromUtf8(kFilterFileFilter),
+                                            QStringLiteral("txt"), false, QString()});
+    if (path.isEmpty())
+        return;
+    const sonalis::FilterTextFile file = sonalis::ReadFilterTextFile(QFile::encodeName(path).toStdString());
+    if (file.status != sonalis::FilterTextFile::Ok) {
+        const char* text = file.status == sonalis::FilterTextFile::TooLarge     ? kFilterFileTooLarge
+                           : file.status == sonalis::FilterTextFile::ReadFailed ? sonalis::kErrorReadingFile
+                                                                                : kErrorOpeningFilterFile;
+        Prompt().message(IPrompt::Stop, QString::fromUtf8(text));
+        return;
+    }
+    sonalis::FilterImportResult imported = sonalis::ImportFilterText(file.text);
+    if (!imported.ok) {
+        // Read on past the eighth filter: when that reads, the number of filters was the only fault;
+        // otherwise its error is the fault that stops the file either way.
+        sonalis::FilterImportResult firstEight = sonalis::ImportFilterText(file.text, true);
+        if (!firstEight.ok) {
+            Prompt().message(IPrompt::Stop, QString::fromUtf8(kNothingImported) + QString::fromStdString(firstEight.error));
+            return;
+        }
+        if (Prompt().message(IPrompt::Icon::Question,
+                             QString::fromStdString(imported.error) + QString::fromUtf8(kKeepFirstEightQuestion),
+                             IPrompt::Buttons::YesNo) != IPrompt::Answer::Yes)
+            return;
+        imported = std::move(firstEight);
+    }
+    app_.ImportOutputFilters(imported.filters);
+    RefreshChannel(shownRecord_);
+    OnCommitted(id::ImportFilters);
+    if (!imported.warnings.empty())
+        Prompt().message(IPrompt::Icon::Warning, QString::fromUtf8(kImportWarnings) + Lines(imported.warnings));
+}
+
+void COutputEQ::OnExportFilters() {
+    const QString path = Prompt().saveFile({QStringLiteral("Export Filters"), QString::fromUtf8(kFilterFileFilter),
+                                            QStringLiteral("txt"), true, QString()});
+    if (path.isEmpty())
+        return;
+    // Windows line ends, as the measurement programs write them.
+    const std::string text = sonalis::ExportFilterText(app_.current().outputs[shownRecord_].filters, "\r\n");
+    const sonalis::FileResult written =
+        sonalis::WriteWholeFile(QFile::encodeName(path).toStdString(), text.data(), text.size(), kErrorOpeningFilterFile);
+    if (!written.ok())
+        Prompt().message(IPrompt::Stop, QString::fromStdString(written.message));
+}
+
 void COutputEQ::SetRoutingLabel(int record, const QString& source) {
     if (record < 0 || record >= kOutputCount)
         return;
@@ -426,7 +499,7 @@ void COutputEQ::OnInitDialog() {
             box->setEnabled(false);
         }
     }
-    for (int buttonId : {id::AssignMultiple, id::ResetChannel, id::DisableAll})
+    for (int buttonId : {id::AssignMultiple, id::ResetChannel, id::DisableAll, id::ImportFilters, id::ExportFilters})
         if (auto* button = control<CxSkinButton>(buttonId))
             button->SetSkin(BitmapId::ButtonNormal, BitmapId::ButtonPressed, BitmapId::ButtonPressed,
                             BitmapId::ButtonMask);

@@ -4,7 +4,8 @@
 // the limiter of the selected output channels. Every value control is a row
 // of the page's binding table; what is left here is the page's own: channel
 // selection and the multi-channel mode, the limiter's level coupling,
-// "Disable All Filters", "Reset Channel" and the routing-source labels.
+// "Disable All Filters", "Reset Channel", the import and export of filter
+// text files and the routing-source labels.
 //
 // Loading a channel only shows it; every stored value comes from the user's
 // edits or from a rebuild of the block that writes the set as it is.
@@ -56,6 +57,10 @@ private:
     void OnAssignMultiple();
     void OnDisableAll();
     void OnReset();
+    // "Import Filters...": a measurement program's filter file into every selected channel, as one step.
+    void OnImportFilters();
+    // "Export Filters...": the shown channel's eight filters to a filter file.
+    void OnExportFilters();
     // Limiter levels: deactivate at or below activate.
     void WriteActivate(std::int32_t tenths);
     void WriteDeactivate(std::int32_t tenths);

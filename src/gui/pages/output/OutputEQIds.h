@@ -45,6 +45,9 @@ inline constexpr CrossoverGroup kCrossovers[] = {{1438, 1063, 1064, 1165, 1167},
 inline constexpr int AssignMultiple = 1077;
 inline constexpr int ResetChannel = 1258;
 inline constexpr int DisableAll = 1122;
+// The filters of the selected channels from and to a measurement program's text file.
+inline constexpr int ImportFilters = 1440;
+inline constexpr int ExportFilters = 1441;
 
 inline constexpr int Volume = 1076, VolumeEdit = 1081;
 inline constexpr int InvertPhase = 1088;

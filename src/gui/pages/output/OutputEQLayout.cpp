@@ -104,6 +104,14 @@ std::vector<ControlSpec> Controls() {
         AddFilterColumn(out, id::kFilters[f], f);
     for (int x = 0; x < 2; ++x)
         AddCrossover(out, id::kCrossovers[x], x);
+    // Under the crossovers: the filter files of room-measurement programs.
+    const int fy = kLowerTop + 76;
+    const ControlSpec filterText[] = {
+        {kStaticId, K::GroupBox, "Filter Text File", {kFiltersX, fy, 264, 34}},
+        {id::ImportFilters, K::SkinPushButton, "Import Filters...", {kFiltersX + 24, fy + 12, 100, 16}},
+        {id::ExportFilters, K::SkinPushButton, "Export Filters...", {kFiltersX + 140, fy + 12, 100, 16}},
+    };
+    out.insert(out.end(), std::begin(filterText), std::end(filterText));
 
     const int vx = kFiltersX + 268;
     const ControlSpec volume[] = {
