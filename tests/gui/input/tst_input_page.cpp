@@ -16,6 +16,7 @@
 #include "ui/SonalisView.h"
 
 #include "PageLayout.h"
+#include "CurveRecorder.h"
 #include "PageDriver.h"
 #include "QtTestCase.h"
 
@@ -36,25 +37,6 @@
 using namespace sonalis;
 
 namespace {
-
-struct CurveRecorder : ICurveSink {
-    int inputCalls = 0;
-    ResponseCurve last{};
-    void ShowResponse(Chain chain, const ResponseCurve& curve) override {
-        if (chain == Chain::Input) {
-            ++inputCalls;
-            last = curve;
-        }
-    }
-    // Gain of the last curve at the grid point nearest `hz`.
-    double gainAt(double hz) const {
-        std::size_t best = 0;
-        for (std::size_t i = 0; i < kCurvePoints; ++i)
-            if (std::abs(last.frequencyHz[i] - hz) < std::abs(last.frequencyHz[best] - hz))
-                best = i;
-        return last.gainDb[best];
-    }
-};
 
 // The input fields of a set, byte ranges of the record.
 struct SetRange {

@@ -17,6 +17,7 @@
 #include "ui/SonalisView.h"
 #include "ui/TabCtrl.h"
 
+#include "CurveRecorder.h"
 #include "PageDriver.h"
 #include "StartupModel.h"
 #include "QtTestCase.h"
@@ -40,18 +41,6 @@ using namespace sonalis;
 namespace id = OutputEQId;
 
 namespace {
-
-struct CurveRecorder : ICurveSink {
-    int outputCalls = 0;
-    ResponseCurve last{};
-    void ShowResponse(Chain chain, const ResponseCurve& curve) override {
-        if (chain == Chain::Output) {
-            ++outputCalls;
-            last = curve;
-        }
-    }
-    double peak() const { return *std::max_element(last.gainDb.begin(), last.gainDb.end()); }
-};
 
 bool SameSet(const ParameterSet& a, const ParameterSet& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
