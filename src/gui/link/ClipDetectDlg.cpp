@@ -5,6 +5,7 @@
 #include "link/GuiThread.h"
 #include "ui/SonalisView.h"
 
+#include <iterator>
 #include <QAbstractButton>
 #include <QLabel>
 
@@ -14,13 +15,9 @@
 
 namespace {
 
-// First green and first red static of each stage column, row 1.
-constexpr ClipIndicator kStageFirst[CClipDetectDlg::kStageCount] = {
-    {1392, 1386}, // "ADC"
-    {1398, 1380}, // "Input EQ"
-    {1412, 1404}, // "Signal Processing"
-    {1428, 1420}, // "Output EQ"
-};
+static_assert(std::size(kClipStages) == CClipDetectDlg::kStageCount);
+static_assert(std::size(kClipInputRows) == CClipDetectDlg::kInputRows);
+static_assert(std::size(kClipChannelRows) == CClipDetectDlg::kChannelRows);
 constexpr std::size_t kStageBytes = 8; // flags per stage in the answer
 constexpr std::size_t kAmplifierByte = 32;
 
@@ -72,7 +69,7 @@ void CClipDetectDlg::OnOnOff() {
 }
 
 ClipIndicator CClipDetectDlg::StageIndicator(Stage stage, int row) {
-    const ClipIndicator& first = kStageFirst[stage];
+    const ClipIndicator& first = kClipStages[stage].first;
     return {first.greenId + row, first.redId + row};
 }
 

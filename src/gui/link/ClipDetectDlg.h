@@ -36,6 +36,24 @@ struct ClipIndicator {
     int redId;
 };
 
+// The stage columns in the order of the status answer: caption, and the green and red
+// static of row 1 (the rows below count on by one). Layout and page both take them from here.
+struct ClipStageColumn {
+    const char* caption;
+    ClipIndicator first;
+};
+inline constexpr ClipStageColumn kClipStages[] = {
+    {"ADC", {1392, 1386}},
+    {"Input EQ", {1398, 1380}},
+    {"Signal Processing", {1412, 1404}},
+    {"Output EQ", {1428, 1420}},
+};
+// Row labels of the two input stages and of the two channel stages.
+inline constexpr const char* kClipInputRows[] = {"Vorne Links",  "Vorne Rechts",  "Hinten Links",
+                                                 "Hinten Rechts", "Line-In Links", "Line-In Rechts"};
+inline constexpr const char* kClipChannelRows[] = {"Kanal 1", "Kanal 2", "Kanal 3", "Kanal 4",
+                                                   "Kanal 5", "Kanal 6", "Kanal 7", "Kanal 8"};
+
 class CClipDetectDlg : public CTabDialog {
     Q_OBJECT
 
