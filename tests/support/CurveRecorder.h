@@ -11,9 +11,11 @@ struct CurveRecorder : sonalis::ICurveSink {
     int inputCalls = 0;
     int outputCalls = 0;
     sonalis::ResponseCurve last{}; // the last curve of either chain
+    Chain lastChain = Chain::Input;
     void ShowResponse(Chain chain, const sonalis::ResponseCurve& curve) override {
         ++(chain == Chain::Input ? inputCalls : outputCalls);
         last = curve;
+        lastChain = chain;
     }
     // Gain of the last curve at the grid point nearest `hz`.
     double gainAt(double hz) const {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <span>
 #include <thread>
+#include <utility>
 #include <cstring>
 
 namespace sonalis {
@@ -359,28 +360,60 @@ void CSonalisApp::RebuildBlockFromSet() {
 }
 
 void CSonalisApp::RefreshAllPages() {
+    // Each page stores every value it shows; the curves are drawn once, afterwards.
+    HoldCurves();
     if (pages_) pages_->RefreshAllPages();
+    ReleaseCurves();
 }
 
 void CSonalisApp::ShowSetOnAllPages(int set) {
     auto setLock = LockSetMutex(500);
+    HoldCurves();
     if (pages_) pages_->ShowSetOnAllPages(set);
+    ReleaseCurves();
 }
 
 // ---- curves -------------------------------------------------------------------
 
 void CSonalisApp::UpdateInputEqGraph() {
+    if (curveHolds_ > 0) {
+        inputCurvePending_ = true;
+        outputCurveLast_ = false;
+        return;
+    }
     ComputeResponse(inputCoefficients, curve_);
     if (curveSink_) curveSink_->ShowResponse(ICurveSink::Chain::Input, curve_);
 }
 
 void CSonalisApp::UpdateOutputEqGraph(int record) {
     if (record < 0 || record >= kOutputCount) return;
+    if (curveHolds_ > 0) {
+        outputCurvePending_ = record;
+        outputCurveLast_ = true;
+        return;
+    }
     BiquadCoefficients chain[kFiltersPerOutput + 2];
     const std::size_t n = ActiveOutputSections(current().outputs[record], filterCoefficients[record],
                                                crossoverCoefficients[record], chain);
     ComputeResponse(std::span<const BiquadCoefficients>(chain, n), curve_);
     if (curveSink_) curveSink_->ShowResponse(ICurveSink::Chain::Output, curve_);
+}
+
+void CSonalisApp::HoldCurves() {
+    ++curveHolds_;
+}
+
+void CSonalisApp::ReleaseCurves() {
+    if (curveHolds_ == 0 || --curveHolds_ > 0) return;
+    const bool input = std::exchange(inputCurvePending_, false);
+    const int output = std::exchange(outputCurvePending_, -1);
+    if (input && !outputCurveLast_) {
+        if (output >= 0) UpdateOutputEqGraph(output);
+        UpdateInputEqGraph();
+    } else {
+        if (input) UpdateInputEqGraph();
+        if (output >= 0) UpdateOutputEqGraph(output);
+    }
 }
 
 } // namespace sonalis

@@ -228,6 +228,11 @@ public:
     // Response curves, shown through the curve sink.
     void UpdateInputEqGraph();
     void UpdateOutputEqGraph(int record);
+    // While every page shows a whole set, each value it stores would redraw a curve:
+    // between HoldCurves and ReleaseCurves the redraws are collected, and the last one
+    // of each chain is drawn once at the release, in the order they were asked for.
+    void HoldCurves();
+    void ReleaseCurves();
 
     // Records selected on the output EQ page, in list order.
     template <typename F> void ForEachSelectedRecord(F&& f) {
@@ -288,6 +293,10 @@ private:
     ICurveSink* curveSink_ = nullptr;
     IPageFanout* pages_ = nullptr;
     ResponseCurve curve_{};
+    int curveHolds_ = 0;
+    bool inputCurvePending_ = false;
+    int outputCurvePending_ = -1; // record, or -1
+    bool outputCurveLast_ = false;
 };
 
 } // namespace sonalis

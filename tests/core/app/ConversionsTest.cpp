@@ -229,3 +229,29 @@ TEST_F(ModelTest, MuteWritesSetAndBlockAndMarksOnlyInLiveMode) {
     EXPECT_EQ(app->targetBlock.outputs[3].mute, 0);
     EXPECT_EQ(app->blockChanged, 1);
 }
+
+// While every page shows a whole set the curves are held back: one drawing per
+// chain at the release, the chain asked for last drawn last; nested holds wait
+// for the outermost.
+TEST_F(ModelTest, HeldCurvesAreDrawnOnceEachWhenReleased) {
+    app->HoldCurves();
+    app->UpdateOutputEqGraph(2);
+    app->UpdateInputEqGraph();
+    app->HoldCurves();
+    app->UpdateOutputEqGraph(3);
+    app->ReleaseCurves();
+    EXPECT_EQ(curves.inputCalls + curves.outputCalls, 0);
+    app->ReleaseCurves();
+    EXPECT_EQ(curves.inputCalls, 1);
+    EXPECT_EQ(curves.outputCalls, 1);
+    EXPECT_EQ(curves.lastChain, sonalis::ICurveSink::Chain::Output);
+
+    app->HoldCurves();
+    app->UpdateOutputEqGraph(3);
+    app->UpdateInputEqGraph();
+    app->ReleaseCurves();
+    EXPECT_EQ(curves.lastChain, sonalis::ICurveSink::Chain::Input);
+    app->ReleaseCurves(); // an unmatched release changes nothing
+    app->UpdateInputEqGraph();
+    EXPECT_EQ(curves.inputCalls, 3); // drawn at once without a hold
+}

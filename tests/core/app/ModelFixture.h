@@ -11,31 +11,18 @@
 #include <string>
 #include <vector>
 
-// Records what the model hands to the plot and to the warning box.
-struct CurveRecorder : sonalis::ICurveSink {
-    int inputCalls = 0;
-    int outputCalls = 0;
-    sonalis::ResponseCurve last{};
-    void ShowResponse(Chain chain, const sonalis::ResponseCurve& curve) override {
-        (chain == Chain::Input ? inputCalls : outputCalls)++;
-        last = curve;
-    }
-};
+#include "../../support/CurveRecorder.h"
 
-// A model in the state the editor has after start-up.
+
+// A model in the state the editor has after start-up; what it hands to the plot
+// and to the warning box is recorded.
 class ModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         app = std::make_unique<sonalis::CSonalisApp>();
         const auto startup = sonalis::StartupSets(0);
         std::copy(startup.begin(), startup.end(), app->sets);
-        app->targetBlock = sonalis::BuildTargetBlock(app->current(), app->generator());
-        for (int r = 0; r < sonalis::kOutputCount; ++r) {
-            std::memcpy(app->filterCoefficients[r], app->targetBlock.outputs[r].filterCoefficients,
-                        sizeof app->filterCoefficients[r]);
-            std::memcpy(app->crossoverCoefficients[r], app->targetBlock.outputs[r].crossoverCoefficients,
-                        sizeof app->crossoverCoefficients[r]);
-        }
+        app->InstallBlock(sonalis::BuildTargetBlock(app->current(), app->generator()));
         app->SetCurveSink(&curves);
         app->SetWarningHandler([this](std::string_view w) { warnings.emplace_back(w); });
         app->blockChanged = 0;
