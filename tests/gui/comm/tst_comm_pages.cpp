@@ -18,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -949,3 +950,32 @@ TEST(CommLog, KeepsItsNewestLinesOnly) {
 }
 
 } // namespace
+
+// In live mode an undo goes to the amplifier like any other change: the emulated
+// amplifier ends up running the restored set's block.
+TEST_F(CommPagesTest, LiveModeSendsTheSetThatUndoRestores) {
+    gPages = ProgramPages();
+    Start();
+    const int record = sonalis::channelToRecord[0]; // "Channel 1"
+    const auto runs = [&](std::uint8_t mute) {
+        const std::optional<TargetBlock> live = sim->LiveSet();
+        return live.has_value() && live->outputs[record].mute == mute;
+    };
+    ClickSwitchMode();
+    ASSERT_EQ(app.liveMode, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim->Counters().liveSetsIntact >= 1; }, kWaitMs));
+    ASSERT_TRUE(runs(0));
+
+    view->control<QCheckBox>(kMuteBoxIds[0])->click(); // one step of the history
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs(1); }, kWaitMs));
+    ASSERT_TRUE(view->Undo());
+    EXPECT_EQ(app.current().outputs[record].mute, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs(0); }, kWaitMs));
+    TargetBlock running;
+    {
+        auto lock = app.LockBlock();
+        running = app.targetBlock;
+    }
+    EXPECT_TRUE(SameBlock(*sim->LiveSet(), running));
+    ClickSwitchMode();
+}
