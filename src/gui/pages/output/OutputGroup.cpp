@@ -42,7 +42,7 @@ float Showable(float value) {
 
 } // namespace
 
-// One column of a container: the Part's binding (slider, edits, group combo) as the container sees it.
+// One column of a container: the column's binding (slider, edits, group combo) as the container sees it.
 class COutputGroup::Column final : public IGroupMember {
 public:
     Column(COutputGroup& page, std::unique_ptr<CInputBase> binding) : page_(page), binding_(std::move(binding)) {}
