@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <atomic>
@@ -665,22 +666,24 @@ private slots:
         QVERIFY(edit(kBassEdit)->hasFocus());
     }
 
-    // A load from the amplifier may write the block while the page starts up: the page
-    // reads the block under its lock too (the thread sanitizer run checks it).
+    // A load from the amplifier may be writing the block while the page starts up:
+    // the page reads the EQ switch under the block lock, so it sees the load's value.
     void startupReadsTheBlockUnderItsLock() {
         CSonalisApp other;
-        std::atomic<bool> stop{false};
-        std::thread writer([&] {
-            while (!stop) {
-                auto lock = other.LockBlock();
-                other.targetBlock.input[0].eqBypass = 0;
-            }
+        std::atomic<bool> locked{false};
+        std::thread load([&] {
+            auto lock = other.LockBlock();
+            locked = true;
+            // Long enough for the page to reach its read while the lock is held.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            other.targetBlock.input[0].eqBypass = 1;
         });
+        while (!locked)
+            std::this_thread::yield();
         auto* second = new CInputEQ(other, window());
         second->OnInitDialog();
-        stop = true;
-        writer.join();
-        QCOMPARE(second->control<CxSkinButton>(kEqButton)->text(), QStringLiteral("EQ On"));
+        load.join();
+        QCOMPARE(second->control<CxSkinButton>(kEqButton)->text(), QStringLiteral("EQ Off"));
     }
 
     // The whole program's start-up (every page initialised by the view) leaves the
