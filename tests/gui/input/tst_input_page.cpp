@@ -16,8 +16,7 @@
 #include "ui/SonalisView.h"
 
 #include "PageLayout.h"
-#include "CurveRecorder.h"
-#include "PageDriver.h"
+#include "HostedPage.h"
 #include "QtTestCase.h"
 
 #include <QApplication>
@@ -107,14 +106,10 @@ const std::pair<int, int> kPairs[] = {
 };
 } // namespace
 
-class InputPageTest : public QObject {
+class InputPageTest : public QObject, HostedPage<CInputEQ> {
     Q_OBJECT
 
 private:
-    std::unique_ptr<CSonalisApp> app;
-    std::unique_ptr<PageDriver> driver;
-    CInputEQ* page = nullptr;
-    CurveRecorder curves;
 
     CBitmapSlider* slider(int id) const { return page->control<CBitmapSlider>(id); }
     QLineEdit* edit(int id) const { return page->control<QLineEdit>(id); }
@@ -144,19 +139,10 @@ private:
     }
 
 private slots:
-    void init() {
-        app = std::make_unique<CSonalisApp>();
-        app->SetCurveSink(&curves);
-        curves = CurveRecorder{};
-        page = new CInputEQ(*app);
-        driver = std::make_unique<PageDriver>(*app, page);
-        // No edit of the page holds the focus to begin with: leaving one writes it through.
-        QVERIFY(driver->host(page));
-    }
-    void cleanup() {
-        driver.reset();
-        app.reset();
-    }
+    // A bare model: the page's own start-up is what is checked.
+    // No edit of the page holds the focus to begin with: leaving one writes it through.
+    void init() { QVERIFY(startPage(false)); }
+    void cleanup() { stopPage(); }
 
     // ---- start-up ----------------------------------------------------------
 

@@ -17,9 +17,7 @@
 #include "ui/SonalisView.h"
 #include "ui/TabCtrl.h"
 
-#include "CurveRecorder.h"
-#include "PageDriver.h"
-#include "StartupModel.h"
+#include "HostedPage.h"
 #include "QtTestCase.h"
 
 #include <QAction>
@@ -90,33 +88,18 @@ ParameterSet EditedSet(int slot) {
     return set;
 }
 
-// The page alone in a window, on the start-up model, its curves recorded.
-struct HostedPage {
-    std::unique_ptr<CSonalisApp> app;
-    std::unique_ptr<PageDriver> driver;
-    COutputEQ* page = nullptr;
-    CurveRecorder curves;
-
+// The page alone in a window, on the start-up model, its curves recorded, unmarked.
+struct HostedOutputEQ : HostedPage<COutputEQ> {
     CxSkinButton* button(int controlId) const { return page->control<CxSkinButton>(controlId); }
     void startPage() {
-        app = std::make_unique<CSonalisApp>();
-        LoadStartupModel(*app);
-        curves = CurveRecorder{};
-        app->SetCurveSink(&curves);
-        page = new COutputEQ(*app);
-        driver = std::make_unique<PageDriver>(*app, page);
-        driver->host(page);
+        HostedPage<COutputEQ>::startPage(true);
         app->blockChanged = 0;
-    }
-    void stopPage() {
-        driver.reset();
-        app.reset();
     }
 };
 
 } // namespace
 
-class OutputEQPageTest : public QObject, HostedPage {
+class OutputEQPageTest : public QObject, HostedOutputEQ {
     Q_OBJECT
 
 private:
@@ -749,7 +732,7 @@ double LargestDifference(const ResponseCurve& a, const ResponseCurve& b) {
 
 // "Import Filters..." and "Export Filters...": filter files of measurement programs
 // through the page's file dialogs, into and out of the selected channels.
-class OutputEQFilterFileTest : public QObject, HostedPage {
+class OutputEQFilterFileTest : public QObject, HostedOutputEQ {
     Q_OBJECT
 
 private:

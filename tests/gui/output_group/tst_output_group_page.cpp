@@ -1,8 +1,7 @@
 // The "Output Group" page driven through its real controls: slider drags,
 // typing and leaving an edit, picking group letters, showing sets, and the
 // whole program around it. Every check looks at what the page left in the model.
-#include "PageDriver.h"
-#include "StartupModel.h"
+#include "HostedPage.h"
 
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
@@ -78,12 +77,8 @@ void EditGroups(ParameterSet& s) {
 
 } // namespace
 
-class OutputGroupPageTest : public QObject {
+class OutputGroupPageTest : public QObject, HostedPage<COutputGroup> {
     Q_OBJECT
-
-    std::unique_ptr<CSonalisApp> app;
-    COutputGroup* page = nullptr;
-    std::unique_ptr<PageDriver> driver;
 
     float gain(int e) const { return app->current().outputs[Record(e)].outputGain; }
     float delay(int e) const { return app->current().outputs[Record(e)].outputDelay; }
@@ -102,21 +97,10 @@ class OutputGroupPageTest : public QObject {
     }
 
 private slots:
-    void init() {
-        app = std::make_unique<CSonalisApp>();
-        // As the program does before its window exists.
-        LoadStartupModel(*app);
-        // As though every page had shown the set: the whole block mirrors it, so a
-        // difference after an operation is one this page made.
-        app->targetBlock = BuildTargetBlock(app->current(), app->generator());
-        page = new COutputGroup(*app);
-        driver = std::make_unique<PageDriver>(*app, page);
-        QVERIFY(driver->host(page));
-    }
-    void cleanup() {
-        driver.reset();
-        app.reset();
-    }
+    // The rest of set and block as the program holds them before this page starts:
+    // a difference after an operation is one this page made.
+    void init() { QVERIFY(startPage(true)); }
+    void cleanup() { stopPage(); }
 
     // ---- start-up ------------------------------------------------------------------
 

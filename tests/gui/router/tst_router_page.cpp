@@ -18,8 +18,7 @@
 #include "ui/TabCtrl.h"
 
 #include "BlockDiff.h"
-#include "PageDriver.h"
-#include "StartupModel.h"
+#include "HostedPage.h"
 #include "PageLayout.h"
 #include "QtTestCase.h"
 
@@ -119,26 +118,17 @@ constexpr std::uint32_t kCodeWhileOff[id::kSourceCount] = {0,  9,  10, 11, 9,  1
 
 } // namespace
 
-class RouterPageTest : public QObject {
+class RouterPageTest : public QObject, HostedPage<CAudioRouter> {
     Q_OBJECT
 
 private:
-    std::unique_ptr<CSonalisApp> app;
-    std::unique_ptr<PageDriver> driver;
     PageServices services;
     LabelRecorder labels;
-    CAudioRouter* page = nullptr;
 
     void start(bool coreDefaultsFirst = true, IRoutingLabels* recorder = nullptr) {
-        driver.reset();
-        app = std::make_unique<CSonalisApp>();
-        if (coreDefaultsFirst)
-            LoadStartupModel(*app);
         labels = LabelRecorder{};
         services.routingLabels = recorder;
-        page = new CAudioRouter(*app, services);
-        driver = std::make_unique<PageDriver>(*app, page);
-        driver->host(page);
+        startPage(coreDefaultsFirst, services);
     }
     QString text(int editId) const { return driver->text(editId); }
     QComboBox* combo(int comboId) const { return driver->get<QComboBox>(comboId); }
