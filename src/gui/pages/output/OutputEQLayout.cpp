@@ -143,7 +143,7 @@ std::vector<ControlSpec> Controls() {
         {kStaticId, K::Static, "Releasetime", {lx + 4, ty + 18, 50, 8}},
         {id::ReleaseEdit, K::ColorEdit, "", {lx + 58, ty + 16, 26, 12}},
         {kStaticId, K::Static, "ms", {lx + 86, ty + 18, 12, 8}},
-        {id::LimiterDisabled, K::CheckBox, "Disabled", {lx + 104, ty + 8, 50, 10}},
+        {id::LimiterDisabled, K::CheckBox, "Disabled", {lx + 102, ty + 8, 56, 10}},
     };
     out.insert(out.end(), std::begin(times), std::end(times));
     return out;
