@@ -5,10 +5,17 @@
 // own rules (order of rows, read-outs under sliders) in their tests.
 #include "ui/TabDialog.h"
 
+#include "pages/table/ProgramPages.h"
+#include "ui/MainFrame.h"
+#include "ui/SonalisView.h"
+#include "ui/TabCtrl.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QStringList>
 
 #include <vector>
@@ -54,5 +61,36 @@ inline QStringList PageLayoutProblems(const CTabDialog& page, const QWidget& win
         for (QWidget* other : groups)
             if (other != g && other->geometry().intersects(g->geometry()))
                 problems << qobject_cast<QGroupBox*>(g)->title() + QStringLiteral(": overlaps another frame");
+    return problems;
+}
+
+// The program's window, at its fixed 1024 x 768, with tab `tab` shown; null when the
+// window did not come up at that size.
+inline CTabDialog* ShowProgramTab(CMainFrame& frame, int tab) {
+    frame.show();
+    if (!QTest::qWaitForWindowExposed(&frame) || frame.size() != QSize(kMainWidth, kMainHeight))
+        return nullptr;
+    frame.view()->tabControl()->ShowPage(tab);
+    CTabDialog* page = frame.view()->page(tab);
+    return page != nullptr && page->isVisible() ? page : nullptr;
+}
+
+// Each edit shows its widest text whole (4 px go to the frame); one line per edit that does not.
+inline QStringList ReadOutProblems(const CTabDialog& page, std::initializer_list<std::pair<int, const char*>> widest) {
+    QStringList problems;
+    for (const auto& [editId, text] : widest) {
+        const auto* edit = page.control<QLineEdit>(editId);
+        if (edit == nullptr) {
+            problems << QStringLiteral("no edit %1").arg(editId);
+            continue;
+        }
+        const int needed = edit->fontMetrics().horizontalAdvance(QString::fromLatin1(text));
+        if (needed >= edit->width() - 4)
+            problems << QStringLiteral("%1: \"%2\" needs %3 px, the edit has %4")
+                            .arg(editId)
+                            .arg(QString::fromLatin1(text))
+                            .arg(needed)
+                            .arg(edit->width());
+    }
     return problems;
 }

@@ -755,20 +755,13 @@ private slots:
     void layoutFitsTheMainWindowWithoutOverlapsOrClippedTexts() {
         CSonalisApp shellApp;
         CMainFrame frame(shellApp, ProgramPages());
-        frame.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        QCOMPARE(frame.size(), QSize(kMainWidth, kMainHeight));
-        auto* shown = qobject_cast<CInputEQ*>(frame.view()->page(0));
+        auto* shown = qobject_cast<CInputEQ*>(ShowProgramTab(frame, 0));
         QVERIFY(shown != nullptr);
-        QVERIFY(shown->isVisible());
         QCOMPARE(PageLayoutProblems(*shown, frame), QStringList());
         // The widest read-outs fit their edits.
-        for (const auto& [editId, text] :
-             {std::pair{kGainEdit, "-20.0"}, std::pair{kCompGainEdit, "-120.0"},
-              std::pair{kAttackEdit, "20000"}, std::pair{kCrossoverEdit, "600"}}) {
-            QLineEdit* e = shown->control<QLineEdit>(editId);
-            QVERIFY(e->fontMetrics().horizontalAdvance(QString::fromLatin1(text)) < e->width() - 4);
-        }
+        QCOMPARE(ReadOutProblems(*shown, {{kGainEdit, "-20.0"}, {kCompGainEdit, "-120.0"},
+                                          {kAttackEdit, "20000"}, {kCrossoverEdit, "600"}}),
+                 QStringList());
         // Tone and equaliser run from low to high frequencies, left to right.
         std::vector<int> order;
         for (const Band& band : kTone)

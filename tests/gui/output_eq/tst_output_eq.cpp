@@ -18,6 +18,7 @@
 #include "ui/TabCtrl.h"
 
 #include "HostedPage.h"
+#include "PageLayout.h"
 #include "QtTestCase.h"
 
 #include <QAction>
@@ -620,67 +621,32 @@ private slots:
     void layoutFitsTheMainWindowWithoutOverlapsOrClippedTexts() {
         CSonalisApp app;
         CMainFrame frame(app, ProgramPages());
-        frame.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        QCOMPARE(frame.size(), QSize(kMainWidth, kMainHeight));
-        frame.view()->tabControl()->ShowPage(2);
-        auto* shown = qobject_cast<COutputEQ*>(frame.view()->page(2));
-        QVERIFY(shown != nullptr && shown->isVisible());
+        auto* shown = qobject_cast<COutputEQ*>(ShowProgramTab(frame, 2));
+        QVERIFY(shown != nullptr);
         // The longest source names fit their labels.
         for (int r = 0; r < kOutputCount; ++r)
             shown->SetRoutingLabel(r, QStringLiteral("FrontRightCenter"));
-        std::vector<QWidget*> groups, others;
-        for (const auto& [controlId, widget] : shown->controls().all()) {
-            if (widget->isHidden())
-                continue; // the delay group, the multi-channel boxes
-            (qobject_cast<QGroupBox*>(widget) ? groups : others).push_back(widget);
-        }
-        const auto inFrame = [&](QWidget* w) { return QRect(w->mapTo(&frame, QPoint(0, 0)), w->size()); };
-        for (QWidget* w : others) {
-            const auto* label = qobject_cast<QLabel*>(w);
-            const QString name = QString::number(controlIdOf(shown, w)) + QLatin1Char(' ') +
-                                 (label ? label->text() : w->metaObject()->className());
-            QVERIFY2(frame.rect().contains(inFrame(w)), qPrintable(name));
-            int framesHolding = 0;
-            for (QWidget* g : groups)
-                framesHolding += g->geometry().contains(w->geometry()) ? 1 : 0;
-            QVERIFY2(framesHolding == 1, qPrintable(name));
-            for (QWidget* other : others)
-                QVERIFY2(other == w || !other->geometry().intersects(w->geometry()),
-                         qPrintable(name + QStringLiteral(" overlaps ") + other->metaObject()->className()));
-            if (label) {
-                if (label->wordWrap())
-                    QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(name));
-                else
-                    QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(name));
-            }
-        }
-        for (QWidget* g : groups)
-            for (QWidget* other : groups)
-                QVERIFY(other == g || !other->geometry().intersects(g->geometry()));
+        // The delay group and the multi-channel boxes are hidden and left out.
+        const QStringList problems = PageLayoutProblems(*shown, frame);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
         // The widest read-outs fit their edits, each under its slider.
         for (const id::FilterColumn& c : id::kFilters) {
-            for (const auto& [sliderId, editId, widest] :
-                 {std::tuple{c.frequency, c.frequencyEdit, "20000"}, std::tuple{c.gain, c.gainEdit, "-18.0"},
-                  std::tuple{c.quality, c.qualityEdit, "20.0"}}) {
-                auto* e = shown->control<QLineEdit>(editId);
+            QCOMPARE(ReadOutProblems(*shown, {{c.frequencyEdit, "20000"}, {c.gainEdit, "-18.0"},
+                                              {c.qualityEdit, "20.0"}}),
+                     QStringList());
+            for (const auto& [sliderId, editId] :
+                 {std::pair{c.frequency, c.frequencyEdit}, std::pair{c.gain, c.gainEdit},
+                  std::pair{c.quality, c.qualityEdit}}) {
+                QWidget* e = shown->control(editId);
                 QWidget* s = shown->control(sliderId);
-                QVERIFY2(e->fontMetrics().horizontalAdvance(QString::fromLatin1(widest)) < e->width() - 4,
-                         qPrintable(QStringLiteral("%1 needs %2 px, the edit has %3")
-                                        .arg(QString::fromLatin1(widest))
-                                        .arg(e->fontMetrics().horizontalAdvance(QString::fromLatin1(widest)))
-                                        .arg(e->width())));
                 QVERIFY(e->y() >= s->geometry().bottom());
                 QVERIFY(std::abs(e->geometry().center().x() - s->geometry().center().x()) <= 3);
             }
         }
-        for (const auto& [editId, widest] :
-             {std::pair{id::LimiterGainEdit, "-20.0"}, std::pair{id::DeactivateLevelEdit, "-40.0"},
-              std::pair{id::VolumeEdit, "-6.0"}, std::pair{id::kCrossovers[0].frequencyEdit, "20000"},
-              std::pair{id::AttackEdit, "200"}}) {
-            auto* e = shown->control<QLineEdit>(editId);
-            QVERIFY2(e->fontMetrics().horizontalAdvance(QString::fromLatin1(widest)) < e->width() - 4, widest);
-        }
+        QCOMPARE(ReadOutProblems(*shown, {{id::LimiterGainEdit, "-20.0"}, {id::DeactivateLevelEdit, "-40.0"},
+                                          {id::VolumeEdit, "-6.0"}, {id::kCrossovers[0].frequencyEdit, "20000"},
+                                          {id::AttackEdit, "200"}}),
+                 QStringList());
         // The channel rows run "Ch 1" to "Ch 8" from the top.
         for (int label = 2; label <= kOutputCount; ++label)
             QVERIFY(shown->control(id::kRows[EntryOfLabel(label - 1)].radio)->y() <

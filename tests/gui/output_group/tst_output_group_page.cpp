@@ -434,23 +434,16 @@ private slots:
     void layoutFitsTheMainWindowWithoutOverlapsOrClippedTexts() {
         CSonalisApp shellApp;
         CMainFrame frame(shellApp, ProgramPages());
-        frame.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        QCOMPARE(frame.size(), QSize(kMainWidth, kMainHeight));
-        auto* shown = qobject_cast<COutputGroup*>(frame.view()->page(3));
+        auto* shown = qobject_cast<COutputGroup*>(ShowProgramTab(frame, 3));
         QVERIFY(shown != nullptr);
-        shown->show();
-        shown->raise();
         const QStringList problems = PageLayoutProblems(*shown, frame);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
         QCOMPARE(shown->findChildren<QGroupBox*>().size(), qsizetype{2});
         for (int e = 0; e < kColumns; ++e) {
             // The widest read-outs fit their edits.
-            for (const auto& [id, widest] : {std::pair{kGain[e].edit, "-6.0"}, std::pair{kGain[e].edit, "18.0"},
-                                             std::pair{kDelay[e].cmEdit, "205.8"}}) {
-                QLineEdit* edit = shown->control<QLineEdit>(id);
-                QVERIFY(edit->fontMetrics().horizontalAdvance(QString::fromLatin1(widest)) < edit->width() - 4);
-            }
+            QCOMPARE(ReadOutProblems(*shown, {{kGain[e].edit, "-6.0"}, {kGain[e].edit, "18.0"},
+                                              {kDelay[e].cmEdit, "205.8"}}),
+                     QStringList());
             // The letter under its column; columns in two rows of four, "Channel 1" top left.
             for (const auto& [sliderId, groupId] :
                  {std::pair{kGain[e].slider, kGain[e].group}, std::pair{kDelay[e].slider, kDelay[e].group}}) {

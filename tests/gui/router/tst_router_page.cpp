@@ -597,24 +597,17 @@ private slots:
     void layoutFitsTheMainWindowWithoutOverlapsOrClippedTexts() {
         CSonalisApp shellApp;
         CMainFrame frame(shellApp, ProgramPages());
-        frame.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        QCOMPARE(frame.size(), QSize(kMainWidth, kMainHeight));
-        frame.view()->tabControl()->ShowPage(1);
-        CTabDialog* shown = frame.view()->page(1);
-        QVERIFY(shown->isVisible());
+        CTabDialog* shown = ShowProgramTab(frame, 1);
+        QVERIFY(shown != nullptr);
         QCOMPARE(PageLayoutProblems(*shown, frame), QStringList());
         int frames = 0;
         for (const auto& [controlId, widget] : shown->controls().all())
             frames += qobject_cast<QGroupBox*>(widget) != nullptr ? 1 : 0;
         QCOMPARE(frames, 3); // routing, turn-off delay, surround
         // The widest read-outs and source names fit their controls.
-        for (const auto& [editId, widest] :
-             {std::pair{id::kGains[0].edit, "-29.9"}, std::pair{id::kGains[1].edit, "-Inf."},
-              std::pair{id::Delay1Edit, "150"}, std::pair{id::TurnOffEdit, "150"}}) {
-            auto* e = shown->control<QLineEdit>(editId);
-            QVERIFY(e->fontMetrics().horizontalAdvance(QString::fromLatin1(widest)) < e->width() - 4);
-        }
+        QCOMPARE(ReadOutProblems(*shown, {{id::kGains[0].edit, "-29.9"}, {id::kGains[1].edit, "-Inf."},
+                                          {id::Delay1Edit, "150"}, {id::TurnOffEdit, "150"}}),
+                 QStringList());
         auto* routeCombo = shown->control<QComboBox>(id::kRoutes[0].combo);
         QVERIFY(routeCombo->fontMetrics().horizontalAdvance(QStringLiteral("FrontRightCenter")) <
                 routeCombo->width() - 24);
