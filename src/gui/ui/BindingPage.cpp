@@ -26,11 +26,6 @@ std::int64_t TruncLimited(float x) {
     return static_cast<std::int64_t>(std::trunc(std::clamp(x, -1.0e12f, 1.0e12f)));
 }
 
-// -p / 10 in single precision; never a negative zero.
-float TenthsValue(int position) {
-    return position == 0 ? 0.0f : static_cast<float>(-position) / 10.0f;
-}
-
 // The value of `position` in steps of the row.
 std::int64_t StepsOf(const ValueBinding& row, int position) {
     const std::int64_t offset = static_cast<std::int64_t>(position) - row.zeroPosition;
@@ -51,6 +46,21 @@ bool HasDigit(const QString& text) {
 }
 
 } // namespace
+
+namespace binding {
+
+std::int64_t ToTenths(float value) {
+    const float scaled = 10.0f * value;
+    if (std::isnan(scaled))
+        return 0;
+    return static_cast<std::int64_t>(std::lround(std::clamp(scaled, -1.0e9f, 1.0e9f)));
+}
+
+float FromTenths(std::int64_t tenths) {
+    return tenths == 0 ? 0.0f : static_cast<float>(tenths) / 10.0f;
+}
+
+} // namespace binding
 
 CBindingPage::CBindingPage(sonalis::CSonalisApp& app, const PageTemplate& layout, QWidget* parent,
                            DialogKeys keys)
@@ -95,7 +105,7 @@ QString CBindingPage::PositionText(const ValueBinding& row, int position, bool w
         return QString::fromUtf8(row.floorText);
     const std::int64_t steps = StepsOf(row, position);
     if (row.tenthsPerStep == 1) {
-        const float value = TenthsValue(static_cast<int>(-steps));
+        const float value = binding::FromTenths(steps);
         return whole ? QString::number(static_cast<int>(std::trunc(value))) : EditNumber::Format(value, 1);
     }
     return QString::number(steps * row.tenthsPerStep / 10);

@@ -21,6 +21,12 @@ class CBitmapSlider;
 class QLineEdit;
 
 namespace binding {
+// The value helpers every page shares. Tenths of a stored value, rounded so a value
+// a page stored (a tenth with no exact binary form) comes back exactly; NaN reads as 0.
+std::int64_t ToTenths(float value);
+// tenths / 10 in single precision; never a negative zero.
+float FromTenths(std::int64_t tenths);
+
 // Quirks of single rows.
 inline constexpr std::uint32_t MarksWhileDragging = 1u << 0; // notify 1 on every move
 inline constexpr std::uint32_t StoresOnRelease = 1u << 1;    // moving only shows the value

@@ -24,17 +24,12 @@ constexpr const char* kEqOffText = "EQ Off";
 constexpr const char* kLiveModeRefusal = "Please turn off Live Mode";
 constexpr const char* kResetQuestion = "Are you sure?\r\nThe current settings will be lost!";
 
-// -p / 10 in single precision; never a negative zero.
+// The value at a slider position in tenths (positions hold the negated value), and back.
 float TenthsValue(int position) {
-    return position == 0 ? 0.0f : static_cast<float>(-position) / 10.0f;
+    return b::FromTenths(-std::int64_t{position});
 }
-
-// Slider position of a stored value in tenths, rounded so a value the page stored comes back exactly.
 std::int64_t PositionOfTenths(float value) {
-    const float scaled = -10.0f * value;
-    if (std::isnan(scaled))
-        return 0;
-    return static_cast<std::int64_t>(std::lround(std::clamp(scaled, -1.0e9f, 1.0e9f)));
+    return -b::ToTenths(value);
 }
 
 } // namespace

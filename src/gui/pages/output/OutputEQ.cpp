@@ -65,18 +65,8 @@ std::uint8_t KindOfItem(int item) {
     return kKindOfItem[std::clamp(item, 0, 2)];
 }
 
-// Slider position of a value in tenths, rounded so a value the page stored comes back exactly.
-std::int64_t TenthsPosition(float value) {
-    const float scaled = 10.0f * value;
-    if (std::isnan(scaled))
-        return 0;
-    return static_cast<std::int64_t>(std::lround(std::clamp(scaled, -1.0e9f, 1.0e9f)));
-}
-
-// p / 10 in single precision; never a negative zero.
-float Tenths(int position) {
-    return position == 0 ? 0.0f : static_cast<float>(position) / 10.0f;
-}
+using binding::FromTenths;
+using binding::ToTenths;
 
 std::uint16_t Hz(int position) {
     return static_cast<std::uint16_t>(std::clamp(position, 0, 65535));
@@ -105,14 +95,14 @@ COutputEQ::COutputEQ(CSonalisApp& app, CSonalisView* view, QWidget* parent)
                         filterFlags});
     for (int f = 0; f < sonalis::kFiltersPerOutput; ++f)
         rows.push_back({id::kFilters[f].gain, id::kFilters[f].gainEdit, -180, 180, 1,
-                        [channel, f](const ParameterSet& s) { return -TenthsPosition(channel(s).filters[f].gain); },
-                        [this, f](int p, std::uint8_t notify) { app_.SetFilterGainOrQuality(f, 0, Tenths(-p), notify); },
+                        [channel, f](const ParameterSet& s) { return -ToTenths(channel(s).filters[f].gain); },
+                        [this, f](int p, std::uint8_t notify) { app_.SetFilterGainOrQuality(f, 0, FromTenths(-p), notify); },
                         filterFlags});
     for (int f = 0; f < sonalis::kFiltersPerOutput; ++f)
         rows.push_back(
             {id::kFilters[f].quality, id::kFilters[f].qualityEdit, -200, -1, 1,
-             [channel, f](const ParameterSet& s) { return -TenthsPosition(channel(s).filters[f].quality); },
-             [this, f](int p, std::uint8_t notify) { app_.SetFilterGainOrQuality(f, 1, Tenths(-p), notify); },
+             [channel, f](const ParameterSet& s) { return -ToTenths(channel(s).filters[f].quality); },
+             [this, f](int p, std::uint8_t notify) { app_.SetFilterGainOrQuality(f, 1, FromTenths(-p), notify); },
              filterFlags});
     for (int f = 0; f < sonalis::kFiltersPerOutput; ++f) {
         choices.push_back({id::kFilters[f].enabled,
@@ -125,13 +115,13 @@ COutputEQ::COutputEQ(CSonalisApp& app, CSonalisView* view, QWidget* parent)
 
     const ValueBinding channelRows[] = {
         {id::Volume, id::VolumeEdit, -60, 180, 1,
-         [channel](const ParameterSet& s) { return TenthsPosition(channel(s).volume); },
-         [this](int p, std::uint8_t notify) { app_.SetVolume(Tenths(p), notify); },
+         [channel](const ParameterSet& s) { return ToTenths(channel(s).volume); },
+         [this](int p, std::uint8_t notify) { app_.SetVolume(FromTenths(p), notify); },
          b::Guarded | b::Rising | b::ReleaseCommits},
         {id::Delay, id::DelayEdit, 0, 20, 1,
-         [channel](const ParameterSet& s) { return TenthsPosition(channel(s).delay); },
+         [channel](const ParameterSet& s) { return ToTenths(channel(s).delay); },
          [this](int p, std::uint8_t notify) {
-             app_.SetDelay(Tenths(p), notify);
+             app_.SetDelay(FromTenths(p), notify);
              ShowDelayCentimetres();
          },
          b::Rising},
@@ -297,7 +287,7 @@ void COutputEQ::RefreshChannel(int record) {
 void COutputEQ::ShowDelayCentimetres() {
     if (const auto* s = control<CBitmapSlider>(id::Delay))
         SetEditText(control<QLineEdit>(id::DelayCmEdit),
-                    EditNumber::Format(Tenths(s->GetPos()) * CInputAdvanced::kFactor, 1));
+                    EditNumber::Format(FromTenths(s->GetPos()) * CInputAdvanced::kFactor, 1));
 }
 
 // The value a slider shows, stored with notify 1.
