@@ -1,5 +1,7 @@
 #include "ui/TabCtrl.h"
 
+#include "app/SonalisApp.h"
+
 #include "ui/Background.h"
 
 #include <QPainter>
@@ -65,8 +67,11 @@ void eqCTabCtrl::CreatePages(sonalis::CSonalisApp& app, CSonalisView* view, cons
         pages_[static_cast<std::size_t>(pageCount_++)] = created;
     }
     current_ = 0;
+    // Every page stores its start-up values one by one; the curves are drawn once, afterwards.
+    app.HoldCurves();
     for (int tab = 0; tab < pageCount_; ++tab)
         page(tab)->OnInitDialog();
+    app.ReleaseCurves();
     PlacePages();
 }
 
