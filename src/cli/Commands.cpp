@@ -261,9 +261,9 @@ int CmdCurve(const Args& a, std::ostream& out, std::ostream& err) {
         const TargetBlock block = BuildTargetBlock(set, bilinear);
         const int record = channelToRecord[channel - 1];
         const OutputBlock& ob = block.outputs[record];
-        sections.resize(kFiltersPerOutput + 2);
-        sections.resize(ActiveOutputSections(set.outputs[record], ob.filterCoefficients, ob.crossoverCoefficients,
-                                             sections.data()));
+        const ChannelSections chain =
+            ActiveOutputSections(set.outputs[record], ob.filterCoefficients, ob.crossoverCoefficients);
+        sections.assign(chain.span().begin(), chain.span().end());
     }
     ResponseCurve curve;
     ComputeResponse(sections, curve);

@@ -109,10 +109,8 @@ ClipStatus ClipFlagsOfBlock(const TargetBlock& block, const TestTone& tone) {
         OutputChannel channel{};
         std::copy(std::begin(out.filters), std::end(out.filters), channel.filters);
         std::copy(std::begin(out.crossovers), std::end(out.crossovers), channel.crossovers);
-        BiquadCoefficients sections[kFiltersPerOutput + 2];
-        const std::size_t count =
-            ActiveOutputSections(channel, out.filterCoefficients, out.crossoverCoefficients, sections);
-        AddResponse(levels, std::span<const BiquadCoefficients>(sections, count));
+        AddResponse(levels,
+                    ActiveOutputSections(channel, out.filterCoefficients, out.crossoverCoefficients).span());
         set(kOutputEqFlags + r, Exceeds(levels));
         Saturate(levels);
 

@@ -114,6 +114,33 @@ TEST_F(CliTest, CurvePrintsOneThousandPoints) {
     EXPECT_EQ(Cli({"curve", eqs, "--input"}).code, 0);
 }
 
+TEST_F(CliTest, CurveRunsAnOrderFourCrossoverTwice) {
+    // Channel 3 with a 1 kHz low-pass crossover of order 2 and of order 4.
+    const auto curveWithOrder = [&](std::uint8_t order) {
+        sonalis::ParameterSet sets[sonalis::kSetCount];
+        EXPECT_TRUE(sonalis::ReadSettingsFile(eqs, 0, sets).ok());
+        sonalis::CrossoverParams& x = sets[0].outputs[sonalis::channelToRecord[2]].crossovers[1];
+        x = {1, sonalis::kLowPass, 1000, order, 0};
+        const std::string path = (dir / ("order" + std::to_string(order) + ".eqs")).string();
+        EXPECT_TRUE(sonalis::WriteSettingsFile(path, sets).ok());
+        const CliRun c = Cli({"curve", path, "--channel", "3"});
+        EXPECT_EQ(c.code, 0) << c.err;
+        std::vector<std::pair<double, double>> points;
+        std::istringstream lines(c.out);
+        for (double f, g; lines >> f >> g;)
+            points.emplace_back(f, g);
+        return points;
+    };
+    const auto second = curveWithOrder(2);
+    const auto fourth = curveWithOrder(4);
+    ASSERT_EQ(second.size(), 1000u);
+    ASSERT_EQ(fourth.size(), 1000u);
+    for (std::size_t k = 0; k < second.size(); ++k)
+        EXPECT_NEAR(fourth[k].second, 2.0 * second[k].second, 0.0021)
+            << second[k].first; // printed to 0.001 dB
+    EXPECT_LT(fourth.back().second, -100.0);
+}
+
 TEST_F(CliTest, BadInputGivesOneLineErrorsAndNonZeroExit) {
     const std::vector<std::vector<std::string>> bad = {
         {},

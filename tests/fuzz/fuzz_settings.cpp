@@ -31,11 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ParameterSet& set = sets[slot];
     const TargetBlock block = BuildTargetBlock(set, *gens[(control >> 3) % 3]);
     const int record = (control >> 2) % kOutputCount;
-    BiquadCoefficients chain[kFiltersPerOutput + 2];
-    const std::size_t n = ActiveOutputSections(set.outputs[record], block.outputs[record].filterCoefficients,
-                                               block.outputs[record].crossoverCoefficients, chain);
+    const ChannelSections chain =
+        ActiveOutputSections(set.outputs[record], block.outputs[record].filterCoefficients,
+                             block.outputs[record].crossoverCoefficients);
     ResponseCurve curve;
-    ComputeResponse(std::span<const BiquadCoefficients>(chain, n), curve);
+    ComputeResponse(chain.span(), curve);
     for (double g : curve.gainDb)
         if (!(g >= -200.0 && g <= 200.0)) __builtin_trap(); // the curve must stay finite and bounded
     return 0;

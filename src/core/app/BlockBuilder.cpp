@@ -211,14 +211,23 @@ void PackOutputRecord(const OutputChannel& ch, IcoefficientGenerator& gen, Outpu
     for (int f = 0; f < kFiltersPerOutput; ++f) DesignEqFilter(gen, ch.filters[f], out.filterCoefficients[f]);
 }
 
-std::size_t ActiveOutputSections(const OutputChannel& channel, const BiquadCoefficients (&filters)[kFiltersPerOutput],
-                                 const BiquadCoefficients (&crossovers)[2], BiquadCoefficients* out) {
-    std::size_t n = 0;
+int CrossoverPasses(const CrossoverParams& crossover) {
+    if (crossover.enabled == 0)
+        return 0;
+    return crossover.order == 4 ? 2 : 1;
+}
+
+ChannelSections ActiveOutputSections(const OutputChannel& channel,
+                                     const BiquadCoefficients (&filters)[kFiltersPerOutput],
+                                     const BiquadCoefficients (&crossovers)[2]) {
+    ChannelSections out;
     for (int f = 0; f < kFiltersPerOutput; ++f)
-        if (channel.filters[f].bypass == 0) out[n++] = filters[f];
+        if (channel.filters[f].bypass == 0)
+            out.sections[out.count++] = filters[f];
     for (int x = 0; x < 2; ++x)
-        if (channel.crossovers[x].enabled != 0) out[n++] = crossovers[x];
-    return n;
+        for (int pass = CrossoverPasses(channel.crossovers[x]); pass > 0; --pass)
+            out.sections[out.count++] = crossovers[x];
+    return out;
 }
 
 TargetBlock BuildTargetBlock(const ParameterSet& set, IcoefficientGenerator& gen) {

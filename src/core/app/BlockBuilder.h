@@ -7,6 +7,9 @@
 #include "app/TargetBlock.h"
 #include "dsp/CoefficientGenerator.h"
 
+#include <array>
+#include <span>
+
 namespace sonalis {
 
 void PackOutputGain(const OutputChannel& channel, OutputBlock& out);
@@ -52,10 +55,24 @@ std::uint32_t OutputDelayTenths(float ms);
 // filters and crossovers designed with `gen`.
 void PackOutputRecord(const OutputChannel& channel, IcoefficientGenerator& gen, OutputBlock& out);
 
-// The sections of an output channel that act on the signal: filters that are
-// not bypassed and crossovers that are on. Returns how many were written (at most 10).
-std::size_t ActiveOutputSections(const OutputChannel& channel, const BiquadCoefficients (&filters)[kFiltersPerOutput],
-                                 const BiquadCoefficients (&crossovers)[2], BiquadCoefficients* out);
+// How often a crossover's one second-order section runs on the signal: not at
+// all when it is off, twice for order 4 (the amplifier gets one section and the
+// order; 24 dB/oct is that section run twice), once otherwise.
+int CrossoverPasses(const CrossoverParams& crossover);
+
+// At most eight filters and two crossovers that each run twice.
+inline constexpr std::size_t kMaxChannelSections = kFiltersPerOutput + 2 * 2;
+struct ChannelSections {
+    std::array<BiquadCoefficients, kMaxChannelSections> sections{};
+    std::size_t count = 0;
+    std::span<const BiquadCoefficients> span() const { return {sections.data(), count}; }
+};
+
+// The sections of an output channel as they act on the signal: filters that are
+// not bypassed, then each crossover as often as it runs.
+ChannelSections ActiveOutputSections(const OutputChannel& channel,
+                                     const BiquadCoefficients (&filters)[kFiltersPerOutput],
+                                     const BiquadCoefficients (&crossovers)[2]);
 
 // The whole set, as the pages write it when they show it, every filter
 // designed with `gen` and the compressor split with a separate bilinear generator.

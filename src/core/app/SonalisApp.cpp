@@ -226,8 +226,11 @@ CSonalisApp::Redraw CrossoverRedraw(int crossover) {
 void CSonalisApp::SetCrossover(int crossover, std::uint8_t passMode, std::uint8_t order, std::uint8_t enabled) {
     if (!ValidIndex(crossover, 2)) return;
     EditSelectedRecords(1, CrossoverRedraw(crossover), [&](OutputRecord r) {
-        // Switching a crossover on or off changes the curve even when its design does not.
-        if (r.channel.crossovers[crossover].enabled != enabled) curveDirty = 1;
+        // Switching a crossover on or off, or between orders 2 and 4, changes the curve
+        // even when its design does not.
+        if (CrossoverPasses(r.channel.crossovers[crossover]) !=
+            CrossoverPasses(CrossoverParams{enabled, passMode, 0, order, 0}))
+            curveDirty = 1;
         for (CrossoverParams* x : {&r.channel.crossovers[crossover], &r.block.crossovers[crossover]}) {
             x->passMode = passMode;
             x->order = order;
@@ -392,10 +395,9 @@ void CSonalisApp::UpdateOutputEqGraph(int record) {
         outputCurveLast_ = true;
         return;
     }
-    BiquadCoefficients chain[kFiltersPerOutput + 2];
-    const std::size_t n = ActiveOutputSections(current().outputs[record], filterCoefficients[record],
-                                               crossoverCoefficients[record], chain);
-    ComputeResponse(std::span<const BiquadCoefficients>(chain, n), curve_);
+    const ChannelSections chain = ActiveOutputSections(current().outputs[record], filterCoefficients[record],
+                                                       crossoverCoefficients[record]);
+    ComputeResponse(chain.span(), curve_);
     if (curveSink_) curveSink_->ShowResponse(ICurveSink::Chain::Output, curve_);
 }
 

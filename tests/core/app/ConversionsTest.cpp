@@ -84,6 +84,29 @@ TEST_F(ModelTest, CurveShowsOnlyFiltersAndCrossoversThatAreOn) {
     EXPECT_LT(curves.last.gainDb.back(), -20.0);
 }
 
+TEST_F(ModelTest, OrderFourCrossoverIsItsSectionRunTwice) {
+    Select({2}); // record 0
+    app->SetCrossoverFrequency(1, 1000, 1);
+    app->SetCrossover(1, kLowPass, 2, 1);
+    // The crossover is designed at 44.1 kHz and plotted at 49.5 kHz, which moves the corner.
+    EXPECT_NEAR(curves.gainAt(1000.0 * 49500.0 / 44100.0), -3.0, 0.2);
+    const sonalis::ResponseCurve second = curves.last;
+    const int calls = curves.outputCalls;
+    // The same design with order 4: the words do not change, the curve does.
+    app->SetCrossover(1, kLowPass, 4, 1);
+    EXPECT_EQ(curves.outputCalls, calls + 1);
+    const sonalis::ResponseCurve fourth = curves.last;
+    for (std::size_t k = 0; k < sonalis::kCurvePoints; ++k)
+        ASSERT_NEAR(fourth.gainDb[k], 2.0 * second.gainDb[k], 1e-9) << second.frequencyHz[k];
+    // 24 dB per octave: two octaves above the corner the order-2 section gives about -24 dB.
+    EXPECT_NEAR(curves.gainAt(4000.0 * 49500.0 / 44100.0), -48.0, 2.0);
+    // Off, the order no longer matters; back on at order 2, the curve is the single section.
+    app->SetCrossover(1, kLowPass, 4, 0);
+    EXPECT_NEAR(curves.peak(), 0.0, 1e-3);
+    app->SetCrossover(1, kLowPass, 2, 1);
+    EXPECT_EQ(curves.last.gainDb, second.gainDb);
+}
+
 TEST_F(ModelTest, KindBypassPhaseAndLimiterAlwaysMark) {
     Select({2});
     struct Step {

@@ -405,7 +405,8 @@ private slots:
         QCOMPARE(record(7).crossovers[1].order, std::uint8_t{4});
         QCOMPARE(record(7).crossovers[1].passMode, std::uint8_t{kLowPass});
         QVERIFY(curves.outputCalls > calls);
-        QVERIFY(std::abs(curves.last.gainDb.back() - steepBefore) < 1e-9); // same section, drawn again
+        // The same section, now run twice.
+        QVERIFY(std::abs(curves.last.gainDb.back() - 2.0 * steepBefore) < 1e-9);
         QCOMPARE(app->crossoverCoefficients[7][1], before);
         driver->choose(id::kCrossovers[1].filter, 0);
         QCOMPARE(record(7).crossovers[1].passMode, std::uint8_t{kHighPass});
@@ -679,11 +680,11 @@ std::string PeakLines(int count) {
 // The curve the plot should show for a record: the designed words of the set's own block.
 ResponseCurve RecordCurve(const ParameterSet& set, sonalis::CSonalisApp& app, int record) {
     const TargetBlock block = BuildTargetBlock(set, app.generator());
-    std::vector<BiquadCoefficients> sections(kFiltersPerOutput + 2);
-    sections.resize(ActiveOutputSections(set.outputs[record], block.outputs[record].filterCoefficients,
-                                         block.outputs[record].crossoverCoefficients, sections.data()));
+    const ChannelSections sections =
+        ActiveOutputSections(set.outputs[record], block.outputs[record].filterCoefficients,
+                             block.outputs[record].crossoverCoefficients);
     ResponseCurve curve;
-    ComputeResponse(sections, curve);
+    ComputeResponse(sections.span(), curve);
     return curve;
 }
 
