@@ -1,7 +1,8 @@
 # The core's folders depend in one direction: dsp at the bottom, then app, then
-# comm. Run as a test: `cmake -DCORE_DIR=<src/core> -P SonalisLayers.cmake`
-# fails when a file includes a folder above its own.
-set(rules "dsp:app/|comm/" "app:comm/")
+# comm; tune (measurements, alignment) stands on dsp and app beside comm.
+# Run as a test: `cmake -DCORE_DIR=<src/core> -P SonalisLayers.cmake` fails
+# when a file includes a folder above its own.
+set(rules "dsp:app/|comm/|tune/" "app:comm/|tune/" "tune:comm/")
 set(failures "")
 foreach(rule IN LISTS rules)
   string(REPLACE ":" ";" parts "${rule}")
@@ -16,5 +17,5 @@ foreach(rule IN LISTS rules)
   endforeach()
 endforeach()
 if(failures)
-  message(FATAL_ERROR "The core's folders must depend downwards only (dsp <- app <- comm):\n${failures}")
+  message(FATAL_ERROR "The core's folders must depend downwards only (dsp <- app <- comm, dsp <- app <- tune):\n${failures}")
 endif()

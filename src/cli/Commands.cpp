@@ -10,6 +10,7 @@
 #include "app/SettingsFile.h"
 #include "dsp/CoefficientGenerator.h"
 #include "dsp/ResponseCurve.h"
+#include "tune/TimeAlignment.h"
 
 #include <algorithm>
 #include <cctype>
@@ -34,14 +35,15 @@ constexpr const char* kUsage =
     "  design pass --mode hp|lp --freq HZ [--transform bzt|mzt|bzt-mzt]\n"
     "  curve FILE.eqs [--set N] (--input | --channel C)\n"
     "  filters import FILE.eqs [--set N] --channel C FILTERS.txt -o OUT.eqs [--keep-first-eight]\n"
-    "  filters export FILE.eqs [--set N] --channel C [-o FILTERS.txt]\n";
+    "  filters export FILE.eqs [--set N] --channel C [-o FILTERS.txt]\n"
+    "  align FILE.eqs [--set N] --distances 'CH=CM,CH=CM,...' [--inches] [--temperature C] -o OUT.eqs\n";
 
 struct Args {
     std::vector<std::string> positional;
     std::map<std::string, std::string> options; // "--x" -> value ("" for flags)
 };
 
-const std::vector<std::string> kFlags = {"--json", "--input", "--keep-first-eight"};
+const std::vector<std::string> kFlags = {"--json", "--input", "--keep-first-eight", "--inches"};
 
 std::optional<Args> Parse(const std::vector<std::string>& raw, std::size_t from, std::ostream& err) {
     Args a;
@@ -343,6 +345,60 @@ int CmdFilters(const Args& a, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
+// align: output delays from the distances of the speakers to the listening position.
+// Every refusal is one line and exit 2, and then nothing is written.
+int CmdAlign(const Args& a, std::ostream& out, std::ostream& err) {
+    constexpr int kBadInput = 2;
+    for (const auto& [option, value] : a.options)
+        if (option != "--set" && option != "--distances" && option != "--inches" && option != "--temperature" &&
+            option != "-o")
+            return UsageError(err, "align: unknown option " + option, kBadInput);
+    auto o = a.options.find("-o");
+    auto d = a.options.find("--distances");
+    if (a.positional.size() != 1 || o == a.options.end() || d == a.options.end())
+        return UsageError(err, "align needs one settings file, --distances and -o OUT.eqs", kBadInput);
+    auto slot = SetSlot(a, err);
+    if (!slot) return kBadInput;
+    const DistanceList list = ParseDistanceList(d->second);
+    if (!list.ok()) return UsageError(err, "--distances: " + list.error, kBadInput);
+    AlignmentRequest request;
+    request.distance = list.distance;
+    request.unit = a.options.count("--inches") ? DistanceUnit::Inches : DistanceUnit::Centimetres;
+    if (a.options.count("--temperature")) {
+        auto t = NumberOption(a, "--temperature", err);
+        if (!t) return kBadInput;
+        request.celsius = *t;
+    }
+    const AlignmentResult result = ComputeAlignment(request);
+    if (!result.ok()) {
+        err << "sonalis-cli: " << result.message << "\n";
+        return kBadInput;
+    }
+    ParameterSet sets[kSetCount];
+    if (!LoadSets(a.positional[0], *slot, sets, err)) return 1;
+    for (const DelayGroupSplit& split : SplitDelayGroups(sets[*slot], result))
+        err << "sonalis-cli: warning: " << DescribeSplit(split) << " (each channel is set on its own)\n";
+    ApplyAlignment(result, sets[*slot]);
+    const FileResult r = WriteSettingsFile(o->second, sets);
+    if (!r.ok()) {
+        err << "sonalis-cli: " << o->second << ": " << OneLine(r.message) << "\n";
+        return 1;
+    }
+    char line[128];
+    for (int ch = 0; ch < kOutputCount; ++ch) {
+        const ChannelAlignment& c = result.channels[static_cast<std::size_t>(ch)];
+        if (!c.takesPart) continue;
+        // Tenths of a millimetre are below what a tape measure gives; no "-0.0".
+        double residual = std::round(c.residualMm * 10.0) / 10.0;
+        if (residual == 0.0) residual = 0.0;
+        std::snprintf(line, sizeof line, "%s: %s, delay %.1f ms, %d samples, residual %+.1f mm\n",
+                      ChannelName(ch).c_str(), DistanceText(c.distance, request.unit).c_str(),
+                      static_cast<double>(c.delayMs), c.samples, residual);
+        out << line;
+    }
+    return 0;
+}
+
 } // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -357,7 +413,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     if (IsLinkCommand(args[0])) return RunLinkCommand(args, out, err);
     auto parsed = Parse(args, 1, err);
-    if (!parsed) return 1;
+    if (!parsed) return args[0] == "align" ? 2 : 1;
     const std::string& cmd = args[0];
     if (cmd == "new") return CmdNew(*parsed, err);
     if (cmd == "show") return CmdShow(*parsed, out, err);
@@ -365,6 +421,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (cmd == "design") return CmdDesign(*parsed, out, err);
     if (cmd == "curve") return CmdCurve(*parsed, out, err);
     if (cmd == "filters") return CmdFilters(*parsed, out, err);
+    if (cmd == "align") return CmdAlign(*parsed, out, err);
     return UsageError(err, "unknown command '" + cmd + "'", 1);
 }
 

@@ -1,0 +1,214 @@
+#include "tune/TimeAlignment.h"
+
+#include "app/Encoding.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace sonalis {
+namespace {
+
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+// "Channel 2", "Channel 2 and Channel 6", "Channel 2, Channel 5 and Channel 6".
+std::string Enumerate(const std::vector<std::string>& items) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            out += i + 1 == items.size() ? " and " : ", ";
+        out += items[i];
+    }
+    return out;
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::optional<double> Number(std::string_view text) {
+    double value = 0.0;
+    const char* end = text.data() + text.size();
+    const auto [stop, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || stop != end || text.empty())
+        return std::nullopt;
+    return value;
+}
+
+AlignmentResult Refused(AlignmentStatus status, std::string message) {
+    AlignmentResult result;
+    result.status = status;
+    result.message = std::move(message);
+    return result;
+}
+
+} // namespace
+
+double SpeedOfSound(double celsius) {
+    return 331.3 + 0.606 * celsius;
+}
+
+std::string ChannelName(int channel) {
+    return "Channel " + std::to_string(channel + 1);
+}
+
+std::string DistanceText(double distance, DistanceUnit unit) {
+    return Fixed(distance, 1) + (unit == DistanceUnit::Inches ? " in" : " cm");
+}
+
+AlignmentResult ComputeAlignment(const AlignmentRequest& request) {
+    const double t = request.celsius;
+    if (!std::isfinite(t) || t < kAlignmentMinCelsius || t > kAlignmentMaxCelsius)
+        return Refused(AlignmentStatus::BadTemperature, "the temperature must be " +
+                                                            Fixed(kAlignmentMinCelsius, 0) + " to " +
+                                                            Fixed(kAlignmentMaxCelsius, 0) + " degrees C");
+    const double cmPerUnit = request.unit == DistanceUnit::Inches ? kCentimetresPerInch : 1.0;
+    const double limit = kAlignmentMaxDistanceCm / cmPerUnit;
+    AlignmentResult result;
+    result.speedOfSound = SpeedOfSound(t);
+    for (int ch = 0; ch < kOutputCount; ++ch) {
+        const auto& given = request.distance[static_cast<std::size_t>(ch)];
+        if (!given)
+            continue;
+        if (!std::isfinite(*given) || *given < 0.0 || *given > limit)
+            return Refused(AlignmentStatus::BadDistance, ChannelName(ch) + ": the distance must be 0 to " +
+                                                             DistanceText(limit, request.unit) + ", not " +
+                                                             Fixed(*given, 1));
+        ChannelAlignment& c = result.channels[static_cast<std::size_t>(ch)];
+        c.takesPart = true;
+        c.distance = *given;
+        if (result.farthest < 0 ||
+            *given > result.channels[static_cast<std::size_t>(result.farthest)].distance)
+            result.farthest = ch;
+    }
+    if (result.farthest < 0)
+        return Refused(AlignmentStatus::NoChannel, "no channel takes part");
+
+    const double farthest = result.channels[static_cast<std::size_t>(result.farthest)].distance;
+    // Centimetres per millisecond: m/s divided by ten.
+    const double cmPerMs = result.speedOfSound / 10.0;
+    std::vector<std::string> tooNear, needed;
+    for (ChannelAlignment& c : result.channels) {
+        if (!c.takesPart)
+            continue;
+        c.exactMs = (farthest - c.distance) * cmPerUnit / cmPerMs;
+        c.tenths = static_cast<int>(std::lround(c.exactMs * 10.0));
+        c.delayMs = static_cast<float>(c.tenths) / 10.0f;
+        c.samples = static_cast<int>(DelayToSamples(c.delayMs));
+        // ms times m/s is mm.
+        c.residualMm = (c.tenths / 10.0 - c.exactMs) * result.speedOfSound;
+        if (c.tenths > kAlignmentMaxTenths) {
+            const int ch = static_cast<int>(&c - result.channels.data());
+            tooNear.push_back(ChannelName(ch) + " (" + DistanceText(c.distance, request.unit) + ")");
+            needed.push_back(Fixed(c.tenths / 10.0, 1));
+        }
+    }
+    if (!tooNear.empty())
+        return Refused(AlignmentStatus::SpreadTooLarge,
+                       Enumerate(tooNear) + " would need " + Enumerate(needed) + " ms of delay behind " +
+                           ChannelName(result.farthest) + " (" + DistanceText(farthest, request.unit) +
+                           "); the output delay goes up to " + Fixed(kAlignmentMaxTenths / 10.0, 1) + " ms");
+    result.status = AlignmentStatus::Ok;
+    return result;
+}
+
+void ApplyAlignment(const AlignmentResult& result, ParameterSet& set) {
+    if (!result.ok())
+        return;
+    for (int ch = 0; ch < kOutputCount; ++ch) {
+        const ChannelAlignment& c = result.channels[static_cast<std::size_t>(ch)];
+        if (c.takesPart)
+            set.outputs[channelToRecord[ch]].outputDelay = c.delayMs;
+    }
+}
+
+std::vector<DelayGroupSplit> SplitDelayGroups(const ParameterSet& set, const AlignmentResult& result) {
+    std::vector<DelayGroupSplit> splits;
+    if (!result.ok())
+        return splits;
+    for (int letter = 0; letter < kOutputCount; ++letter) {
+        DelayGroupSplit group;
+        group.letter = letter;
+        bool touched = false;
+        for (int ch = 0; ch < kOutputCount; ++ch) {
+            const OutputChannel& output = set.outputs[channelToRecord[ch]];
+            if (output.outputDelayGroup != static_cast<std::uint32_t>(letter))
+                continue;
+            const ChannelAlignment& c = result.channels[static_cast<std::size_t>(ch)];
+            touched = touched || c.takesPart;
+            group.channels.push_back(ch);
+            group.delayMs.push_back(c.takesPart ? c.delayMs : output.outputDelay);
+        }
+        const auto [low, high] = std::minmax_element(group.delayMs.begin(), group.delayMs.end());
+        if (touched && group.channels.size() > 1 && *low != *high)
+            splits.push_back(std::move(group));
+    }
+    return splits;
+}
+
+std::string DescribeSplit(const DelayGroupSplit& split) {
+    std::string out = "Delay group ";
+    out += static_cast<char>('A' + split.letter);
+    out += ":";
+    for (std::size_t i = 0; i < split.channels.size(); ++i)
+        out += (i ? ", " : " ") + ChannelName(split.channels[i]) + " " + Fixed(split.delayMs[i], 1) + " ms";
+    return out;
+}
+
+DistanceList ParseDistanceList(std::string_view text) {
+    DistanceList list;
+    if (Trim(text).empty()) {
+        list.error = "no distances given";
+        return list;
+    }
+    while (true) {
+        const std::size_t comma = text.find(',');
+        const std::string_view item = Trim(text.substr(0, comma));
+        const std::size_t equals = item.find('=');
+        if (item.empty()) {
+            list.error = "an empty item in the distance list";
+            return list;
+        }
+        if (equals == std::string_view::npos) {
+            list.error = "'" + std::string(item) + "' is not CHANNEL=DISTANCE";
+            return list;
+        }
+        const std::string_view channelText = Trim(item.substr(0, equals));
+        const std::string_view distanceText = Trim(item.substr(equals + 1));
+        const auto channel = Number(channelText);
+        if (!channel || *channel != std::floor(*channel) || *channel < 1 || *channel > kOutputCount) {
+            list.error = "unknown channel '" + std::string(channelText) + "' (channels are 1 to 8)";
+            return list;
+        }
+        const int ch = static_cast<int>(*channel) - 1;
+        auto& slot = list.distance[static_cast<std::size_t>(ch)];
+        if (slot) {
+            list.error = ChannelName(ch) + " is given twice";
+            return list;
+        }
+        if (distanceText.empty()) {
+            list.error = ChannelName(ch) + ": no distance given";
+            return list;
+        }
+        slot = Number(distanceText);
+        if (!slot) {
+            list.error = ChannelName(ch) + ": '" + std::string(distanceText) + "' is not a distance";
+            return list;
+        }
+        if (comma == std::string_view::npos)
+            break;
+        text.remove_prefix(comma + 1);
+    }
+    return list;
+}
+
+} // namespace sonalis

@@ -1,0 +1,85 @@
+#pragma once
+// Time alignment from speaker distances: every speaker taking part is delayed
+// so that its sound reaches the listening position together with the farthest
+// one's. Channels are numbered as the user sees them (index 0 = "Channel 1");
+// the delays land on the output delay column, 0 to 6 ms on a 0.1 ms grid.
+#include "app/ParameterSet.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sonalis {
+
+inline constexpr int kAlignmentMaxTenths = 60; // the output delay column ends at 6.0 ms
+inline constexpr double kCentimetresPerInch = 2.54;
+// Beyond these the figure is a typing slip, not a car or a room.
+inline constexpr double kAlignmentMaxDistanceCm = 10000.0;
+inline constexpr double kAlignmentMinCelsius = -40.0, kAlignmentMaxCelsius = 80.0;
+inline constexpr double kAlignmentDefaultCelsius = 20.0;
+
+enum class DistanceUnit { Centimetres, Inches };
+
+// Speed of sound in air, m/s, at `celsius`.
+double SpeedOfSound(double celsius);
+
+struct AlignmentRequest {
+    // Distance from the listening position per channel, in `unit`; empty: the channel keeps its delay.
+    std::array<std::optional<double>, kOutputCount> distance{};
+    DistanceUnit unit = DistanceUnit::Centimetres;
+    double celsius = kAlignmentDefaultCelsius;
+};
+
+struct ChannelAlignment {
+    bool takesPart = false;
+    double distance = 0.0;   // as given, in the request's unit
+    double exactMs = 0.0;    // (farthest - this) / speed of sound
+    int tenths = 0;          // the delay on the 0.1 ms grid
+    float delayMs = 0.0f;    // tenths / 10, as the delay column stores it
+    int samples = 0;         // the grid delay at 49500 Hz, as the amplifier counts it
+    double residualMm = 0.0; // (grid - exact) as a distance: positive arrives late
+};
+
+enum class AlignmentStatus { Ok, NoChannel, BadDistance, BadTemperature, SpreadTooLarge };
+
+struct AlignmentResult {
+    AlignmentStatus status = AlignmentStatus::NoChannel;
+    std::string message; // one line saying what is wrong, when not Ok
+    double speedOfSound = 0.0;
+    int farthest = -1; // channel index that gets 0
+    std::array<ChannelAlignment, kOutputCount> channels{};
+    bool ok() const { return status == AlignmentStatus::Ok; }
+};
+
+AlignmentResult ComputeAlignment(const AlignmentRequest& request);
+
+// "Channel 3", for messages and read-outs.
+std::string ChannelName(int channel);
+// "12.5 cm" / "4.9 in".
+std::string DistanceText(double distance, DistanceUnit unit);
+
+// The delays of a successful alignment in the set's output delay fields (channels taking part only).
+void ApplyAlignment(const AlignmentResult& result, ParameterSet& set);
+
+// Channels that share a delay group letter and would, after the alignment, hold different
+// output delays. Only groups with a channel taking part are listed.
+struct DelayGroupSplit {
+    int letter = 0;             // 0 = "A"
+    std::vector<int> channels;  // channel indices, in channel order
+    std::vector<float> delayMs; // each one's delay after the alignment
+};
+std::vector<DelayGroupSplit> SplitDelayGroups(const ParameterSet& set, const AlignmentResult& result);
+// "Delay group A: Channel 1 1.2 ms, Channel 2 0.0 ms" - one line per split group.
+std::string DescribeSplit(const DelayGroupSplit& split);
+
+// The text form "CH=DIST,CH=DIST,..." (channels 1 to 8, blanks around items allowed).
+struct DistanceList {
+    std::array<std::optional<double>, kOutputCount> distance{};
+    std::string error; // empty when the text was read
+    bool ok() const { return error.empty(); }
+};
+DistanceList ParseDistanceList(std::string_view text);
+
+} // namespace sonalis

@@ -1,0 +1,221 @@
+// Time alignment from speaker distances: delays, the 0.1 ms grid, samples,
+// residuals and refusals, against a plain reference computed per case.
+#include "tune/TimeAlignment.h"
+#include "app/Defaults.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+using namespace sonalis;
+
+namespace {
+
+struct Expected {
+    int tenths;
+    int samples;
+    double residualMm;
+};
+
+struct AlignCase {
+    const char* name;
+    std::map<int, double> distance; // channel 1..8 -> distance
+    DistanceUnit unit;
+    double celsius;
+    std::map<int, Expected> expected; // figures worked out by hand from 331.3 + 0.606 T
+};
+
+AlignmentRequest RequestOf(const AlignCase& c) {
+    AlignmentRequest request;
+    for (const auto& [channel, d] : c.distance)
+        request.distance[static_cast<std::size_t>(channel - 1)] = d;
+    request.unit = c.unit;
+    request.celsius = c.celsius;
+    return request;
+}
+
+constexpr auto cm = DistanceUnit::Centimetres;
+constexpr auto in = DistanceUnit::Inches;
+
+const AlignCase kCases[] = {
+    {"AllEqual", {{1, 100}, {2, 100}, {3, 100}}, cm, 20, {{1, {0, 0, 0}}, {2, {0, 0, 0}}, {3, {0, 0, 0}}}},
+    {"OneNearer", {{1, 100}, {2, 80}}, cm, 20, {{1, {0, 0, 0}}, {2, {6, 30, 6.05}}}},
+    {"ReadmeCar",
+     {{1, 85}, {2, 120}, {3, 80}, {4, 125}, {5, 150}, {6, 165}, {7, 190}},
+     cm,
+     20,
+     {{1, {31, 153, 14.60}},
+      {2, {20, 99, -13.16}},
+      {3, {32, 158, -1.06}},
+      {4, {19, 94, 2.50}},
+      {5, {12, 59, 12.10}},
+      {6, {7, 35, -9.61}},
+      {7, {0, 0, 0}}}},
+    {"Inches", {{1, 40}, {2, 60}}, in, 20, {{1, {15, 74, 7.13}}, {2, {0, 0, 0}}}},
+    {"Freezing", {{1, 100}, {2, 200}}, cm, 0, {{1, {30, 149, -6.10}}, {2, {0, 0, 0}}}},
+    {"Hot", {{1, 100}, {2, 200}}, cm, 40, {{1, {28, 139, -4.49}}, {2, {0, 0, 0}}}},
+    // 6 ms at 343.42 m/s is 206.052 cm.
+    {"SpreadAtTheLimit", {{1, 10}, {2, 216.052}}, cm, 20, {{1, {60, 297, 0}}, {2, {0, 0, 0}}}},
+    {"SpreadRoundsDownToTheLimit", {{1, 10}, {2, 217.7}}, cm, 20, {{1, {60, 297, -16.48}}, {2, {0, 0, 0}}}},
+};
+
+class AlignmentTable : public ::testing::TestWithParam<AlignCase> {};
+
+} // namespace
+
+TEST_P(AlignmentTable, DelaysOnTheGridWithSamplesAndResiduals) {
+    const AlignCase& c = GetParam();
+    const AlignmentResult result = ComputeAlignment(RequestOf(c));
+    ASSERT_TRUE(result.ok()) << result.message;
+    const double speed = 331.3 + 0.606 * c.celsius;
+    EXPECT_DOUBLE_EQ(result.speedOfSound, speed);
+    const double toCm = c.unit == in ? 2.54 : 1.0;
+    double farthest = 0;
+    for (const auto& [channel, d] : c.distance)
+        farthest = std::max(farthest, d);
+    for (int ch = 0; ch < kOutputCount; ++ch) {
+        const ChannelAlignment& got = result.channels[static_cast<std::size_t>(ch)];
+        const auto want = c.expected.find(ch + 1);
+        if (want == c.expected.end()) {
+            EXPECT_FALSE(got.takesPart) << ch;
+            continue;
+        }
+        SCOPED_TRACE(ChannelName(ch));
+        ASSERT_TRUE(got.takesPart);
+        // Reference: the time the sound of the farthest speaker needs for the extra way.
+        const double exactMs = (farthest - c.distance.at(ch + 1)) * toCm / 100.0 / speed * 1000.0;
+        EXPECT_NEAR(got.exactMs, exactMs, 1e-9);
+        EXPECT_EQ(got.tenths, want->second.tenths);
+        EXPECT_FLOAT_EQ(got.delayMs, static_cast<float>(want->second.tenths) / 10.0f);
+        EXPECT_EQ(got.samples, want->second.samples);
+        EXPECT_NEAR(got.residualMm, want->second.residualMm, 0.005);
+        // The grid leaves at most half a step of the way.
+        EXPECT_LE(std::fabs(got.residualMm), 0.05 * speed + 1e-9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Distances, AlignmentTable, ::testing::ValuesIn(kCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(TimeAlignment, TheFarthestChannelTakingPartGetsNothing) {
+    AlignmentRequest request;
+    request.distance[6] = 190.0;
+    request.distance[0] = 85.0;
+    const AlignmentResult result = ComputeAlignment(request);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.farthest, 6);
+    EXPECT_EQ(result.channels[6].tenths, 0);
+}
+
+TEST(TimeAlignment, RefusalsNameWhatIsWrong) {
+    struct Refusal {
+        const char* name;
+        std::map<int, double> distance;
+        double celsius;
+        AlignmentStatus status;
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {"spread just over 6 ms",
+         {{1, 10}, {2, 217.8}},
+         20,
+         AlignmentStatus::SpreadTooLarge,
+         "Channel 1 (10.0 cm) would need 6.1 ms of delay behind Channel 2 (217.8 cm); the output delay goes "
+         "up to "
+         "6.0 ms"},
+        {"two channels too near",
+         {{1, 10}, {3, 20}, {5, 300}},
+         20,
+         AlignmentStatus::SpreadTooLarge,
+         "Channel 1 (10.0 cm) and Channel 3 (20.0 cm) would need 8.4 and 8.2 ms of delay behind Channel 5 "
+         "(300.0 cm); the output delay goes up to 6.0 ms"},
+        {"negative distance",
+         {{1, 100}, {4, -5}},
+         20,
+         AlignmentStatus::BadDistance,
+         "Channel 4: the distance must be 0 to 10000.0 cm, not -5.0"},
+        {"not a number", {{2, std::nan("")}}, 20, AlignmentStatus::BadDistance, nullptr},
+        {"no channel", {}, 20, AlignmentStatus::NoChannel, "no channel takes part"},
+        {"too cold",
+         {{1, 100}},
+         -41,
+         AlignmentStatus::BadTemperature,
+         "the temperature must be -40 to 80 degrees C"},
+        {"too hot", {{1, 100}}, 80.5, AlignmentStatus::BadTemperature, nullptr},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.name);
+        AlignmentRequest request;
+        for (const auto& [channel, d] : r.distance)
+            request.distance[static_cast<std::size_t>(channel - 1)] = d;
+        request.celsius = r.celsius;
+        const AlignmentResult result = ComputeAlignment(request);
+        EXPECT_EQ(result.status, r.status);
+        EXPECT_FALSE(result.message.empty());
+        if (r.message != nullptr) {
+            EXPECT_EQ(result.message, r.message);
+        }
+    }
+}
+
+TEST(TimeAlignment, ApplyWritesOnlyTheChannelsTakingPart) {
+    ParameterSet set = StartupSets(0)[0];
+    set.outputs[channelToRecord[4]].outputDelay = 2.5f;
+    AlignmentRequest request;
+    request.distance[0] = 100.0;
+    request.distance[1] = 80.0;
+    const AlignmentResult result = ComputeAlignment(request);
+    ApplyAlignment(result, set);
+    EXPECT_EQ(set.outputs[channelToRecord[0]].outputDelay, 0.0f);
+    EXPECT_EQ(set.outputs[channelToRecord[1]].outputDelay, 0.6f);
+    EXPECT_EQ(set.outputs[channelToRecord[4]].outputDelay, 2.5f);
+}
+
+TEST(TimeAlignment, SplitDelayGroupsAreReported) {
+    ParameterSet set = StartupSets(0)[0];
+    // Channels 1, 2 and 5 share group A; channel 5 does not take part and keeps 0.6 ms.
+    for (int ch : {0, 1, 4})
+        set.outputs[channelToRecord[ch]].outputDelayGroup = 0;
+    set.outputs[channelToRecord[4]].outputDelay = 0.6f;
+    AlignmentRequest request;
+    request.distance[0] = 100.0;
+    request.distance[1] = 80.0;
+    request.distance[2] = 90.0; // alone in its group
+    const auto splits = SplitDelayGroups(set, ComputeAlignment(request));
+    ASSERT_EQ(splits.size(), 1u);
+    EXPECT_EQ(DescribeSplit(splits[0]),
+              "Delay group A: Channel 1 0.0 ms, Channel 2 0.6 ms, Channel 5 0.6 ms");
+
+    // The same delays in a group are no split.
+    request.distance[1] = 100.0;
+    set.outputs[channelToRecord[4]].outputDelay = 0.0f;
+    EXPECT_TRUE(SplitDelayGroups(set, ComputeAlignment(request)).empty());
+}
+
+TEST(TimeAlignment, DistanceListIsReadOrRefusedWithOneLine) {
+    const DistanceList good = ParseDistanceList(" 1=120, 2 = 95.5,8=0");
+    ASSERT_TRUE(good.ok()) << good.error;
+    EXPECT_EQ(good.distance[0], 120.0);
+    EXPECT_EQ(good.distance[1], 95.5);
+    EXPECT_EQ(good.distance[7], 0.0);
+    EXPECT_FALSE(good.distance[2].has_value());
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"", "no distances given"},
+        {"9=100", "unknown channel '9' (channels are 1 to 8)"},
+        {"x=100", "unknown channel 'x' (channels are 1 to 8)"},
+        {"1.5=100", "unknown channel '1.5' (channels are 1 to 8)"},
+        {"3=", "Channel 3: no distance given"},
+        {"3=abc", "Channel 3: 'abc' is not a distance"},
+        {"3", "'3' is not CHANNEL=DISTANCE"},
+        {"1=10,,2=20", "an empty item in the distance list"},
+        {"1=10,", "an empty item in the distance list"},
+        {"2=10,2=20", "Channel 2 is given twice"},
+    };
+    for (const auto& [text, error] : bad)
+        EXPECT_EQ(ParseDistanceList(text).error, error) << text;
+    // A negative number is read; the alignment refuses it with the channel's name.
+    EXPECT_EQ(ParseDistanceList("4=-5").distance[3], -5.0);
+}
