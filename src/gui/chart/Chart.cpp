@@ -34,6 +34,16 @@ int CChart::AddData(int extent1, int extent2, std::span<const double> values) {
     return m_dataIds[slot];
 }
 
+bool CChart::ReplaceData(int slot, int extent1, int extent2, std::span<const double> values) {
+    if (slot < 0 || slot >= m_dataCount || extent1 < 0 || extent2 < 0)
+        return false;
+    const std::int64_t total = static_cast<std::int64_t>(extent1) * extent2;
+    if (values.data() == nullptr || static_cast<std::int64_t>(values.size()) < total)
+        return false;
+    m_data[slot]->Assign(extent1, extent2, values.data());
+    return true;
+}
+
 int CChart::DataId(int slot) const {
     return slot >= 0 && slot < kMaxDataSets ? m_dataIds[slot] : -1;
 }

@@ -63,6 +63,9 @@ public:
     const CChartData* Data(int slot) const;
     QString DataTitle(int slot) const;
     void SetDataTitle(int slot, const QString& text);
+    // New values for the set in `slot`, keeping its id, title and drawing attributes (a curve
+    // that follows an edit keeps what the user chose for it); false for an empty slot or too few values.
+    virtual bool ReplaceData(int slot, int extent1, int extent2, std::span<const double> values);
     // Removes the set with `id`, moving the following ones a slot forward; false for an unknown id.
     virtual bool RemoveData(int id);
     virtual void ClearData();

@@ -11,6 +11,12 @@ public:
         : m_values(std::move(values)), m_extent1(extent1), m_extent2(extent2) {}
 
     const std::vector<double>& Values() const { return m_values; }
+    // New numbers in place (the buffer is reused when it is large enough).
+    void Assign(int extent1, int extent2, const double* values) {
+        m_values.assign(values, values + static_cast<std::ptrdiff_t>(extent1) * extent2);
+        m_extent1 = extent1;
+        m_extent2 = extent2;
+    }
     int Dimensions() const { return m_dimensions; }
     int Extent1() const { return m_extent1; }
     int Extent2() const { return m_extent2; }

@@ -72,6 +72,13 @@ bool CXYChart::IsMarked(int k, int pointCount, int frequency) {
     return false;
 }
 
+bool CXYChart::ReplaceData(int slot, int extent1, int extent2, std::span<const double> values) {
+    if (!CChart::ReplaceData(slot, extent1, extent2, values))
+        return false;
+    m_attributes[slot].rangesValid = false;
+    return true;
+}
+
 bool CXYChart::RemoveData(int id) {
     const int slot = SlotOfId(id);
     if (slot < 0)

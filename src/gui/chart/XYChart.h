@@ -45,6 +45,7 @@ public:
     // every drawing and by the plot settings dialog).
     void SetupRanges();
 
+    bool ReplaceData(int slot, int extent1, int extent2, std::span<const double> values) override;
     bool RemoveData(int id) override;
     void ComputeRanges(int index) override;
     void DrawChart(QPainter& painter, const CLogRect& drawRect, const CLogRect& clipRect) override;

@@ -26,6 +26,9 @@ namespace {
 // The chart ends a little left of the level controls (dialog units).
 constexpr int kChartRightDlu = 376;
 
+// The key of the curve the model hands over.
+constexpr const char* kResponseKey = "response";
+
 constexpr std::array<const char*, 7> kTabTitles = {"InputEQ Graph", "No Plot",    "OutputEQ Graph", "No Plot",
                                                    "Loudness",      "GALA curve", "Volume Curve"};
 
@@ -89,6 +92,7 @@ CPlotDlg::CPlotDlg(QWidget* parent) : QDialog(parent) {
 
     if (auto* view = qobject_cast<CSonalisView*>(parent))
         m_app = &view->app();
+    m_curves.SetObserver([this] { SyncChart(); });
     SetUpChart();
 }
 
@@ -183,27 +187,27 @@ void CPlotDlg::ShowForTab(int tabIndex) {
     const int preset = slider != nullptr ? slider->GetPos() : 1;
     switch (tabIndex) {
     case 0: // input chain
-        m_chart.ClearData();
+        m_curves.Clear();
         SetUpChart();
         if (m_app != nullptr)
             m_app->UpdateInputEqGraph();
         ApplyLevelPreset(preset);
         break;
     case 2: // the output channel last edited
-        m_chart.ClearData();
+        m_curves.Clear();
         SetUpChart();
         ApplyLevelPreset(preset);
         if (m_app != nullptr)
             m_app->UpdateOutputEqGraph(m_app->lastRecord);
         break;
     case 3:
-        m_chart.ClearData();
+        m_curves.Clear();
         SetUpChart();
         ApplyLevelPreset(preset);
         break;
     case 5:
     case 6:
-        m_chart.ClearData();
+        m_curves.Clear();
         SetUpChart();
         break;
     default: // the previous curve stays; only the title changes
@@ -235,7 +239,8 @@ void CPlotDlg::PlaceOnFirstShow() {
     m_placed = true;
     QSettings profile(QString::fromUtf8(kProfileOrganization), QString::fromUtf8(kProfileApplication));
     // Restoring moves a place remembered from another screen layout back onto a screen.
-    if (restoreGeometry(profile.value(QStringLiteral("%1/%2").arg(kPlacementSection, kPlacementKey)).toByteArray()))
+    if (restoreGeometry(
+            profile.value(QStringLiteral("%1/%2").arg(kPlacementSection, kPlacementKey)).toByteArray()))
         return;
     PlaceBesideOwner();
 }
@@ -259,7 +264,8 @@ void CPlotDlg::PlaceBesideOwner() {
     if (besideRoom >= minimumWidth()) {
         resize(client);
         const int outerWidth = client.width() + frame.width();
-        at = QPoint(rightRoom >= leftRoom ? main.right() + 1 + kGap : main.left() - kGap - outerWidth, main.top());
+        at = QPoint(rightRoom >= leftRoom ? main.right() + 1 + kGap : main.left() - kGap - outerWidth,
+                    main.top());
     } else {
         // No room beside: over the main window's middle.
         at = main.center() - QPoint((width() + frame.width()) / 2, (height() + frame.height()) / 2);
@@ -300,6 +306,8 @@ void CPlotDlg::paintEvent(QPaintEvent*) {
     painter.setBackground(Qt::transparent);
     painter.setTransform(chart::LogicalTransform());
     m_chart.OnDraw(painter, CLogRect::ForPixels(area.size()));
+    painter.resetTransform();
+    DrawLegend(painter);
 }
 
 void CPlotDlg::resizeEvent(QResizeEvent* event) {
@@ -328,23 +336,101 @@ void CPlotDlg::contextMenuEvent(QContextMenuEvent* event) {
         Redraw();
 }
 
-void CPlotDlg::Sink::ShowResponse(Chain, const sonalis::ResponseCurve& curve) {
-    const std::size_t n = sonalis::kCurvePoints;
-    m_values.resize(2 * n);
-    std::copy(curve.frequencyHz.begin(), curve.frequencyHz.end(), m_values.begin());
-    std::copy(curve.gainDb.begin(), curve.gainDb.end(), m_values.begin() + static_cast<std::ptrdiff_t>(n));
+void CPlotDlg::Sink::ShowResponse(Chain chain, const sonalis::ResponseCurve& curve) {
+    CPlotCurves& list = m_owner.m_curves;
+    CPlotCurves::Batch batch(list);
+    // The curve the model hands over replaces whatever the tab showed.
+    list.RemoveKind(CurveKind::Channel);
+    list.RemoveKind(CurveKind::Sum);
+    PlotCurve& shown = list.Edit(QString::fromUtf8(kResponseKey), CurveKind::Response);
+    shown.label = QString::fromUtf8(chain == Chain::Input ? "Input EQ" : "Output EQ");
+    shown.style = CurveStyle{QColor::fromRgb(kCurveColor), false, true};
+    shown.hz.assign(curve.frequencyHz.begin(), curve.frequencyHz.end());
+    shown.magnitudeDb.assign(curve.gainDb.begin(), curve.gainDb.end());
+    shown.phaseDeg.clear();
+    shown.groupDelayMs.clear();
+}
 
-    CXYChart& chart = m_owner.m_chart;
-    chart.ClearData();
-    const int id = chart.AddData(2, static_cast<int>(n), m_values);
-    if (id < 0)
+void CPlotDlg::SetView(PlotView view) {
+    if (view == m_view)
         return;
-    const int slot = chart.SlotOfId(id);
-    chart.SetDataDefaults(slot);
-    chart.Attributes(slot).color = QColor::fromRgb(kCurveColor);
-    chart.Attributes(slot).lineSize = kCurveLineSize;
-    chart.ComputeRanges(-1);
+    m_view = view;
+    SyncChart();
+}
+
+void CPlotDlg::SyncChart() {
+    const std::vector<PlotCurve>& list = m_curves.curves();
+    // The curves this view can show, in list order.
+    std::vector<const PlotCurve*> shown;
+    shown.reserve(list.size());
+    for (const PlotCurve& curve : list)
+        if (!ViewValues(curve, m_view).empty())
+            shown.push_back(&curve);
+    if (shown.size() > static_cast<std::size_t>(CChart::kMaxDataSets))
+        shown.resize(CChart::kMaxDataSets); // the chart holds no more; the first ones win
+
+    bool sameKeys =
+        shown.size() == m_drawnKeys.size() && static_cast<int>(shown.size()) == m_chart.DataCount();
+    for (std::size_t i = 0; sameKeys && i < shown.size(); ++i)
+        sameKeys = shown[i]->key == m_drawnKeys[i];
+    if (!sameKeys) {
+        m_chart.ClearData();
+        m_drawnKeys.clear();
+        m_drawnStyles.clear();
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const PlotCurve& curve = *shown[i];
+        const std::vector<double>& y = ViewValues(curve, m_view);
+        const std::size_t n = curve.hz.size();
+        m_chartValues.resize(2 * n);
+        std::copy(curve.hz.begin(), curve.hz.end(), m_chartValues.begin());
+        std::copy(y.begin(), y.end(), m_chartValues.begin() + static_cast<std::ptrdiff_t>(n));
+        const int slot = static_cast<int>(i);
+        if (sameKeys) {
+            m_chart.ReplaceData(slot, 2, static_cast<int>(n), m_chartValues);
+            // A style the owner changed wins over the user's choice; otherwise the user's stays.
+            if (m_drawnStyles[i] == curve.style)
+                continue;
+        } else {
+            const int id = m_chart.AddData(2, static_cast<int>(n), m_chartValues);
+            if (id < 0)
+                break;
+            m_chart.SetDataDefaults(slot);
+            m_chart.SetDataTitle(slot, curve.label);
+            m_drawnKeys.push_back(curve.key);
+            m_drawnStyles.push_back(curve.style);
+        }
+        CDataAttributes& a = m_chart.Attributes(slot);
+        a.color = curve.style.color;
+        a.lineSize = curve.style.bold ? kCurveLineSize : kThinLineSize;
+        a.lineStyle = curve.style.dashed ? 1 : 0;
+        m_drawnStyles[i] = curve.style;
+        m_chart.SetDataTitle(slot, curve.label);
+    }
+    m_chart.ComputeRanges(-1);
     // Painted with the next pass of the event loop, so a burst of slider
     // messages costs one drawing, not one per message.
-    m_owner.Redraw();
+    Redraw();
+}
+
+void CPlotDlg::DrawLegend(QPainter& painter) const {
+    if (m_chart.DataCount() < 2)
+        return; // one curve needs no key
+    const CLogRect plot = m_chart.GetPlotRect(m_chart.LastDrawnRect());
+    const QPoint corner = chart::LogicalTransform().map(QPointF(plot.left, plot.top)).toPoint();
+    QFont font = painter.font();
+    font.setPixelSize(11);
+    font.setBold(true);
+    painter.setFont(font);
+    const int line = QFontMetrics(font).height();
+    int y = corner.y() + 4 + line;
+    for (int slot = 0; slot < m_chart.DataCount(); ++slot) {
+        const CDataAttributes& a = m_chart.Attributes(slot);
+        const int x = corner.x() + 6;
+        painter.setPen(chart::MakePen(a.color, 2, a.lineStyle));
+        painter.drawLine(x, y - line / 3, x + 18, y - line / 3);
+        painter.setPen(a.color);
+        painter.drawText(x + 24, y, m_chart.DataTitle(slot));
+        y += line;
+    }
 }

@@ -3,6 +3,7 @@
 // response curve in the chart and lets the user choose the level range with
 // the preset slider or the "Min" / "Max" edits and "SET". The selected tab
 // of the view decides which curve and title the chart shows.
+#include "chart/PlotCurves.h"
 #include "chart/XYChart.h"
 #include "dsp/ResponseCurve.h"
 #include "ui/PageTemplate.h"
@@ -33,7 +34,8 @@ public:
     static constexpr int kTemplateId = 178;
     static constexpr int kPresetCount = 21;
     static constexpr QRgb kCurveColor = 0xFF1C86EE; // RGB(28, 134, 238)
-    static constexpr int kCurveLineSize = 3;
+    static constexpr int kCurveLineSize = 3;        // a bold curve
+    static constexpr int kThinLineSize = 1;
     // The window shrinks no further than this (dialog units): "SET" and the level
     // controls stay whole and the chart keeps room for a readable plot.
     static constexpr int kMinimumWidthDlu = 260;
@@ -49,6 +51,12 @@ public:
 
     CChart& chart() { return m_chart; }
     CXYChart& xyChart() { return m_chart; }
+    // Everything the plot shows (chart/PlotCurves.h): the chart draws this list
+    // after every change, in the view chosen.
+    CPlotCurves& curves() { return m_curves; }
+    const CPlotCurves& curves() const { return m_curves; }
+    PlotView view() const { return m_view; }
+    void SetView(PlotView view);
     // Where the model draws its curves: ShowResponse replaces the chart's
     // data by the curve and redraws.
     sonalis::ICurveSink& curveSink() { return m_sink; }
@@ -100,7 +108,6 @@ private:
 
     private:
         CPlotDlg& m_owner;
-        std::vector<double> m_values; // reused for every curve
     };
 
     void SetUpChart();
@@ -112,8 +119,19 @@ private:
     // Refuses "SET": the message, then the caret in `edit` with its text selected.
     void RefuseSet(const QString& message, QLineEdit* edit);
     void Redraw();
+    // The chart's data sets from the curve list, for the current view.
+    void SyncChart();
+    // The labels of the drawn curves, in their colours, over the plot's top-left corner.
+    void DrawLegend(QPainter& painter) const;
 
     CXYChart m_chart;
+    CPlotCurves m_curves;
+    PlotView m_view = PlotView::Magnitude;
+    // What the chart's data sets hold, slot by slot: a list of the same keys
+    // updates them in place and keeps what the user chose for them.
+    std::vector<QString> m_drawnKeys;
+    std::vector<CurveStyle> m_drawnStyles;
+    std::vector<double> m_chartValues; // reused for every curve
     Sink m_sink{*this};
     TemplateControls m_controls;
     sonalis::CSonalisApp* m_app = nullptr;

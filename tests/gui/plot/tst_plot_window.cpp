@@ -255,7 +255,7 @@ TEST(PlotWindow, ShowResponseDrawsTheCurveInPlaceOfTheOldOne) {
                                         return -40.0 + 65.0 * std::log(hz / 20.0) / std::log(1000.0);
                                     }));
     ASSERT_EQ(chart.DataCount(), 1);
-    EXPECT_GT(chart.DataId(0), firstId);
+    EXPECT_EQ(chart.DataId(0), firstId); // the same data set with new values
     image = dialog.grab().toImage();
     EXPECT_FALSE(NearColour(image, PixelOf(chart, 1000.0, 10.0), kCurve));
     const CLogRect plot = chart.GetPlotRect(chart.LastDrawnRect());
@@ -265,6 +265,64 @@ TEST(PlotWindow, ShowResponseDrawsTheCurveInPlaceOfTheOldOne) {
         EXPECT_TRUE(NearColour(image, chart::LogicalTransform().map(QPointF(logical)).toPoint(), kCurve))
             << t;
     }
+}
+
+TEST(PlotWindow, WhatTheUserChoseForACurveSurvivesItsRedraws) {
+    CPlotDlg dialog;
+    dialog.curveSink().ShowResponse(sonalis::ICurveSink::Chain::Output, Curve([](double) { return 0.0; }));
+    CXYChart& chart = dialog.xyChart();
+    chart.Attributes(0).color = QColor(Qt::green);
+    chart.Attributes(0).lineSize = 7;
+    dialog.curveSink().ShowResponse(sonalis::ICurveSink::Chain::Output, Curve([](double) { return 3.0; }));
+    ASSERT_EQ(chart.DataCount(), 1);
+    EXPECT_EQ(chart.Attributes(0).color, QColor(Qt::green));
+    EXPECT_EQ(chart.Attributes(0).lineSize, 7);
+    EXPECT_DOUBLE_EQ(chart.Data(0)->Y(10), 3.0);
+    // A tab selection starts over with the curve's own look.
+    dialog.ShowForTab(2);
+    dialog.curveSink().ShowResponse(sonalis::ICurveSink::Chain::Output, Curve([](double) { return 3.0; }));
+    EXPECT_EQ(chart.Attributes(0).color, kCurve);
+}
+
+TEST(PlotCurveList, ChangesReachTheObserverOncePerBatch) {
+    CPlotCurves list;
+    int told = 0;
+    list.SetObserver([&] { ++told; });
+    PlotCurve a;
+    a.key = "a";
+    a.hz = {100, 1000};
+    a.magnitudeDb = {1, 2};
+    list.Put(a);
+    EXPECT_EQ(told, 1);
+    {
+        CPlotCurves::Batch outer(list);
+        CPlotCurves::Batch inner(list);
+        PlotCurve& b = list.Edit("b", CurveKind::Measurement);
+        b.hz = {100};
+        b.magnitudeDb = {5};
+        list.Edit("a", CurveKind::Response).magnitudeDb = {3, 4}; // the same curve, in its place
+        list.Remove("none");
+    }
+    EXPECT_EQ(told, 2);
+    ASSERT_EQ(list.curves().size(), 2u);
+    EXPECT_EQ(list.curves()[0].key, "a");
+    EXPECT_EQ(list.curves()[0].magnitudeDb[1], 4);
+    EXPECT_EQ(list.curves()[1].kind, CurveKind::Measurement);
+    { CPlotCurves::Batch nothing(list); }
+    EXPECT_EQ(told, 2); // a batch without changes tells nobody
+    EXPECT_EQ(list.RemoveKind(CurveKind::Measurement), 1);
+    EXPECT_EQ(told, 3);
+    EXPECT_EQ(list.RemoveKind(CurveKind::Measurement), 0);
+    EXPECT_EQ(told, 3);
+
+    // Values of the wrong length are no values for that view.
+    EXPECT_EQ(ViewValues(list.curves()[0], PlotView::Magnitude).size(), 2u);
+    EXPECT_TRUE(ViewValues(list.curves()[0], PlotView::Phase).empty());
+    list.Edit("a", CurveKind::Response).phaseDeg = {10};
+    EXPECT_TRUE(ViewValues(*list.Find("a"), PlotView::Phase).empty());
+    list.Clear();
+    EXPECT_EQ(told, 4);
+    EXPECT_EQ(list.Find("a"), nullptr);
 }
 
 TEST(PlotWindow, CurvesArriveWhileHidden) {
@@ -379,8 +437,8 @@ TEST(PlotWindow, PlacedBesideTheMainWindowAndRemembered) {
         bool narrowed;
     };
     const Case cases[] = {
-        {QRect(screen.left() + 10, screen.top() + 40, 120, 300), true, false},           // room on the right
-        {QRect(screen.right() - 130, screen.top() + 20, 120, 300), true, false},         // room on the left
+        {QRect(screen.left() + 10, screen.top() + 40, 120, 300), true, false},            // room on the right
+        {QRect(screen.right() - 130, screen.top() + 20, 120, 300), true, false},          // room on the left
         {QRect(screen.left(), screen.top() + 10, screen.width() - 450, 200), true, true}, // some room
         {screen.adjusted(20, 20, -20, -20), false, false},                                // no room
     };
@@ -395,7 +453,8 @@ TEST(PlotWindow, PlacedBesideTheMainWindowAndRemembered) {
         const QRect placed = dialog.frameGeometry();
         const QRect main = owner.frameGeometry();
         std::ostringstream what;
-        what << "owner " << c.owner.x() << "," << c.owner.y() << " " << c.owner.width() << "x" << c.owner.height();
+        what << "owner " << c.owner.x() << "," << c.owner.y() << " " << c.owner.width() << "x"
+             << c.owner.height();
         EXPECT_TRUE(screen.contains(placed)) << what.str();
         EXPECT_GE(dialog.width(), dialog.minimumWidth()) << what.str();
         if (c.beside) {
