@@ -55,11 +55,16 @@ void UnpackOutput(const OutputBlock& in, OutputChannel& channel) {
     channel.invertPhase = in.invertPhase != 0 ? 1 : 0;
 }
 
+// Each design starts from a cleared record: a design that fails its range test leaves
+// zeros after the failing word rather than the previous design's words, so the block
+// depends on the set alone, not on the edits that led to it.
 void DesignEqFilter(IcoefficientGenerator& gen, const FilterParams& filter, BiquadCoefficients& out) {
+    out = BiquadCoefficients{};
     gen.calcEqFilter(PackedWord(filter), filter.gain, filter.quality, FilterFourthWord(filter), out);
 }
 
 void DesignCrossover(IcoefficientGenerator& gen, const CrossoverParams& crossover, BiquadCoefficients& out) {
+    out = BiquadCoefficients{};
     gen.calcPassFilter(PackedWord(crossover), CrossoverSecondWord(crossover), out);
 }
 

@@ -17,6 +17,7 @@ void PackOutputDelay(const OutputChannel& channel, OutputBlock& out);
 // The channel's records, volume, delay, mute and phase back from its block record; the
 // group values must be unpacked first, since volume and delay are what remains of the totals.
 void UnpackOutput(const OutputBlock& in, OutputChannel& channel);
+// Both design into `out` cleared first, so a failed design gives the same words whatever it held.
 void DesignEqFilter(IcoefficientGenerator& gen, const FilterParams& filter, BiquadCoefficients& out);
 void DesignCrossover(IcoefficientGenerator& gen, const CrossoverParams& crossover, BiquadCoefficients& out);
 

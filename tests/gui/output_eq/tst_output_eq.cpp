@@ -483,6 +483,36 @@ private slots:
         QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
     }
 
+    // A design that fails its range test, copied to another channel by checking its box: the
+    // copy's block words are those of the set, not what that channel's record held before.
+    void unstableDesignCopiedByABoxGivesTheSetsOwnBlock_data() {
+        QTest::addColumn<QString>("frequency");
+        QTest::addColumn<QString>("quality");
+        QTest::newRow("18 dB high shelf at 440 Hz, Q 11.1") << "440"
+                                                            << "11.1";
+        QTest::newRow("18 dB high shelf at 7087 Hz, Q 19.6") << "7087"
+                                                             << "19.6";
+    }
+    void unstableDesignCopiedByABoxGivesTheSetsOwnBlock() {
+        QFETCH(QString, frequency);
+        QFETCH(QString, quality);
+        ScriptedPrompt warning; // the one-time design warning
+        pickChannel(8);         // record 1 gets words of its own first
+        driver->typeAndLeave(id::kFilters[2].gainEdit, QStringLiteral("-7.5"));
+        pickChannel(7); // record 7
+        driver->choose(id::kFilters[2].type,
+                       driver->get<QComboBox>(id::kFilters[2].type)->findText(QStringLiteral("High Shelf")));
+        driver->typeAndLeave(id::kFilters[2].frequencyEdit, frequency);
+        driver->typeAndLeave(id::kFilters[2].qualityEdit, quality);
+        driver->typeAndLeave(id::kFilters[2].gainEdit, QStringLiteral("18"));
+        assignMultiple(IPrompt::Answer::Ok);
+        checkChannel(8);
+        QCOMPARE(record(1).filters[2].kind, std::uint8_t{kHighShelf});
+        QCOMPARE(record(1).filters[2].gain, 18.0f);
+        QCOMPARE(record(1).filters[2].frequency, record(7).filters[2].frequency);
+        QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
+    }
+
     // ---- buttons ---------------------------------------------------------------------------------
 
     void disableAllTwiceLeavesEveryFilterOn() {
