@@ -1,6 +1,7 @@
 #include "ui/MainFrame.h"
 
 #include "ui/Background.h"
+#include "ui/PlotDlg.h"
 #include "ui/Prompt.h"
 #include "ui/SonalisView.h"
 #include "ui/TabCtrl.h"
@@ -11,24 +12,31 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTextEdit>
 #include <QUrl>
 
-#include <algorithm>
 #include <QWindow>
+#include <algorithm>
 
 namespace {
 
 constexpr const char* kAboutText =
     "Sonalis Aurivox\r\nTuning tool for the Aurivox eight-channel DSP amplifier\r\n"
     "Version 1.0";
+
+// Marks an edit whose commit the frame already follows.
+constexpr const char* kCommitHookProperty = "sonalisCommitHook";
 
 QString FirstLocalFile(const QMimeData* data) {
     if (!data || !data->hasUrls())
@@ -71,12 +79,17 @@ CMainFrame::CMainFrame(sonalis::CSonalisApp& app, const PageTable& pages, const 
     connect(view_, &CSonalisView::statusMessage, this,
             [this](const QString& text) { statusBar()->showMessage(text, kStatusMessageMs); });
     view_->OnInitialUpdate();
+    // Undo and Redo work from the plot window too.
+    if (QWidget* plot = view_->plotWindow())
+        plot->addActions({action(CommandId::EditUndo), action(CommandId::EditRedo)});
+    qApp->installEventFilter(this);
     ShowState();
 }
 
 CMainFrame::~CMainFrame() {
     // Hiding the window while it goes moves the focus, and an edit's last commit makes the
     // view report; this part of the frame is gone by then.
+    qApp->removeEventFilter(this);
     view_->disconnect(this);
 }
 
@@ -128,8 +141,7 @@ void CMainFrame::ShowState() {
     const QString file = view_->currentFile();
     const QString title = QString::fromUtf8(kMainTitle);
     // "[*]" is where the toolkit shows the unsaved mark.
-    setWindowTitle(file.isEmpty() ? title + QStringLiteral("[*]")
-                                  : QStringLiteral("%1[*] - %2").arg(QFileInfo(file).fileName(), title));
+    setWindowTitle(QStringLiteral("%1[*] - %2").arg(view_->DocumentName(), title));
     setWindowModified(view_->IsModified());
     QAction* undo = action(CommandId::EditUndo);
     undo->setText(view_->UndoText());
@@ -162,13 +174,7 @@ void CMainFrame::RebuildFileMenu() {
             fileMenu_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
         action->setToolTip(path);
         action->setProperty("recentFile", path);
-        connect(action, &QAction::triggered, this, [this, path] {
-            // An entry that can no longer be opened leaves the list, as it would on any desktop program.
-            if (!view_->OpenSettingsFile(path)) {
-                view_->recentFiles().Remove(path);
-                RebuildFileMenu();
-            }
-        });
+        connect(action, &QAction::triggered, this, [this, path] { view_->OpenSettingsFile(path); });
     }
     fileMenu_->addAction(quitSeparator_);
     fileMenu_->addAction(action(CommandId::AppExit));
@@ -221,27 +227,53 @@ void CMainFrame::OnAbout() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    // Nothing to lose, nothing to ask.
-    if (!view_->IsModified()) {
+    // A value typed and not yet committed counts as an edit: committed first, then asked about.
+    if (view_->MayDiscardChanges(QStringLiteral("closing")))
         event->accept();
-        return;
-    }
-    switch (Prompt().message(IPrompt::Icon::Error, QString::fromUtf8(kClosePromptText),
-                             IPrompt::Buttons::YesNoCancel)) {
-    case IPrompt::Answer::Yes:
-        // Closing after a cancelled or failed save would lose the changes the user meant to keep.
-        if (view_->Save())
-            event->accept();
-        else
-            event->ignore();
-        break;
-    case IPrompt::Answer::No:
-        event->accept();
-        break;
-    default:
+    else
         event->ignore();
-        break;
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn)
+        if (auto* edit = qobject_cast<QLineEdit*>(watched);
+            edit != nullptr && OwnWindow(edit) && !edit->property(kCommitHookProperty).toBool()) {
+            // Return or leaving the edit commits what was typed; the text is then no longer the edit's own.
+            edit->setProperty(kCommitHookProperty, true);
+            connect(edit, &QLineEdit::editingFinished, edit, [edit] { edit->setModified(false); });
+        }
+    if (event->type() == QEvent::ShortcutOverride &&
+        LeavesUndoToTheSet(watched, static_cast<QKeyEvent*>(event))) {
+        // Not taken by the control: the key reaches the window's Undo / Redo.
+        event->ignore();
+        return true;
     }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool CMainFrame::OwnWindow(const QWidget* widget) const {
+    const QWidget* top = widget->window();
+    return top == this || (view_->plotWindow() != nullptr && top == view_->plotWindow());
+}
+
+bool CMainFrame::LeavesUndoToTheSet(QObject* watched, const QKeyEvent* key) const {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || !OwnWindow(widget))
+        return false;
+    const QKeySequence pressed(key->keyCombination());
+    bool undoKey = false;
+    for (int id : {CommandId::EditUndo, CommandId::EditRedo})
+        undoKey = undoKey || action(id)->shortcuts().contains(pressed);
+    if (!undoKey)
+        return false;
+    // A text edit keeps its own undo only while it holds typed text that is not committed yet.
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        return edit->isReadOnly() || !edit->isModified();
+    if (auto* text = qobject_cast<QPlainTextEdit*>(widget))
+        return text->isReadOnly();
+    if (auto* text = qobject_cast<QTextEdit*>(widget))
+        return text->isReadOnly();
+    return true;
 }
 
 // Presses that no control took arrive here: free areas of the form, the pages and the status bar.
@@ -302,7 +334,8 @@ QPoint CMainFrame::KeptOnScreen(QPoint frameTopLeft) const {
     const int titleHeight = std::max(1, geometry().top() - frameGeometry().top()) + menuBar()->height();
     QPoint kept = frameTopLeft;
     kept.setY(std::clamp(kept.y(), room.top(), std::max(room.top(), room.bottom() - titleHeight)));
-    kept.setX(std::clamp(kept.x(), room.left() - frame.width() + kKeep, std::max(room.left(), room.right() - kKeep)));
+    kept.setX(std::clamp(kept.x(), room.left() - frame.width() + kKeep,
+                         std::max(room.left(), room.right() - kKeep)));
     return kept;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 class CSonalisView;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 
@@ -34,8 +35,6 @@ inline constexpr int PreviousTab = 32815;
 } // namespace CommandId
 
 inline constexpr const char* kMainTitle = "Sonalis Aurivox";
-inline constexpr const char* kClosePromptText =
-    "The current settings will be lost!\r\n Do you want to save settings?";
 inline constexpr int kMainWidth = 1024;
 inline constexpr int kMainHeight = 768;
 
@@ -67,8 +66,13 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Undo and Redo keys reach the set whatever has the focus, unless a text edit holds typed
+    // text of its own; every edit's commit ends its own text undo.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool OwnWindow(const QWidget* widget) const;
+    bool LeavesUndoToTheSet(QObject* watched, const QKeyEvent* key) const;
     void BuildMenus();
     void RebuildFileMenu();
     QAction* AddCommand(int commandId, const char* text, const QList<QKeySequence>& keys = {});

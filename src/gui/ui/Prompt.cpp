@@ -5,6 +5,9 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
+#include <QPushButton>
+
+#include <utility>
 
 namespace {
 
@@ -33,18 +36,6 @@ QMessageBox::Icon ToQtIcon(IPrompt::Icon icon) {
     return QMessageBox::NoIcon;
 }
 
-// What a box answers when it is dismissed without a button.
-IPrompt::Answer EscapeAnswer(IPrompt::Buttons buttons) {
-    switch (buttons) {
-    case IPrompt::Buttons::Ok:
-        return IPrompt::Answer::Ok;
-    case IPrompt::Buttons::YesNo:
-        return IPrompt::Answer::No;
-    default:
-        return IPrompt::Answer::Cancel;
-    }
-}
-
 QString DialogText(const QString& text) {
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -66,6 +57,17 @@ std::optional<QString> RunFileDialog(const IPrompt::FileDialog& spec, QFileDialo
 }
 
 } // namespace
+
+IPrompt::Answer EscapeAnswer(IPrompt::Buttons buttons) {
+    switch (buttons) {
+    case IPrompt::Buttons::Ok:
+        return IPrompt::Answer::Ok;
+    case IPrompt::Buttons::YesNo:
+        return IPrompt::Answer::No;
+    default:
+        return IPrompt::Answer::Cancel;
+    }
+}
 
 IPrompt& Prompt() {
     static QtPrompt qtPrompt;
@@ -96,33 +98,56 @@ QStringList QtFileFilters(const QString& filter) {
 }
 
 IPrompt::Answer QtPrompt::message(Icon icon, const QString& text, Buttons buttons, const QString& title) {
-    QMessageBox::StandardButtons qtButtons = QMessageBox::Ok;
+    QMessageBox box(ToQtIcon(icon), Caption(title), DialogText(text), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    // Each button with the answer it gives; the roles place them as the desktop does.
+    std::vector<std::pair<QAbstractButton*, Answer>> answers;
+    const auto standard = [&](QMessageBox::StandardButton button, Answer answer) {
+        answers.emplace_back(box.addButton(button), answer);
+    };
+    const auto named = [&](const char* label, QMessageBox::ButtonRole role, Answer answer) {
+        answers.emplace_back(box.addButton(QString::fromUtf8(label), role), answer);
+    };
     switch (buttons) {
     case Buttons::Ok:
-        qtButtons = QMessageBox::Ok;
+        standard(QMessageBox::Ok, Answer::Ok);
         break;
     case Buttons::OkCancel:
-        qtButtons = QMessageBox::Ok | QMessageBox::Cancel;
+        standard(QMessageBox::Ok, Answer::Ok);
+        standard(QMessageBox::Cancel, Answer::Cancel);
         break;
     case Buttons::YesNo:
-        qtButtons = QMessageBox::Yes | QMessageBox::No;
+        standard(QMessageBox::Yes, Answer::Yes);
+        standard(QMessageBox::No, Answer::No);
         break;
     case Buttons::YesNoCancel:
-        qtButtons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        standard(QMessageBox::Yes, Answer::Yes);
+        standard(QMessageBox::No, Answer::No);
+        standard(QMessageBox::Cancel, Answer::Cancel);
+        break;
+    case Buttons::SaveDiscardCancel:
+        standard(QMessageBox::Save, Answer::Save);
+        standard(QMessageBox::Discard, Answer::Discard);
+        standard(QMessageBox::Cancel, Answer::Cancel);
+        break;
+    case Buttons::OverwriteSaveAsCancel:
+        named("Overwrite", QMessageBox::DestructiveRole, Answer::Overwrite);
+        named("Save As...", QMessageBox::AcceptRole, Answer::SaveAs);
+        standard(QMessageBox::Cancel, Answer::Cancel);
+        break;
+    case Buttons::RestoreDiscardCancel:
+        named("Restore", QMessageBox::AcceptRole, Answer::Restore);
+        standard(QMessageBox::Discard, Answer::Discard);
+        named("Not Now", QMessageBox::RejectRole, Answer::Cancel);
         break;
     }
-    QMessageBox box(ToQtIcon(icon), Caption(title), DialogText(text), qtButtons,
-                    QApplication::activeWindow());
-    switch (box.exec()) {
-    case QMessageBox::Ok:
-        return Answer::Ok;
-    case QMessageBox::Yes:
-        return Answer::Yes;
-    case QMessageBox::No:
-        return Answer::No;
-    default:
-        break;
-    }
+    // The first button is the one Return presses, except where it would throw work away.
+    if (buttons != Buttons::OverwriteSaveAsCancel)
+        box.setDefaultButton(qobject_cast<QPushButton*>(answers.front().first));
+    box.exec();
+    for (const auto& [button, answer] : answers)
+        if (box.clickedButton() == button)
+            return answer;
     // Closing the box with its close button or Esc counts as its escape answer.
     return EscapeAnswer(buttons);
 }

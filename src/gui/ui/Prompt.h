@@ -16,8 +16,18 @@ public:
     // The platform's stop icon is its error icon.
     enum class Icon { None, Error, Warning, Information, Question };
     static constexpr Icon Stop = Icon::Error;
-    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
-    enum class Answer { Ok, Cancel, Yes, No };
+    // The last three ask about a file: save the unsaved changes first; write over a file that
+    // changed on disk (or choose another name); take back the copy an earlier run left.
+    enum class Buttons {
+        Ok,
+        OkCancel,
+        YesNo,
+        YesNoCancel,
+        SaveDiscardCancel,
+        OverwriteSaveAsCancel,
+        RestoreDiscardCancel
+    };
+    enum class Answer { Ok, Cancel, Yes, No, Save, Discard, Overwrite, SaveAs, Restore };
 
     // A file chooser. `filter` is written as pairs "Description|pattern;pattern|",
     // ending with "||" (for example "Sonalis settings files (*.eqs)|*.eqs||").
@@ -63,6 +73,10 @@ public:
 // Answers from a script and records every request, for tests. Installs itself
 // while it lives. Without a scripted answer a message box answers Cancel when
 // it has one (else Ok, No for Yes/No), and choosers are cancelled.
+// What a box answers when it is closed without a button: Cancel where it has one, else the
+// harmless choice (Ok, No).
+IPrompt::Answer EscapeAnswer(IPrompt::Buttons buttons);
+
 class ScriptedPrompt : public IPrompt {
 public:
     enum class Kind { Message, OpenFile, SaveFile, Color, Font };

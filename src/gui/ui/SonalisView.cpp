@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <sys/stat.h>
 
 using sonalis::CSonalisApp;
 using sonalis::kOutputCount;
@@ -38,7 +40,8 @@ std::string LocalPath(const QString& path) {
 }
 
 IPrompt::FileDialog SettingsDialog(const char* title, bool save, const QString& directory) {
-    return {QString::fromUtf8(title), QString::fromUtf8(kSettingsFilter), QStringLiteral("eqs"), save, directory};
+    return {QString::fromUtf8(title), QString::fromUtf8(kSettingsFilter), QStringLiteral("eqs"), save,
+            directory};
 }
 
 QString Shown(const QString& path) {
@@ -202,7 +205,8 @@ void CSonalisView::OnMuteClicked(int id) {
     for (int n = 0; n < kOutputCount; ++n) {
         if (kMuteBoxIds[static_cast<std::size_t>(n)] != id)
             continue;
-        app_.SetMute(sonalis::channelToRecord[n], muteButtons_[static_cast<std::size_t>(n)]->isChecked() ? 1 : 0);
+        app_.SetMute(sonalis::channelToRecord[n],
+                     muteButtons_[static_cast<std::size_t>(n)]->isChecked() ? 1 : 0);
         if (QCheckBox* box = control<QCheckBox>(id))
             Committed(id, box->text() + QStringLiteral(" mute"));
     }
@@ -277,9 +281,22 @@ bool CSonalisView::OpenSettings() {
 }
 
 bool CSonalisView::OpenSettingsFile(const QString& path) {
+    if (!MayDiscardChanges(QStringLiteral("opening another file")))
+        return false;
+    return ReadSettings(path);
+}
+
+bool CSonalisView::ReadSettings(const QString& path) {
+    // Taken before reading: a file replaced meanwhile then counts as changed, never the other way.
+    const DiskStamp stamp = DiskStamp::Of(path);
     const sonalis::FileResult result = sonalis::ReadSettingsFile(LocalPath(path), app_.currentSet, app_.sets);
     if (!result.ok()) {
         Prompt().message(IPrompt::Icon::Error, QString::fromStdString(result.message));
+        // An entry that can no longer be opened leaves the list, as it would on any desktop program.
+        if (recentFiles_.files().contains(QFileInfo(path).absoluteFilePath())) {
+            recentFiles_.Remove(path);
+            emit recentFilesChanged();
+        }
         return false;
     }
     opening_ = true;
@@ -290,12 +307,63 @@ bool CSonalisView::OpenSettingsFile(const QString& path) {
     // The file as the pages now show it is the saved state; its history starts here.
     history_.Reset(app_.sets);
     currentFile_ = Shown(path);
+    openedStamp_ = stamp;
     recentFiles_.Add(path);
     recentFiles_.RememberFolderOf(path);
     emit recentFilesChanged();
     emit historyChanged();
     emit statusMessage(QStringLiteral("Opened %1").arg(currentFile_));
     return true;
+}
+
+QString CSonalisView::DocumentName() const {
+    return currentFile_.isEmpty() ? QString::fromUtf8(kUntitledName) : QFileInfo(currentFile_).fileName();
+}
+
+bool CSonalisView::MayDiscardChanges(const QString& before) {
+    CommitTypedEdit();
+    if (!IsModified())
+        return true;
+    switch (Prompt().message(IPrompt::Icon::Question,
+                             QStringLiteral("Save changes to '%1' before %2?").arg(DocumentName(), before),
+                             IPrompt::Buttons::SaveDiscardCancel)) {
+    case IPrompt::Answer::Save:
+        // A save that fails or is cancelled keeps everything as it was.
+        return Save();
+    case IPrompt::Answer::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CSonalisView::CommitTypedEdit() {
+    for (QWidget* top : {window(), static_cast<QWidget*>(plotWindow_)}) {
+        auto* edit = top ? qobject_cast<QLineEdit*>(top->focusWidget()) : nullptr;
+        if (edit == nullptr || !edit->isModified())
+            continue;
+        // Leaving the edit is the commit every page handles; the edit keeps the focus.
+        QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(edit, &out);
+        if (edit->hasFocus()) {
+            QFocusEvent in(QEvent::FocusIn, Qt::OtherFocusReason);
+            QCoreApplication::sendEvent(edit, &in);
+        }
+    }
+}
+
+DiskStamp DiskStamp::Of(const QString& path) {
+    struct stat st {};
+    DiskStamp stamp;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = static_cast<unsigned long long>(st.st_dev);
+    stamp.inode = static_cast<unsigned long long>(st.st_ino);
+    stamp.size = static_cast<long long>(st.st_size);
+    stamp.modifiedSeconds = static_cast<long long>(st.st_mtim.tv_sec);
+    stamp.modifiedNanoseconds = static_cast<long long>(st.st_mtim.tv_nsec);
+    return stamp;
 }
 
 void CSonalisView::ShowReplacedSets() {
@@ -306,6 +374,7 @@ void CSonalisView::ShowReplacedSets() {
 }
 
 bool CSonalisView::SaveSettings() {
+    CommitTypedEdit();
     const QString start = currentFile_.isEmpty() ? recentFiles_.lastFolder() : currentFile_;
     const QString path = Prompt().saveFile(SettingsDialog("Save As", true, start));
     if (path.isEmpty())
@@ -314,7 +383,27 @@ bool CSonalisView::SaveSettings() {
 }
 
 bool CSonalisView::Save() {
-    return currentFile_.isEmpty() ? SaveSettings() : WriteSettings(currentFile_);
+    CommitTypedEdit();
+    if (currentFile_.isEmpty())
+        return SaveSettings();
+    // Another program may have written the file since; its work is not overwritten unasked.
+    const DiskStamp onDisk = DiskStamp::Of(currentFile_);
+    if (onDisk.exists && onDisk != openedStamp_) {
+        switch (
+            Prompt().message(IPrompt::Icon::Warning,
+                             QStringLiteral("'%1' was changed on disk after it was opened or saved here.\r\n"
+                                            "Overwrite it with the settings shown here?")
+                                 .arg(currentFile_),
+                             IPrompt::Buttons::OverwriteSaveAsCancel)) {
+        case IPrompt::Answer::Overwrite:
+            break;
+        case IPrompt::Answer::SaveAs:
+            return SaveSettings();
+        default:
+            return false;
+        }
+    }
+    return WriteSettings(currentFile_);
 }
 
 bool CSonalisView::WriteSettings(const QString& path) {
@@ -326,6 +415,7 @@ bool CSonalisView::WriteSettings(const QString& path) {
     }
     history_.MarkSaved(app_.sets);
     currentFile_ = Shown(path);
+    openedStamp_ = DiskStamp::Of(path);
     recentFiles_.Add(path);
     recentFiles_.RememberFolderOf(path);
     emit recentFilesChanged();
@@ -341,7 +431,8 @@ bool CSonalisView::Revert() {
         IPrompt::Answer::Ok)
         return false;
     const QString path = currentFile_; // opening replaces it
-    return OpenSettingsFile(path);
+    // The question above was the one about losing the changes.
+    return ReadSettings(path);
 }
 
 bool CSonalisView::IsModified() const {
@@ -349,6 +440,7 @@ bool CSonalisView::IsModified() const {
 }
 
 bool CSonalisView::ExportBinary() {
+    CommitTypedEdit(); // the block holds what the edit shows
     const QString path = Prompt().saveFile({QStringLiteral("Export"), QString::fromUtf8(kBinaryFilter),
                                             QStringLiteral("bin"), true, recentFiles_.lastFolder()});
     if (path.isEmpty())
@@ -418,7 +510,8 @@ namespace {
 
 QString StepText(const char* verb, const std::string& label) {
     const QString name = QString::fromStdString(label);
-    return name.isEmpty() ? QString::fromUtf8(verb) : QStringLiteral("%1 %2").arg(QString::fromUtf8(verb), name);
+    return name.isEmpty() ? QString::fromUtf8(verb)
+                          : QStringLiteral("%1 %2").arg(QString::fromUtf8(verb), name);
 }
 
 } // namespace

@@ -49,6 +49,18 @@ inline constexpr const char* kRevertQuestion =
     "Are you sure?\r\nAll changes since the file was saved will be lost!";
 inline constexpr int kStatusMessageMs = 4000;
 
+inline constexpr const char* kUntitledName = "Untitled";
+
+// What tells one version of a file on disk from another without reading it.
+struct DiskStamp {
+    bool exists = false;
+    unsigned long long device = 0, inode = 0;
+    long long size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
+    bool operator==(const DiskStamp&) const = default;
+    // The file at `path` now (links followed); `exists` false when there is none.
+    static DiskStamp Of(const QString& path);
+};
+
 class CSonalisView : public QWidget, public sonalis::IPageFanout, public IEditHistory {
     Q_OBJECT
 
@@ -67,7 +79,8 @@ public:
     // Each returns true when a file was read or written.
     bool OpenSettings();
     // The one path for every settings file that is opened (menu, recent list,
-    // command line, dropped file): validation, messages, refresh.
+    // command line, dropped file): unsaved changes first (save, discard or stay),
+    // then validation, messages, refresh. A file that cannot be read leaves the recent list.
     bool OpenSettingsFile(const QString& path);
     // Save As: asks for a name, writes the five sets there; that file is then the open one.
     bool SaveSettings();
@@ -81,6 +94,15 @@ public:
     const QString& currentFile() const { return currentFile_; }
     // True when the five sets differ from the file as opened or saved (or from the start-up sets).
     bool IsModified() const;
+    // The open file's name, or "Untitled" before there is one.
+    QString DocumentName() const;
+    // Whatever is unsaved may go: true when nothing is, or the user saved it or chose to
+    // discard it; false when they cancelled or the save failed (then nothing has changed).
+    // `before` ends the question: "Save changes to 'x.eqs' before <before>?".
+    bool MayDiscardChanges(const QString& before);
+    // A value typed into an edit (of the window or the plot) and not yet committed is
+    // committed as leaving the edit would, the focus staying where it is.
+    void CommitTypedEdit();
 
     // ---- undo ------------------------------------------------------------------------
     // A user's edit of the current set is complete: one step of its history.
@@ -148,6 +170,8 @@ private:
     // Mutes, every page, the set list and name show the sets as they now are.
     void ShowReplacedSets();
     bool WriteSettings(const QString& path);
+    // Reads a settings file over the sets, asking nothing.
+    bool ReadSettings(const QString& path);
     bool RestoreCurrentSet(const sonalis::ParameterSet* state);
     // The current set's index, as the history counts sets.
     int HistorySet() const { return static_cast<int>(app_.currentSet % sonalis::kSetCount); }
@@ -171,6 +195,9 @@ private:
     PageTable pages_;
     sonalis::CSetHistory history_;
     QString currentFile_;
+    // The open file as it was on disk when it was read or written last, to tell whether
+    // another program has replaced it since.
+    DiskStamp openedStamp_;
     bool restoring_ = false; // an undo or redo is being shown: the pages' writes are no edits
     bool opening_ = false;   // a file is being shown; its history starts afresh afterwards
 };

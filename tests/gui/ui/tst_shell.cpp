@@ -109,7 +109,7 @@ protected:
     void TearDown() override {
         if (frame) {
             // Leave without the close prompt.
-            prompt.answer(IPrompt::Answer::No);
+            prompt.answer(IPrompt::Answer::Discard);
             frame->close();
         }
         frame.reset();
@@ -160,7 +160,7 @@ TEST_F(ShellTest, FrameIsFixedSizeWithTitleAndNoMaximise) {
     EXPECT_EQ(frame->minimumSize(), frame->maximumSize());
     // The title as shown: no file open and nothing changed, so no unsaved mark.
     ASSERT_NE(frame->windowHandle(), nullptr);
-    EXPECT_EQ(frame->windowHandle()->title(), QStringLiteral("Sonalis Aurivox"));
+    EXPECT_EQ(frame->windowHandle()->title(), QStringLiteral("Untitled - Sonalis Aurivox"));
     EXPECT_FALSE(frame->isWindowModified());
     const Qt::WindowFlags flags = frame->windowFlags();
     EXPECT_TRUE(flags & Qt::WindowTitleHint);
@@ -648,6 +648,7 @@ TEST_F(ShellTest, RecentFilesKeepTheFourNewestAndReopen) {
     EXPECT_EQ(shown, expected);
     ASSERT_NE(oldest, nullptr);
     app.sets[0].outputs[3].mute = 0;
+    prompt.answer(IPrompt::Answer::Discard); // that change is not kept
     oldest->trigger();
     EXPECT_EQ(app.sets[0].outputs[3].mute, 1);
     EXPECT_EQ(view->recentFiles().files().front(), paths[1]);
@@ -661,10 +662,9 @@ TEST_F(ShellTest, RecentFilesKeepTheFourNewestAndReopen) {
     EXPECT_FALSE(view->recentFiles().files().contains(paths[2]));
 }
 
-TEST_F(ShellTest, ClosePromptYesNoCancel) {
+TEST_F(ShellTest, ClosePromptSaveDiscardCancel) {
     Start();
-    const QString promptText =
-        QStringLiteral("The current settings will be lost!\r\n Do you want to save settings?");
+    const QString promptText = QStringLiteral("Save changes to 'Untitled' before closing?");
 
     // Nothing changed: the window closes without a question.
     EXPECT_TRUE(frame->close());
@@ -677,12 +677,12 @@ TEST_F(ShellTest, ClosePromptYesNoCancel) {
     EXPECT_TRUE(frame->isVisible());
     ASSERT_EQ(prompt.messages().size(), 1u);
     EXPECT_EQ(prompt.messages()[0].text, promptText);
-    EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Error);
-    EXPECT_EQ(prompt.messages()[0].buttons, IPrompt::Buttons::YesNoCancel);
+    EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Question);
+    EXPECT_EQ(prompt.messages()[0].buttons, IPrompt::Buttons::SaveDiscardCancel);
 
-    // Yes with a cancelled dialog saves nothing and keeps the program open, changes and all.
+    // Save with a cancelled dialog saves nothing and keeps the program open, changes and all.
     prompt.clear();
-    prompt.answer(IPrompt::Answer::Yes).path(QString());
+    prompt.answer(IPrompt::Answer::Save).path(QString());
     EXPECT_FALSE(frame->close());
     EXPECT_TRUE(frame->isVisible());
     ASSERT_EQ(prompt.messages().size(), 1u); // the question only
@@ -690,15 +690,15 @@ TEST_F(ShellTest, ClosePromptYesNoCancel) {
 
     // So does a save that fails: the error is shown and the settings stay.
     prompt.clear();
-    prompt.answer(IPrompt::Answer::Yes).path(dir.filePath(QStringLiteral("no-such-folder/closing.eqs")));
+    prompt.answer(IPrompt::Answer::Save).path(dir.filePath(QStringLiteral("no-such-folder/closing.eqs")));
     EXPECT_FALSE(frame->close());
     EXPECT_TRUE(frame->isVisible());
     ASSERT_EQ(prompt.messages().size(), 2u);
     EXPECT_EQ(prompt.messages()[1].text, QStringLiteral("Error opening configuration file!"));
 
-    // Yes saves, then closes; afterwards nothing is unsaved, so the next close asks nothing.
+    // Save saves, then closes; afterwards nothing is unsaved, so the next close asks nothing.
     const QString path = dir.filePath("closing.eqs");
-    prompt.answer(IPrompt::Answer::Yes).path(path);
+    prompt.answer(IPrompt::Answer::Save).path(path);
     EXPECT_TRUE(frame->close());
     EXPECT_EQ(ReadFile(path).size(), 10600);
     frame->show();
@@ -707,10 +707,11 @@ TEST_F(ShellTest, ClosePromptYesNoCancel) {
     EXPECT_TRUE(prompt.messages().empty());
     frame->show();
 
-    // No closes without saving.
+    // Discard closes without saving; the question names the open file.
     view->control<QCheckBox>(1347)->click();
-    prompt.answer(IPrompt::Answer::No);
+    prompt.answer(IPrompt::Answer::Discard);
     EXPECT_TRUE(frame->close());
+    EXPECT_EQ(prompt.messages().back().text, QStringLiteral("Save changes to 'closing.eqs' before closing?"));
     EXPECT_FALSE(frame->isVisible());
     frame.reset();
 }
@@ -1016,7 +1017,8 @@ TEST_F(ShellTest, ThePagesStartUpWithTheStartupSets) {
         std::string first;
         for (std::size_t i = 0; i < sizeof(ParameterSet) && first.empty(); ++i)
             if (e[i] != a[i])
-                first = "byte " + std::to_string(i) + ": " + std::to_string(e[i]) + " vs " + std::to_string(a[i]);
+                first =
+                    "byte " + std::to_string(i) + ": " + std::to_string(e[i]) + " vs " + std::to_string(a[i]);
         EXPECT_EQ(first, "") << "slot " << s;
     }
     sonalis::TargetBlock expected = sonalis::BuildTargetBlock(app.current(), app.generator());

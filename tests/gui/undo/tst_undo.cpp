@@ -4,13 +4,16 @@
 // of it. Also the Edit menu, the unsaved mark, Save / Save As / Revert, the
 // status bar, the last folder and the shortcuts.
 #include "app/BlockBuilder.h"
+#include "app/Defaults.h"
 #include "app/SettingsFile.h"
 #include "app/SonalisApp.h"
 #include "comm/TargetOperations.h"
 #include "controls/SkinButton.h"
 #include "pages/input/InputEQ.h"
+#include "pages/output/AudioRouterIds.h"
 #include "pages/table/ProgramPages.h"
 #include "ui/MainFrame.h"
+#include "ui/PlotDlg.h"
 #include "ui/Prompt.h"
 #include "ui/RecentFiles.h"
 #include "ui/SonalisView.h"
@@ -21,15 +24,21 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QWindow>
 
 #include <chrono>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -38,6 +47,8 @@ using sonalis::ParameterSet;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(std::function<void(PageDriver&)>)
+Q_DECLARE_METATYPE(QKeyCombination)
+Q_DECLARE_METATYPE(IPrompt::Answer)
 
 namespace {
 
@@ -92,8 +103,8 @@ private:
     void expectState(const ParameterSet& set, const PageView& shown, const char* when) {
         QVERIFY2(SameSet(app->current(), set), when);
         QCOMPARE(Shown(), shown);
-        QVERIFY2(driver->blockDifferences().isEmpty(), qPrintable(QString::fromUtf8(when) + ": " +
-                                                                   driver->blockDifferences()));
+        QVERIFY2(driver->blockDifferences().isEmpty(),
+                 qPrintable(QString::fromUtf8(when) + ": " + driver->blockDifferences()));
     }
 
 private slots:
@@ -115,7 +126,7 @@ private slots:
         QVERIFY(dir->isValid());
     }
     void cleanup() {
-        prompt->answer(IPrompt::Answer::No); // leave without saving
+        prompt->answer(IPrompt::Answer::Discard); // leave without saving
         frame->close();
         driver.reset();
         frame.reset();
@@ -131,24 +142,24 @@ private slots:
         const int band = InputId::kBands[2].slider;
         QTest::newRow("drag") << none << Action([band](PageDriver& d) { d.drag(band, -60); })
                               << QStringLiteral("Undo Equalizer 310");
-        QTest::newRow("typed and left") << none
-                                        << Action([](PageDriver& d) { d.typeAndLeave(InputId::GainEdit, "5.5"); })
-                                        << QStringLiteral("Undo Gain");
+        QTest::newRow("typed and left")
+            << none << Action([](PageDriver& d) { d.typeAndLeave(InputId::GainEdit, "5.5"); })
+            << QStringLiteral("Undo Gain");
         QTest::newRow("typed and Return")
             << none << Action([](PageDriver& d) { d.typeAndReturn(InputId::AttackEdit, "120"); })
             << QStringLiteral("Undo Attacktime");
         QTest::newRow("check box") << none << Action([](PageDriver& d) { d.click(InputId::DisableCheck); })
                                    << QStringLiteral("Undo Disable");
-        QTest::newRow("keyboard") << none << Action([](PageDriver& d) { d.key(InputId::Preamp, Qt::Key_Down); })
+        QTest::newRow("keyboard") << none
+                                  << Action([](PageDriver& d) { d.key(InputId::Preamp, Qt::Key_Down); })
                                   << QStringLiteral("Undo Preamp");
         // Reset writes many fields at once: one step all the same.
-        QTest::newRow("Reset")
-            << Action([band](PageDriver& d) {
-                   d.drag(band, -90);
-                   d.typeAndLeave(InputId::GainEdit, "-3");
-                   d.click(InputId::DisableCheck);
-               })
-            << Action([](PageDriver& d) { d.click(InputId::ResetButton); }) << QStringLiteral("Undo Reset");
+        QTest::newRow("Reset") << Action([band](PageDriver& d) {
+            d.drag(band, -90);
+            d.typeAndLeave(InputId::GainEdit, "-3");
+            d.click(InputId::DisableCheck);
+        }) << Action([](PageDriver& d) { d.click(InputId::ResetButton); })
+                               << QStringLiteral("Undo Reset");
     }
     void eachEditIsOneStepThatUndoAndRedoRestoreExactly() {
         QFETCH(Action, prepare);
@@ -286,10 +297,10 @@ private slots:
 
     void unsavedMarkFollowsEditsUndoAndSave() {
         QVERIFY(!frame->isWindowModified());
-        QCOMPARE(frame->windowHandle()->title(), QStringLiteral("Sonalis Aurivox"));
+        QCOMPARE(frame->windowHandle()->title(), QStringLiteral("Untitled - Sonalis Aurivox"));
         driver->typeAndLeave(InputId::GainEdit, "2");
         QVERIFY(frame->isWindowModified());
-        QCOMPARE(frame->windowHandle()->title(), QStringLiteral("Sonalis Aurivox*"));
+        QCOMPARE(frame->windowHandle()->title(), QStringLiteral("Untitled* - Sonalis Aurivox"));
         QVERIFY(view->Undo());
         QVERIFY(!frame->isWindowModified()); // back at the saved state
         QVERIFY(view->Redo());
@@ -302,7 +313,8 @@ private slots:
         QCOMPARE(prompt->requests().size(), std::size_t{1});
         QVERIFY(!frame->isWindowModified());
         QCOMPARE(frame->windowHandle()->title(), QStringLiteral("tune.eqs - Sonalis Aurivox"));
-        QCOMPARE(frame->statusBar()->currentMessage(), QStringLiteral("Saved ") + QFileInfo(path).absoluteFilePath());
+        QCOMPARE(frame->statusBar()->currentMessage(),
+                 QStringLiteral("Saved ") + QFileInfo(path).absoluteFilePath());
         QVERIFY(command(CommandId::FileRevert)->isEnabled());
 
         later();
@@ -352,7 +364,8 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(std::memcmp(file.readAll().constData(), app->sets, sonalis::kSettingsFileSize) == 0);
         QVERIFY(driver->blockDifferences().isEmpty());
-        QCOMPARE(frame->statusBar()->currentMessage(), QStringLiteral("Opened ") + QFileInfo(path).absoluteFilePath());
+        QCOMPARE(frame->statusBar()->currentMessage(),
+                 QStringLiteral("Opened ") + QFileInfo(path).absoluteFilePath());
 
         // The dialogs start in the folder used last, also in the next run of the program.
         prompt->path(QString());
@@ -364,7 +377,8 @@ private slots:
         const QString binary = dir->filePath("x.bin");
         prompt->path(binary);
         command(CommandId::FileExport)->trigger();
-        QCOMPARE(frame->statusBar()->currentMessage(), QStringLiteral("Exported ") + QFileInfo(binary).absoluteFilePath());
+        QCOMPARE(frame->statusBar()->currentMessage(),
+                 QStringLiteral("Exported ") + QFileInfo(binary).absoluteFilePath());
     }
 
     void inLiveModeAnUndoSendsTheRestoredSet() {
@@ -419,7 +433,7 @@ private slots:
     void destroyingTheWindowWithAFocusedEditIsSafe() {
         driver->type(InputId::GainEdit, "3");
         frame.reset(); // crashed when the edit's commit reached the view's history
-        QVERIFY(driver->blockDifferences().isEmpty()); // the model is whole
+        QVERIFY(driver->blockDifferences().isEmpty());              // the model is whole
         frame = std::make_unique<CMainFrame>(*app, ProgramPages()); // for cleanup
     }
 
@@ -428,12 +442,311 @@ private slots:
         prompt->answer(IPrompt::Answer::Cancel);
         QTest::keyClick(frame.get(), Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(frame->isVisible());
-        QCOMPARE(prompt->messages().back().text, QString::fromUtf8(kClosePromptText));
+        QCOMPARE(prompt->messages().back().text,
+                 QStringLiteral("Save changes to 'Untitled' before closing?"));
+        QCOMPARE(prompt->messages().back().buttons, IPrompt::Buttons::SaveDiscardCancel);
         QVERIFY(view->Undo());
         prompt->clear();
         command(CommandId::AppExit)->trigger();
         QVERIFY(!frame->isVisible()); // nothing unsaved: no question
         QVERIFY(prompt->messages().empty());
+    }
+
+    // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y pressed on the control that has the focus, as a user does:
+    // the set's undo and redo, not the control's own.
+    void undoAndRedoKeysReachTheSetWhateverHasTheFocus_data() {
+        using FocusOwner = std::function<QWidget*(UndoTest&)>;
+        QTest::addColumn<FocusOwner>("owner");
+        QTest::addColumn<QKeyCombination>("key");
+        QTest::addColumn<bool>("redo");
+        const std::vector<std::pair<const char*, FocusOwner>> owners{
+            {"value edit after Return",
+             [](UndoTest& t) -> QWidget* { return t.driver->edit(InputId::GainEdit); }},
+            {"value edit after leaving it",
+             [](UndoTest& t) -> QWidget* { return t.driver->edit(InputId::AttackEdit); }},
+            {"slider", [](UndoTest& t) -> QWidget* { return t.driver->slider(InputId::Preamp); }},
+            {"combo box",
+             [](UndoTest& t) -> QWidget* {
+                 t.view->tabControl()->ShowPage(1);
+                 return t.view->page(1)->control(RouterId::kRoutes[0].combo);
+             }},
+            {"check box", [](UndoTest& t) -> QWidget* { return t.view->control(kMuteBoxIds[2]); }},
+            {"skinned button",
+             [](UndoTest& t) -> QWidget* { return t.driver->get<QWidget>(InputId::DisableCheck); }},
+            {"plot window",
+             [](UndoTest& t) -> QWidget* {
+                 t.view->OnShowPlot();
+                 CPlotDlg* plot = t.view->plotWindow();
+                 QApplication::setActiveWindow(plot);
+                 if (!QTest::qWaitForWindowActive(plot))
+                     return nullptr;
+                 return plot->focusWidget() ? plot->focusWidget() : plot;
+             }},
+        };
+        const std::vector<std::tuple<const char*, QKeyCombination, bool>> keys{
+            {"Ctrl+Z", QKeyCombination(Qt::ControlModifier, Qt::Key_Z), false},
+            {"Ctrl+Shift+Z", QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z), true},
+            {"Ctrl+Y", QKeyCombination(Qt::ControlModifier, Qt::Key_Y), true},
+        };
+        for (const auto& [ownerName, owner] : owners)
+            for (const auto& [keyName, key, redo] : keys)
+                QTest::addRow("%s, %s", ownerName, keyName) << owner << key << redo;
+    }
+    void undoAndRedoKeysReachTheSetWhateverHasTheFocus() {
+        using FocusOwner = std::function<QWidget*(UndoTest&)>;
+        QFETCH(FocusOwner, owner);
+        QFETCH(QKeyCombination, key);
+        QFETCH(bool, redo);
+        const ParameterSet before = app->current();
+        driver->typeAndReturn(InputId::GainEdit, "5.5");
+        const ParameterSet after = app->current();
+        QVERIFY(!SameSet(before, after));
+
+        QWidget* focused = owner(*this);
+        QVERIFY(focused != nullptr);
+        focused->setFocus(Qt::OtherFocusReason);
+        driver->deliver();
+        QCOMPARE(QApplication::focusWidget(), focused); // the key really starts at that control
+        if (redo) {
+            QVERIFY(view->Undo());
+            QVERIFY(SameSet(app->current(), before));
+        }
+        QTest::keyClick(focused, key.key(), key.keyboardModifiers());
+        driver->deliver();
+        QVERIFY2(SameSet(app->current(), redo ? after : before), redo ? "not redone" : "not undone");
+        QVERIFY2(driver->blockDifferences().isEmpty(), qPrintable(driver->blockDifferences()));
+    }
+
+    // While an edit holds typed text not yet committed, Ctrl+Z takes back the typing, not the set.
+    void aTypedValueKeepsItsOwnTextUndoUntilItIsCommitted() {
+        later();
+        driver->typeAndReturn(InputId::AttackEdit, "120");
+        const ParameterSet committed = app->current();
+        const QString shown = driver->text(InputId::GainEdit);
+        later();
+        driver->type(InputId::GainEdit, "7");
+        QLineEdit* gain = driver->edit(InputId::GainEdit);
+        QTest::keyClick(gain, Qt::Key_Z, Qt::ControlModifier);
+        driver->deliver();
+        QCOMPARE(gain->text(), shown);
+        QVERIFY(SameSet(app->current(), committed));
+        QCOMPARE(view->history().UndoCount(0), std::size_t{1});
+        // Back at its committed text, the edit leaves the next Ctrl+Z to the set.
+        QTest::keyClick(gain, Qt::Key_Z, Qt::ControlModifier);
+        driver->deliver();
+        QVERIFY(!SameSet(app->current(), committed));
+        QCOMPARE(view->history().UndoCount(0), std::size_t{0});
+    }
+
+    // A value typed but not committed is an edit when the window closes: committed, then asked about.
+    void quittingCommitsTheTypedValueFirst_data() {
+        QTest::addColumn<bool>("byKey"); // Ctrl+Q, or the close box
+        QTest::newRow("Ctrl+Q") << true;
+        QTest::newRow("close box") << false;
+    }
+    void quittingCommitsTheTypedValueFirst() {
+        QFETCH(bool, byKey);
+        driver->type(InputId::GainEdit, "4.5");
+        QLineEdit* gain = driver->edit(InputId::GainEdit);
+        prompt->answer(IPrompt::Answer::Cancel);
+        if (byKey)
+            QTest::keyClick(gain, Qt::Key_Q, Qt::ControlModifier);
+        else
+            QVERIFY(!frame->close());
+        QVERIFY(frame->isVisible());
+        QCOMPARE(prompt->messages().size(), std::size_t{1});
+        QCOMPARE(prompt->messages().back().text,
+                 QStringLiteral("Save changes to 'Untitled' before closing?"));
+        QCOMPARE(app->current().inputGain, 4.5f);
+        QCOMPARE(command(CommandId::EditUndo)->text(), QStringLiteral("Undo Gain"));
+        QVERIFY(driver->blockDifferences().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), gain); // the user is where they were
+    }
+
+    // Every way of opening a file asks before unsaved changes would go, and keeps them unless told.
+    void openingOverUnsavedChangesAsksFirst_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<IPrompt::Answer>("answer");
+        QTest::addColumn<QString>("savePath"); // the Save As dialog's answer: "" cancels, "bad" fails
+        QTest::addColumn<bool>("opened");
+        for (const char* way : {"File > Open", "recent file", "dropped file"}) {
+            QTest::addRow("%s, Cancel", way) << way << IPrompt::Answer::Cancel << QString() << false;
+            QTest::addRow("%s, Discard", way) << way << IPrompt::Answer::Discard << QString() << true;
+            QTest::addRow("%s, Save", way)
+                << way << IPrompt::Answer::Save << QStringLiteral("kept.eqs") << true;
+            QTest::addRow("%s, Save cancelled", way) << way << IPrompt::Answer::Save << QString() << false;
+            QTest::addRow("%s, Save fails", way)
+                << way << IPrompt::Answer::Save << QStringLiteral("bad") << false;
+        }
+    }
+    void openingOverUnsavedChangesAsksFirst() {
+        QFETCH(QString, way);
+        QFETCH(IPrompt::Answer, answer);
+        QFETCH(QString, savePath);
+        QFETCH(bool, opened);
+        auto other = sonalis::StartupSets(0);
+        other[0].inputGain = -6.0f;
+        const QString otherPath = dir->filePath("other.eqs");
+        {
+            QFile file(otherPath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(
+                file.write(reinterpret_cast<const char*>(other.data()), sizeof(ParameterSet) * other.size()),
+                qint64(sonalis::kSettingsFileSize));
+        }
+        view->recentFiles().Add(otherPath);
+        emit view->recentFilesChanged();
+
+        driver->typeAndLeave(InputId::GainEdit, "5.5");
+        const ParameterSet edited = app->current();
+        QVERIFY(view->IsModified());
+
+        if (way == "File > Open")
+            prompt->path(otherPath);
+        prompt->answer(answer);
+        const QString saveTo = savePath == "bad"    ? dir->filePath("no-such-folder/x.eqs")
+                               : savePath.isEmpty() ? QString()
+                                                    : dir->filePath(savePath);
+        if (answer == IPrompt::Answer::Save)
+            prompt->path(saveTo);
+        if (way == "File > Open") {
+            command(CommandId::FileOpen)->trigger();
+        } else if (way == "recent file") {
+            QAction* entry = nullptr;
+            for (QAction* a : frame->fileMenu()->actions())
+                if (a->property("recentFile").toString() == QFileInfo(otherPath).absoluteFilePath())
+                    entry = a;
+            QVERIFY(entry != nullptr);
+            entry->trigger();
+        } else {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(otherPath)});
+            QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            static_cast<QObject*>(frame.get())->event(&drop);
+        }
+        const std::vector<ScriptedPrompt::Request> asked = prompt->messages();
+        QVERIFY(!asked.empty());
+        QCOMPARE(asked[0].text, QStringLiteral("Save changes to 'Untitled' before opening another file?"));
+        QCOMPARE(asked[0].buttons, IPrompt::Buttons::SaveDiscardCancel);
+        if (savePath == "bad")
+            QCOMPARE(asked.back().text, QStringLiteral("Error opening configuration file!"));
+
+        if (opened) {
+            QCOMPARE(app->current().inputGain, -6.0f);
+            QCOMPARE(view->currentFile(), QFileInfo(otherPath).absoluteFilePath());
+            QVERIFY(!view->IsModified());
+        } else {
+            // Everything as it was: the edit, its undo step, no file.
+            QVERIFY(SameSet(app->current(), edited));
+            QVERIFY(view->IsModified());
+            QVERIFY(view->currentFile().isEmpty());
+            QVERIFY(view->CanUndo());
+            QVERIFY(view->recentFiles().files().contains(QFileInfo(otherPath).absoluteFilePath()));
+        }
+        if (answer == IPrompt::Answer::Save && opened) {
+            QFile saved(saveTo);
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            const QByteArray bytes = saved.readAll();
+            QVERIFY(std::memcmp(bytes.constData(), &edited, sizeof edited) == 0);
+        }
+        QVERIFY(driver->blockDifferences().isEmpty());
+    }
+
+    // Ctrl+S over a file another program changed since it was opened asks before writing over it.
+    void savingOverAFileChangedOnDiskAsks_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<IPrompt::Answer>("answer");
+        QTest::addColumn<bool>("asks");
+        for (const char* change : {"replaced", "rewritten in place", "touched"}) {
+            QTest::addRow("%s, Overwrite", change) << change << IPrompt::Answer::Overwrite << true;
+            QTest::addRow("%s, Save As", change) << change << IPrompt::Answer::SaveAs << true;
+            QTest::addRow("%s, Cancel", change) << change << IPrompt::Answer::Cancel << true;
+        }
+        QTest::newRow("unchanged") << "unchanged" << IPrompt::Answer::Cancel << false;
+        QTest::newRow("removed") << "removed" << IPrompt::Answer::Cancel << false;
+    }
+    void savingOverAFileChangedOnDiskAsks() {
+        QFETCH(QString, change);
+        QFETCH(IPrompt::Answer, answer);
+        QFETCH(bool, asks);
+        const QString path = dir->filePath("shared.eqs");
+        prompt->path(path);
+        QVERIFY(view->SaveSettings());
+        later();
+        driver->typeAndLeave(InputId::GainEdit, "2.5");
+        const ParameterSet edited = app->current();
+
+        // What the other program leaves: the first set's gain byte changed, or the same bytes touched.
+        QByteArray theirs;
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            theirs = file.readAll();
+        }
+        if (change != "touched")
+            theirs[static_cast<qsizetype>(offsetof(ParameterSet, inputGain)) + 3] ^= 0x01;
+        if (change == "replaced") {
+            QFile file(path + ".new");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(theirs), theirs.size());
+            file.close();
+            QVERIFY(std::rename(QFile::encodeName(path + ".new").constData(),
+                                QFile::encodeName(path).constData()) == 0);
+        } else if (change == "rewritten in place" || change == "touched") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QCOMPARE(file.write(theirs), theirs.size());
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                     QFileDevice::FileModificationTime));
+        } else if (change == "removed") {
+            QVERIFY(QFile::remove(path));
+        }
+
+        const QString elsewhere = dir->filePath("mine.eqs");
+        prompt->answer(answer);
+        if (answer == IPrompt::Answer::SaveAs)
+            prompt->path(elsewhere);
+        QTest::keyClick(frame.get(), Qt::Key_S, Qt::ControlModifier);
+
+        const std::vector<ScriptedPrompt::Request> asked = prompt->messages();
+        QCOMPARE(!asked.empty(), asks);
+        const auto contents = [](const QString& file) {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray mine(reinterpret_cast<const char*>(app->sets), sonalis::kSettingsFileSize);
+        if (!asks) {
+            QCOMPARE(contents(path), mine);
+            QVERIFY(!view->IsModified());
+            return;
+        }
+        QCOMPARE(asked[0].buttons, IPrompt::Buttons::OverwriteSaveAsCancel);
+        QVERIFY(asked[0].text.contains(QFileInfo(path).absoluteFilePath()));
+        QVERIFY(asked[0].text.contains("changed on disk"));
+        QVERIFY(SameSet(app->current(), edited));
+        if (answer == IPrompt::Answer::Overwrite) {
+            QCOMPARE(contents(path), mine);
+            QVERIFY(!view->IsModified());
+        } else {
+            QCOMPARE(contents(path), theirs); // their work is still there
+            if (answer == IPrompt::Answer::SaveAs) {
+                QCOMPARE(contents(elsewhere), mine);
+                QCOMPARE(view->currentFile(), QFileInfo(elsewhere).absoluteFilePath());
+                QVERIFY(!view->IsModified());
+            } else {
+                QVERIFY(view->IsModified());
+                QCOMPARE(view->currentFile(), QFileInfo(path).absoluteFilePath());
+            }
+        }
+        // Once written (or chosen to be left alone by a new name), the next save asks nothing.
+        prompt->clear();
+        if (answer != IPrompt::Answer::Cancel) {
+            later();
+            driver->typeAndLeave(InputId::GainEdit, "3");
+            QTest::keyClick(frame.get(), Qt::Key_S, Qt::ControlModifier);
+            QVERIFY(prompt->messages().empty());
+            QVERIFY(!view->IsModified());
+        }
     }
 };
 
