@@ -388,12 +388,9 @@ int CmdAlign(const Args& a, std::ostream& out, std::ostream& err) {
     for (int ch = 0; ch < kOutputCount; ++ch) {
         const ChannelAlignment& c = result.channels[static_cast<std::size_t>(ch)];
         if (!c.takesPart) continue;
-        // Tenths of a millimetre are below what a tape measure gives; no "-0.0".
-        double residual = std::round(c.residualMm * 10.0) / 10.0;
-        if (residual == 0.0) residual = 0.0;
-        std::snprintf(line, sizeof line, "%s: %s, delay %.1f ms, %d samples, residual %+.1f mm\n",
+        std::snprintf(line, sizeof line, "%s: %s, delay %.1f ms, %d samples, residual %s mm\n",
                       ChannelName(ch).c_str(), DistanceText(c.distance, request.unit).c_str(),
-                      static_cast<double>(c.delayMs), c.samples, residual);
+                      static_cast<double>(c.delayMs), c.samples, ResidualText(c.residualMm).c_str());
         out << line;
     }
     return 0;

@@ -65,12 +65,12 @@ TEST_F(AlignCli, DistanceSetsGiveTheirDelaysOneLinePerChannel) {
     const Case cases[] = {
         {"all equal",
          {"--distances", "1=100,2=100"},
-         "Channel 1: 100.0 cm, delay 0.0 ms, 0 samples, residual +0.0 mm\n"
-         "Channel 2: 100.0 cm, delay 0.0 ms, 0 samples, residual +0.0 mm\n",
+         "Channel 1: 100.0 cm, delay 0.0 ms, 0 samples, residual 0.0 mm\n"
+         "Channel 2: 100.0 cm, delay 0.0 ms, 0 samples, residual 0.0 mm\n",
          {{1, 0.0f}, {2, 0.0f}}},
         {"one nearer",
          {"--distances", "1=100,2=80"},
-         "Channel 1: 100.0 cm, delay 0.0 ms, 0 samples, residual +0.0 mm\n"
+         "Channel 1: 100.0 cm, delay 0.0 ms, 0 samples, residual 0.0 mm\n"
          "Channel 2: 80.0 cm, delay 0.6 ms, 30 samples, residual +6.1 mm\n",
          {{1, 0.0f}, {2, 0.6f}}},
         {"car of the README",
@@ -81,27 +81,27 @@ TEST_F(AlignCli, DistanceSetsGiveTheirDelaysOneLinePerChannel) {
          "Channel 4: 125.0 cm, delay 1.9 ms, 94 samples, residual +2.5 mm\n"
          "Channel 5: 150.0 cm, delay 1.2 ms, 59 samples, residual +12.1 mm\n"
          "Channel 6: 165.0 cm, delay 0.7 ms, 35 samples, residual -9.6 mm\n"
-         "Channel 7: 190.0 cm, delay 0.0 ms, 0 samples, residual +0.0 mm\n",
+         "Channel 7: 190.0 cm, delay 0.0 ms, 0 samples, residual 0.0 mm\n",
          {{1, 3.1f}, {2, 2.0f}, {3, 3.2f}, {4, 1.9f}, {5, 1.2f}, {6, 0.7f}, {7, 0.0f}}},
         {"inches",
          {"--distances", "1=40,2=60", "--inches"},
          "Channel 1: 40.0 in, delay 1.5 ms, 74 samples, residual +7.1 mm\n"
-         "Channel 2: 60.0 in, delay 0.0 ms, 0 samples, residual +0.0 mm\n",
+         "Channel 2: 60.0 in, delay 0.0 ms, 0 samples, residual 0.0 mm\n",
          {{1, 1.5f}, {2, 0.0f}}},
         {"0 degrees",
          {"--distances", "1=100,2=200", "--temperature", "0"},
          "Channel 1: 100.0 cm, delay 3.0 ms, 149 samples, residual -6.1 mm\n"
-         "Channel 2: 200.0 cm, delay 0.0 ms, 0 samples, residual +0.0 mm\n",
+         "Channel 2: 200.0 cm, delay 0.0 ms, 0 samples, residual 0.0 mm\n",
          {{1, 3.0f}}},
         {"40 degrees",
          {"--distances", "1=100,2=200", "--temperature", "40"},
          "Channel 1: 100.0 cm, delay 2.8 ms, 139 samples, residual -4.5 mm\n"
-         "Channel 2: 200.0 cm, delay 0.0 ms, 0 samples, residual +0.0 mm\n",
+         "Channel 2: 200.0 cm, delay 0.0 ms, 0 samples, residual 0.0 mm\n",
          {{1, 2.8f}}},
         {"spread at the limit",
          {"--distances", "1=10,2=216.052"},
-         "Channel 1: 10.0 cm, delay 6.0 ms, 297 samples, residual +0.0 mm\n"
-         "Channel 2: 216.1 cm, delay 0.0 ms, 0 samples, residual +0.0 mm\n",
+         "Channel 1: 10.0 cm, delay 6.0 ms, 297 samples, residual 0.0 mm\n"
+         "Channel 2: 216.1 cm, delay 0.0 ms, 0 samples, residual 0.0 mm\n",
          {{1, 6.0f}}},
     };
     for (const Case& c : cases) {

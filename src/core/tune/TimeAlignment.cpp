@@ -65,6 +65,14 @@ std::string DistanceText(double distance, DistanceUnit unit) {
     return Fixed(distance, 1) + (unit == DistanceUnit::Inches ? " in" : " cm");
 }
 
+std::string ResidualText(double mm) {
+    // Tenths of a millimetre are below what a tape measure gives.
+    double shown = std::round(mm * 10.0) / 10.0;
+    if (shown == 0.0)
+        shown = 0.0;
+    return (shown > 0.0 ? "+" : "") + Fixed(shown, 1);
+}
+
 AlignmentResult ComputeAlignment(const AlignmentRequest& request) {
     const double t = request.celsius;
     if (!std::isfinite(t) || t < kAlignmentMinCelsius || t > kAlignmentMaxCelsius)

@@ -59,6 +59,8 @@ AlignmentResult ComputeAlignment(const AlignmentRequest& request);
 std::string ChannelName(int channel);
 // "12.5 cm" / "4.9 in".
 std::string DistanceText(double distance, DistanceUnit unit);
+// A residual in mm as read-outs show it: "+14.6", "-1.1", "0.0" (never "-0.0").
+std::string ResidualText(double mm);
 
 // The delays of a successful alignment in the set's output delay fields (channels taking part only).
 void ApplyAlignment(const AlignmentResult& result, ParameterSet& set);

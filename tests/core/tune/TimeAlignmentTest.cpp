@@ -219,3 +219,12 @@ TEST(TimeAlignment, DistanceListIsReadOrRefusedWithOneLine) {
     // A negative number is read; the alignment refuses it with the channel's name.
     EXPECT_EQ(ParseDistanceList("4=-5").distance[3], -5.0);
 }
+
+TEST(TimeAlignment, ReadOutTexts) {
+    EXPECT_EQ(ResidualText(14.6), "+14.6");
+    EXPECT_EQ(ResidualText(-13.16), "-13.2");
+    EXPECT_EQ(ResidualText(-0.04), "0.0"); // no "-0.0"
+    EXPECT_EQ(ResidualText(0.0), "0.0");
+    EXPECT_EQ(DistanceText(47.24, DistanceUnit::Inches), "47.2 in");
+    EXPECT_EQ(ChannelName(7), "Channel 8");
+}

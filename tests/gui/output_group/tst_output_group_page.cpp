@@ -438,7 +438,8 @@ private slots:
         QVERIFY(shown != nullptr);
         const QStringList problems = PageLayoutProblems(*shown, frame);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
-        QCOMPARE(shown->findChildren<QGroupBox*>().size(), qsizetype{2});
+        // "Output Gain", "Output Delay" and "Time Alignment".
+        QCOMPARE(shown->findChildren<QGroupBox*>().size(), qsizetype{3});
         for (int e = 0; e < kColumns; ++e) {
             // The widest read-outs fit their edits.
             QCOMPARE(ReadOutProblems(*shown, {{kGain[e].edit, "-6.0"}, {kGain[e].edit, "18.0"},

@@ -3,8 +3,10 @@
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
 #include "app/SonalisApp.h"
+#include "controls/BitmapResource.h"
 #include "controls/BitmapSlider.h"
 #include "controls/InputBinding.h"
+#include "controls/SkinButton.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -133,6 +135,8 @@ COutputGroup::COutputGroup(sonalis::CSonalisApp& app, QWidget* parent)
     gains_.onShifted = [this](int j, float value) { Store(Kind::Gain, j, value); };
     delays_.onShifted = [this](int j, float value) { Store(Kind::Delay, j, value); };
     Bind({}, std::move(letters));
+    if (auto* button = control<CxSkinButton>(kTimeAlignment))
+        connect(button, &QAbstractButton::clicked, this, &COutputGroup::OnTimeAlignment);
 }
 
 CInputBase& COutputGroup::Binding(Kind kind, int e) {
@@ -234,6 +238,9 @@ void COutputGroup::OnInitDialog() {
         SetUpReadOut(control<QLineEdit>(kDelay[e].msEdit));
         SetUpReadOut(control<QLineEdit>(kDelay[e].cmEdit));
     }
+    if (auto* button = control<CxSkinButton>(kTimeAlignment))
+        button->SetSkin(BitmapId::ButtonNormal, BitmapId::ButtonPressed, BitmapId::ButtonPressed,
+                        BitmapId::ButtonMask);
     // Every column in a group of its own, all values 0.0: the defaults, shown through the columns.
     for (ParameterSet& set : app_.sets)
         sonalis::WriteGroupDefaults(set);
@@ -252,17 +259,44 @@ void COutputGroup::RefreshFromSet() {
     const ParameterSet source = app_.current();
     for (int e = 0; e < kColumns; ++e) {
         const sonalis::OutputChannel& channel = source.outputs[Record(e)];
-        for (Kind kind : {Kind::Gain, Kind::Delay}) {
-            {
-                Quiet quiet(busy);
-                // Rounded to the nearest position, so a shown value comes back unchanged.
-                Binding(kind, e).setValue(Showable(kind == Kind::Gain ? channel.outputGain : channel.outputDelay));
-            }
-            // A loaded value moves nothing else: it is the column's new starting point.
-            Store(kind, e, Container(kind).MemberLoaded(e));
-            typed_[kind == Kind::Gain ? 0 : 1][static_cast<std::size_t>(e)] = false;
-        }
+        for (Kind kind : {Kind::Gain, Kind::Delay})
+            LoadColumn(kind, e, kind == Kind::Gain ? channel.outputGain : channel.outputDelay);
     }
     for (const ChoiceBinding& row : choiceBindings())
         PlaceChoice(row, row.read(source));
+}
+
+void COutputGroup::LoadColumn(Kind kind, int e, float value) {
+    {
+        Quiet quiet(busy);
+        // Rounded to the nearest position, so a shown value comes back unchanged.
+        Binding(kind, e).setValue(Showable(value));
+    }
+    // A loaded value moves nothing else: it is the column's new starting point.
+    Store(kind, e, Container(kind).MemberLoaded(e));
+    typed_[kind == Kind::Gain ? 0 : 1][static_cast<std::size_t>(e)] = false;
+}
+
+// ---- time alignment --------------------------------------------------------------------------
+
+void COutputGroup::OnTimeAlignment() {
+    // A closed dialog may still wait for its deletion: a new one reads the file's distances afresh.
+    if (alignment_ != nullptr && alignment_->isVisible()) {
+        alignment_->raise();
+        alignment_->activateWindow();
+        return;
+    }
+    alignment_ = new CTimeAlignmentDialog(app_, fileName_ ? fileName_() : QString(), this);
+    alignment_->setAttribute(Qt::WA_DeleteOnClose);
+    alignment_->onApply = [this](const CTimeAlignmentDialog::Delays& delays) {
+        SetChannelDelays(delays, kTimeAlignment);
+    };
+    alignment_->open();
+}
+
+void COutputGroup::SetChannelDelays(const CTimeAlignmentDialog::Delays& delays, int controlId) {
+    for (int e = 0; e < kColumns; ++e)
+        if (const auto& ms = delays[static_cast<std::size_t>(e)])
+            LoadColumn(Kind::Delay, e, *ms);
+    OnCommitted(controlId);
 }

@@ -6,12 +6,15 @@
 // exactly one record: the output EQ page's channel selection does not apply.
 #include "pages/output/ControlGroup.h"
 #include "pages/output/OutputGroupIds.h"
+#include "pages/output/TimeAlignmentDialog.h"
 #include "ui/BindingPage.h"
 
 #include <QColor>
+#include <QPointer>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class CInputBase;
 
@@ -35,6 +38,15 @@ public:
     // Shared by both containers: set while a group shift is being applied.
     std::uint8_t groupBusy = 0;
 
+    // Where the name of the open settings file comes from (the time alignment keeps its distances per file).
+    void SetFileNameSource(std::function<QString()> source) { fileName_ = std::move(source); }
+    // "Time Alignment...": opens the dialog (or raises the open one).
+    void OnTimeAlignment();
+    CTimeAlignmentDialog* alignmentDialog() const { return alignment_; }
+    // Output delays of the channels given, each set directly (its group does not follow),
+    // as one user edit of the control `controlId`.
+    void SetChannelDelays(const CTimeAlignmentDialog::Delays& delays, int controlId);
+
     // The colour that marks group letter `letter` (0 = "A") on the page; invalid for no letter.
     static QColor GroupColour(int letter);
 
@@ -49,6 +61,8 @@ private:
     void StoreGroup(Kind kind, int e, int letter);
     void ShowGroupColour(int comboId, int letter);
 
+    // Column e shows `value` and stores it; its group does not follow.
+    void LoadColumn(Kind kind, int e, float value);
     void OnSlider(Kind kind, int e, bool released);
     void OnTyped(Kind kind, int e);
     void OnEditCommit(Kind kind, int e);
@@ -57,4 +71,6 @@ private:
     ControlGroup delays_;
     // A value edit the user typed into since it last showed a value (commit pending).
     std::array<std::array<bool, OutputGroupId::kColumns>, 2> typed_{};
+    std::function<QString()> fileName_;
+    QPointer<CTimeAlignmentDialog> alignment_;
 };

@@ -31,6 +31,9 @@ inline constexpr DelayColumn kDelay[kColumns] = {
 inline constexpr const char* kChannelNames[kColumns] = {"Channel 1", "Channel 2", "Channel 3", "Channel 4",
                                                         "Channel 5", "Channel 6", "Channel 7", "Channel 8"};
 
+// "Time Alignment...": the output delays from the speakers' distances.
+inline constexpr int kTimeAlignment = 1406;
+
 // Ranges of the two containers, in the controls' units, and slider steps per unit.
 inline constexpr int kGainMinDb = -6, kGainMaxDb = 18;
 inline constexpr int kDelayMinMs = 0, kDelayMaxMs = 6;

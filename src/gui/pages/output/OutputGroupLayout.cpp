@@ -16,6 +16,7 @@ constexpr int kFrameTop = 4;
 constexpr int kGainFrameLeft = 6, kDelayFrameLeft = 334;
 constexpr int kColumnPitch = 78, kRowPitch = 112;
 constexpr int kPerRow = 4;
+constexpr int kAlignFrameTop = kFrameTop + kFrameHeight + 4, kAlignButtonWidth = 100;
 
 // Top left corner of column e inside a frame whose left edge is `frameLeft`.
 struct Origin {
@@ -52,6 +53,13 @@ std::vector<ControlSpec> Controls() {
         out.push_back({kDelay[e].cmEdit, K::ColorEdit, "", {o.x + 26, o.y + 40, 34, 12}, s::ReadOnly});
         out.push_back({kStaticId, K::Static, "[ms] / [cm]", {o.x + 26, o.y + 54, 46, 8}});
     }
+    // Under the delays: the delays worked out from the speakers' distances.
+    const int x = kDelayFrameLeft, y = kAlignFrameTop;
+    out.push_back({kStaticId, K::GroupBox, "Time Alignment", {x, y, kFrameWidth, 32}});
+    out.push_back({kStaticId, K::Static, "Delays from the speakers' distances", {x + 8, y + 15, 150, 8}});
+    const int bx = x + kFrameWidth - kAlignButtonWidth - 8;
+    out.push_back(
+        {kTimeAlignment, K::SkinPushButton, "Time Alignment...", {bx, y + 12, kAlignButtonWidth, 16}});
     return out;
 }
 
@@ -59,6 +67,6 @@ std::vector<ControlSpec> Controls() {
 
 const PageTemplate& OutputGroupLayout() {
     static const std::vector<ControlSpec> controls = Controls();
-    static const PageTemplate tmpl{179, "", 662, kFrameTop + kFrameHeight + 4, controls};
+    static const PageTemplate tmpl{179, "", 662, kAlignFrameTop + 32 + 4, controls};
     return tmpl;
 }

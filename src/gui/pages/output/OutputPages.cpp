@@ -4,6 +4,7 @@
 #include "pages/output/OutputGroup.h"
 #include "pages/output/OutputEQ.h"
 #include "pages/output/OutputLayouts.h"
+#include "ui/SonalisView.h"
 
 // Layout only until each page is built on it.
 PageEntry AudioRouterPageEntry() {
@@ -23,6 +24,10 @@ PageEntry OutputEQPageEntry() {
 
 PageEntry OutputGroupPageEntry() {
     return {"Output Group", &OutputGroupLayout, [](const PageContext& context) -> CTabDialog* {
-                return new COutputGroup(context.app, context.parent);
+                auto* page = new COutputGroup(context.app, context.parent);
+                // The time alignment keeps its distances per settings file.
+                if (CSonalisView* view = context.view)
+                    page->SetFileNameSource([view] { return view->currentFile(); });
+                return page;
             }};
 }

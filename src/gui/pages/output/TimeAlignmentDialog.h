@@ -1,0 +1,86 @@
+#pragma once
+// "Time Alignment...": the distance of each output channel's speaker from the
+// listening position, the unit and the air temperature, and the delays they
+// give, shown before anything is applied. The dialog computes and shows; the
+// page writes the delays through the model when Apply is pressed. What was
+// typed is kept in the program's settings per settings file.
+#include "tune/TimeAlignment.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace sonalis {
+class CSonalisApp;
+}
+class QCheckBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+class CTimeAlignmentDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    using Delays = std::array<std::optional<float>, sonalis::kOutputCount>; // by channel; empty: left alone
+
+    // `fileName` keys the kept distances (empty: a set without a file yet).
+    CTimeAlignmentDialog(const sonalis::CSonalisApp& app, const QString& fileName, QWidget* parent = nullptr);
+
+    // Apply: the delays of the channels taking part. Set by the page.
+    std::function<void(const Delays&)> onApply;
+
+    // The settings key of `fileName`'s distances.
+    static QString SettingsKey(const QString& fileName);
+
+    // The controls, for the page's tests.
+    QDoubleSpinBox* distance(int channel) const { return rows_[static_cast<std::size_t>(channel)].distance; }
+    QCheckBox* takesPart(int channel) const { return rows_[static_cast<std::size_t>(channel)].takesPart; }
+    QLabel* source(int channel) const { return rows_[static_cast<std::size_t>(channel)].source; }
+    QLabel* delay(int channel) const { return rows_[static_cast<std::size_t>(channel)].delay; }
+    QLabel* samples(int channel) const { return rows_[static_cast<std::size_t>(channel)].samples; }
+    QLabel* residual(int channel) const { return rows_[static_cast<std::size_t>(channel)].residual; }
+    QRadioButton* centimetres() const { return centimetres_; }
+    QRadioButton* inches() const { return inches_; }
+    QDoubleSpinBox* temperature() const { return temperature_; }
+    QLabel* message() const { return message_; }
+    QPushButton* applyButton() const { return apply_; }
+    const sonalis::AlignmentResult& result() const { return result_; }
+
+protected:
+    void done(int result) override;
+
+private:
+    struct Row {
+        QLabel* source = nullptr;
+        QCheckBox* takesPart = nullptr;
+        QDoubleSpinBox* distance = nullptr;
+        QLabel* delay = nullptr;
+        QLabel* samples = nullptr;
+        QLabel* residual = nullptr;
+    };
+
+    sonalis::DistanceUnit Unit() const;
+    void Recompute();
+    void SwitchUnit();
+    void Apply();
+    void Load();
+    void Save() const;
+
+    const sonalis::CSonalisApp& app_;
+    QString fileName_;
+    std::array<Row, sonalis::kOutputCount> rows_{};
+    QRadioButton* centimetres_ = nullptr;
+    QRadioButton* inches_ = nullptr;
+    QDoubleSpinBox* temperature_ = nullptr;
+    QLabel* speed_ = nullptr;
+    QLabel* distanceHeading_ = nullptr;
+    QLabel* message_ = nullptr;
+    QPushButton* apply_ = nullptr;
+    sonalis::DistanceUnit shownUnit_ = sonalis::DistanceUnit::Centimetres;
+    sonalis::AlignmentResult result_;
+};
