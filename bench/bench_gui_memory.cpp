@@ -75,7 +75,7 @@ void BM_ResidentMemoryOverASession(benchmark::State& state) {
     sonalis::TransferTimings quick;
     quick.afterFrameSleepMs = 0;
     quick.afterAnswerSleepMs = 0;
-    comm->SetTimings(quick);
+    comm->link().SetTimings(quick);
     auto* log = comm->control<QListWidget>(CommId::Log);
 
     QTemporaryDir dir;
@@ -105,6 +105,7 @@ void BM_ResidentMemoryOverASession(benchmark::State& state) {
 
         comm->control<CReadOnlyEdit>(CommId::ImagePath)->setText(image);
         for (std::int64_t flash = 0; flash < state.range(0); ++flash) {
+            prompt.answer(IPrompt::Answer::Ok); // "Flash ... to the amplifier?"
             comm->OnFlashFile();
             if (!Pump([&] { return !comm->OperationRunning(); }, 120000)) {
                 state.SkipWithError("the flash did not finish");

@@ -2,6 +2,7 @@
 // changes, how soon a plugged or pulled device shows, and one look at the ports.
 #include "app/SonalisApp.h"
 #include "link/Communication.h"
+#include "link/Link.h"
 #include "comm/Serial.h"
 
 #include <QComboBox>
@@ -43,10 +44,9 @@ void BM_PortWatchIdleCpu(benchmark::State& state) {
     constexpr int kIntervalMs = 2000;
     sonalis::CSonalisApp app;
     const bool watching = state.range(0) == 1;
-    auto page = watching ? std::make_unique<CCommunication>(app)
-                         : std::make_unique<CCommunication>(app, nullptr, QStringList{}, [] {
-                               return sonalis::EnumerateComPorts();
-                           });
+    auto link = watching ? std::make_shared<CLink>(app)
+                         : std::make_shared<CLink>(app, QStringList{}, [] { return sonalis::EnumerateComPorts(); });
+    auto page = std::make_unique<CCommunication>(app, link);
     page->OnInitDialog();
     double cpu = 0, wall = 0;
     for (auto _ : state) {
@@ -71,10 +71,11 @@ void BM_PortListFollowsDevice(benchmark::State& state) {
     QDir().mkpath(sys);
     QDir().mkpath(dev);
     sonalis::CSonalisApp app;
-    CCommunication page(app, nullptr, {}, [s = sys.toStdString(), d = dev.toStdString()] {
+    auto link = std::make_shared<CLink>(app, QStringList{}, [s = sys.toStdString(), d = dev.toStdString()] {
         return sonalis::EnumerateComPorts(s, d);
     });
-    page.WatchPortDirectories({dev, sys});
+    link->WatchPortDirectories({dev, sys});
+    CCommunication page(app, link);
     page.OnInitDialog();
     auto* ports = page.control<QComboBox>(CommId::PortList);
     const auto plug = [&] {
@@ -120,10 +121,9 @@ void BM_PortListFollowsDevice(benchmark::State& state) {
 void BM_FollowPortsUnchanged(benchmark::State& state) {
     EnsureGuiApplication();
     sonalis::CSonalisApp app;
-    CCommunication page(app, nullptr, {}, [] { return sonalis::EnumerateComPorts(); });
-    page.OnInitDialog();
+    CLink link(app, {}, [] { return sonalis::EnumerateComPorts(); });
     for (auto _ : state)
-        page.FollowPorts();
+        link.FollowPorts();
 }
 
 } // namespace

@@ -50,6 +50,7 @@ std::uint8_t CSonalisApp::ToggleLiveMode() {
     if (liveMode == 1) {
         liveTransfer = 0;
         liveMode = 0;
+        blockChanged.Notify(); // the worker drops what it still meant to send
     } else {
         liveTransfer = 1;
         liveMode = 1;

@@ -3,6 +3,7 @@
 // current set, the coefficient stores, the generators and the live flags.
 // It knows nothing about windows; it reaches the user interface through the
 // small interfaces below, which the GUI implements and tests replace.
+#include "app/ChangeFlag.h"
 #include "app/ParameterSet.h"
 #include "app/TargetBlock.h"
 #include "dsp/CoefficientGenerator.h"
@@ -72,7 +73,8 @@ public:
     // Waits up to `timeoutMs` for setMutex; callers go on whether or not they got it.
     [[nodiscard]] std::unique_lock<std::recursive_timed_mutex> LockSetMutex(int timeoutMs);
     std::atomic<std::uint8_t> liveTransfer{0};
-    std::atomic<std::uint8_t> blockChanged{0};
+    // Raised by every change the live worker must send; the worker listens to it.
+    ChangeFlag blockChanged;
     // Record touched last by an output conversion; its curve is the one redrawn.
     int lastRecord = 0;
 

@@ -102,6 +102,9 @@ public:
     virtual void AddLogLine(LogKind kind, const std::string& text) = 0;
     // Tell the user kCannotOpenPortText. Same rule: never block the caller.
     virtual void ShowCannotOpenPort() = 0;
+    // The same failure where nobody is to be interrupted (a live set tried
+    // again): only the log hears of it.
+    virtual void LogCannotOpenPort() { AddLogLine(LogKind::ERR, std::string(kCannotOpenPortText)); }
     virtual TransferTimings Timings() const { return {}; }
 };
 

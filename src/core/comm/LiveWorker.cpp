@@ -1,17 +1,28 @@
 #include "comm/LiveWorker.h"
 
+#include <algorithm>
 #include <memory>
 #include <system_error>
 
 namespace sonalis {
 
+void CLiveWorker::QuietEndpoint::ShowCannotOpenPort() {
+    // The send and the receipt request of one round both fail on a missing
+    // port: one notice is enough, and tries of a pending set give none.
+    if (openFailures++ > 0 || quiet)
+        inner_.LogCannotOpenPort();
+    else
+        inner_.ShowCannotOpenPort();
+}
+
 CLiveWorker::CLiveWorker(CSonalisApp& app, ITransferEndpoint& endpoint, WrongSetHandler onWrongSet)
     : CLiveWorker(app, endpoint, std::move(onWrongSet), Options{}) {}
 
 CLiveWorker::CLiveWorker(CSonalisApp& app, ITransferEndpoint& endpoint, WrongSetHandler onWrongSet,
-                         Options options, RoundObserver onRound)
+                         Options options, RoundObserver onRound, PendingObserver onPending)
     : app_(app), endpoint_(endpoint), onWrongSet_(std::move(onWrongSet)), options_(options),
-      onRound_(std::move(onRound)) {
+      onRound_(std::move(onRound)), onPending_(std::move(onPending)) {
+    app_.blockChanged.SetListener([this] { Wake(); });
     // Without a thread the program goes on without live updates; the owner
     // tells the user (the core never throws across components).
     try {
@@ -33,6 +44,7 @@ void CLiveWorker::Stop() {
     wake_.notify_all();
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
         thread_.join();
+    app_.blockChanged.SetListener({});
 }
 
 void CLiveWorker::Wake() {
@@ -43,51 +55,116 @@ void CLiveWorker::Wake() {
     wake_.notify_all();
 }
 
-bool CLiveWorker::WaitFor(std::chrono::milliseconds span) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    wake_.wait_for(lock, span, [this] { return stop_ || woken_; });
-    woken_ = false;
-    return stop_;
+CLiveWorker::Round CLiveWorker::SendRound(LiveMessage& message, bool retry) {
+    const auto start = std::chrono::steady_clock::now();
+    Round round;
+    round.retry = retry;
+    endpoint_.openFailures = 0;
+    // The send's result is not examined: the receipt request that follows
+    // fails or tells what the target holds.
+    const ExchangeOutcome sent = SendLiveSetExchange(endpoint_, message);
+    round.sent = sent == ExchangeOutcome::Done;
+    round.lineBusy = sent == ExchangeOutcome::LineBusy;
+    if (!round.lineBusy) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (wake_.wait_for(lock, options_.receiptDelay, [this] { return stop_; }))
+            return round;
+    }
+    if (!round.lineBusy) {
+        round.receipt = CheckLiveSetReceipt(endpoint_);
+        round.lineBusy = round.receipt == Receipt::LineBusy;
+    }
+    round.duration = std::chrono::steady_clock::now() - start;
+    return round;
 }
 
 void CLiveWorker::Run() {
     // Allocated once; the block and digest of one consistent state go in here.
     auto message = std::make_unique<LiveMessage>();
+    bool pending = false;   // the target does not run the block as it stands
+    bool wrongSetTold = false;
+    std::chrono::milliseconds backoff = options_.retryDelay;
+    std::chrono::steady_clock::time_point retryAt{};
+    const auto setPending = [&](bool now) {
+        if (now == pending)
+            return;
+        pending = now;
+        if (!pending) {
+            backoff = options_.retryDelay;
+            wrongSetTold = false;
+        }
+        if (onPending_)
+            onPending_(pending);
+    };
     for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            const auto ready = [this] { return stop_ || woken_; };
+            if (pending && app_.liveTransfer == 1)
+                wake_.wait_until(lock, retryAt, ready);
+            else
+                wake_.wait(lock, ready);
+            if (stop_)
+                return;
+            woken_ = false;
+            ++passes_;
+        }
+        if (app_.liveTransfer != 1) {
+            setPending(false); // live mode off: nothing is owed to the target any more
+            continue;
+        }
+        const bool retry = pending && std::chrono::steady_clock::now() >= retryAt;
+        if (retry) {
+            app_.MarkChanged(); // the block as it stands now goes out again
+        } else {
+            // Changes that follow within the pause go out with this one: a
+            // drag is one send of its latest block, not one per step.
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (wake_.wait_for(lock, options_.period, [this] { return stop_; }))
+                return;
+            woken_ = false; // the changes of the pause are in this send
+        }
+        if (app_.liveTransfer != 1) {
+            setPending(false);
+            continue;
+        }
+        if (!app_.TakeLiveSnapshot(*message))
+            continue;
+        endpoint_.quiet = pending;
+        const Round round = SendRound(*message, pending);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stop_)
                 return;
         }
-        if (app_.TakeLiveSnapshot(*message)) {
-            const auto start = std::chrono::steady_clock::now();
-            Round round;
-            // The send's result is not examined: the receipt request that
-            // follows fails or tells what the target holds.
-            const ExchangeOutcome sent = SendLiveSetExchange(endpoint_, *message);
-            round.sent = sent == ExchangeOutcome::Done;
-            round.lineBusy = sent == ExchangeOutcome::LineBusy;
-            if (!round.lineBusy) {
-                std::unique_lock<std::mutex> lock(mutex_);
-                if (wake_.wait_for(lock, options_.receiptDelay, [this] { return stop_; }))
-                    return;
-            }
-            if (!round.lineBusy) {
-                round.receipt = CheckLiveSetReceipt(endpoint_);
-                round.lineBusy = round.receipt == Receipt::LineBusy;
-            }
-            round.duration = std::chrono::steady_clock::now() - start;
+        if (round.receipt == Receipt::Confirmed) {
+            setPending(false);
+        } else if (round.lineBusy) {
             // A save, load or flash holds the line: that is no wrong set. The
-            // block is marked again, so the next round sends it once the line is free.
-            if (round.lineBusy)
-                app_.MarkChanged();
-            else if (round.receipt != Receipt::Confirmed && onWrongSet_)
-                onWrongSet_(kTextWrongSet);
-            if (onRound_)
-                onRound_(round);
+            // block goes out once the line is free.
+            if (!pending) {
+                pending = true; // quietly: the target may well run it already
+                backoff = options_.retryDelay;
+            }
+            retryAt = std::chrono::steady_clock::now() + options_.retryDelay;
+        } else {
+            // The target answered something else: it runs another set. A
+            // port that could not be opened has already been told.
+            if (endpoint_.openFailures == 0) {
+                if (!wrongSetTold && onWrongSet_)
+                    onWrongSet_(kTextWrongSet);
+                else
+                    endpoint_.AddLogLine(LogKind::ERR, std::string(kTextWrongSet));
+                wrongSetTold = true;
+            }
+            endpoint_.AddLogLine(LogKind::ST,
+                                 "Live set not confirmed, next try in " + std::to_string(backoff.count()) + " ms");
+            setPending(true);
+            retryAt = std::chrono::steady_clock::now() + backoff;
+            backoff = std::min(backoff * 2, options_.retryMaxDelay);
         }
-        if (WaitFor(options_.period))
-            return;
+        if (onRound_)
+            onRound_(round);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -505,6 +506,22 @@ std::string OpenFailureAdvice(std::int32_t code, const std::string& devicePath) 
     // Debian gives serial devices to the dialout group; membership takes effect at the next login.
     return "No permission to open " + devicePath +
            ": add your user to the dialout group (sudo adduser $USER dialout), then log out and in again";
+}
+
+std::string OpenFailureText(std::int32_t code, const std::string& devicePath) {
+    if (devicePath.empty())
+        return "Cannot open COM port!";
+    std::string reason;
+    switch (code) {
+    case kSerialAlreadyOpen: reason = "the port is already open"; break;
+    case kSerialTimeout: reason = "no answer in time"; break;
+    case kSerialInvalidArgument: reason = "the port refused the settings"; break;
+    default: reason = std::generic_category().message(code); break;
+    }
+    std::string text = "Cannot open " + devicePath + ": " + reason;
+    if (code == EACCES || code == EPERM)
+        text += " (add yourself to the dialout group)";
+    return text;
 }
 
 } // namespace sonalis

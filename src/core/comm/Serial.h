@@ -116,4 +116,9 @@ std::vector<std::string> EnumerateComPorts(const std::string& sysfsRoot = "/sys/
 // for the failures they can mend themselves (no right to the device); empty otherwise.
 std::string OpenFailureAdvice(std::int32_t code, const std::string& devicePath);
 
+// The notice for an Open that failed with `code`: the device and the system's
+// reason ("Cannot open /dev/ttyUSB0: Permission denied (add yourself to the
+// dialout group)"); without a device, "Cannot open COM port!".
+std::string OpenFailureText(std::int32_t code, const std::string& devicePath);
+
 } // namespace sonalis

@@ -1,7 +1,7 @@
 #include "link/ClipDetectDlg.h"
 
 #include "app/ParameterSet.h"
-#include "link/Communication.h"
+#include "link/Link.h"
 #include "link/GuiThread.h"
 #include "ui/SonalisView.h"
 
@@ -51,8 +51,10 @@ void CClipDetectDlg::OnInitDialog() {
     }
     SetIndicator(AmplifierIndicator(0), false);
     SetIndicator(AmplifierIndicator(1), false);
-    if (services_ != nullptr && services_->link != nullptr)
-        SetEndpoint(services_->link);
+    if (services_ != nullptr && services_->link) {
+        link_ = services_->link;
+        SetEndpoint(link_.get());
+    }
 }
 
 void CClipDetectDlg::SetPollInterval(std::chrono::milliseconds interval) {
@@ -61,7 +63,11 @@ void CClipDetectDlg::SetPollInterval(std::chrono::milliseconds interval) {
 }
 
 void CClipDetectDlg::OnOnOff() {
-    clipDetectionOn_ = !clipDetectionOn_;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        clipDetectionOn_ = !clipDetectionOn_;
+    }
+    wake_.notify_all();
     // Switching off leaves every indicator as it was last set.
     control<QLabel>(ClipId::StateText)
         ->setText(QString::fromUtf8(clipDetectionOn_ ? kClipOnText : kClipOffText));
@@ -130,6 +136,10 @@ void CClipDetectDlg::PollLoop() {
             if (stop_)
                 break;
         }
-        wake_.wait_for(lock, interval_, [this] { return stop_; });
+        // Off, the poller sleeps until switched on; on, it asks once per interval.
+        if (clipDetectionOn_)
+            wake_.wait_for(lock, interval_, [this] { return stop_ || !clipDetectionOn_; });
+        else
+            wake_.wait(lock, [this] { return stop_ || clipDetectionOn_; });
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The "Clip Detection" page (template 180): while the user has switched it
-// on, a poller thread asks the target for its clip status once a second and
+// on, a poller thread asks the target for its clip status once a second (and
+// sleeps without a wake-up while it is off), and
 // the page lights a red or green indicator for every stage and channel and
 // for each of the two amplifiers. The page holds no set data.
 #include "comm/BlockProtocol.h"
@@ -11,8 +12,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
+
+class CLink;
 
 
 namespace ClipId {
@@ -65,16 +69,15 @@ public:
     static constexpr int kChannelRows = 8; // "Kanal 1" ... "Kanal 8"
 
     // The poller starts at once and asks nothing until detection is switched
-    // on and an endpoint is known; `view` (may be null) supplies the
-    // communication page at dialog initialisation.
-    // `services` (may be null) hands in the communication page's link once the pages exist.
+    // on and an endpoint is known. `services` (may be null) hands in the
+    // program's link once the pages exist.
     explicit CClipDetectDlg(QWidget* parent = nullptr, const PageServices* services = nullptr);
     ~CClipDetectDlg() override;
 
-    // Every indicator green; the communication page of the view becomes the endpoint.
+    // Every indicator green; the program's link becomes the endpoint.
     void OnInitDialog() override;
 
-    // The exchanges' endpoint (the communication page). Any thread may poll through it.
+    // The exchanges' endpoint (the program's link). Any thread may poll through it.
     void SetEndpoint(sonalis::ITransferEndpoint* endpoint) { endpoint_ = endpoint; }
     // Pause between polls; the target is asked once a second.
     void SetPollInterval(std::chrono::milliseconds interval);
@@ -103,6 +106,7 @@ private:
     void PollLoop();
 
     const PageServices* services_;
+    std::shared_ptr<CLink> link_; // kept while the poller may use it
     std::atomic<bool> clipDetectionOn_{false};
     std::atomic<sonalis::ITransferEndpoint*> endpoint_{nullptr};
 

@@ -69,23 +69,11 @@ QString FromStd(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Combo box order: text order without regard to case, as a sorted list box keeps it.
-bool TextLess(const QString& a, const QString& b) {
-    const int folded = QString::compare(a, b, Qt::CaseInsensitive);
-    return folded != 0 ? folded < 0 : a < b;
-}
-
-// A device comes with a burst of changes (node, links, owner set by udev): the
-// list is read once the burst has settled, and once more a second later in case
-// the driver was bound late. Both lie well within two seconds of the change.
-constexpr int kPortSettleMs = 250;
-constexpr int kPortRecheckMs = 1000;
-
 } // namespace
 
-CCommunication::CCommunication(CSonalisApp& app, QWidget* parent, QStringList extraPorts, PortLister lister)
-    : CTabDialog(CommunicationLayout(), parent, DialogKeys::Ignore), app_(app), extraPorts_(std::move(extraPorts)),
-      lister_(std::move(lister)), task_(this) {
+CCommunication::CCommunication(CSonalisApp& app, std::shared_ptr<CLink> link, QWidget* parent)
+    : CTabDialog(CommunicationLayout(), parent, DialogKeys::Ignore), app_(app), link_(std::move(link)),
+      task_(this) {
     log_ = control<QListWidget>(CommId::Log);
     portList_ = control<QComboBox>(CommId::PortList);
     pathEdit_ = control<CReadOnlyEdit>(CommId::ImagePath);
@@ -101,11 +89,10 @@ CCommunication::CCommunication(CSonalisApp& app, QWidget* parent, QStringList ex
         auto* load = control<CxSkinButton>(CommId::LoadSet1 + i);
         connect(save, &QAbstractButton::clicked, this, [this, slot] { OnSaveSet(slot); });
         connect(load, &QAbstractButton::clicked, this, [this, slot] { OnLoadSet(slot); });
-        operationButtons_.push_back(save);
-        operationButtons_.push_back(load);
+        saveButtons_.push_back(save);
+        loadButtons_.push_back(load);
     }
-    operationButtons_.push_back(control(CommId::FlashFile));
-    operationButtons_.push_back(control(CommId::Update));
+    otherButtons_ = {control(CommId::FlashFile), control(CommId::Update)};
 
     connect(control<CxSkinButton>(CommId::FlashFile), &QAbstractButton::clicked, this,
             [this] { OnFlashFile(); });
@@ -120,38 +107,20 @@ CCommunication::CCommunication(CSonalisApp& app, QWidget* parent, QStringList ex
     connect(portList_, &QComboBox::currentIndexChanged, this, [this](int index) { OnPortSelected(index); });
     for (const FilterBox& box : kFilterBoxes) {
         auto* button = control<CxSkinButton>(box.id);
-        std::atomic<bool>& filter = filters_[static_cast<std::size_t>(box.kind)];
-        filter = button->isChecked();
-        connect(button, &QAbstractButton::toggled, this, [&filter](bool on) { filter = on; });
+        link_->SetLogShown(box.kind, button->isChecked());
+        connect(button, &QAbstractButton::toggled, this,
+                [this, kind = box.kind](bool on) { link_->SetLogShown(kind, on); });
     }
-
-    portRescan_ = new QTimer(this);
-    portRescan_->setSingleShot(true);
-    connect(portRescan_, &QTimer::timeout, this, [this] {
-        FollowPorts();
-        if (portRecheck_) {
-            portRecheck_ = false;
-            portRescan_->start(kPortRecheckMs);
-        }
-    });
-    if (!lister_)
-        WatchPortDirectories({QStringLiteral("/dev"), QStringLiteral("/sys/class/tty")});
-
-    // Closing the program ends exchanges under way instead of waiting for them.
-    if (auto* application = QCoreApplication::instance())
-        connect(application, &QCoreApplication::aboutToQuit, this, [this] { AbortTransfers(); });
-
-    // Last: the worker may start an exchange through this page at once.
-    liveWorker_ = std::make_unique<sonalis::CLiveWorker>(app_, *this, [this](std::string_view message) {
-        PostNotice(wrongSetNoticeShown_, IPrompt::Icon::Warning, message);
-    });
-    if (!liveWorker_->started()) // live mode can still be switched, but nothing is sent
-        PostNotice(workerNoticeShown_, IPrompt::Icon::Error, sonalis::kTextNoWorkerThread);
+    connect(link_.get(), &CLink::lineAdded, this, [this](const QString& line) { AppendLine(line); });
+    connect(link_.get(), &CLink::portsChanged, this, [this] { ShowPorts(); });
+    connect(link_.get(), &CLink::liveModeChanged, this, [this](bool on) { ShowLiveMode(on); });
+    ShowPorts();
+    ShowLiveMode(app_.liveMode == 1);
 }
 
 CCommunication::~CCommunication() {
-    AbortTransfers();
-    liveWorker_.reset();
+    // Exchanges under way end now; the link may outlive the page.
+    link_->AbortTransfers();
     task_.Wait();
 }
 
@@ -182,46 +151,7 @@ void CCommunication::OnInitDialog() {
         edit->SetBackgroundColor(Qt::black);
         edit->SetTextColor(QColor(0, 255, 0));
     }
-    BuildPortList();
-}
-
-// ---- transfer endpoint ---------------------------------------------------------------
-
-std::string CCommunication::PortName() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return portName_;
-}
-
-sonalis::TransferTimings CCommunication::Timings() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return timings_;
-}
-
-void CCommunication::SetTimings(const sonalis::TransferTimings& timings) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    timings_ = timings;
-}
-
-void CCommunication::AbortTransfers() {
-    port_.Interrupt();
-}
-
-void CCommunication::AddLogLine(LogKind kind, const std::string& text) {
-    const auto index = static_cast<std::size_t>(kind);
-    if (index >= filters_.size())
-        return;
-    // The filter applies when the line is written; a hidden kind leaves an empty line.
-    const QString line =
-        filters_[index] ? QString::fromStdString(sonalis::FormatLogLine(kind, text)) : QString();
-    if (QThread::currentThread() == thread() && pendingLines_ == 0) {
-        AppendLine(line);
-        return;
-    }
-    ++pendingLines_;
-    PostToGui(this, [this, line] {
-        --pendingLines_;
-        AppendLine(line);
-    });
+    ShowPorts();
 }
 
 void CCommunication::AppendLine(const QString& line) {
@@ -234,55 +164,41 @@ void CCommunication::AppendLine(const QString& line) {
     log_->scrollToBottom();
 }
 
-void CCommunication::PostNotice(std::atomic<bool>& shown, IPrompt::Icon icon, std::string_view text) {
-    // Every failure the user is told of also stands in the log.
-    AddLogLine(LogKind::ERR, std::string(text));
-    // One box of a kind at a time: the poller retries every second and the
-    // live worker every round while the first box is still open.
-    if (shown.exchange(true))
-        return;
-    PostToGui(this, [&shown, icon, message = FromStd(text)] {
-        Prompt().message(icon, message);
-        shown = false;
-    });
-}
-
-void CCommunication::ShowCannotOpenPort() {
-    // Nobody is left to read it while the program closes.
-    if (port_.Interrupted())
-        return;
-    // Called by the exchange right after its open failed, so the port still holds that error.
-    const std::string advice = sonalis::OpenFailureAdvice(port_.LastError(), PortName());
-    if (!advice.empty())
-        AddLogLine(LogKind::ERR, advice);
-    PostNotice(portNoticeShown_, IPrompt::Icon::Warning, sonalis::kCannotOpenPortText);
-}
-
 // ---- target operations ---------------------------------------------------------------
 
 bool CCommunication::RunOperation(std::function<void()> work, std::function<void()> done) {
     if (task_.Busy())
         return false;
-    SetOperationButtonsEnabled(false);
     // Live mode stays as it is until the result (a loaded set on the pages) is shown.
     app_.SetTargetOperationRunning(true);
     const bool started = task_.Start(std::move(work), [this, done = std::move(done)] {
-        SetOperationButtonsEnabled(true);
         if (done)
             done();
         app_.SetTargetOperationRunning(false);
+        EnableButtons();
         emit operationFinished();
     });
-    if (!started) {
-        SetOperationButtonsEnabled(true);
+    if (!started)
         app_.SetTargetOperationRunning(false);
-    }
+    EnableButtons();
     return started;
 }
 
-void CCommunication::SetOperationButtonsEnabled(bool enabled) {
-    for (QWidget* button : operationButtons_)
-        button->setEnabled(enabled);
+void CCommunication::ShowLiveMode(bool live) {
+    live_ = live;
+    EnableButtons();
+}
+
+void CCommunication::EnableButtons() {
+    const bool idle = !task_.Busy();
+    // Saving stores what the amplifier runs, which only live mode has sent; a
+    // load would be overwritten by the next live round.
+    for (QWidget* button : saveButtons_)
+        button->setEnabled(idle && live_);
+    for (QWidget* button : loadButtons_)
+        button->setEnabled(idle && !live_);
+    for (QWidget* button : otherButtons_)
+        button->setEnabled(idle);
 }
 
 void CCommunication::ShowResult(const TargetResult& result) {
@@ -292,20 +208,20 @@ void CCommunication::ShowResult(const TargetResult& result) {
     // A failure on the line also stands in the log; refusals before any
     // exchange (live mode, image file) have no place in the communication log.
     if (FromTheLine(result.status))
-        AddLogLine(LogKind::ERR, text.simplified().toStdString());
+        link_->AddLogLine(LogKind::ERR, text.simplified().toStdString());
     Prompt().message(IconFor(result.status), text);
 }
 
 void CCommunication::OnSaveSet(std::uint8_t slot) {
     auto result = std::make_shared<TargetResult>();
-    RunOperation([this, slot, result] { *result = sonalis::SaveSetToSlot(app_, *this, slot); },
+    RunOperation([this, slot, result] { *result = sonalis::SaveSetToSlot(app_, *link_, slot); },
                  [this, result] { ShowResult(*result); });
 }
 
 void CCommunication::OnLoadSet(std::uint8_t slot) {
     auto result = std::make_shared<TargetResult>();
     // The exchange only checks the block; the set and the pages follow on this thread.
-    RunOperation([this, slot, result] { *result = sonalis::LoadSetFromSlot(app_, *this, slot, {}); },
+    RunOperation([this, slot, result] { *result = sonalis::LoadSetFromSlot(app_, *link_, slot, {}); },
                  [this, result] {
                      if (result->ok())
                          sonalis::LoadSetAndRefreshPages(app_);
@@ -322,11 +238,34 @@ void CCommunication::OnSelectImageFile() {
         pathEdit_->setText(path);
 }
 
+QString FlashQuestion(const QString& path, qint64 size) {
+    return QStringLiteral("Flash %1 (%2 bytes) to the amplifier?\r\nThe amplifier runs the new software afterwards.")
+        .arg(QFileInfo(path).fileName())
+        .arg(size);
+}
+
+QString FlashTooLargeText(const QString& path, qint64 size) {
+    return QStringLiteral("%1\r\n%2 has %3 bytes; the amplifier takes at most %4 bytes.")
+        .arg(FromStd(sonalis::kTextFileTooLarge), QFileInfo(path).fileName())
+        .arg(size)
+        .arg(sonalis::kMaxSoftwareImageSize);
+}
+
 void CCommunication::OnFlashFile() {
-    const std::string path = QFile::encodeName(pathEdit_->text()).toStdString();
+    const QString shownPath = pathEdit_->text();
+    if (shownPath.isEmpty())
+        return; // no image chosen: nothing to ask or send
+    const std::string path = QFile::encodeName(shownPath).toStdString();
     auto result = std::make_shared<TargetResult>();
     // The bar counts bytes of the image; the exchange reports the frames acknowledged.
-    const qint64 size = QFileInfo(pathEdit_->text()).size();
+    const QFileInfo info(shownPath);
+    const qint64 size = info.size();
+    // A readable image of a size the amplifier takes replaces its software: asked first.
+    // Anything else goes the same way and is refused with its reason before a byte is sent.
+    if (info.isFile() && size <= static_cast<qint64>(sonalis::kMaxSoftwareImageSize) &&
+        Prompt().message(IPrompt::Icon::Question, FlashQuestion(shownPath, size), IPrompt::Buttons::OkCancel) !=
+            IPrompt::Answer::Ok)
+        return;
     const int bytes = static_cast<int>(std::clamp<qint64>(size, 0, sonalis::kMaxSoftwareImageSize));
     progress_->setTextVisible(true);
     progress_->setAlignment(Qt::AlignCenter);
@@ -337,13 +276,15 @@ void CCommunication::OnFlashFile() {
     progress_->show();
     const bool started = RunOperation(
         [this, path, result] {
-            *result = sonalis::FlashSoftwareImage(*this, path, [this](std::size_t sent, std::size_t total) {
+            *result = sonalis::FlashSoftwareImage(*link_, path, [this](std::size_t sent, std::size_t total) {
                 PostToGui(this, [this, sent, total] { ShowFlashProgress(sent, total); });
             });
         },
-        [this, result, bytes] {
+        [this, result, bytes, shownPath, size] {
             progress_->hide();
             ReportFlashEnd(*result, bytes);
+            if (result->status == TargetStatus::FileTooLarge)
+                result->message = FlashTooLargeText(shownPath, size).toStdString();
             ShowResult(*result);
         });
     if (!started)
@@ -371,7 +312,7 @@ void CCommunication::ReportFlashEnd(const TargetResult& result, int bytes) {
                    ? QStringLiteral("Flash failed after %1 of %2 bytes").arg(progress_->value()).arg(bytes)
                    : QStringLiteral("Flash failed: %1").arg(FromStd(result.message).simplified());
     }
-    AddLogLine(kind, text.toStdString());
+    link_->AddLogLine(kind, text.toStdString());
     if (auto* frame = qobject_cast<QMainWindow*>(window()))
         frame->statusBar()->showMessage(text);
 }
@@ -379,7 +320,7 @@ void CCommunication::ReportFlashEnd(const TargetResult& result, int bytes) {
 void CCommunication::OnUpdateVersion() {
     auto version = std::make_shared<std::optional<sonalis::VersionInfo>>();
     RunOperation(
-        [this, version] { *version = sonalis::ReadVersionInformation(*this); },
+        [this, version] { *version = sonalis::ReadVersionInformation(*link_); },
         [this, version] {
             // A failed exchange leaves the fields as they were; the log says why.
             if (!version->has_value())
@@ -395,77 +336,23 @@ void CCommunication::OnClearLog() {
 
 // ---- port list -------------------------------------------------------------------------
 
-QStringList CCommunication::CurrentPorts() const {
-    QStringList ports;
-    for (const std::string& path : lister_ ? lister_() : sonalis::EnumerateComPorts())
-        if (!path.empty())
-            ports << QFile::decodeName(QByteArray::fromStdString(path));
-    for (const QString& port : extraPorts_)
-        if (!port.isEmpty())
-            ports << port;
-    ports.removeDuplicates();
-    std::sort(ports.begin(), ports.end(), TextLess);
-    return ports;
-}
-
-void CCommunication::FillPortList(const QStringList& ports, const QString& keep) {
-    const int index = ports.isEmpty() ? -1 : std::max<int>(0, static_cast<int>(ports.indexOf(keep)));
-    {
-        const QSignalBlocker block(portList_);
-        portList_->clear();
-        for (const QString& port : ports) {
-            const auto description = portDescriptions_.constFind(port);
-            portList_->addItem(description == portDescriptions_.cend()
-                                   ? port
-                                   : QStringLiteral("%1 (%2)").arg(port, *description),
-                               port);
-        }
-        portList_->setCurrentIndex(index);
-    }
-    // Without any port the name keeps its value.
-    if (index >= 0)
-        OnPortSelected(index);
-}
-
-void CCommunication::BuildPortList() {
-    FillPortList(CurrentPorts(), QString());
-}
-
-void CCommunication::FollowPorts() {
-    const QStringList ports = CurrentPorts();
-    QStringList listed;
-    for (int i = 0; i < portList_->count(); ++i)
-        listed << portList_->itemData(i).toString();
-    if (ports == listed)
-        return;
-    FillPortList(ports, portList_->currentData().toString());
-}
-
-void CCommunication::WatchPortDirectories(const QStringList& directories) {
-    delete portWatcher_;
-    portWatcher_ = new QFileSystemWatcher(this);
-    for (const QString& directory : directories)
-        if (QFileInfo(directory).isDir())
-            portWatcher_->addPath(directory);
-    connect(portWatcher_, &QFileSystemWatcher::directoryChanged, this, [this] { OnPortDirectoryChanged(); });
-}
-
-void CCommunication::OnPortDirectoryChanged() {
-    portRecheck_ = true;
-    if (!portRescan_->isActive())
-        portRescan_->start(kPortSettleMs);
+void CCommunication::ShowPorts() {
+    const QSignalBlocker block(portList_);
+    portList_->clear();
+    for (const CLink::PortChoice& port : link_->ports())
+        portList_->addItem(port.label, port.path);
+    portList_->setCurrentIndex(link_->selectedIndex());
 }
 
 void CCommunication::OnRefreshPorts() {
-    BuildPortList();
+    link_->RefreshPorts();
+    ShowPorts();
 }
 
 void CCommunication::OnPortSelected(int index) {
     if (index < 0 || index >= portList_->count())
         return;
-    const std::string name = QFile::encodeName(portList_->itemData(index).toString()).toStdString();
-    std::lock_guard<std::mutex> lock(mutex_);
-    portName_ = name;
+    link_->SelectPort(portList_->itemData(index).toString());
 }
 
 // ---- registration ----------------------------------------------------------------------
@@ -478,10 +365,11 @@ PageEntry ClipDetectPageEntry() {
 
 PageEntry CommunicationPageEntry(const QHash<QString, QString>& portDescriptions) {
     return {"Communication", &CommunicationLayout, [portDescriptions](const PageContext& context) -> CTabDialog* {
-                auto* page = new CCommunication(context.app, context.parent, context.ports);
-                page->SetPortDescriptions(portDescriptions);
-                // Every other part of the program reaches the line through this endpoint.
-                context.services.link = page;
-                return page;
+                // A page built without a view brings a link of its own.
+                std::shared_ptr<CLink> link = context.services.link;
+                if (!link)
+                    link = std::make_shared<CLink>(context.app, context.ports);
+                link->SetPortDescriptions(portDescriptions);
+                return new CCommunication(context.app, std::move(link), context.parent);
             }};
 }

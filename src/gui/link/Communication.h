@@ -1,20 +1,18 @@
 #pragma once
-// The "Communication" page (template 106): the COM port, the communication
-// log and the buttons of the target operations (save and load sets in the
-// target's RAM, software update, version information). It is the transfer
-// endpoint of every exchange in the program: its own buttons, the live-update
-// worker it owns and the clip-detection poller all run through its port, port
-// name and log.
+// The "Communication" page (template 106): shows the program's serial link
+// (the port list, the communication log) and runs the target operations
+// (save and load sets in the target's RAM, software update, version
+// information) through it. The link itself belongs to the view; the page only
+// shows it and drives it.
 //
 // Exchanges never run on the GUI thread. A button starts its operation on a
 // worker thread and disables the target-operation buttons until it ends; the
 // result (version fields, the loaded set, message boxes) is applied on the
-// GUI thread afterwards. Log lines and notices from any thread reach the
-// widgets as queued calls, in order, and never make the exchange wait.
-#include "comm/LiveWorker.h"
+// GUI thread afterwards. Buttons whose action the present live mode refuses
+// are disabled while it lasts.
 #include "comm/BlockProtocol.h"
-#include "link/InterruptibleSerial.h"
 #include "comm/TargetOperations.h"
+#include "link/Link.h"
 #include "link/TargetTask.h"
 #include "ui/Prompt.h"
 #include "ui/TabDialog.h"
@@ -67,32 +65,16 @@ const PageTemplate& CommunicationLayout();
 inline constexpr int kMaxLogLines = 2000;
 inline constexpr const char* kImageFileFilter = "Aurivox Software Image File (*.bin)|*.bin||";
 
-class CCommunication : public CTabDialog, public sonalis::ITransferEndpoint {
+class CCommunication : public CTabDialog {
     Q_OBJECT
 
 public:
-    // Serial devices of the machine, by device path.
-    using PortLister = std::function<std::vector<std::string>()>;
-
-    // `extraPorts` (named on the command line, the emulated amplifier's) join the
-    // detected ones; a view hands in its own. `lister` defaults to the machine's ports.
-    CCommunication(sonalis::CSonalisApp& app, QWidget* parent = nullptr, QStringList extraPorts = {},
-                   PortLister lister = {});
+    CCommunication(sonalis::CSonalisApp& app, std::shared_ptr<CLink> link, QWidget* parent = nullptr);
     ~CCommunication() override;
 
     void OnInitDialog() override;
 
-    // ---- transfer endpoint (any thread) ------------------------------------------
-    std::string PortName() const override;
-    sonalis::CSerial& Port() override { return port_; }
-    void AddLogLine(sonalis::LogKind kind, const std::string& text) override;
-    void ShowCannotOpenPort() override;
-    sonalis::TransferTimings Timings() const override;
-
-    // Pauses of the exchanges; tests shorten the protocol's fixed sleeps.
-    void SetTimings(const sonalis::TransferTimings& timings);
-    // Ends every exchange under way and refuses new ones (the program is closing).
-    void AbortTransfers();
+    CLink& link() const { return *link_; }
 
     // ---- button handlers (GUI thread) ----------------------------------------------
     void OnSaveSet(std::uint8_t slot);
@@ -104,24 +86,10 @@ public:
     void OnRefreshPorts();
     void OnPortSelected(int index);
 
-    // Rebuilds the port list: detected and extra ports, sorted as text, first selected.
-    void BuildPortList();
-    void SetExtraPorts(const QStringList& ports) { extraPorts_ = ports; }
-    // Text shown after a port's path in the list, e.g. "emulated amplifier" for
-    // "/dev/pts/3 (emulated amplifier)"; the port used is still the bare path.
-    void SetPortDescriptions(QHash<QString, QString> descriptions) { portDescriptions_ = std::move(descriptions); }
-
-    // Directories whose entries change when a serial device comes or goes. The list
-    // follows them (see FollowPorts) within about a second and costs nothing while
-    // they stay unchanged. A page with the machine's lister watches /dev and
-    // /sys/class/tty; one given its own lister watches what its owner names here.
-    void WatchPortDirectories(const QStringList& directories);
-    // Takes in a device change: the list shows the ports present now and keeps the
-    // selected port while it is among them; an unchanged list is left alone.
-    void FollowPorts();
-
     // True while a target operation started from a button runs.
     bool OperationRunning() const { return task_.Busy(); }
+    // Enables the buttons as the running operation and live mode allow (`live`: live mode on).
+    void ShowLiveMode(bool live);
 
 signals:
     // A target operation started from a button has ended and its result is shown.
@@ -131,42 +99,20 @@ private:
     // Starts `work` off the GUI thread with the operation buttons disabled;
     // `done` runs on the GUI thread once it has ended.
     bool RunOperation(std::function<void()> work, std::function<void()> done);
-    void SetOperationButtonsEnabled(bool enabled);
+    void EnableButtons();
     // Shows a target operation's message, if it has one.
     void ShowResult(const sonalis::TargetResult& result);
     void AppendLine(const QString& line);
     void ShowFlashProgress(std::size_t framesSent, std::size_t framesTotal);
     // "Flash done" or "Flash failed ..." in the log and the main window's status bar.
     void ReportFlashEnd(const sonalis::TargetResult& result, int bytes);
-    // Logs `text` as an ERR line and shows it, unless a box of its kind is already queued or open.
-    void PostNotice(std::atomic<bool>& shown, IPrompt::Icon icon, std::string_view text);
     void SkinButton(int id, int drawMode);
-    // Detected and extra ports by path, sorted as the combo box shows them.
-    QStringList CurrentPorts() const;
-    // Fills the combo box with `ports` and selects `keep` when listed, else the first.
-    void FillPortList(const QStringList& ports, const QString& keep);
-    void OnPortDirectoryChanged();
+    // The combo box shows the link's ports and its selection.
+    void ShowPorts();
 
     sonalis::CSonalisApp& app_;
-    CInterruptibleSerial port_;
-    mutable std::mutex mutex_; // port name and timings, read by exchange threads
-    std::string portName_;
-    sonalis::TransferTimings timings_{};
-    QStringList extraPorts_;
-    PortLister lister_;
-    QHash<QString, QString> portDescriptions_;
-    QFileSystemWatcher* portWatcher_ = nullptr;
-    QTimer* portRescan_ = nullptr;
-    bool portRecheck_ = false; // a change came in since the last look: look once more
-
-    // Filter state as the worker threads read it, indexed by log kind (TX, RX, ST, ERR).
-    std::array<std::atomic<bool>, 4> filters_{};
-    // Lines posted but not yet in the list; a GUI-thread line queues behind them.
-    std::atomic<int> pendingLines_{0};
-    // Set while a box of that kind is queued or open.
-    std::atomic<bool> portNoticeShown_{false};
-    std::atomic<bool> wrongSetNoticeShown_{false};
-    std::atomic<bool> workerNoticeShown_{false};
+    std::shared_ptr<CLink> link_;
+    bool live_ = false;
 
     QListWidget* log_ = nullptr;
     QComboBox* portList_ = nullptr;
@@ -174,13 +120,18 @@ private:
     CReadOnlyEdit* hardwareEdit_ = nullptr;
     CReadOnlyEdit* softwareEdit_ = nullptr;
     QProgressBar* progress_ = nullptr;
-    std::vector<QWidget*> operationButtons_;
+    std::vector<QWidget*> saveButtons_;
+    std::vector<QWidget*> loadButtons_;
+    std::vector<QWidget*> otherButtons_; // "Flash File", "Update"
 
     CTargetTask task_;
-    std::unique_ptr<sonalis::CLiveWorker> liveWorker_;
 };
 
 // The rows of the program's page table: "Clip Detection" and "Communication"; the
 // communication page shows `portDescriptions` after the ports' paths.
 PageEntry ClipDetectPageEntry();
 PageEntry CommunicationPageEntry(const QHash<QString, QString>& portDescriptions = {});
+// The flash question: file name and size.
+QString FlashQuestion(const QString& path, qint64 size);
+// The refusal of an image larger than the amplifier takes.
+QString FlashTooLargeText(const QString& path, qint64 size);

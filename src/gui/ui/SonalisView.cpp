@@ -6,6 +6,7 @@
 #include "controls/BitmapResource.h"
 #include "controls/ReadOnlyEdit.h"
 #include "controls/SkinButton.h"
+#include "link/Link.h"
 #include "ui/Background.h"
 #include "ui/PlotDlg.h"
 #include "ui/TabCtrl.h"
@@ -53,6 +54,12 @@ constexpr const char* kLoadStepName = "Load from Amplifier";
 constexpr const char* kSetNameStepName = "Set name";
 
 } // namespace
+
+void ShowLinkNoticesInPrompts(CLink& link) {
+    link.SetNoticeSink([](CLink::NoticeLevel level, const QString& text) {
+        Prompt().message(level == CLink::NoticeLevel::Error ? IPrompt::Icon::Error : IPrompt::Icon::Warning, text);
+    });
+}
 
 CSonalisView::CSonalisView(CSonalisApp& app, QWidget* parent) : QWidget(parent), app_(app) {
     app_.liveMode = 0;
@@ -102,6 +109,9 @@ CSonalisView::~CSonalisView() {
     // The model outlives the window; it must not call into a destroyed view. Nor may the pages,
     // whose edits still commit when the focus leaves them while the widgets go.
     tabControl_->services().history = nullptr;
+    // Exchanges under way end now instead of being waited for.
+    if (link_)
+        link_->AbortTransfers();
     app_.SetPageFanout(nullptr);
     app_.SetCurveSink(nullptr);
     app_.SetWarningHandler({});
@@ -112,6 +122,11 @@ CSonalisView::~CSonalisView() {
 void CSonalisView::OnInitialUpdate() {
     CreatePlotWindow();
     tabControl_->services().history = this;
+    // The view owns the serial link; the pages reach it through their services.
+    link_ = std::make_shared<CLink>(app_, extraPorts_);
+    ShowLinkNoticesInPrompts(*link_);
+    connect(link_.get(), &CLink::liveConfirmedChanged, this, [this] { ShowLiveModeText(); });
+    tabControl_->services().link = link_;
     tabControl_->CreatePages(app_, this, pages_, extraPorts_);
 
     liveModeDisplay_->SetTextColor(QColor(0, 255, 0));
@@ -175,7 +190,16 @@ void CSonalisView::ShowSetOnAllPages(int set) {
 
 void CSonalisView::OnSwitchMode() {
     const bool on = app_.ToggleLiveMode() == 1;
-    liveModeDisplay_->setText(QString::fromUtf8(on ? kLiveModeOnText : kLiveModeOffText));
+    if (link_)
+        link_->TellLiveMode(on);
+    ShowLiveModeText();
+}
+
+void CSonalisView::ShowLiveModeText() {
+    const char* text = kLiveModeOffText;
+    if (app_.liveMode == 1)
+        text = link_ && !link_->LiveConfirmed() ? kLiveNotConfirmedText : kLiveModeOnText;
+    liveModeDisplay_->setText(QString::fromUtf8(text));
 }
 
 void CSonalisView::ShowPlotButtonText(bool plotShown) {

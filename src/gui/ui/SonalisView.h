@@ -15,7 +15,9 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
+class CLink;
 class CPlotDlg;
 class CReadOnlyEdit;
 class CTabDialog;
@@ -42,6 +44,8 @@ inline constexpr std::array<int, sonalis::kOutputCount> kMuteBoxIds{1345, 1349, 
 
 inline constexpr const char* kLiveModeOnText = "EQ Mode On";
 inline constexpr const char* kLiveModeOffText = "EQ Mode Off";
+// Live mode is on, but the amplifier has not confirmed the set shown.
+inline constexpr const char* kLiveNotConfirmedText = "Not confirmed";
 inline constexpr const char* kSettingsFilter = "Sonalis settings files (*.eqs)|*.eqs||";
 inline constexpr const char* kBinaryFilter = "Sonalis Binary files (*.bin)|*.bin||";
 
@@ -60,6 +64,9 @@ struct DiskStamp {
     // The file at `path` now (links followed); `exists` false when there is none.
     static DiskStamp Of(const QString& path);
 };
+
+// The link's notices as message boxes of the installed prompt.
+void ShowLinkNoticesInPrompts(CLink& link);
 
 class CSonalisView : public QWidget, public sonalis::IPageFanout, public IEditHistory {
     Q_OBJECT
@@ -147,6 +154,8 @@ public:
     eqCTabCtrl* tabControl() const { return tabControl_; }
     CTabDialog* page(int tab) const;
     CPlotDlg* plotWindow() const { return plotWindow_; }
+    // The serial link the pages share (null before OnInitialUpdate).
+    CLink* link() const { return link_.get(); }
     QWidget* control(int id) const { return controls_.find(id); }
     template <typename T> T* control(int id) const { return controls_.get<T>(id); }
 
@@ -176,6 +185,8 @@ private:
     // The current set's index, as the history counts sets.
     int HistorySet() const { return static_cast<int>(app_.currentSet % sonalis::kSetCount); }
     void ShowPlotButtonText(bool plotShown);
+    // "EQ Mode On", "EQ Mode Off" or "Not confirmed".
+    void ShowLiveModeText();
     static QString DescriptionText(const sonalis::ParameterSet& set);
 
     sonalis::CSonalisApp& app_;
@@ -193,6 +204,7 @@ private:
     CRecentFileList recentFiles_;
     QStringList extraPorts_;
     PageTable pages_;
+    std::shared_ptr<CLink> link_; // the pages that use it hold it too
     sonalis::CSetHistory history_;
     QString currentFile_;
     // The open file as it was on disk when it was read or written last, to tell whether

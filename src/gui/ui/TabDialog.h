@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace sonalis {
@@ -67,9 +68,7 @@ private:
 // The six pages in tab order.
 inline constexpr int kTabCount = 6;
 
-namespace sonalis {
-class ITransferEndpoint;
-}
+class CLink;
 
 // What the output EQ page shows beside each channel row: the routing source chosen for it.
 class IRoutingLabels {
@@ -90,7 +89,7 @@ public:
 
 // Collaborators the pages hand each other through their context, never found by tab index.
 struct PageServices {
-    sonalis::ITransferEndpoint* link = nullptr; // the communication page's endpoint
+    std::shared_ptr<CLink> link;             // the program's serial link (the view's)
     IRoutingLabels* routingLabels = nullptr;    // the output EQ page's channel rows
     IEditHistory* history = nullptr;            // the view's undo history
 };

@@ -45,11 +45,25 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return wrongSet_;
     }
+    std::vector<bool> Pending() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return pending_;
+    }
+    // Waits until the latest round was confirmed.
+    bool WaitConfirmed(std::chrono::milliseconds limit = 10s) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(
+            lock, limit, [&] { return !rounds_.empty() && rounds_.back().receipt == Receipt::Confirmed; });
+    }
     std::unique_ptr<CLiveWorker> Start(CSonalisApp& app, ITransferEndpoint& endpoint,
                                        CLiveWorker::Options options) {
         return std::make_unique<CLiveWorker>(
             app, endpoint, [this](std::string_view t) { OnWrongSet(t); }, options,
-            [this](const CLiveWorker::Round& r) { OnRound(r); });
+            [this](const CLiveWorker::Round& r) { OnRound(r); },
+            [this](bool pending) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                pending_.push_back(pending);
+            });
     }
 
 private:
@@ -57,7 +71,11 @@ private:
     std::condition_variable changed_;
     std::vector<CLiveWorker::Round> rounds_;
     std::vector<std::string> wrongSet_;
+    std::vector<bool> pending_;
 };
+
+// Short pauses for the tests that wait for tries of a pending set.
+constexpr CLiveWorker::Options kQuickRetries{5ms, 20ms, 20ms, 80ms};
 
 class LiveWorkerTest : public SimLinkTest {
 protected:
@@ -109,36 +127,98 @@ TEST_F(LiveWorkerTest, SendsOnSwitchOnAndOncePerBurstOfChanges) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "ST-->    Prepare XModem2k Message"), 2);
 }
 
-TEST_F(LiveWorkerTest, UnconfirmedSetIsReportedOnceAndLiveModeStaysOn) {
-    sim.InjectFault(Fault::WrongReceipt);
-    auto worker = recorder.Start(app, link->endpoint, {});
+// A set the amplifier did not confirm goes out again, with a growing pause,
+// until it is confirmed; the user hears of it once, the log of every try.
+TEST_F(LiveWorkerTest, UnconfirmedSetIsTriedAgainUntilConfirmedAndReportedOnce) {
+    sim.InjectFault(Fault::WrongReceipt, 3);
+    auto worker = recorder.Start(app, link->endpoint, kQuickRetries);
     app.ToggleLiveMode();
-    ASSERT_TRUE(recorder.WaitRounds(1));
-    std::this_thread::sleep_for(600ms); // two more passes with nothing to send
+    ASSERT_TRUE(recorder.WaitConfirmed());
     worker.reset();
+    const auto rounds = recorder.Rounds();
+    ASSERT_EQ(rounds.size(), 4u);
+    for (std::size_t i = 0; i < rounds.size(); ++i) {
+        EXPECT_EQ(rounds[i].receipt, i < 3 ? Receipt::WrongSet : Receipt::Confirmed) << i;
+        EXPECT_EQ(rounds[i].retry, i > 0) << i;
+    }
     EXPECT_EQ(recorder.WrongSet(), (std::vector<std::string>{"Target received wrong set"}));
-    EXPECT_EQ(recorder.Rounds().size(), 1u);
-    EXPECT_EQ(recorder.Rounds()[0].receipt, Receipt::WrongSet);
+    EXPECT_EQ(recorder.Pending(), (std::vector<bool>{true, false}));
+    EXPECT_EQ(sim.Counters().liveSetsIntact, 4);
+    EXPECT_TRUE(TargetHoldsCurrentBlock());
     EXPECT_EQ(app.liveMode, 1);
+    const Lines log = link->Take();
+    for (const char* line : {"ST-->    Live set not confirmed, next try in 20 ms",
+                             "ST-->    Live set not confirmed, next try in 40 ms",
+                             "ST-->    Live set not confirmed, next try in 80 ms"})
+        EXPECT_EQ(std::count(log.begin(), log.end(), line), 1) << line;
+    // The tries after the first are told in the log only.
+    EXPECT_EQ(std::count(log.begin(), log.end(), "ERR-->   Target received wrong set"), 2);
 }
 
-TEST_F(LiveWorkerTest, FailedSendStillAsksForTheReceiptAndIsNotRepeated) {
-    RecordingEndpoint nowhere("");
-    auto worker =
-        recorder.Start(app, nowhere.endpoint, {std::chrono::milliseconds(5), std::chrono::milliseconds(5)});
+// A port that cannot be opened is told once (not once per exchange, not per
+// try); when it can be opened again the pending set goes out.
+TEST_F(LiveWorkerTest, AMissingPortIsToldOnceAndThePendingSetGoesOutWhenItIsBack) {
+    RecordingEndpoint endpoint("", NoPauses());
+    auto worker = recorder.Start(app, endpoint.endpoint, kQuickRetries);
+    app.ToggleLiveMode();
+    ASSERT_TRUE(recorder.WaitRounds(3));
+    for (const auto& round : recorder.Rounds()) {
+        EXPECT_FALSE(round.sent);
+        EXPECT_EQ(round.receipt, Receipt::NoAnswer);
+    }
+    EXPECT_EQ(endpoint.notices.load(), 1);
+    EXPECT_TRUE(recorder.WrongSet().empty()); // nothing answered: no wrong set either
+    EXPECT_EQ(sim.Counters().liveSetsReceived, 0);
+
+    endpoint.endpoint.SetPortName(sim.PortPath());
+    ASSERT_TRUE(recorder.WaitConfirmed());
+    worker.reset();
+    EXPECT_EQ(endpoint.notices.load(), 1);
+    EXPECT_EQ(sim.Counters().liveSetsReceived, 1);
+    EXPECT_TRUE(TargetHoldsCurrentBlock());
+    EXPECT_EQ(recorder.Pending(), (std::vector<bool>{true, false}));
+}
+
+// Switching live mode off drops the pending set: nothing more goes out.
+TEST_F(LiveWorkerTest, LiveModeOffEndsTheTries) {
+    sim.InjectFault(Fault::Silence);
+    TransferTimings quick = NoPauses();
+    quick.byteTimeoutMs = 50;
+    RecordingEndpoint endpoint(sim.PortPath(), quick);
+    auto worker = recorder.Start(app, endpoint.endpoint, kQuickRetries);
+    app.ToggleLiveMode();
+    ASSERT_TRUE(recorder.WaitRounds(2));
+    app.ToggleLiveMode();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline && recorder.Pending().size() < 2)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(recorder.Pending(), (std::vector<bool>{true, false}));
+    const std::size_t rounds = recorder.Rounds().size();
+    const std::uint64_t passes = worker->passes();
+    std::this_thread::sleep_for(300ms); // several pauses of the tries
+    EXPECT_EQ(recorder.Rounds().size(), rounds);
+    EXPECT_EQ(worker->passes(), passes);
+}
+
+// While nothing changes the worker does not run at all: no pass, live mode
+// on or off; each change is one pass.
+TEST_F(LiveWorkerTest, SleepsUntilSomethingChanges) {
+    auto worker = recorder.Start(app, link->endpoint, {});
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(worker->passes(), 0u);
     app.ToggleLiveMode();
     ASSERT_TRUE(recorder.WaitRounds(1));
-    std::this_thread::sleep_for(100ms);
+    const std::uint64_t afterRound = worker->passes();
+    std::this_thread::sleep_for(600ms);
+    EXPECT_EQ(worker->passes(), afterRound);
+    app.SetOutputGain(0, -2.0f);
+    ASSERT_TRUE(recorder.WaitRounds(2));
+    EXPECT_GT(worker->passes(), afterRound);
     worker.reset();
-    ASSERT_EQ(recorder.Rounds().size(), 1u);
-    EXPECT_FALSE(recorder.Rounds()[0].sent);
-    EXPECT_EQ(recorder.Rounds()[0].receipt, Receipt::NoAnswer);
-    EXPECT_EQ(recorder.WrongSet().size(), 1u);
-    EXPECT_EQ(nowhere.notices.load(), 2); // send and receipt request each found no port
 }
 
-// A save, load or flash holding the line is no wrong set: the round waits
-// for the next one, and the block goes out once the line is free.
+// A save, load or flash holding the line is no wrong set: the round is
+// tried again shortly, and the block goes out once the line is free.
 TEST_F(LiveWorkerTest, ABusyLineDefersTheRoundInsteadOfReportingAWrongSet) {
     TransferTimings quick = NoPauses();
     quick.lockWaitMs = 50;

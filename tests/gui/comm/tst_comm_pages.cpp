@@ -7,6 +7,7 @@
 #include "app/SonalisApp.h"
 #include "link/ClipDetectDlg.h"
 #include "link/Communication.h"
+#include "link/Link.h"
 #include "controls/ReadOnlyEdit.h"
 #include "controls/SkinButton.h"
 #include "ui/MainFrame.h"
@@ -64,6 +65,15 @@ void RegisterCommunicationPages(const QHash<QString, QString>& portDescriptions 
 }
 void RegisterPageFactory(int tab, PageFactory factory) {
     gPages[static_cast<std::size_t>(tab)].factory = std::move(factory);
+}
+
+// A link of a page built alone, its notices shown through the installed prompt.
+std::shared_ptr<CLink> MakeLink(CSonalisApp& app, QStringList extraPorts = {}, CLink::PortLister lister = {}) {
+    if (!lister)
+        lister = [] { return std::vector<std::string>{}; };
+    auto link = std::make_shared<CLink>(app, std::move(extraPorts), std::move(lister));
+    ShowLinkNoticesInPrompts(*link);
+    return link;
 }
 
 bool SameBlock(const TargetBlock& a, const TargetBlock& b) {
@@ -177,7 +187,7 @@ protected:
         const int index = ports->findText(port);
         ASSERT_GE(index, 0);
         ports->setCurrentIndex(index);
-        ASSERT_EQ(comm->PortName(), sim->PortPath());
+        ASSERT_EQ(comm->link().PortName(), sim->PortPath());
         view->tabControl()->ShowPage(kCommunicationTab);
     }
 
@@ -224,39 +234,41 @@ protected:
 
 // ---- port list ---------------------------------------------------------------------------
 
-TEST(CommPortList, SortedAsTextFirstSelectedRefreshSelectsFirstAgain) {
+TEST(CommPortList, SortedAsTextNamedPortSelectedRefreshKeepsTheChoice) {
     ScriptedPrompt prompt;
     CSonalisApp app;
-    CCommunication page(app, nullptr, {"/dev/ttyS12", "/dev/ttyS1"}, [] {
-        return std::vector<std::string>{"/dev/ttyS3", "/dev/ttyS1", ""};
-    });
+    CCommunication page(app, MakeLink(app, {"/dev/ttyS12", "/dev/ttyS1"}, [] {
+                            return std::vector<std::string>{"/dev/ttyS3", "/dev/ttyS1", ""};
+                        }));
     page.OnInitDialog();
     auto* ports = page.control<QComboBox>(CommId::PortList);
     QStringList items;
     for (int i = 0; i < ports->count(); ++i)
         items << ports->itemText(i);
     EXPECT_EQ(items, (QStringList{"/dev/ttyS1", "/dev/ttyS12", "/dev/ttyS3"}));
-    EXPECT_EQ(ports->currentIndex(), 0);
-    EXPECT_EQ(page.PortName(), "/dev/ttyS1");
+    // The first port named on the command line is the one meant, wherever it sorts.
+    EXPECT_EQ(ports->currentIndex(), 1);
+    EXPECT_EQ(page.link().PortName(), "/dev/ttyS12");
 
     ports->setCurrentIndex(2);
-    EXPECT_EQ(page.PortName(), "/dev/ttyS3");
+    EXPECT_EQ(page.link().PortName(), "/dev/ttyS3");
     // Text typed into the edit field is never the port.
     ports->setEditText(QStringLiteral("/dev/typed"));
-    EXPECT_EQ(page.PortName(), "/dev/ttyS3");
+    EXPECT_EQ(page.link().PortName(), "/dev/ttyS3");
 
+    // Reading the devices again never moves the choice to another port.
     page.control<QAbstractButton>(CommId::Refresh)->click();
-    EXPECT_EQ(ports->currentIndex(), 0);
-    EXPECT_EQ(page.PortName(), "/dev/ttyS1");
+    EXPECT_EQ(ports->currentIndex(), 2);
+    EXPECT_EQ(page.link().PortName(), "/dev/ttyS3");
 }
 
 TEST(CommPortList, MachineWithoutPortsFailsAtOpeningThePort) {
     ScriptedPrompt prompt;
     CSonalisApp app;
-    CCommunication page(app, nullptr, {}, [] { return std::vector<std::string>{}; });
+    CCommunication page(app, MakeLink(app));
     page.OnInitDialog();
     EXPECT_EQ(page.control<QComboBox>(CommId::PortList)->count(), 0);
-    EXPECT_EQ(page.PortName(), "");
+    EXPECT_EQ(page.link().PortName(), "");
 
     page.control<QAbstractButton>(CommId::Update)->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.OperationRunning(); }, kWaitMs));
@@ -289,7 +301,7 @@ public:
         ASSERT_TRUE(QFile::remove(dev_ + "/" + name));
     }
     QString Node(const QString& name) const { return dev_ + "/" + name; }
-    CCommunication::PortLister Lister() const {
+    CLink::PortLister Lister() const {
         return [sys = sys_.toStdString(), dev = dev_.toStdString()] { return sonalis::EnumerateComPorts(sys, dev); };
     }
     QStringList Directories() const { return {dev_, sys_}; }
@@ -313,34 +325,37 @@ TEST(CommPortList, FollowsDevicesThatComeAndGoAndKeepsTheSelection) {
     FakeDeviceTree tree;
     tree.Plug("ttyACM0");
     tree.Plug("ttyUSB0");
-    CCommunication page(app, nullptr, {"/dev/pts/9"}, tree.Lister());
-    page.WatchPortDirectories(tree.Directories());
+    CCommunication page(app, MakeLink(app, {"/dev/pts/9"}, tree.Lister()));
+    page.link().WatchPortDirectories(tree.Directories());
     page.OnInitDialog();
     auto* ports = page.control<QComboBox>(CommId::PortList);
     ASSERT_EQ(PortItems(ports), (QStringList{"/dev/pts/9", tree.Node("ttyACM0"), tree.Node("ttyUSB0")}));
     ports->setCurrentIndex(2); // the user picks the adapter
-    ASSERT_EQ(page.PortName(), tree.Node("ttyUSB0").toStdString());
+    ASSERT_EQ(page.link().PortName(), tree.Node("ttyUSB0").toStdString());
 
     struct Step {
         const char* what;
         std::function<void()> change;
         QStringList expected;
-        QString selected; // the port name afterwards
+        int selectedRow;
     };
+    const QString gone = tree.Node("ttyUSB0") + " (gone)";
     const Step steps[] = {
         {"a second adapter appears", [&] { tree.Plug("ttyUSB1"); },
-         {"/dev/pts/9", tree.Node("ttyACM0"), tree.Node("ttyUSB0"), tree.Node("ttyUSB1")}, tree.Node("ttyUSB0")},
+         {"/dev/pts/9", tree.Node("ttyACM0"), tree.Node("ttyUSB0"), tree.Node("ttyUSB1")}, 2},
         {"another device disappears", [&] { tree.Pull("ttyACM0"); },
-         {"/dev/pts/9", tree.Node("ttyUSB0"), tree.Node("ttyUSB1")}, tree.Node("ttyUSB0")},
-        {"the selected adapter is pulled", [&] { tree.Pull("ttyUSB0"); },
-         {"/dev/pts/9", tree.Node("ttyUSB1")}, "/dev/pts/9"},
+         {"/dev/pts/9", tree.Node("ttyUSB0"), tree.Node("ttyUSB1")}, 1},
+        // The choice stays with the device that left: nothing goes to another port.
+        {"the selected adapter is pulled", [&] { tree.Pull("ttyUSB0"); }, {"/dev/pts/9", gone, tree.Node("ttyUSB1")}, 1},
+        {"it is plugged in again", [&] { tree.Plug("ttyUSB0"); },
+         {"/dev/pts/9", tree.Node("ttyUSB0"), tree.Node("ttyUSB1")}, 1},
     };
     for (const Step& step : steps) {
         step.change();
         EXPECT_TRUE(QTest::qWaitFor([&] { return PortItems(ports) == step.expected; }, kWaitMs))
             << step.what << ": " << qPrintable(PortItems(ports).join(", "));
-        EXPECT_EQ(ports->currentIndex(), step.expected.indexOf(step.selected)) << step.what;
-        EXPECT_EQ(page.PortName(), step.selected.toStdString()) << step.what;
+        EXPECT_EQ(ports->currentIndex(), step.selectedRow) << step.what;
+        EXPECT_EQ(page.link().PortName(), tree.Node("ttyUSB0").toStdString()) << step.what;
     }
 }
 
@@ -350,8 +365,8 @@ TEST(CommPortList, UnchangedDevicesLeaveListAndSelectionAlone) {
     FakeDeviceTree tree;
     tree.Plug("ttyUSB0");
     tree.Plug("ttyUSB1");
-    CCommunication page(app, nullptr, {}, tree.Lister());
-    page.WatchPortDirectories(tree.Directories());
+    CCommunication page(app, MakeLink(app, {}, tree.Lister()));
+    page.link().WatchPortDirectories(tree.Directories());
     page.OnInitDialog();
     auto* ports = page.control<QComboBox>(CommId::PortList);
     ports->setCurrentIndex(1);
@@ -363,16 +378,16 @@ TEST(CommPortList, UnchangedDevicesLeaveListAndSelectionAlone) {
     // A node whose device has no driver changes the folder but not the ports.
     tree.Plug("ttyS3", false);
     QTest::qWait(1500); // past both looks at the change
-    page.FollowPorts();
+    page.link().FollowPorts();
     EXPECT_EQ(rebuilt, 0);
     EXPECT_EQ(PortItems(ports), (QStringList{tree.Node("ttyUSB0"), tree.Node("ttyUSB1")}));
     EXPECT_EQ(ports->currentIndex(), 1);
-    EXPECT_EQ(page.PortName(), tree.Node("ttyUSB1").toStdString());
+    EXPECT_EQ(page.link().PortName(), tree.Node("ttyUSB1").toStdString());
 
     // The watch is still there after changes that did not matter.
     tree.Plug("ttyACM0");
     EXPECT_TRUE(QTest::qWaitFor([&] { return ports->count() == 3; }, kWaitMs));
-    EXPECT_EQ(page.PortName(), tree.Node("ttyUSB1").toStdString());
+    EXPECT_EQ(page.link().PortName(), tree.Node("ttyUSB1").toStdString());
 }
 
 TEST(CommPortList, EmulatedAmplifierIsNamedAndItsBarePathIsUsed) {
@@ -389,9 +404,9 @@ TEST(CommPortList, EmulatedAmplifierIsNamedAndItsBarePathIsUsed) {
         ASSERT_GE(emulated, 0) << qPrintable(PortItems(ports).join(", "));
         EXPECT_GE(ports->findText("/dev/ttyUSB7"), 0); // other ports keep their bare path
         ports->setCurrentIndex(ports->findText("/dev/ttyUSB7"));
-        EXPECT_EQ(page->PortName(), "/dev/ttyUSB7");
+        EXPECT_EQ(page->link().PortName(), "/dev/ttyUSB7");
         ports->setCurrentIndex(emulated);
-        EXPECT_EQ(page->PortName(), "/dev/pts/3");
+        EXPECT_EQ(page->link().PortName(), "/dev/pts/3");
     }
     ClearPageFactories();
 }
@@ -402,7 +417,7 @@ TEST(CommPortList, EmulatedAmplifierIsNamedAndItsBarePathIsUsed) {
 // in the log's font, a fixed-width one.
 TEST(CommLog, PrefixesLineUpInAFixedWidthFont) {
     CSonalisApp app;
-    CCommunication page(app, nullptr, {}, [] { return std::vector<std::string>{}; });
+    CCommunication page(app, MakeLink(app));
     const QFont font = page.control<QListWidget>(CommId::Log)->font();
     EXPECT_TRUE(QFontInfo(font).fixedPitch()) << QFontInfo(font).family().toStdString();
     const QFontMetricsF metrics(font);
@@ -416,7 +431,7 @@ TEST(CommLog, PrefixesLineUpInAFixedWidthFont) {
 TEST(CommLog, FormatsFiltersLeaveEmptyLinesAndClear) {
     ScriptedPrompt prompt;
     CSonalisApp app;
-    CCommunication page(app, nullptr, {}, [] { return std::vector<std::string>{}; });
+    CCommunication page(app, MakeLink(app));
     page.OnInitDialog();
     auto* log = page.control<QListWidget>(CommId::Log);
     using sonalis::LogKind;
@@ -438,8 +453,8 @@ TEST(CommLog, FormatsFiltersLeaveEmptyLinesAndClear) {
         if (box)
             box->click();
         for (LogKind kind : {LogKind::TX, LogKind::RX, LogKind::ST, LogKind::ERR})
-            page.AddLogLine(kind, "a");
-        page.AddLogLine(static_cast<LogKind>(4), "not a kind");
+            page.link().AddLogLine(kind, "a");
+        page.link().AddLogLine(static_cast<LogKind>(4), "not a kind");
         QStringList expected;
         for (const QString& line : c.expected)
             expected << line;
@@ -455,10 +470,10 @@ TEST(CommLog, FormatsFiltersLeaveEmptyLinesAndClear) {
     page.control<QAbstractButton>(CommId::ClearLog)->click();
     std::thread writer([&] {
         for (int i = 0; i < 200; ++i)
-            page.AddLogLine(LogKind::ST, std::to_string(i));
+            page.link().AddLogLine(LogKind::ST, std::to_string(i));
     });
     writer.join();
-    page.AddLogLine(LogKind::ST, "gui");
+    page.link().AddLogLine(LogKind::ST, "gui");
     ASSERT_TRUE(QTest::qWaitFor([&] { return log->count() == 201; }, kWaitMs));
     for (int i = 0; i < 200; ++i)
         ASSERT_EQ(log->item(i)->text(), QStringLiteral("ST-->    %1").arg(i));
@@ -484,8 +499,9 @@ TEST_F(CommPagesTest, VersionFieldsWithButtonsDisabledDuringTheExchange) {
             EXPECT_FALSE(comm->control(id)->isEnabled()) << id;
         EXPECT_TRUE(comm->control(CommId::Refresh)->isEnabled());
         WaitIdle();
+        // Idle again with live mode off: everything but the save buttons.
         for (int id : OperationButtonIds())
-            EXPECT_TRUE(comm->control(id)->isEnabled()) << id;
+            EXPECT_EQ(comm->control(id)->isEnabled(), id < CommId::SaveSet1 || id > CommId::SaveDefault) << id;
         EXPECT_EQ(Text(CommId::HardwareVersion), QString::fromUtf8(c.hardwareText));
         EXPECT_EQ(Text(CommId::SoftwareVersion), QString::fromUtf8(c.softwareText));
     }
@@ -493,7 +509,7 @@ TEST_F(CommPagesTest, VersionFieldsWithButtonsDisabledDuringTheExchange) {
     // A silent target: the fields keep their text and only the log tells why.
     sonalis::TransferTimings quick;
     quick.byteTimeoutMs = 200;
-    comm->SetTimings(quick);
+    comm->link().SetTimings(quick);
     sim->InjectFault(Fault::Silence);
     RunButton(CommId::Update);
     EXPECT_EQ(Text(CommId::HardwareVersion), QStringLiteral("0x0102000A"));
@@ -530,7 +546,14 @@ TEST_F(CommPagesTest, HiddenTxLinesLeaveEmptyLinesInTheExchangeLog) {
 
 TEST_F(CommPagesTest, SaveNeedsLiveModeAndStoresTheLiveSet) {
     Start();
-    RunButton(1090); // "Set 2" with live mode off
+    // Live mode off: the save buttons are disabled, the load buttons enabled.
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FALSE(comm->control(CommId::SaveSet1 + i)->isEnabled()) << i;
+        EXPECT_TRUE(comm->control(CommId::LoadSet1 + i)->isEnabled()) << i;
+    }
+    // The model refuses all the same.
+    comm->OnSaveSet(2);
+    WaitIdle();
     ASSERT_EQ(MessageTexts(), QStringList{"Please turn on Live Mode"});
     EXPECT_EQ(prompt.messages()[0].buttons, IPrompt::Buttons::Ok);
     EXPECT_EQ(sim->Counters().savesAccepted + sim->Counters().savesRejected, 0);
@@ -540,6 +563,10 @@ TEST_F(CommPagesTest, SaveNeedsLiveModeAndStoresTheLiveSet) {
     prompt.clear();
     ClickSwitchMode();
     ASSERT_EQ(app.liveMode, 1);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(comm->control(CommId::SaveSet1 + i)->isEnabled()) << i;
+        EXPECT_FALSE(comm->control(CommId::LoadSet1 + i)->isEnabled()) << i;
+    }
     // The worker's pass ends with its receipt request.
     ASSERT_TRUE(QTest::qWaitFor([&] { return sim->Counters().liveSetsIntact >= 1; }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return sim->Counters().requestsAnswered >= 1; }, kWaitMs));
@@ -555,7 +582,8 @@ TEST_F(CommPagesTest, SaveNeedsLiveModeAndStoresTheLiveSet) {
     EXPECT_TRUE(Lines(log).contains("ST-->    Prepare XModem128 Message"));
     // Loading is refused while live mode is on; nothing goes out.
     const int answered = sim->Counters().requestsAnswered;
-    RunButton(1097);
+    comm->OnLoadSet(3);
+    WaitIdle();
     EXPECT_TRUE(MessageTexts().contains("Please turn off Live Mode"));
     EXPECT_EQ(sim->Counters().requestsAnswered, answered);
     ClickSwitchMode();
@@ -634,12 +662,23 @@ TEST_F(CommPagesTest, FlashFileSizesAndFileErrors) {
     EXPECT_EQ(log->count(), 0);
     EXPECT_TRUE(prompt.messages().empty());
 
-    // 0 bytes: connect and disconnect, no frame.
+    // Asked first, naming the file and its size; cancelled, nothing is sent.
     const QString empty = dir.filePath("empty.bin");
     WriteFile(empty, {});
     SetImagePath(empty);
     RunButton(CommId::FlashFile);
-    EXPECT_TRUE(prompt.messages().empty());
+    ASSERT_EQ(prompt.messages().size(), 1u);
+    EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Question);
+    EXPECT_EQ(prompt.messages()[0].buttons, IPrompt::Buttons::OkCancel);
+    EXPECT_EQ(prompt.messages()[0].text, FlashQuestion(empty, 0));
+    EXPECT_TRUE(prompt.messages()[0].text.startsWith("Flash empty.bin (0 bytes) to the amplifier?"));
+    EXPECT_EQ(log->count(), 0);
+
+    // 0 bytes: connect and disconnect, no frame.
+    prompt.clear();
+    prompt.answer(IPrompt::Answer::Ok);
+    RunButton(CommId::FlashFile);
+    EXPECT_EQ(MessageTexts(), QStringList{FlashQuestion(empty, 0)});
     EXPECT_FALSE(Lines(log).contains("TX-->    Send XModem Message"));
     ASSERT_GE(log->count(), 2);
     EXPECT_EQ(Lines(log)[log->count() - 2], QStringLiteral("ST-->    Disconnected from Target"));
@@ -652,12 +691,14 @@ TEST_F(CommPagesTest, FlashFileSizesAndFileErrors) {
     WriteFile(small, image);
     SetImagePath(small);
     progressValues.clear();
+    prompt.clear();
+    prompt.answer(IPrompt::Answer::Ok);
     Click(CommId::FlashFile);
     EXPECT_FALSE(progress->isHidden());
     EXPECT_FALSE(comm->control(CommId::FlashFile)->isEnabled());
     WaitIdle();
     EXPECT_TRUE(progress->isHidden());
-    EXPECT_TRUE(prompt.messages().empty());
+    EXPECT_EQ(MessageTexts(), QStringList{FlashQuestion(small, 2500)});
     ASSERT_TRUE(sim->LastImage().has_value());
     EXPECT_EQ(sim->LastImage()->bytes, image);
     EXPECT_TRUE(sim->LastImage()->checksumVerified);
@@ -671,8 +712,11 @@ TEST_F(CommPagesTest, FlashFileSizesAndFileErrors) {
     WriteFile(large, std::vector<std::uint8_t>(524289, 0x5A));
     SetImagePath(large);
     Click(CommId::ClearLog);
+    prompt.clear();
     RunButton(CommId::FlashFile);
-    ASSERT_EQ(MessageTexts(), QStringList{"File size too large!"});
+    ASSERT_EQ(MessageTexts(), QStringList{FlashTooLargeText(large, 524289)});
+    EXPECT_EQ(MessageTexts()[0],
+              "File size too large!\r\nlarge.bin has 524289 bytes; the amplifier takes at most 524288 bytes.");
     EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Stop);
     EXPECT_EQ(Lines(log), QStringList{"ERR-->   Flash failed: File size too large!"}); // nothing was sent
 
@@ -701,6 +745,7 @@ TEST_F(CommPagesTest, FlashShowsItsProgressAndTellsHowItEnded) {
         if (value > 0)
             texts << progress->text();
     });
+    prompt.answer(IPrompt::Answer::Ok).answer(IPrompt::Answer::Ok);
     Click(CommId::FlashFile);
     EXPECT_TRUE(progress->isVisible());
     EXPECT_TRUE(progress->isTextVisible());
@@ -761,6 +806,7 @@ TEST_F(CommPagesTest, WindowStaysResponsiveDuringALongFlash) {
     clock.start();
     timer.start(20);
 
+    prompt.answer(IPrompt::Answer::Ok);
     Click(CommId::FlashFile);
     ASSERT_TRUE(comm->OperationRunning());
     // The flash holds the line: live mode cannot be switched on, by the button
@@ -777,7 +823,7 @@ TEST_F(CommPagesTest, WindowStaysResponsiveDuringALongFlash) {
     timer.stop();
     EXPECT_TRUE(switchMode->isEnabled());
     EXPECT_EQ(sim->Counters().liveSetsReceived, 0);
-    EXPECT_TRUE(prompt.messages().empty());
+    EXPECT_EQ(MessageTexts(), QStringList{FlashQuestion(path, 12 * 1024)});
 
     ASSERT_TRUE(sim->LastImage().has_value());
     EXPECT_EQ(sim->LastImage()->bytes, image);
@@ -792,6 +838,7 @@ TEST_F(CommPagesTest, ClosingTheWindowEndsAFlashUnderWay) {
     WriteFile(path, Pattern(200 * 1024)); // about a minute on the line
     SetImagePath(path);
     auto* progress = comm->control<QProgressBar>(CommId::FlashProgress);
+    prompt.answer(IPrompt::Answer::Ok);
     Click(CommId::FlashFile);
     ASSERT_TRUE(QTest::qWaitFor([&] { return progress->value() >= 1; }, kWaitMs));
     frame.reset();
@@ -895,11 +942,11 @@ public:
 TEST(ClipPoller, CannotOpenPortIsShownOnceAtATime) {
     HeldPrompt prompt;
     CSonalisApp app;
-    CCommunication comm(app, nullptr, {}, [] { return std::vector<std::string>{}; });
+    CCommunication comm(app, MakeLink(app));
     comm.OnInitDialog();
     CClipDetectDlg clip;
     clip.OnInitDialog();
-    clip.SetEndpoint(&comm);
+    clip.SetEndpoint(&comm.link());
     clip.SetPollInterval(std::chrono::milliseconds(50));
     clip.control<QAbstractButton>(ClipId::OnOff)->click();
 
@@ -938,11 +985,11 @@ TEST_F(CommPagesTest, WrongSetIsShownOnceAtATimeAndLogged) {
 TEST(CommLog, KeepsItsNewestLinesOnly) {
     ScriptedPrompt prompt;
     CSonalisApp app;
-    CCommunication page(app, nullptr, {}, [] { return std::vector<std::string>{}; });
+    CCommunication page(app, MakeLink(app));
     page.OnInitDialog();
     auto* log = page.control<QListWidget>(CommId::Log);
     for (int i = 0; i < kMaxLogLines + 25; ++i)
-        page.AddLogLine(sonalis::LogKind::ST, std::to_string(i));
+        page.link().AddLogLine(sonalis::LogKind::ST, std::to_string(i));
     ASSERT_EQ(log->count(), kMaxLogLines);
     EXPECT_EQ(log->item(0)->text(), QStringLiteral("ST-->    25"));
     EXPECT_EQ(log->item(kMaxLogLines - 1)->text(), QStringLiteral("ST-->    %1").arg(kMaxLogLines + 24));

@@ -1,9 +1,11 @@
-// The "Communication" page on a device the user has no right to: the log says
-// why and how to get the right, besides the "Cannot open COM port!" notice.
+// The "Communication" page on a device the user has no right to: the notice
+// names the device and the reason, and the log says how to get the right.
 // The test runs as an ordinary user: started as root, it gives up root first,
 // since root opens any device whatever its mode.
 #include "app/SonalisApp.h"
 #include "link/Communication.h"
+#include "link/Link.h"
+#include "ui/SonalisView.h"
 #include "comm/Serial.h"
 #include "ui/Prompt.h"
 
@@ -69,9 +71,11 @@ private:
 // The notices go to the scripted prompt that the caller holds.
 QStringList UpdateOn(const std::string& port) {
     sonalis::CSonalisApp app;
-    CCommunication page(app, nullptr, {}, [port] { return std::vector<std::string>{port}; });
+    auto link = std::make_shared<CLink>(app, QStringList{}, [port] { return std::vector<std::string>{port}; });
+    ShowLinkNoticesInPrompts(*link);
+    CCommunication page(app, link);
     page.OnInitDialog();
-    EXPECT_EQ(page.PortName(), port);
+    EXPECT_EQ(page.link().PortName(), port);
     page.control<QAbstractButton>(CommId::Update)->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !page.OperationRunning(); }, kWaitMs));
     // Lines posted from the exchange's thread arrive with the queued calls.
@@ -94,8 +98,11 @@ TEST(PortPermission, RefusedDeviceLogsTheDialoutAdvice) {
                                "(sudo adduser $USER dialout), then log out and in again")
                                .arg(QString::fromStdString(terminal.Path()));
     EXPECT_TRUE(lines.contains(advice)) << qPrintable(lines.join('\n'));
+    // The box names the device and the system's reason.
     ASSERT_EQ(prompt.messages().size(), 1u);
-    EXPECT_EQ(prompt.messages()[0].text, QStringLiteral("Cannot open COM port!"));
+    EXPECT_EQ(prompt.messages()[0].text,
+              QStringLiteral("Cannot open %1: Permission denied (add yourself to the dialout group)")
+                  .arg(QString::fromStdString(terminal.Path())));
 }
 
 TEST(PortPermission, OtherOpenFailuresGiveNoAdvice) {
@@ -105,7 +112,8 @@ TEST(PortPermission, OtherOpenFailuresGiveNoAdvice) {
     for (const QString& line : lines)
         EXPECT_FALSE(line.contains(QStringLiteral("dialout"))) << qPrintable(line);
     ASSERT_EQ(prompt.messages().size(), 1u);
-    EXPECT_EQ(prompt.messages()[0].text, QStringLiteral("Cannot open COM port!"));
+    EXPECT_EQ(prompt.messages()[0].text,
+              QStringLiteral("the amplifier's port %1 is gone").arg(dir.filePath("gone")));
 }
 
 // Root may open any node whatever its mode; the test takes the rights of nobody.
