@@ -81,7 +81,7 @@ CLiveWorker::Round CLiveWorker::SendRound(LiveMessage& message, bool retry) {
 void CLiveWorker::Run() {
     // Allocated once; the block and digest of one consistent state go in here.
     auto message = std::make_unique<LiveMessage>();
-    bool pending = false;   // the target does not run the block as it stands
+    bool pending = false; // the target does not run the block as it stands
     bool wrongSetTold = false;
     std::chrono::milliseconds backoff = options_.retryDelay;
     std::chrono::steady_clock::time_point retryAt{};
@@ -157,8 +157,8 @@ void CLiveWorker::Run() {
                     endpoint_.AddLogLine(LogKind::ERR, std::string(kTextWrongSet));
                 wrongSetTold = true;
             }
-            endpoint_.AddLogLine(LogKind::ST,
-                                 "Live set not confirmed, next try in " + std::to_string(backoff.count()) + " ms");
+            endpoint_.AddLogLine(LogKind::ST, "Live set not confirmed, next try in " +
+                                                  std::to_string(backoff.count()) + " ms");
             setPending(true);
             retryAt = std::chrono::steady_clock::now() + backoff;
             backoff = std::min(backoff * 2, options_.retryMaxDelay);

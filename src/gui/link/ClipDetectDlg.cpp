@@ -1,13 +1,13 @@
 #include "link/ClipDetectDlg.h"
 
 #include "app/ParameterSet.h"
-#include "link/Link.h"
 #include "link/GuiThread.h"
+#include "link/Link.h"
 #include "ui/SonalisView.h"
 
-#include <iterator>
 #include <QAbstractButton>
 #include <QLabel>
+#include <iterator>
 
 #include <sys/resource.h>
 #include <sys/syscall.h>

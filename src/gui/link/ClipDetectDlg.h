@@ -18,7 +18,6 @@
 
 class CLink;
 
-
 namespace ClipId {
 inline constexpr int OnOff = 1369;
 inline constexpr int StateText = 1379;
@@ -53,7 +52,7 @@ inline constexpr ClipStageColumn kClipStages[] = {
     {"Output EQ", {1428, 1420}},
 };
 // Row labels of the two input stages and of the two channel stages.
-inline constexpr const char* kClipInputRows[] = {"Vorne Links",  "Vorne Rechts",  "Hinten Links",
+inline constexpr const char* kClipInputRows[] = {"Vorne Links",   "Vorne Rechts",  "Hinten Links",
                                                  "Hinten Rechts", "Line-In Links", "Line-In Rechts"};
 inline constexpr const char* kClipChannelRows[] = {"Kanal 1", "Kanal 2", "Kanal 3", "Kanal 4",
                                                    "Kanal 5", "Kanal 6", "Kanal 7", "Kanal 8"};

@@ -1,12 +1,12 @@
 #include "link/Communication.h"
 
 #include "app/BlockBuilder.h"
-#include "link/ClipDetectDlg.h"
-#include "link/GuiThread.h"
 #include "controls/BitmapResource.h"
 #include "controls/Fonts.h"
 #include "controls/ReadOnlyEdit.h"
 #include "controls/SkinButton.h"
+#include "link/ClipDetectDlg.h"
+#include "link/GuiThread.h"
 #include "ui/Prompt.h"
 #include "ui/SonalisView.h"
 
@@ -239,7 +239,8 @@ void CCommunication::OnSelectImageFile() {
 }
 
 QString FlashQuestion(const QString& path, qint64 size) {
-    return QStringLiteral("Flash %1 (%2 bytes) to the amplifier?\r\nThe amplifier runs the new software afterwards.")
+    return QStringLiteral(
+               "Flash %1 (%2 bytes) to the amplifier?\r\nThe amplifier runs the new software afterwards.")
         .arg(QFileInfo(path).fileName())
         .arg(size);
 }
@@ -263,8 +264,8 @@ void CCommunication::OnFlashFile() {
     // A readable image of a size the amplifier takes replaces its software: asked first.
     // Anything else goes the same way and is refused with its reason before a byte is sent.
     if (info.isFile() && size <= static_cast<qint64>(sonalis::kMaxSoftwareImageSize) &&
-        Prompt().message(IPrompt::Icon::Question, FlashQuestion(shownPath, size), IPrompt::Buttons::OkCancel) !=
-            IPrompt::Answer::Ok)
+        Prompt().message(IPrompt::Icon::Question, FlashQuestion(shownPath, size),
+                         IPrompt::Buttons::OkCancel) != IPrompt::Answer::Ok)
         return;
     const int bytes = static_cast<int>(std::clamp<qint64>(size, 0, sonalis::kMaxSoftwareImageSize));
     progress_->setTextVisible(true);
@@ -293,9 +294,11 @@ void CCommunication::OnFlashFile() {
 
 void CCommunication::ShowFlashProgress(std::size_t framesSent, std::size_t framesTotal) {
     const int bytes = progress_->maximum();
-    const std::size_t sent = framesSent >= framesTotal ? static_cast<std::size_t>(bytes)
-                                                       : std::min<std::size_t>(framesSent * sonalis::FrameDataSize(sonalis::kFrame1k),
-                                                                               static_cast<std::size_t>(bytes));
+    const std::size_t sent =
+        framesSent >= framesTotal
+            ? static_cast<std::size_t>(bytes)
+            : std::min<std::size_t>(framesSent * sonalis::FrameDataSize(sonalis::kFrame1k),
+                                    static_cast<std::size_t>(bytes));
     progress_->setValue(static_cast<int>(sent));
 }
 
@@ -364,7 +367,8 @@ PageEntry ClipDetectPageEntry() {
 }
 
 PageEntry CommunicationPageEntry(const QHash<QString, QString>& portDescriptions) {
-    return {"Communication", &CommunicationLayout, [portDescriptions](const PageContext& context) -> CTabDialog* {
+    return {"Communication", &CommunicationLayout,
+            [portDescriptions](const PageContext& context) -> CTabDialog* {
                 // A page built without a view brings a link of its own.
                 std::shared_ptr<CLink> link = context.services.link;
                 if (!link)

@@ -82,7 +82,8 @@ void CLink::StartLiveWorker(const sonalis::CLiveWorker::Options& options) {
     liveWorker_ = std::make_unique<sonalis::CLiveWorker>(
         app_, *this,
         [this](std::string_view message) { PostNotice(NoticeKind::WrongSet, NoticeLevel::Warning, message); },
-        options, sonalis::CLiveWorker::RoundObserver{}, [this](bool pending) {
+        options, sonalis::CLiveWorker::RoundObserver{},
+        [this](bool pending) {
             liveConfirmed_ = !pending;
             PostToGui(this, [this, confirmed = !pending] { emit liveConfirmedChanged(confirmed); });
         });
@@ -127,7 +128,8 @@ void CLink::AddLogLine(LogKind kind, const std::string& text) {
     if (index >= shown_.size())
         return;
     // The filter applies when the line is written; a hidden kind leaves an empty line.
-    const QString line = shown_[index] ? QString::fromStdString(sonalis::FormatLogLine(kind, text)) : QString();
+    const QString line =
+        shown_[index] ? QString::fromStdString(sonalis::FormatLogLine(kind, text)) : QString();
     if (QThread::currentThread() == thread() && pendingLines_ == 0) {
         emit lineAdded(line);
         return;
@@ -219,10 +221,11 @@ bool CLink::SetPorts(const QStringList& present) {
         portName_ = LocalPath(selected_);
         portGone_ = !selected_.isEmpty() && !present.contains(selected_) && seen_.contains(selected_);
     }
-    const bool changed = rows.size() != ports_.size() ||
-                         !std::equal(rows.begin(), rows.end(), ports_.begin(), [](const auto& a, const auto& b) {
-                             return a.path == b.path && a.label == b.label && a.present == b.present;
-                         });
+    const bool changed =
+        rows.size() != ports_.size() ||
+        !std::equal(rows.begin(), rows.end(), ports_.begin(), [](const auto& a, const auto& b) {
+            return a.path == b.path && a.label == b.label && a.present == b.present;
+        });
     ports_ = std::move(rows);
     if (changed)
         emit portsChanged();
@@ -237,7 +240,8 @@ int CLink::selectedIndex() const {
 }
 
 void CLink::SelectPort(const QString& path) {
-    if (path == selected_ || std::none_of(ports_.begin(), ports_.end(), [&](const auto& p) { return p.path == path; }))
+    if (path == selected_ ||
+        std::none_of(ports_.begin(), ports_.end(), [&](const auto& p) { return p.path == path; }))
         return;
     selected_ = path;
     SetPorts(present_);

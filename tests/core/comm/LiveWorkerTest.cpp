@@ -4,8 +4,8 @@
 
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
-#include "comm/LiveWorker.h"
 #include "app/Md5.h"
+#include "comm/LiveWorker.h"
 
 #include <condition_variable>
 #include <cstring>
@@ -230,7 +230,8 @@ TEST_F(LiveWorkerTest, ABusyLineDefersTheRoundInsteadOfReportingAWrongSet) {
     CTransferLock::Instance().Release();
     ASSERT_TRUE(deferred);
     for (const CLiveWorker::Round& round : recorder.Rounds()) {
-        if (!round.lineBusy) break; // the lock was released meanwhile
+        if (!round.lineBusy)
+            break; // the lock was released meanwhile
         EXPECT_FALSE(round.sent);
     }
     EXPECT_TRUE(recorder.Rounds()[0].lineBusy);

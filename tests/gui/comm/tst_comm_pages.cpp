@@ -5,11 +5,11 @@
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
 #include "app/SonalisApp.h"
+#include "controls/ReadOnlyEdit.h"
+#include "controls/SkinButton.h"
 #include "link/ClipDetectDlg.h"
 #include "link/Communication.h"
 #include "link/Link.h"
-#include "controls/ReadOnlyEdit.h"
-#include "controls/SkinButton.h"
 #include "ui/MainFrame.h"
 #include "ui/Prompt.h"
 #include "ui/SonalisView.h"
@@ -25,10 +25,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QListWidget>
-#include <QFontMetricsF>
-#include <QFontInfo>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -68,7 +68,8 @@ void RegisterPageFactory(int tab, PageFactory factory) {
 }
 
 // A link of a page built alone, its notices shown through the installed prompt.
-std::shared_ptr<CLink> MakeLink(CSonalisApp& app, QStringList extraPorts = {}, CLink::PortLister lister = {}) {
+std::shared_ptr<CLink> MakeLink(CSonalisApp& app, QStringList extraPorts = {},
+                                CLink::PortLister lister = {}) {
     if (!lister)
         lister = [] { return std::vector<std::string>{}; };
     auto link = std::make_shared<CLink>(app, std::move(extraPorts), std::move(lister));
@@ -302,7 +303,9 @@ public:
     }
     QString Node(const QString& name) const { return dev_ + "/" + name; }
     CLink::PortLister Lister() const {
-        return [sys = sys_.toStdString(), dev = dev_.toStdString()] { return sonalis::EnumerateComPorts(sys, dev); };
+        return [sys = sys_.toStdString(), dev = dev_.toStdString()] {
+            return sonalis::EnumerateComPorts(sys, dev);
+        };
     }
     QStringList Directories() const { return {dev_, sys_}; }
 
@@ -341,14 +344,23 @@ TEST(CommPortList, FollowsDevicesThatComeAndGoAndKeepsTheSelection) {
     };
     const QString gone = tree.Node("ttyUSB0") + " (gone)";
     const Step steps[] = {
-        {"a second adapter appears", [&] { tree.Plug("ttyUSB1"); },
-         {"/dev/pts/9", tree.Node("ttyACM0"), tree.Node("ttyUSB0"), tree.Node("ttyUSB1")}, 2},
-        {"another device disappears", [&] { tree.Pull("ttyACM0"); },
-         {"/dev/pts/9", tree.Node("ttyUSB0"), tree.Node("ttyUSB1")}, 1},
+        {"a second adapter appears",
+         [&] { tree.Plug("ttyUSB1"); },
+         {"/dev/pts/9", tree.Node("ttyACM0"), tree.Node("ttyUSB0"), tree.Node("ttyUSB1")},
+         2},
+        {"another device disappears",
+         [&] { tree.Pull("ttyACM0"); },
+         {"/dev/pts/9", tree.Node("ttyUSB0"), tree.Node("ttyUSB1")},
+         1},
         // The choice stays with the device that left: nothing goes to another port.
-        {"the selected adapter is pulled", [&] { tree.Pull("ttyUSB0"); }, {"/dev/pts/9", gone, tree.Node("ttyUSB1")}, 1},
-        {"it is plugged in again", [&] { tree.Plug("ttyUSB0"); },
-         {"/dev/pts/9", tree.Node("ttyUSB0"), tree.Node("ttyUSB1")}, 1},
+        {"the selected adapter is pulled",
+         [&] { tree.Pull("ttyUSB0"); },
+         {"/dev/pts/9", gone, tree.Node("ttyUSB1")},
+         1},
+        {"it is plugged in again",
+         [&] { tree.Plug("ttyUSB0"); },
+         {"/dev/pts/9", tree.Node("ttyUSB0"), tree.Node("ttyUSB1")},
+         1},
     };
     for (const Step& step : steps) {
         step.change();
@@ -501,7 +513,8 @@ TEST_F(CommPagesTest, VersionFieldsWithButtonsDisabledDuringTheExchange) {
         WaitIdle();
         // Idle again with live mode off: everything but the save buttons.
         for (int id : OperationButtonIds())
-            EXPECT_EQ(comm->control(id)->isEnabled(), id < CommId::SaveSet1 || id > CommId::SaveDefault) << id;
+            EXPECT_EQ(comm->control(id)->isEnabled(), id < CommId::SaveSet1 || id > CommId::SaveDefault)
+                << id;
         EXPECT_EQ(Text(CommId::HardwareVersion), QString::fromUtf8(c.hardwareText));
         EXPECT_EQ(Text(CommId::SoftwareVersion), QString::fromUtf8(c.softwareText));
     }
@@ -624,7 +637,8 @@ TEST_F(CommPagesTest, LoadShowsAMatchingSetAndKeepsTheOldOneOnADigestMismatch) {
     RunButton(1096); // load "Set 2"
     ASSERT_EQ(MessageTexts(), QStringList{"The Parameterset is not right.\n MD5 checksum failed!"});
     EXPECT_EQ(prompt.messages()[0].buttons, IPrompt::Buttons::Ok);
-    EXPECT_EQ(Lines(log).last(), QStringLiteral("ERR-->   The Parameterset is not right. MD5 checksum failed!"));
+    EXPECT_EQ(Lines(log).last(),
+              QStringLiteral("ERR-->   The Parameterset is not right. MD5 checksum failed!"));
     EXPECT_EQ(app.current().inputGain, -3.0f);
     EXPECT_EQ(showing->refreshes, refreshes);
     {
@@ -715,8 +729,9 @@ TEST_F(CommPagesTest, FlashFileSizesAndFileErrors) {
     prompt.clear();
     RunButton(CommId::FlashFile);
     ASSERT_EQ(MessageTexts(), QStringList{FlashTooLargeText(large, 524289)});
-    EXPECT_EQ(MessageTexts()[0],
-              "File size too large!\r\nlarge.bin has 524289 bytes; the amplifier takes at most 524288 bytes.");
+    EXPECT_EQ(
+        MessageTexts()[0],
+        "File size too large!\r\nlarge.bin has 524289 bytes; the amplifier takes at most 524288 bytes.");
     EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Stop);
     EXPECT_EQ(Lines(log), QStringList{"ERR-->   Flash failed: File size too large!"}); // nothing was sent
 
@@ -975,7 +990,8 @@ TEST_F(CommPagesTest, WrongSetIsShownOnceAtATimeAndLogged) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return sim->Counters().liveSetsReceived >= 1; }, kWaitMs));
     app.SetInputGain(3.0f, 1);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return Lines(log).count("ERR-->   Target received wrong set") == 2 && held.open == 0; }, kWaitMs));
+        [&] { return Lines(log).count("ERR-->   Target received wrong set") == 2 && held.open == 0; },
+        kWaitMs));
     ClickSwitchMode();
     EXPECT_EQ(held.maxOpen, 1);
     EXPECT_EQ(held.messages().size(), 1u);

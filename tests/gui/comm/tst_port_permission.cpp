@@ -3,11 +3,11 @@
 // The test runs as an ordinary user: started as root, it gives up root first,
 // since root opens any device whatever its mode.
 #include "app/SonalisApp.h"
+#include "comm/Serial.h"
 #include "link/Communication.h"
 #include "link/Link.h"
-#include "ui/SonalisView.h"
-#include "comm/Serial.h"
 #include "ui/Prompt.h"
+#include "ui/SonalisView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -71,7 +71,8 @@ private:
 // The notices go to the scripted prompt that the caller holds.
 QStringList UpdateOn(const std::string& port) {
     sonalis::CSonalisApp app;
-    auto link = std::make_shared<CLink>(app, QStringList{}, [port] { return std::vector<std::string>{port}; });
+    auto link =
+        std::make_shared<CLink>(app, QStringList{}, [port] { return std::vector<std::string>{port}; });
     ShowLinkNoticesInPrompts(*link);
     CCommunication page(app, link);
     page.OnInitDialog();
@@ -93,10 +94,10 @@ TEST(PortPermission, RefusedDeviceLogsTheDialoutAdvice) {
 
     ScriptedPrompt prompt;
     const QStringList lines = UpdateOn(terminal.Path());
-    const QString advice = QStringLiteral(
-                               "ERR-->   No permission to open %1: add your user to the dialout group "
-                               "(sudo adduser $USER dialout), then log out and in again")
-                               .arg(QString::fromStdString(terminal.Path()));
+    const QString advice =
+        QStringLiteral("ERR-->   No permission to open %1: add your user to the dialout group "
+                       "(sudo adduser $USER dialout), then log out and in again")
+            .arg(QString::fromStdString(terminal.Path()));
     EXPECT_TRUE(lines.contains(advice)) << qPrintable(lines.join('\n'));
     // The box names the device and the system's reason.
     ASSERT_EQ(prompt.messages().size(), 1u);
