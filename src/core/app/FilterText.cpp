@@ -428,6 +428,8 @@ void ApplyOutputFilters(ParameterSet& set, std::uint8_t recordMask, const Filter
         if (recordMask & (1u << r)) std::memcpy(set.outputs[r].filters, filters, sizeof set.outputs[r].filters);
 }
 
+std::string QuoteTextLine(std::string_view line) { return Quote(line); }
+
 FilterTextFile ReadFilterTextFile(const std::string& path) {
     FilterTextFile result;
     // One byte past the limit tells a file that is too large from one that just fits.

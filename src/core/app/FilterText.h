@@ -39,6 +39,10 @@ struct FilterImportResult {
     std::vector<std::string> warnings; // "line 4: gain -25.0 dB limited to -18.0 dB", in line order
 };
 
+// A line of text as an error message quotes it: control bytes as spaces, a long
+// line cut (at a character boundary) with "...". Shared by the text importers.
+std::string QuoteTextLine(std::string_view line);
+
 // Reads a whole text (UTF-8, with or without byte-order mark, any line ends).
 FilterImportResult ImportFilterText(std::string_view text, bool keepFirstEight = false);
 
