@@ -10,6 +10,7 @@
 #include "app/SettingsFile.h"
 #include "dsp/CoefficientGenerator.h"
 #include "dsp/ResponseCurve.h"
+#include "tune/AutoEq.h"
 #include "tune/TimeAlignment.h"
 
 #include <algorithm>
@@ -36,14 +37,17 @@ constexpr const char* kUsage =
     "  curve FILE.eqs [--set N] (--input | --channel C)\n"
     "  filters import FILE.eqs [--set N] --channel C FILTERS.txt -o OUT.eqs [--keep-first-eight]\n"
     "  filters export FILE.eqs [--set N] --channel C [-o FILTERS.txt]\n"
-    "  align FILE.eqs [--set N] --distances 'CH=CM,CH=CM,...' [--inches] [--temperature C] -o OUT.eqs\n";
+    "  align FILE.eqs [--set N] --distances 'CH=CM,CH=CM,...' [--inches] [--temperature C] -o OUT.eqs\n"
+    "  autoeq FILE.eqs [--set N] --channel C MEASUREMENT.txt --from HZ --to HZ [--filters N]\n"
+    "         [--max-boost DB] [--max-cut DB] [--max-q Q] [--shelves] [--target TARGET.txt]\n"
+    "         [--transform bzt|mzt|bzt-mzt] -o OUT.eqs\n";
 
 struct Args {
     std::vector<std::string> positional;
     std::map<std::string, std::string> options; // "--x" -> value ("" for flags)
 };
 
-const std::vector<std::string> kFlags = {"--json", "--input", "--keep-first-eight", "--inches"};
+const std::vector<std::string> kFlags = {"--json", "--input", "--keep-first-eight", "--inches", "--shelves"};
 
 std::optional<Args> Parse(const std::vector<std::string>& raw, std::size_t from, std::ostream& err) {
     Args a;
@@ -104,14 +108,24 @@ bool LoadSets(const std::string& path, int slot, ParameterSet (&sets)[kSetCount]
     return true;
 }
 
-std::unique_ptr<IcoefficientGenerator> MakeGenerator(const Args& a, std::ostream& err) {
+// The transform index as the model keeps it: 0 bzt, 1 mzt, 2 bzt-mzt.
+std::optional<std::uint32_t> TransformOption(const Args& a, std::ostream& err) {
     auto it = a.options.find("--transform");
     const std::string name = it == a.options.end() ? "bzt" : it->second;
-    if (name == "bzt") return std::make_unique<coeffBZT2>();
-    if (name == "mzt") return std::make_unique<coeffMZT>();
-    if (name == "bzt-mzt") return std::make_unique<coeffBZTMZT>();
+    if (name == "bzt") return 0;
+    if (name == "mzt") return 1;
+    if (name == "bzt-mzt") return 2;
     err << "sonalis-cli: --transform must be bzt, mzt or bzt-mzt\n";
-    return nullptr;
+    return std::nullopt;
+}
+
+std::unique_ptr<IcoefficientGenerator> MakeGenerator(const Args& a, std::ostream& err) {
+    const auto index = TransformOption(a, err);
+    if (!index)
+        return nullptr;
+    if (*index == 1) return std::make_unique<coeffMZT>();
+    if (*index == 2) return std::make_unique<coeffBZTMZT>();
+    return std::make_unique<coeffBZT2>();
 }
 
 std::optional<double> NumberOption(const Args& a, const std::string& key, std::ostream& err) {
@@ -396,6 +410,112 @@ int CmdAlign(const Args& a, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
+// A measurement or target file read and imported; its warnings on stderr.
+std::optional<Measurement> ReadMeasurement(const std::string& path, std::ostream& err) {
+    MeasurementImport imported = ReadMeasurementFile(path);
+    if (!imported.ok) {
+        err << "sonalis-cli: " << path << ": " << OneLine(imported.error) << "\n";
+        return std::nullopt;
+    }
+    for (const std::string& w : imported.warnings)
+        err << "sonalis-cli: warning: " << path << ": " << OneLine(w) << "\n";
+    return std::move(imported.measurement);
+}
+
+// autoeq: one channel's eight filters fitted to a measurement of it.
+// Every refusal is one line and exit 2, and then nothing is written.
+int CmdAutoEq(const Args& a, std::ostream& out, std::ostream& err) {
+    constexpr int kBadInput = 2;
+    static const std::vector<std::string> known = {"--set",     "--channel",   "--from",      "--to",
+                                                   "--filters", "--max-boost", "--max-cut",   "--max-q",
+                                                   "--shelves", "--target",    "--transform", "-o"};
+    for (const auto& [option, value] : a.options)
+        if (std::find(known.begin(), known.end(), option) == known.end())
+            return UsageError(err, "autoeq: unknown option " + option, kBadInput);
+    auto o = a.options.find("-o");
+    auto ch = a.options.find("--channel");
+    if (a.positional.size() != 2 || o == a.options.end() || ch == a.options.end())
+        return UsageError(err, "autoeq needs a settings file, --channel C, a measurement file and -o OUT.eqs",
+                          kBadInput);
+    auto slot = SetSlot(a, err);
+    if (!slot)
+        return kBadInput;
+    auto channel = ChannelOption(ch->second, err);
+    if (!channel)
+        return kBadInput;
+    AutoEqOptions options;
+    auto from = NumberOption(a, "--from", err);
+    if (!from)
+        return kBadInput;
+    auto to = NumberOption(a, "--to", err);
+    if (!to)
+        return kBadInput;
+    options.fromHz = *from;
+    options.toHz = *to;
+    auto optional = [&](const char* key, double& into) {
+        if (!a.options.count(key))
+            return true;
+        auto v = NumberOption(a, key, err);
+        if (v)
+            into = *v;
+        return v.has_value();
+    };
+    double filters = options.filters;
+    if (!optional("--filters", filters) || !optional("--max-boost", options.maxBoostDb) ||
+        !optional("--max-cut", options.maxCutDb) || !optional("--max-q", options.maxQ))
+        return kBadInput;
+    if (filters != std::floor(filters))
+        return UsageError(err, "--filters must be a whole number from 1 to 8", kBadInput);
+    options.filters = static_cast<int>(std::clamp(filters, -1.0, 99.0));
+    options.shelves = a.options.count("--shelves") != 0;
+    const auto transform = TransformOption(a, err);
+    if (!transform)
+        return kBadInput;
+
+    ParameterSet sets[kSetCount];
+    if (!LoadSets(a.positional[0], *slot, sets, err))
+        return kBadInput;
+    const auto measurement = ReadMeasurement(a.positional[1], err);
+    if (!measurement)
+        return kBadInput;
+    TargetCurve target;
+    if (auto t = a.options.find("--target"); t != a.options.end()) {
+        auto file = ReadMeasurement(t->second, err);
+        if (!file)
+            return kBadInput;
+        target.kind = TargetCurve::Kind::File;
+        target.file = std::move(*file);
+    }
+    const int record = channelToRecord[*channel - 1];
+    const AutoEqResult fit =
+        FitAutoEq(*measurement, target, sets[*slot].outputs[record].filters, *transform, options);
+    if (!fit.ok) {
+        err << "sonalis-cli: autoeq: " << OneLine(fit.error) << "\n";
+        return kBadInput;
+    }
+    ApplyOutputFilters(sets[*slot], static_cast<std::uint8_t>(1u << record), fit.filters);
+    const FileResult r = WriteSettingsFile(o->second, sets);
+    if (!r.ok()) {
+        err << "sonalis-cli: " << o->second << ": " << OneLine(r.message) << "\n";
+        return 1;
+    }
+    char line[160];
+    std::snprintf(line, sizeof line, "RMS deviation %.2f dB -> %.2f dB with %d filters\n", fit.rmsBeforeDb,
+                  fit.rmsAfterDb, fit.used);
+    out << line;
+    if (fit.unchanged) {
+        out << "No fit within the limits improves on the filters in place: they are kept.\n";
+    } else {
+        const double change = std::fabs(fit.levelChangeDb) < 0.005 ? 0.0 : fit.levelChangeDb;
+        std::snprintf(line, sizeof line, "Level change %+.2f dB over the band (%s)\n", change,
+                      change < 0   ? "quieter"
+                      : change > 0 ? "louder"
+                                   : "unchanged");
+        out << line;
+    }
+    return 0;
+}
+
 } // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -410,7 +530,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     if (IsLinkCommand(args[0])) return RunLinkCommand(args, out, err);
     auto parsed = Parse(args, 1, err);
-    if (!parsed) return args[0] == "align" ? 2 : 1;
+    if (!parsed)
+        return args[0] == "align" || args[0] == "autoeq" ? 2 : 1;
     const std::string& cmd = args[0];
     if (cmd == "new") return CmdNew(*parsed, err);
     if (cmd == "show") return CmdShow(*parsed, out, err);
@@ -419,6 +540,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (cmd == "curve") return CmdCurve(*parsed, out, err);
     if (cmd == "filters") return CmdFilters(*parsed, out, err);
     if (cmd == "align") return CmdAlign(*parsed, out, err);
+    if (cmd == "autoeq")
+        return CmdAutoEq(*parsed, out, err);
     return UsageError(err, "unknown command '" + cmd + "'", 1);
 }
 

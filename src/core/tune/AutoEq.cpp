@@ -292,7 +292,7 @@ Band Quantise(Band b, const Limits& l) {
 class Quantised {
 public:
     Quantised(const Fitter& fitter, const std::vector<Band>& bands)
-        : fitter_(fitter), sum_(fitter.points(), 0.0) {
+        : fitter_(&fitter), sum_(fitter.points(), 0.0) {
         for (const Band& b : bands) {
             Band q = Quantise(b, fitter.limits());
             std::vector<double> r;
@@ -308,14 +308,14 @@ public:
 
     // Tries the band changed; keeps the change when it lowers the deviation.
     bool Try(std::size_t i, const Band& candidate) {
-        const Band q = Quantise(candidate, fitter_.limits());
+        const Band q = Quantise(candidate, fitter_->limits());
         if (q.hz == bands_[i].hz && q.db == bands_[i].db && q.q == bands_[i].q)
             return false;
-        if (!fitter_.QuantisedResponse(q, trial_))
+        if (!fitter_->QuantisedResponse(q, trial_))
             return false;
         for (std::size_t k = 0; k < sum_.size(); ++k)
             work_[k] = sum_[k] - responses_[i][k] + trial_[k];
-        const double c = fitter_.Cost(work_);
+        const double c = fitter_->Cost(work_);
         if (!(c < cost_ - 1e-12))
             return false;
         bands_[i] = q;
@@ -328,7 +328,7 @@ public:
         std::vector<double> s = sum_;
         for (std::size_t k = 0; k < s.size(); ++k)
             s[k] -= responses_[i][k];
-        return fitter_.Cost(s);
+        return fitter_->Cost(s);
     }
     void Remove(std::size_t i) {
         bands_.erase(bands_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -344,9 +344,9 @@ private:
             for (std::size_t k = 0; k < sum_.size(); ++k)
                 sum_[k] += r[k];
         work_.assign(sum_.size(), 0.0);
-        cost_ = fitter_.Cost(sum_);
+        cost_ = fitter_->Cost(sum_);
     }
-    const Fitter& fitter_;
+    const Fitter* fitter_;
     std::vector<Band> bands_;
     std::vector<std::vector<double>> responses_;
     std::vector<double> sum_, work_, trial_;
@@ -623,11 +623,23 @@ AutoEqResult FitAutoEq(const Measurement& measurement, const TargetCurve& target
     const std::vector<double> playingOnGrid = SectionsResponseAt(playing, grid);
     result.rmsBeforeDb = fitter.Cost(playingOnGrid);
 
-    std::vector<Band> bands = PlaceGreedy(fitter, grid, options);
-    bands = Refine(fitter, bands, 0, std::vector<double>(grid.size(), 0.0), 400);
-    Quantised fit(fitter, bands);
-    GridSearch(fit);
-    DropWeakFilters(fit);
+    auto fitWith = [&](const AutoEqOptions& o) {
+        std::vector<Band> bands = PlaceGreedy(fitter, grid, o);
+        bands = Refine(fitter, bands, 0, std::vector<double>(grid.size(), 0.0), 400);
+        Quantised fitted(fitter, bands);
+        GridSearch(fitted);
+        DropWeakFilters(fitted);
+        return fitted;
+    };
+    Quantised fit = fitWith(options);
+    if (options.shelves) {
+        // A shelf that wins a greedy step can block a better set of peaks: try without too.
+        AutoEqOptions peaksOnly = options;
+        peaksOnly.shelves = false;
+        Quantised peaks = fitWith(peaksOnly);
+        if (peaks.cost() <= fit.cost())
+            fit = std::move(peaks);
+    }
 
     std::copy(std::begin(current), std::end(current), std::begin(result.filters));
     result.ok = true;

@@ -13,7 +13,7 @@
 #include <cstring>
 
 using namespace sonalis;
-using namespace sonalis::testing;
+using namespace sonalis::synthetic;
 
 namespace {
 

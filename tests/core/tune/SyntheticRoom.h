@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-namespace sonalis::testing {
+namespace sonalis::synthetic {
 
 // 1/96-octave points 20 Hz .. 20 kHz: denser than the fit's grid and not on it.
 inline std::vector<double> MeasurementPoints() {
@@ -90,4 +90,4 @@ inline std::vector<double> CabinSpeaker(const std::vector<double>& hz, unsigned 
     return db;
 }
 
-} // namespace sonalis::testing
+} // namespace sonalis::synthetic

@@ -1,0 +1,171 @@
+// sonalis-cli autoeq: a measurement file in, the channel's fitted filters in
+// the written set, the deviation line out; every refusal is one line, exit 2,
+// and writes nothing.
+#include "Commands.h"
+#include "SyntheticRoom.h"
+#include "app/SettingsFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include <unistd.h>
+
+using namespace sonalis;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliRun {
+    int code;
+    std::string out, err;
+};
+
+CliRun Cli(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const int code = cli::RunCli(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+void WriteText(const std::string& path, const Measurement& m, const char* header) {
+    std::ofstream file(path, std::ios::binary);
+    file << header;
+    char line[64];
+    for (std::size_t k = 0; k < m.frequencyHz.size(); ++k) {
+        std::snprintf(line, sizeof line, "%.3f\t%.4f\t0.0\r\n", m.frequencyHz[k], m.levelDb[k]);
+        file << line;
+    }
+}
+
+class AutoEqCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("sonalis-autoeq-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        eqs = (dir / "car.eqs").string();
+        outFile = (dir / "fitted.eqs").string();
+        measurement = (dir / "ch3.txt").string();
+        ASSERT_EQ(Cli({"new", "-o", eqs}).code, 0);
+        // Channel 3 measured through nothing: flat 78 dB times two peaks on the page's steps.
+        const std::vector<double> hz = synthetic::MeasurementPoints();
+        const FilterParams room[] = {{kPeak, 0, 80, 4.0f, 3.0f, 0, {}}, {kPeak, 0, 200, -5.0f, 5.0f, 0, {}}};
+        WriteText(measurement, synthetic::Measure(hz, std::vector<double>(hz.size(), 78.0), room, 2),
+                  "* Freq(Hz) SPL(dB) Phase(degrees)\r\n");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::vector<std::string> Args(std::vector<std::string> extra) const {
+        std::vector<std::string> args = {"autoeq", eqs,  "--channel", "3",  measurement,
+                                         "--from", "40", "--to",      "400"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+
+    fs::path dir;
+    std::string eqs, outFile, measurement;
+};
+
+} // namespace
+
+TEST_F(AutoEqCli, FitsTheChannelAndTellsTheDeviation) {
+    const CliRun run = Cli(Args({"--set", "2", "-o", outFile}));
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(
+        run.out, match,
+        std::regex("^RMS deviation ([0-9]+\\.[0-9]{2}) dB -> ([0-9]+\\.[0-9]{2}) dB with 2 filters\n")))
+        << run.out;
+    EXPECT_GT(std::stod(match[1]), 1.0);
+    EXPECT_LT(std::stod(match[2]), 0.05);
+    EXPECT_NE(run.out.find("Level change"), std::string::npos) << run.out;
+
+    ParameterSet before[kSetCount], after[kSetCount];
+    ASSERT_TRUE(ReadSettingsFile(eqs, 0, before).ok());
+    ASSERT_TRUE(ReadSettingsFile(outFile, 0, after).ok());
+    const int record = channelToRecord[3 - 1];
+    const FilterParams* f = after[1].outputs[record].filters;
+    EXPECT_EQ(f[0].bypass, 0);
+    EXPECT_EQ(f[0].frequency, 80);
+    EXPECT_FLOAT_EQ(f[0].gain, -4.0f);
+    EXPECT_EQ(f[1].frequency, 200);
+    EXPECT_FLOAT_EQ(f[1].gain, 5.0f);
+    for (int i = 2; i < kFiltersPerOutput; ++i)
+        EXPECT_EQ(f[i].bypass, 1);
+    // Nothing else changes: the other channels, the other sets.
+    std::memcpy(after[1].outputs[record].filters, before[1].outputs[record].filters,
+                sizeof before[1].outputs[record].filters);
+    EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
+}
+
+TEST_F(AutoEqCli, RefusesBadInputInOneLineAndWritesNothing) {
+    const std::string empty = (dir / "empty.txt").string();
+    std::ofstream(empty) << "* only a header\n";
+    const std::string unsorted = (dir / "unsorted.txt").string();
+    std::ofstream(unsorted) << "100 70\n200 70\n150 70\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string part;
+    };
+    const Case cases[] = {
+        {{"autoeq", eqs, "--channel", "3", empty, "--from", "40", "--to", "400"}, "no measurement data"},
+        {{"autoeq", eqs, "--channel", "3", unsorted, "--from", "40", "--to", "400"},
+         "line 3: frequencies must ascend"},
+        {{"autoeq", eqs, "--channel", "3", (dir / "missing.txt").string(), "--from", "40", "--to", "400"},
+         "cannot open"},
+        {Args({}), "-o OUT.eqs"},
+        {{"autoeq", eqs, "--channel", "3", measurement, "--from", "400", "--to", "40"}, "must run upwards"},
+        {{"autoeq", eqs, "--channel", "3", measurement, "--from", "10", "--to", "400"}, "20 Hz to 20000 Hz"},
+        {{"autoeq", eqs, "--channel", "9", measurement, "--from", "40", "--to", "400"}, "--channel"},
+        {{"autoeq", eqs, "--channel", "3", measurement, "--to", "400"}, "missing --from"},
+        {Args({"--filters", "9"}), "1 to 8"},
+        {Args({"--filters", "2.5"}), "whole number"},
+        {Args({"--max-boost", "20"}), "boost"},
+        {Args({"--max-cut", "-30"}), "cut"},
+        {Args({"--max-q", "0"}), "maximum Q"},
+        {Args({"--max-q", "ten"}), "not a number"},
+        {Args({"--target", empty}), "no measurement data"},
+        {Args({"--transform", "fir"}), "--transform"},
+        {Args({"--smooth", "3"}), "unknown option --smooth"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-o", outFile});
+        if (c.part == "-o OUT.eqs")
+            args.resize(args.size() - 2);
+        const CliRun run = Cli(args);
+        EXPECT_EQ(run.code, 2) << c.part << ": " << run.err;
+        EXPECT_NE(run.err.find(c.part), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(fs::exists(outFile)) << c.part;
+    }
+}
+
+TEST_F(AutoEqCli, TargetFileShapesTheFit) {
+    // A target 4 dB up below 100 Hz: the fit boosts the bottom instead of flattening it.
+    const std::string target = (dir / "target.txt").string();
+    std::ofstream(target)
+        << "20;4,0\n50;4,0\n80;3,0\n100;2,0\n120;1,0\n150;0\n300;0\n1000;0\n5000;0\n20000;0\n";
+    const CliRun flat = Cli(Args({"--shelves", "-o", outFile}));
+    const CliRun shaped = Cli(Args({"--shelves", "--target", target, "-o", outFile}));
+    ASSERT_EQ(flat.code, 0) << flat.err;
+    ASSERT_EQ(shaped.code, 0) << shaped.err;
+    EXPECT_NE(flat.out, shaped.out);
+    ParameterSet sets[kSetCount];
+    ASSERT_TRUE(ReadSettingsFile(outFile, 0, sets).ok());
+    const FilterParams* f = sets[0].outputs[channelToRecord[2]].filters;
+    std::vector<FilterParams> on;
+    for (int i = 0; i < kFiltersPerOutput; ++i)
+        if (!f[i].bypass)
+            on.push_back(f[i]);
+    const std::vector<double> hz = {45.0, 300.0};
+    const std::vector<double> eq = synthetic::FiltersDb(on.data(), on.size(), hz);
+    EXPECT_GT(eq[0] - eq[1], 2.0) << shaped.out;
+}
