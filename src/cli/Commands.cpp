@@ -8,7 +8,9 @@
 #include "app/Defaults.h"
 #include "app/FilterText.h"
 #include "app/SettingsFile.h"
+#include "dsp/ChannelResponse.h"
 #include "dsp/CoefficientGenerator.h"
+#include "dsp/CurveText.h"
 #include "dsp/ResponseCurve.h"
 #include "tune/AutoEq.h"
 #include "tune/TimeAlignment.h"
@@ -34,7 +36,7 @@ constexpr const char* kUsage =
     "  export FILE.eqs [--set N] -o OUT.bin\n"
     "  design eq --kind high-shelf|low-shelf|peak --freq HZ --gain DB --q Q [--transform bzt|mzt|bzt-mzt]\n"
     "  design pass --mode hp|lp --freq HZ [--transform bzt|mzt|bzt-mzt]\n"
-    "  curve FILE.eqs [--set N] (--input | --channel C)\n"
+    "  curve FILE.eqs [--set N] (--input | --channel C | --sum C1,C2,...) [--phase] [--points N]\n"
     "  filters import FILE.eqs [--set N] --channel C FILTERS.txt -o OUT.eqs [--keep-first-eight]\n"
     "  filters export FILE.eqs [--set N] --channel C [-o FILTERS.txt]\n"
     "  align FILE.eqs [--set N] --distances 'CH=CM,CH=CM,...' [--inches] [--temperature C] -o OUT.eqs\n"
@@ -47,7 +49,7 @@ struct Args {
     std::map<std::string, std::string> options; // "--x" -> value ("" for flags)
 };
 
-const std::vector<std::string> kFlags = {"--json", "--input", "--keep-first-eight", "--inches", "--shelves"};
+const std::vector<std::string> kFlags = {"--json", "--input", "--keep-first-eight", "--inches", "--shelves", "--phase"};
 
 std::optional<Args> Parse(const std::vector<std::string>& raw, std::size_t from, std::ostream& err) {
     Args a;
@@ -245,27 +247,70 @@ int CmdDesign(const Args& a, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
+// "--sum 1,3,5": at least two different channels 1..8.
+std::optional<std::vector<int>> SumChannels(const std::string& text, std::ostream& err) {
+    std::vector<int> channels;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', from), text.size());
+        auto n = ChannelOption(text.substr(from, comma - from), err);
+        if (!n) return std::nullopt;
+        if (std::find(channels.begin(), channels.end(), *n) != channels.end()) {
+            err << "sonalis-cli: --sum names channel " << *n << " twice\n";
+            return std::nullopt;
+        }
+        channels.push_back(*n);
+        from = comma + 1;
+    }
+    if (channels.size() < 2) {
+        err << "sonalis-cli: --sum needs at least two channels, as in --sum 1,2\n";
+        return std::nullopt;
+    }
+    return channels;
+}
+
+constexpr int kMaxCurvePoints = 100000;
+
 int CmdCurve(const Args& a, std::ostream& out, std::ostream& err) {
     if (a.positional.size() != 1) return UsageError(err, "curve needs one settings file", 1);
     auto slot = SetSlot(a, err);
     if (!slot) return 1;
     const bool input = a.options.count("--input") != 0;
     auto ch = a.options.find("--channel");
-    if (input == (ch != a.options.end())) {
-        err << "sonalis-cli: curve needs exactly one of --input or --channel C\n";
+    auto sum = a.options.find("--sum");
+    if (int(input) + int(ch != a.options.end()) + int(sum != a.options.end()) != 1) {
+        err << "sonalis-cli: curve needs exactly one of --input, --channel C or --sum C1,C2,...\n";
         return 1;
     }
-    int channel = 0;
-    if (!input) {
+    std::vector<int> channels;
+    if (ch != a.options.end()) {
         auto n = ChannelOption(ch->second, err);
         if (!n) return 1;
-        channel = *n;
+        channels.push_back(*n);
+    } else if (sum != a.options.end()) {
+        auto list = SumChannels(sum->second, err);
+        if (!list) return 1;
+        channels = *list;
     }
+    std::size_t points = kCurvePoints;
+    if (auto p = a.options.find("--points"); p != a.options.end()) {
+        auto n = ParseNumber(p->second);
+        if (!n || *n != std::floor(*n) || *n < 2 || *n > kMaxCurvePoints) {
+            err << "sonalis-cli: --points must be a whole number from 2 to " << kMaxCurvePoints << "\n";
+            return 1;
+        }
+        points = static_cast<std::size_t>(*n);
+    }
+    // The sum only makes sense with its phase; a single chain prints it when asked.
+    const bool phase = a.options.count("--phase") != 0 || sum != a.options.end();
+
     ParameterSet sets[kSetCount];
     if (!LoadSets(a.positional[0], *slot, sets, err)) return 1;
     const ParameterSet& set = sets[*slot];
     coeffBZT2 bilinear;
     bilinear.setWarningHandler(PrintWarning(err));
+    const TargetBlock block = BuildTargetBlock(set, bilinear);
+
     std::vector<BiquadCoefficients> sections;
     if (input) {
         for (int i = 0; i < kInputFilterCount; ++i) {
@@ -273,23 +318,41 @@ int CmdCurve(const Args& a, std::ostream& out, std::ostream& err) {
             DesignEqFilter(bilinear, InputFilter(set, i), c);
             sections.push_back(c);
         }
-    } else {
-        const TargetBlock block = BuildTargetBlock(set, bilinear);
-        const int record = channelToRecord[channel - 1];
-        const OutputBlock& ob = block.outputs[record];
-        const ChannelSections chain =
-            ActiveOutputSections(set.outputs[record], ob.filterCoefficients, ob.crossoverCoefficients);
+    } else if (!phase) {
+        const int record = channelToRecord[channels[0] - 1];
+        const ChannelSections chain = ActiveOutputSections(block.outputs[record]);
         sections.assign(chain.span().begin(), chain.span().end());
     }
-    ResponseCurve curve;
-    ComputeResponse(sections, curve);
-    char line[64];
-    for (std::size_t k = 0; k < kCurvePoints; ++k) {
-        // Fixed-point round-off leaves flat curves a few billionths below zero; print them as 0.
-        const double g = std::fabs(curve.gainDb[k]) < 5e-4 ? 0.0 : curve.gainDb[k];
-        std::snprintf(line, sizeof line, "%.2f %.3f\n", curve.frequencyHz[k], g);
-        out << line;
+
+    if (!phase && points == kCurvePoints) {
+        // Today's curve of the chain's filters, on the editor's own grid.
+        ResponseCurve curve;
+        ComputeResponse(sections, curve);
+        const CurveColumns columns[] = {{"", curve.gainDb, {}, {}}};
+        WriteCurveTable(out, curve.frequencyHz, columns);
+        return 0;
     }
+    const CResponseGrid grid(LogSpacedHz(points, kCurveMinHz, kCurveMaxHz));
+    std::vector<Complex> h(points), ht(points);
+    if (input || !phase) {
+        ChainResponse(grid, sections, h, ht);
+    } else {
+        std::vector<Complex> oneH(points), oneHt(points);
+        for (int channel : channels) {
+            PlayedResponse(grid, block.outputs[channelToRecord[channel - 1]], oneH, oneHt);
+            AddResponse(h, ht, oneH, oneHt);
+        }
+    }
+    std::vector<double> db(points), degrees, ms;
+    MagnitudeDb(h, db);
+    if (phase) {
+        degrees.resize(points);
+        ms.resize(points);
+        PhaseDeg(h, degrees);
+        GroupDelayMs(h, ht, ms);
+    }
+    const CurveColumns columns[] = {{"", db, degrees, ms}};
+    WriteCurveTable(out, grid.hz(), columns);
     return 0;
 }
 

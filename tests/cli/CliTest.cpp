@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -141,6 +142,83 @@ TEST_F(CliTest, CurveRunsAnOrderFourCrossoverTwice) {
     EXPECT_LT(fourth.back().second, -100.0);
 }
 
+namespace {
+
+struct PlayedLine {
+    double hz, db, degrees, ms;
+};
+
+std::vector<PlayedLine> PlayedLines(const std::string& text) {
+    std::vector<PlayedLine> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        PlayedLine p{};
+        std::string extra;
+        EXPECT_TRUE(fields >> p.hz >> p.db >> p.degrees >> p.ms) << line;
+        EXPECT_FALSE(fields >> extra) << line; // exactly four columns
+        lines.push_back(p);
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST_F(CliTest, CurveWithPhaseAndSumsPlayTheChannelsAsTheAmplifierDoes) {
+    // Channel 2: +6 dB, 2 ms (99 samples), flat. Channel 4: the same, inverted. Channel 5: muted.
+    sonalis::ParameterSet sets[sonalis::kSetCount];
+    ASSERT_TRUE(sonalis::ReadSettingsFile(eqs, 0, sets).ok());
+    for (int channel : {2, 4, 5}) {
+        sonalis::OutputChannel& out = sets[0].outputs[sonalis::channelToRecord[channel - 1]];
+        for (auto& x : out.crossovers)
+            x.enabled = 0;
+        for (auto& f : out.filters)
+            f.bypass = 1;
+        out.volume = 6.0f;
+        out.delay = 2.0f;
+        out.outputGain = 0;
+        out.outputDelay = 0;
+        out.invertPhase = channel == 4 ? 1 : 0;
+        out.mute = channel == 5 ? 1 : 0;
+    }
+    const std::string path = (dir / "played.eqs").string();
+    ASSERT_TRUE(sonalis::WriteSettingsFile(path, sets).ok());
+
+    const CliRun one = Cli({"curve", path, "--channel", "2", "--phase"});
+    ASSERT_EQ(one.code, 0) << one.err;
+    const auto played = PlayedLines(one.out);
+    ASSERT_EQ(played.size(), 1000u);
+    EXPECT_DOUBLE_EQ(played.front().hz, 20.0);
+    EXPECT_DOUBLE_EQ(played.back().hz, 20000.0);
+    for (const PlayedLine& p : played) {
+        EXPECT_NEAR(p.db, 6.0, 0.002);
+        const double phase = std::remainder(-360.0 * p.hz * 99 / 49500.0, 360.0);
+        EXPECT_NEAR(std::remainder(p.degrees - phase, 360.0), 0.0, 0.002 + 360.0 * 0.005 * 99 / 49500.0) << p.hz;
+        EXPECT_NEAR(p.ms, 2.0, 1e-4);
+    }
+
+    // Upright and inverted at equal delay cancel; a muted channel adds nothing.
+    const auto cancelled = PlayedLines(Cli({"curve", path, "--sum", "2,4"}).out);
+    ASSERT_EQ(cancelled.size(), 1000u);
+    for (const PlayedLine& p : cancelled)
+        EXPECT_LT(p.db, -150.0) << p.hz;
+    const CliRun withMuted = Cli({"curve", path, "--sum", "5,2", "--points", "7"});
+    ASSERT_EQ(withMuted.code, 0) << withMuted.err;
+    const auto three = PlayedLines(withMuted.out);
+    ASSERT_EQ(three.size(), 7u);
+    EXPECT_NEAR(three[3].hz, 632.46, 0.01); // the middle of 20 Hz .. 20 kHz on a log scale
+    for (std::size_t k = 0; k < three.size(); ++k) {
+        EXPECT_NEAR(three[k].db, 6.0, 0.002);
+        EXPECT_NEAR(three[k].ms, 2.0, 1e-4);
+    }
+
+    // Without --phase a channel prints its filters' two columns; --points works there too.
+    const CliRun two = Cli({"curve", path, "--channel", "4", "--points", "3"});
+    ASSERT_EQ(two.code, 0) << two.err;
+    EXPECT_EQ(two.out, "20.00 0.000\n632.46 0.000\n20000.00 0.000\n");
+    EXPECT_EQ(PlayedLines(Cli({"curve", path, "--input", "--phase", "--points", "50"}).out).size(), 50u);
+}
+
 TEST_F(CliTest, BadInputGivesOneLineErrorsAndNonZeroExit) {
     const std::vector<std::vector<std::string>> bad = {
         {},
@@ -153,6 +231,12 @@ TEST_F(CliTest, BadInputGivesOneLineErrorsAndNonZeroExit) {
         {"design", "pass", "--mode", "hp", "--freq", "1000", "--transform", "fft"},
         {"curve", eqs},
         {"curve", eqs, "--channel", "9"},
+        {"curve", eqs, "--sum", "3"},
+        {"curve", eqs, "--sum", "3,3"},
+        {"curve", eqs, "--sum", "3,x"},
+        {"curve", eqs, "--sum", "1,2", "--channel", "1"},
+        {"curve", eqs, "--channel", "1", "--points", "1"},
+        {"curve", eqs, "--channel", "1", "--points", "2.5"},
         {"export", eqs},
         {"show"},
         {"design", "notch"},

@@ -222,17 +222,40 @@ int CrossoverPasses(const CrossoverParams& crossover) {
     return crossover.order == 4 ? 2 : 1;
 }
 
+namespace {
+ChannelSections ActiveSections(const FilterParams (&params)[kFiltersPerOutput],
+                               const CrossoverParams (&crossoverParams)[2],
+                               const BiquadCoefficients (&filters)[kFiltersPerOutput],
+                               const BiquadCoefficients (&crossovers)[2]) {
+    ChannelSections out;
+    for (int f = 0; f < kFiltersPerOutput; ++f)
+        if (params[f].bypass == 0)
+            out.sections[out.count++] = filters[f];
+    for (int x = 0; x < 2; ++x)
+        for (int pass = CrossoverPasses(crossoverParams[x]); pass > 0; --pass)
+            out.sections[out.count++] = crossovers[x];
+    return out;
+}
+} // namespace
+
 ChannelSections ActiveOutputSections(const OutputChannel& channel,
                                      const BiquadCoefficients (&filters)[kFiltersPerOutput],
                                      const BiquadCoefficients (&crossovers)[2]) {
-    ChannelSections out;
-    for (int f = 0; f < kFiltersPerOutput; ++f)
-        if (channel.filters[f].bypass == 0)
-            out.sections[out.count++] = filters[f];
-    for (int x = 0; x < 2; ++x)
-        for (int pass = CrossoverPasses(channel.crossovers[x]); pass > 0; --pass)
-            out.sections[out.count++] = crossovers[x];
-    return out;
+    return ActiveSections(channel.filters, channel.crossovers, filters, crossovers);
+}
+
+ChannelSections ActiveOutputSections(const OutputBlock& record) {
+    return ActiveSections(record.filters, record.crossovers, record.filterCoefficients,
+                          record.crossoverCoefficients);
+}
+
+ChannelPlayback PlaybackOf(const OutputBlock& record) {
+    return {record.gainCode, record.invertPhase != 0, record.delaySamples, record.mute != 0};
+}
+
+void PlayedResponse(const CResponseGrid& grid, const OutputBlock& record, std::span<Complex> h, std::span<Complex> ht) {
+    const ChannelSections chain = ActiveOutputSections(record);
+    ChannelResponse(grid, chain.span(), PlaybackOf(record), h, ht);
 }
 
 TargetBlock BuildTargetBlock(const ParameterSet& set, IcoefficientGenerator& gen) {

@@ -5,6 +5,7 @@
 // "the block mirrors the set"; LoadSetFromBlock is made of the unpacks.
 #include "app/ParameterSet.h"
 #include "app/TargetBlock.h"
+#include "dsp/ChannelResponse.h"
 #include "dsp/CoefficientGenerator.h"
 
 #include <array>
@@ -74,6 +75,12 @@ struct ChannelSections {
 ChannelSections ActiveOutputSections(const OutputChannel& channel,
                                      const BiquadCoefficients (&filters)[kFiltersPerOutput],
                                      const BiquadCoefficients (&crossovers)[2]);
+// The same from a block record alone: its own switches and words, as the amplifier runs them.
+ChannelSections ActiveOutputSections(const OutputBlock& record);
+// Gain factor, polarity, delay and mute of a block record.
+ChannelPlayback PlaybackOf(const OutputBlock& record);
+// The response of a block record as the amplifier plays it (sections, gain, polarity, delay, mute).
+void PlayedResponse(const CResponseGrid& grid, const OutputBlock& record, std::span<Complex> h, std::span<Complex> ht);
 
 // The whole set, as the pages write it when they show it, every filter
 // designed with `gen` and the compressor split with a separate bilinear generator.

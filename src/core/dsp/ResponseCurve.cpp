@@ -1,5 +1,7 @@
 #include "dsp/ResponseCurve.h"
 
+#include "dsp/ChannelResponse.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -24,9 +26,6 @@ constexpr std::size_t kBlock = 8;
 static_assert(kCurvePoints % kBlock == 0);
 // 10 log10(x) through the natural logarithm, which the C library computes several times faster.
 constexpr double kDbPerNeper = 10.0 / std::numbers::ln10;
-// Each plotted point is held in the range the chart is set up for.
-constexpr double kMinDb = -200.0;
-constexpr double kMaxDb = 200.0;
 
 struct Grid {
     std::array<double, kCurvePoints> hz;
@@ -37,11 +36,8 @@ struct Grid {
 const Grid& TheGrid() {
     static const Grid grid = [] {
         Grid g{};
-        const double last = static_cast<double>(kCurvePoints - 1);
-        for (std::size_t k = 0; k < kCurvePoints; ++k)
-            g.hz[k] = kCurveMinHz * std::pow(kCurveMaxHz / kCurveMinHz, static_cast<double>(k) / last);
-        g.hz.front() = kCurveMinHz;
-        g.hz.back() = kCurveMaxHz;
+        const std::vector<double> hz = LogSpacedHz(kCurvePoints, kCurveMinHz, kCurveMaxHz);
+        std::copy(hz.begin(), hz.end(), g.hz.begin());
         for (std::size_t k = 0; k < kCurvePoints; ++k) {
             const double w = 2.0 * std::numbers::pi * g.hz[k] / kCurveSampleRate;
             g.c1[k] = std::cos(w);
@@ -64,26 +60,19 @@ void ComputeResponse(std::span<const BiquadCoefficients> sections, ResponseCurve
     const Grid& g = TheGrid();
     out.frequencyHz = g.hz;
 
-    struct Section {
-        double b0, b1, b2, a1, a2;
-    };
-    constexpr double kB = 0x1p-28; // b = word / 2^28
-    constexpr double kA = 0x1p-30; // a = word / 2^30
-    std::array<Section, kSectionsPerLog> batch;
+    std::array<BiquadValues, kSectionsPerLog> batch;
 
     for (std::size_t first = 0; first == 0 || first < sections.size(); first += kSectionsPerLog) {
         const std::size_t count = std::min(kSectionsPerLog, sections.size() - first);
-        for (std::size_t s = 0; s < count; ++s) {
-            const std::int32_t* w = sections[first + s].words;
-            batch[s] = {w[0] * kB, w[1] * kB, w[2] * kB, w[3] * kA, w[4] * kA};
-        }
+        for (std::size_t s = 0; s < count; ++s)
+            batch[s] = ValuesOf(sections[first + s]);
         for (std::size_t base = 0; base < kCurvePoints; base += kBlock) {
             double num[kBlock];
             double den[kBlock];
             for (std::size_t j = 0; j < kBlock; ++j)
                 num[j] = den[j] = 1.0;
             for (std::size_t s = 0; s < count; ++s) {
-                const Section& c = batch[s];
+                const BiquadValues& c = batch[s];
                 for (std::size_t j = 0; j < kBlock; ++j) {
                     const std::size_t k = base + j;
                     const double nr = c.b0 + c.b1 * g.c1[k] + c.b2 * g.c2[k];
@@ -103,7 +92,7 @@ void ComputeResponse(std::span<const BiquadCoefficients> sections, ResponseCurve
         }
     }
     for (double& db : out.gainDb)
-        db = std::clamp(db, kMinDb, kMaxDb);
+        db = std::clamp(db, kCurveMinDb, kCurveMaxDb);
 }
 
 } // namespace sonalis

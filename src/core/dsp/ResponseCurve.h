@@ -13,6 +13,9 @@ inline constexpr std::size_t kCurvePoints = 1000;
 inline constexpr double kCurveMinHz = 20.0;
 inline constexpr double kCurveMaxHz = 20000.0;
 inline constexpr double kCurveSampleRate = 49500.0;
+// Every plotted level is held in this range (a degenerate record or a muted channel reaches it).
+inline constexpr double kCurveMinDb = -200.0;
+inline constexpr double kCurveMaxDb = 200.0;
 
 struct ResponseCurve {
     std::array<double, kCurvePoints> frequencyHz{}; // log-spaced 20 Hz .. 20 kHz
