@@ -2,12 +2,14 @@
 
 #include "controls/BitmapResource.h"
 #include "controls/ControlId.h"
+#include "controls/FocusMark.h"
 #include "controls/MemDC.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -55,10 +57,13 @@ QObject* CBitmapSlider::GetNotifyTarget() const {
 bool CBitmapSlider::SetRange(int minimum, int maximum, bool redraw) {
     if (maximum < minimum)
         return false;
+    // Showing a set sets every range again: a range and position that stay need no repaint.
+    const int position = std::clamp(m_position, minimum, maximum);
+    const bool same = minimum == m_minimum && maximum == m_maximum && position == m_position;
     m_minimum = minimum;
     m_maximum = maximum;
-    m_position = std::clamp(m_position, m_minimum, m_maximum);
-    if (redraw)
+    m_position = position;
+    if (redraw && !same)
         update();
     return true;
 }
@@ -72,7 +77,11 @@ bool CBitmapSlider::SetRangeMax(int maximum) {
 }
 
 void CBitmapSlider::SetPos(int position) {
-    m_position = std::clamp(position, m_minimum, m_maximum);
+    // Undo and set switches place every slider of every page: only a thumb that moves repaints.
+    const int clamped = std::clamp(position, m_minimum, m_maximum);
+    if (clamped == m_position)
+        return;
+    m_position = clamped;
     update();
 }
 
@@ -81,11 +90,15 @@ void CBitmapSlider::SetPageSize(int step) {
 }
 
 void CBitmapSlider::SetVertical(bool vertical) {
+    if (vertical == m_vertical)
+        return;
     m_vertical = vertical;
     update();
 }
 
 void CBitmapSlider::DrawFocusRect(bool draw) {
+    if (draw == m_drawFocusRect)
+        return;
     m_drawFocusRect = draw;
     update();
 }
@@ -318,12 +331,23 @@ void CBitmapSlider::keyPressEvent(QKeyEvent* event) {
 
 void CBitmapSlider::focusInEvent(QFocusEvent* event) {
     m_hasFocus = true;
+    // While focused, the wheel turned anywhere in the window that leaves it alone is the slider's.
+    if (QWidget* top = window(); top != this && top != m_wheelWindow) {
+        if (m_wheelWindow)
+            m_wheelWindow->removeEventFilter(this);
+        m_wheelWindow = top;
+        top->installEventFilter(this);
+    }
     update();
     QWidget::focusInEvent(event);
 }
 
 void CBitmapSlider::focusOutEvent(QFocusEvent* event) {
     m_hasFocus = false;
+    if (m_wheelWindow)
+        m_wheelWindow->removeEventFilter(this);
+    m_wheelWindow = nullptr;
+    m_wheelRemainder = 0;
     update();
     QWidget::focusOutEvent(event);
 }
@@ -377,10 +401,52 @@ void CBitmapSlider::paintEvent(QPaintEvent*) {
         painter.drawPixmap(place.topLeft(), thumb);
     }
     if (m_drawFocusRect && m_hasFocus && isEnabled()) {
-        QPen pen(palette().color(QPalette::Highlight), 1, Qt::DotLine);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        DrawFocusMark(painter, *this);
         m_focusRectDrawn = true;
     }
+}
+
+// ---- the wheel ---------------------------------------------------------------------------
+
+void CBitmapSlider::wheelEvent(QWheelEvent* event) {
+    if (takeWheel(*event))
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool CBitmapSlider::eventFilter(QObject* watched, QEvent* event) {
+    // The window sees a wheel event only when everything under the cursor let it pass.
+    if (watched == m_wheelWindow && event->type() == QEvent::Wheel && m_hasFocus && isVisible())
+        return takeWheel(*static_cast<QWheelEvent*>(event));
+    return QWidget::eventFilter(watched, event);
+}
+
+bool CBitmapSlider::takeWheel(const QWheelEvent& event) {
+    if (!isEnabled() || m_dragging)
+        return false;
+    constexpr int kNotch = 120; // eighths of a degree
+    const QPoint angle = event.angleDelta();
+    // The larger turn counts: a vertical wheel, or a tilted one. Up and right move forward.
+    int turn = std::abs(angle.y()) >= std::abs(angle.x()) ? angle.y() : -angle.x();
+    if (event.inverted())
+        turn = -turn;
+    // Fine-grained wheels send parts of a notch; they add up to whole steps.
+    if ((turn > 0) != (m_wheelRemainder > 0))
+        m_wheelRemainder = 0;
+    m_wheelRemainder += turn;
+    const int notches = m_wheelRemainder / kNotch;
+    m_wheelRemainder -= notches * kNotch;
+    if (notches == 0)
+        return true;
+    // Forward is up on a vertical slider, whose minimum is at the top, and right on a horizontal one.
+    const std::int64_t target = static_cast<std::int64_t>(m_position) + (m_vertical ? -notches : notches);
+    const int position = clampToRange(target, m_minimum, m_maximum);
+    if (position != m_position) {
+        m_position = position;
+        update();
+        // As a key press: each notch is a final value; the undo history joins a quick burst into one step.
+        postNotify(WM_SLIDER_MOVED);
+    }
+    return true;
 }

@@ -107,8 +107,14 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // One step per notch of the wheel, over the slider or, while it has the focus, over
+    // anything of its window that leaves the wheel alone; each step posts WM_SLIDER_MOVED.
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Takes the wheel's turn; false when the slider cannot move now.
+    bool takeWheel(const QWheelEvent& event);
     int trackCoordinate(const QPointF& point) const;
     int extent() const;
     int thumbExtent() const;
@@ -135,6 +141,8 @@ private:
     bool m_hasFocus = false;
     bool m_focusRectDrawn = false;
     bool m_drawFocusRect = true;
+    int m_wheelRemainder = 0; // eighths of a degree short of a whole notch
+    QPointer<QWidget> m_wheelWindow;
 
     // Keyed (alpha) versions of the loaded bitmaps, made once when they are loaded.
     QPixmap m_channel;

@@ -110,8 +110,8 @@ void CInputBase::setSliderPosition(double position) const {
     // Limit in floating point first so no out-of-range value is ever converted to int.
     position = std::min(position, static_cast<double>(slider->GetRangeMax()));
     position = std::max(position, static_cast<double>(slider->GetRangeMin()));
+    // Repaints only when the thumb moves.
     slider->SetPos(static_cast<int>(position));
-    slider->update();
 }
 
 void CInputBase::sliderToEdits() {

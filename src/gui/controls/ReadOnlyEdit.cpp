@@ -7,11 +7,15 @@ CReadOnlyEdit::CReadOnlyEdit(QWidget* parent)
 }
 
 void CReadOnlyEdit::SetTextColor(const QColor& color) {
+    if (color == m_textColor)
+        return;
     m_textColor = color;
     applyColors();
 }
 
 void CReadOnlyEdit::SetBackgroundColor(const QColor& color) {
+    if (color == m_backgroundColor)
+        return;
     m_backgroundColor = color;
     applyColors();
 }

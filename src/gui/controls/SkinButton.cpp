@@ -1,9 +1,13 @@
 #include "controls/SkinButton.h"
 
 #include "controls/BitmapResource.h"
+#include "controls/FocusMark.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -96,6 +100,8 @@ void CxSkinButton::applyRegion() {
 }
 
 void CxSkinButton::SetTextColor(const QColor& color) {
+    if (color == m_textColor)
+        return;
     m_textColor = color;
     update();
 }
@@ -165,6 +171,9 @@ void CxSkinButton::paintEvent(QPaintEvent*) {
         painter.setPen(m_textColor);
         painter.drawText(textRect.translated(1, 1), alignment, text());
     }
+    // Where Space (or an arrow key) will act.
+    if (hasFocus())
+        DrawFocusMark(painter, *this, m_mask.isNull() ? QRegion() : mask());
 }
 
 void CxSkinButton::mouseMoveEvent(QMouseEvent* event) {
@@ -201,6 +210,41 @@ void CxSkinButton::mouseReleaseEvent(QMouseEvent* event) {
     QAbstractButton::mouseReleaseEvent(event);
 }
 
+void CxSkinButton::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const bool arrow =
+        key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right;
+    if (m_kind != RadioButton || !arrow || event->modifiers() != Qt::NoModifier) {
+        QAbstractButton::keyPressEvent(event);
+        return;
+    }
+    const QList<CxSkinButton*> radios = groupRadios();
+    const qsizetype here = radios.indexOf(this);
+    const qsizetype next = here + (key == Qt::Key_Up || key == Qt::Key_Left ? -1 : 1);
+    // The ends stay where they are, as a list does; the key goes no further either way.
+    event->accept();
+    if (here < 0 || next < 0 || next >= radios.size())
+        return;
+    CxSkinButton* target = radios[next];
+    target->setFocus(Qt::TabFocusReason);
+    // As a click: the page hears of the new choice as it does of the mouse.
+    target->click();
+}
+
+QList<CxSkinButton*> CxSkinButton::groupRadios() const {
+    QList<CxSkinButton*> radios;
+    if (QWidget* owner = parentWidget()) {
+        for (CxSkinButton* other : owner->findChildren<CxSkinButton*>(QString(), Qt::FindDirectChildrenOnly))
+            if (other->m_kind == RadioButton && other->m_radioGroup == m_radioGroup && other->isVisible() &&
+                other->isEnabled())
+                radios << other;
+    }
+    std::stable_sort(radios.begin(), radios.end(), [](const CxSkinButton* a, const CxSkinButton* b) {
+        return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+    });
+    return radios;
+}
+
 void CxSkinButton::focusOutEvent(QFocusEvent* event) {
     m_pressed = false;
     QAbstractButton::focusOutEvent(event);
@@ -229,9 +273,9 @@ void CxSkinButton::nextCheckState() {
 }
 
 void CxSkinButton::checkStateSet() {
+    // Qt calls this also when the state stays; a real change repaints through the base class.
     if (m_kind == RadioButton && isChecked())
         clearOtherRadios();
-    update();
 }
 
 void CxSkinButton::clearOtherRadios() {

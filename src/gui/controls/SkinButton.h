@@ -57,6 +57,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Arrow keys on a radio button move the focus and the check to the next radio of its group.
+    void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -69,6 +71,8 @@ private:
     void applyRegion();
     void drawImage(QPainter& painter, const QPixmap& keyed, const QPixmap& raw) const;
     void clearOtherRadios();
+    // The radios of this one's group among its siblings, top to bottom, then left to right.
+    QList<CxSkinButton*> groupRadios() const;
 
     Kind m_kind = PushButton;
     bool m_mouseOver = false;

@@ -52,10 +52,8 @@ public:
     std::int32_t Position() const override { return binding_->slider ? binding_->slider->GetPos() : 0; }
     void MoveTo(std::int32_t position) override {
         Quiet quiet(page_.busy);
-        if (binding_->slider) {
-            binding_->slider->SetPos(position);
-            binding_->slider->update();
-        }
+        if (binding_->slider)
+            binding_->slider->SetPos(position); // repaints when the thumb moves
         binding_->sliderToEdits();
     }
     void ShowSlider() override {
