@@ -10,6 +10,7 @@
 #include "link/ClipDetectDlg.h"
 #include "link/Communication.h"
 #include "link/Link.h"
+#include "ui/CommandLine.h"
 #include "ui/MainFrame.h"
 #include "ui/Prompt.h"
 #include "ui/SonalisView.h"
@@ -296,6 +297,11 @@ public:
         QDir().mkpath(sys_ + "/" + name + (withDriver ? "/device/driver" : "/device"));
         QFile node(dev_ + "/" + name);
         ASSERT_TRUE(node.open(QIODevice::WriteOnly));
+    }
+    // Plugged in as a name for another device (an emulated amplifier's pseudo-terminal).
+    void PlugAs(const QString& name, const QString& target) {
+        QDir().mkpath(sys_ + "/" + name + "/device/driver");
+        ASSERT_TRUE(QFile::link(target, dev_ + "/" + name));
     }
     void Pull(const QString& name) {
         ASSERT_TRUE(QDir(sys_ + "/" + name).removeRecursively());
@@ -1042,3 +1048,137 @@ TEST_F(CommPagesTest, LiveModeSendsTheSetThatUndoRestores) {
     EXPECT_TRUE(SameBlock(*sim->LiveSet(), running));
     ClickSwitchMode();
 }
+
+namespace {
+
+// Two emulated amplifiers as the machine's ttyUSB0 and ttyUSB1, in the real
+// window: a device can be pulled and plugged again under its name while live
+// mode runs. The live worker's pauses are shortened; its rules are not.
+class TwoAmplifiersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gPages = PlainProgramPages();
+        RegisterCommunicationPages();
+        std::string error;
+        ASSERT_TRUE(first.Start(&error)) << error;
+        ASSERT_TRUE(second.Start(&error)) << error;
+        tree.PlugAs("ttyUSB0", QString::fromStdString(first.PortPath()));
+        tree.PlugAs("ttyUSB1", QString::fromStdString(second.PortPath()));
+    }
+    void TearDown() override {
+        frame.reset();
+        ClearPageFactories();
+    }
+    // The program as started with `arguments` on a machine with the two devices.
+    void StartProgram(const QStringList& arguments) {
+        const std::optional<ShellOptions> options = ParseCommandLine(QStringList{"sonalis"} + arguments, nullptr);
+        ASSERT_TRUE(options.has_value());
+        frame = std::make_unique<CMainFrame>(app, gPages, options->ports);
+        frame->show();
+        view = frame->view();
+        link = view->link();
+        ASSERT_NE(link, nullptr);
+        link->SetPortLister(tree.Lister());
+        sonalis::TransferTimings quick;
+        quick.afterFrameSleepMs = 0;
+        quick.afterAnswerSleepMs = 0;
+        link->SetTimings(quick);
+        link->StartLiveWorker({std::chrono::milliseconds(50), std::chrono::milliseconds(100),
+                               std::chrono::milliseconds(100), std::chrono::milliseconds(400)});
+        comm = qobject_cast<CCommunication*>(view->page(kCommunicationTab));
+        ASSERT_NE(comm, nullptr);
+        ports = comm->control<QComboBox>(CommId::PortList);
+    }
+    QString Display() const { return view->control<QLineEdit>(ViewId::LiveModeDisplay)->text(); }
+    void ClickSwitchMode() { view->control<QAbstractButton>(ViewId::SwitchMode)->click(); }
+    // The amplifier's running set is the block as it stands.
+    static bool Runs(const CAurivoxSim& sim, CSonalisApp& app) {
+        const std::optional<TargetBlock> live = sim.LiveSet();
+        auto lock = app.LockBlock();
+        return live.has_value() && SameBlock(*live, app.targetBlock);
+    }
+    int Boxes(const QString& text) const {
+        int count = 0;
+        for (const auto& request : prompt.messages())
+            count += request.text == text ? 1 : 0;
+        return count;
+    }
+    void Edit() { view->control<QCheckBox>(kMuteBoxIds[edits++ % 8])->click(); }
+
+    ScriptedPrompt prompt;
+    CSonalisApp app;
+    CAurivoxSim first, second;
+    FakeDeviceTree tree;
+    std::unique_ptr<CMainFrame> frame;
+    CSonalisView* view = nullptr;
+    CLink* link = nullptr;
+    CCommunication* comm = nullptr;
+    QComboBox* ports = nullptr;
+    int edits = 0;
+};
+
+// The second device is chosen and live mode runs; then devices leave and come
+// back. The choice never moves, nothing reaches the other amplifier, the user
+// is told once, and the set shown reaches the chosen amplifier once it is back.
+TEST_F(TwoAmplifiersTest, TheChosenDeviceLeavesAndComesBack) {
+    StartProgram({});
+    const QString usb0 = tree.Node("ttyUSB0"), usb1 = tree.Node("ttyUSB1");
+    const QString gone = QStringLiteral("the amplifier's port %1 is gone").arg(usb1);
+    ports->setCurrentIndex(ports->findData(usb1));
+    ASSERT_EQ(link->PortName(), usb1.toStdString());
+    ClickSwitchMode();
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        QStringList items;           // the port list afterwards
+        int selectedRow;             // always ttyUSB1's row
+        bool secondRuns;             // the chosen amplifier runs the set shown
+        const char* display;
+        int goneBoxes;
+    };
+    const Step steps[] = {
+        {"live mode on", [] {}, {usb0, usb1}, 1, true, "EQ Mode On", 0},
+        {"the chosen device is pulled", [&] { tree.Pull("ttyUSB1"); }, {usb0, usb1 + " (gone)"}, 1, true,
+         "EQ Mode On", 0},
+        {"an edit finds it gone", [&] { Edit(); }, {usb0, usb1 + " (gone)"}, 1, false, "Not confirmed", 1},
+        {"another edit: no second box", [&] { Edit(); }, {usb0, usb1 + " (gone)"}, 1, false, "Not confirmed", 1},
+        {"it is plugged in again", [&] { tree.PlugAs("ttyUSB1", QString::fromStdString(second.PortPath())); },
+         {usb0, usb1}, 1, true, "EQ Mode On", 1},
+        {"the other device leaves", [&] { tree.Pull("ttyUSB0"); }, {usb1}, 0, true, "EQ Mode On", 1},
+        {"an edit goes to the chosen one", [&] { Edit(); }, {usb1}, 0, true, "EQ Mode On", 1},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        link->FollowPorts(); // what the device watch does within a second
+        EXPECT_EQ(PortItems(ports), step.items) << step.what;
+        EXPECT_EQ(ports->currentIndex(), step.selectedRow) << step.what;
+        EXPECT_EQ(link->PortName(), usb1.toStdString()) << step.what;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Runs(second, app) == step.secondRuns; }, kWaitMs)) << step.what;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Display() == step.display; }, kWaitMs))
+            << step.what << ": " << qPrintable(Display());
+        EXPECT_EQ(Boxes(gone), step.goneBoxes) << step.what;
+        EXPECT_EQ(first.Counters().liveSetsReceived, 0) << step.what;
+    }
+    // The wrong-set box is for an amplifier that answered; this one was away.
+    EXPECT_EQ(Boxes(QStringLiteral("Target received wrong set")), 0);
+    EXPECT_TRUE(Lines(comm->control<QListWidget>(CommId::Log)).contains("ERR-->   " + gone));
+    ClickSwitchMode();
+    EXPECT_EQ(Display(), QStringLiteral("EQ Mode Off"));
+}
+
+// A port named with --port is the one used, wherever it sorts among the machine's.
+TEST_F(TwoAmplifiersTest, PortOnTheCommandLineIsSelected) {
+    const QString usb1 = tree.Node("ttyUSB1");
+    StartProgram({"--port", usb1});
+    EXPECT_EQ(PortItems(ports), (QStringList{tree.Node("ttyUSB0"), usb1}));
+    EXPECT_EQ(ports->currentIndex(), 1);
+    EXPECT_EQ(link->PortName(), usb1.toStdString());
+    ClickSwitchMode();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Runs(second, app); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Display() == "EQ Mode On"; }, kWaitMs));
+    EXPECT_EQ(first.Counters().liveSetsReceived, 0);
+    ClickSwitchMode();
+}
+
+} // namespace
