@@ -81,20 +81,25 @@ CLiveWorker::Round CLiveWorker::SendRound(LiveMessage& message, bool retry) {
 void CLiveWorker::Run() {
     // Allocated once; the block and digest of one consistent state go in here.
     auto message = std::make_unique<LiveMessage>();
-    bool pending = false; // the target does not run the block as it stands
-    bool wrongSetTold = false;
+    bool pending = false;      // the block as it stands must go out again
+    bool toldPending = false;  // the observer heard that the target does not run it
+    bool wrongSetTold = false; // each kind of failure is told once until a set is confirmed
+    bool portTold = false;
     std::chrono::milliseconds backoff = options_.retryDelay;
     std::chrono::steady_clock::time_point retryAt{};
-    const auto setPending = [&](bool now) {
-        if (now == pending)
+    const auto tell = [&](bool now) {
+        if (now == toldPending)
             return;
-        pending = now;
-        if (!pending) {
-            backoff = options_.retryDelay;
-            wrongSetTold = false;
-        }
+        toldPending = now;
         if (onPending_)
-            onPending_(pending);
+            onPending_(now);
+    };
+    // Confirmed, or live mode is off: nothing is owed to the target any more.
+    const auto settle = [&] {
+        pending = false;
+        backoff = options_.retryDelay;
+        wrongSetTold = portTold = false;
+        tell(false);
     };
     for (;;) {
         {
@@ -110,7 +115,7 @@ void CLiveWorker::Run() {
             ++passes_;
         }
         if (app_.liveTransfer != 1) {
-            setPending(false); // live mode off: nothing is owed to the target any more
+            settle();
             continue;
         }
         const bool retry = pending && std::chrono::steady_clock::now() >= retryAt;
@@ -125,12 +130,12 @@ void CLiveWorker::Run() {
             woken_ = false; // the changes of the pause are in this send
         }
         if (app_.liveTransfer != 1) {
-            setPending(false);
+            settle();
             continue;
         }
         if (!app_.TakeLiveSnapshot(*message))
             continue;
-        endpoint_.quiet = pending;
+        endpoint_.quiet = portTold;
         const Round round = SendRound(*message, pending);
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -138,19 +143,17 @@ void CLiveWorker::Run() {
                 return;
         }
         if (round.receipt == Receipt::Confirmed) {
-            setPending(false);
+            settle();
         } else if (round.lineBusy) {
-            // A save, load or flash holds the line: that is no wrong set. The
-            // block goes out once the line is free.
-            if (!pending) {
-                pending = true; // quietly: the target may well run it already
-                backoff = options_.retryDelay;
-            }
+            // A save, load or flash holds the line: that is no failure, and the
+            // target may well run the block already. It goes out once the line is free.
+            pending = true;
             retryAt = std::chrono::steady_clock::now() + options_.retryDelay;
         } else {
-            // The target answered something else: it runs another set. A
-            // port that could not be opened has already been told.
-            if (endpoint_.openFailures == 0) {
+            if (endpoint_.openFailures > 0) {
+                portTold = true; // the port's notice said it all
+            } else {
+                // The target answered something else, or nothing: it runs another set.
                 if (!wrongSetTold && onWrongSet_)
                     onWrongSet_(kTextWrongSet);
                 else
@@ -159,7 +162,8 @@ void CLiveWorker::Run() {
             }
             endpoint_.AddLogLine(LogKind::ST, "Live set not confirmed, next try in " +
                                                   std::to_string(backoff.count()) + " ms");
-            setPending(true);
+            pending = true;
+            tell(true);
             retryAt = std::chrono::steady_clock::now() + backoff;
             backoff = std::min(backoff * 2, options_.retryMaxDelay);
         }

@@ -149,11 +149,26 @@ void CLink::PostNotice(NoticeKind kind, NoticeLevel level, std::string_view text
     std::atomic<bool>& open = noticeOpen_[static_cast<std::size_t>(kind)];
     if (open.exchange(true))
         return;
-    PostToGui(this, [this, &open, level, message = FromStd(text)] {
-        if (noticeSink_)
-            noticeSink_(level, message);
-        open = false;
+    PostToGui(this, [this, kind, level, message = FromStd(text)] {
+        waitingNotices_.push_back({kind, level, message});
+        ShowWaitingNotices();
     });
+}
+
+void CLink::ShowWaitingNotices() {
+    // A box runs its own event loop: a notice posted meanwhile waits for it to
+    // close instead of opening a second box on top of it.
+    if (noticeBoxOpen_)
+        return;
+    while (!waitingNotices_.empty()) {
+        const WaitingNotice notice = waitingNotices_.front();
+        waitingNotices_.pop_front();
+        noticeBoxOpen_ = true;
+        if (noticeSink_)
+            noticeSink_(notice.level, notice.text);
+        noticeBoxOpen_ = false;
+        noticeOpen_[static_cast<std::size_t>(notice.kind)] = false;
+    }
 }
 
 std::string CLink::OpenFailure() const {

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -77,7 +78,7 @@ public:
     void SetNoticeSink(NoticeSink sink) { noticeSink_ = std::move(sink); }
     enum class NoticeKind { Port, WrongSet, Worker };
     // Logs `text` as an ERR line and shows it, unless a notice of its kind is
-    // already queued or open. Any thread.
+    // already queued or open; never two boxes at once. Any thread.
     void PostNotice(NoticeKind kind, NoticeLevel level, std::string_view text);
 
     // ---- live mode ------------------------------------------------------------------
@@ -121,6 +122,8 @@ private:
     bool SetPorts(const QStringList& present);
     void SetSelected(const QString& path);
     void OnPortDirectoryChanged();
+    // Shows the notices that wait, one box after the other (GUI thread).
+    void ShowWaitingNotices();
     // The notice for an Open that failed on the selected port.
     std::string OpenFailure() const;
 
@@ -144,7 +147,14 @@ private:
 
     std::array<std::atomic<bool>, 4> shown_{}; // by log kind (TX, RX, ST, ERR)
     std::atomic<int> pendingLines_{0};         // posted, not yet out; a GUI-thread line queues behind them
-    std::array<std::atomic<bool>, 3> noticeOpen_{};
+    std::array<std::atomic<bool>, 3> noticeOpen_{}; // by kind: queued or open
+    struct WaitingNotice {
+        NoticeKind kind;
+        NoticeLevel level;
+        QString text;
+    };
+    std::deque<WaitingNotice> waitingNotices_; // GUI thread
+    bool noticeBoxOpen_ = false;
     NoticeSink noticeSink_;
     std::atomic<bool> liveConfirmed_{true};
 

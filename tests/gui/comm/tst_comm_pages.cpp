@@ -610,16 +610,21 @@ TEST_F(CommPagesTest, SaveNeedsLiveModeAndStoresTheLiveSet) {
     EXPECT_EQ(MessageTexts(), QStringList{"Please turn off Live Mode"});
 }
 
-TEST_F(CommPagesTest, LiveWorkerRunsThroughThePageAndWarnsOfAWrongSet) {
+TEST_F(CommPagesTest, LiveWorkerRunsThroughThePageWarnsOfAWrongSetAndSendsItAgain) {
     Start();
     sim->InjectFault(Fault::WrongReceipt);
     ClickSwitchMode();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt.messages().empty(); }, kWaitMs));
+    // The display says so until the set sent again is confirmed.
+    auto* display = view->control<QLineEdit>(ViewId::LiveModeDisplay);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return display->text() == "Not confirmed"; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return display->text() == "EQ Mode On"; }, kWaitMs));
     ClickSwitchMode();
     ASSERT_EQ(MessageTexts(), QStringList{"Target received wrong set"});
     EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Warning);
     EXPECT_TRUE(Lines(log).contains("ERR-->   Target received wrong set"));
-    EXPECT_EQ(sim->Counters().liveSetsIntact, 1);
+    EXPECT_TRUE(Lines(log).contains("ST-->    Live set not confirmed, next try in 500 ms"));
+    EXPECT_EQ(sim->Counters().liveSetsIntact, 2);
     EXPECT_TRUE(Lines(log).contains("ST-->    Prepare XModem4k Message"));
 }
 
@@ -983,6 +988,29 @@ TEST(ClipPoller, CannotOpenPortIsShownOnceAtATime) {
     ExpectRed(&clip, {});
 }
 
+// Notices of different kinds wait for each other: never two boxes at once, and
+// one of a kind already waiting is not queued twice.
+TEST(LinkNotices, KindsWaitForEachOtherNeverTwoBoxesAtOnce) {
+    HeldPrompt prompt;
+    prompt.holdMs = 300;
+    CSonalisApp app;
+    std::shared_ptr<CLink> link = MakeLink(app);
+    using Kind = CLink::NoticeKind;
+    std::thread worker([&] {
+        link->PostNotice(Kind::Port, CLink::NoticeLevel::Warning, "port");
+        link->PostNotice(Kind::WrongSet, CLink::NoticeLevel::Warning, "wrong set");
+        link->PostNotice(Kind::Port, CLink::NoticeLevel::Warning, "port again");
+    });
+    worker.join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt.messages().size() == 2 && prompt.open == 0; }, kWaitMs));
+    QTest::qWait(400); // nothing else follows
+    EXPECT_EQ(prompt.maxOpen, 1);
+    QStringList texts;
+    for (const auto& request : prompt.messages())
+        texts << request.text;
+    EXPECT_EQ(texts, (QStringList{"port", "wrong set"}));
+}
+
 // One wrong-set box at a time, however many rounds fail while it is open;
 // each failure still has its log line.
 TEST_F(CommPagesTest, WrongSetIsShownOnceAtATimeAndLogged) {
@@ -1071,7 +1099,8 @@ protected:
     }
     // The program as started with `arguments` on a machine with the two devices.
     void StartProgram(const QStringList& arguments) {
-        const std::optional<ShellOptions> options = ParseCommandLine(QStringList{"sonalis"} + arguments, nullptr);
+        const std::optional<ShellOptions> options =
+            ParseCommandLine(QStringList{"sonalis"} + arguments, nullptr);
         ASSERT_TRUE(options.has_value());
         frame = std::make_unique<CMainFrame>(app, gPages, options->ports);
         frame->show();
@@ -1131,20 +1160,36 @@ TEST_F(TwoAmplifiersTest, TheChosenDeviceLeavesAndComesBack) {
     struct Step {
         const char* what;
         std::function<void()> act;
-        QStringList items;           // the port list afterwards
-        int selectedRow;             // always ttyUSB1's row
-        bool secondRuns;             // the chosen amplifier runs the set shown
+        QStringList items; // the port list afterwards
+        int selectedRow;   // always ttyUSB1's row
+        bool secondRuns;   // the chosen amplifier runs the set shown
         const char* display;
         int goneBoxes;
     };
     const Step steps[] = {
         {"live mode on", [] {}, {usb0, usb1}, 1, true, "EQ Mode On", 0},
-        {"the chosen device is pulled", [&] { tree.Pull("ttyUSB1"); }, {usb0, usb1 + " (gone)"}, 1, true,
-         "EQ Mode On", 0},
+        {"the chosen device is pulled",
+         [&] { tree.Pull("ttyUSB1"); },
+         {usb0, usb1 + " (gone)"},
+         1,
+         true,
+         "EQ Mode On",
+         0},
         {"an edit finds it gone", [&] { Edit(); }, {usb0, usb1 + " (gone)"}, 1, false, "Not confirmed", 1},
-        {"another edit: no second box", [&] { Edit(); }, {usb0, usb1 + " (gone)"}, 1, false, "Not confirmed", 1},
-        {"it is plugged in again", [&] { tree.PlugAs("ttyUSB1", QString::fromStdString(second.PortPath())); },
-         {usb0, usb1}, 1, true, "EQ Mode On", 1},
+        {"another edit: no second box",
+         [&] { Edit(); },
+         {usb0, usb1 + " (gone)"},
+         1,
+         false,
+         "Not confirmed",
+         1},
+        {"it is plugged in again",
+         [&] { tree.PlugAs("ttyUSB1", QString::fromStdString(second.PortPath())); },
+         {usb0, usb1},
+         1,
+         true,
+         "EQ Mode On",
+         1},
         {"the other device leaves", [&] { tree.Pull("ttyUSB0"); }, {usb1}, 0, true, "EQ Mode On", 1},
         {"an edit goes to the chosen one", [&] { Edit(); }, {usb1}, 0, true, "EQ Mode On", 1},
     };
@@ -1154,7 +1199,8 @@ TEST_F(TwoAmplifiersTest, TheChosenDeviceLeavesAndComesBack) {
         EXPECT_EQ(PortItems(ports), step.items) << step.what;
         EXPECT_EQ(ports->currentIndex(), step.selectedRow) << step.what;
         EXPECT_EQ(link->PortName(), usb1.toStdString()) << step.what;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Runs(second, app) == step.secondRuns; }, kWaitMs)) << step.what;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Runs(second, app) == step.secondRuns; }, kWaitMs))
+            << step.what;
         EXPECT_TRUE(QTest::qWaitFor([&] { return Display() == step.display; }, kWaitMs))
             << step.what << ": " << qPrintable(Display());
         EXPECT_EQ(Boxes(gone), step.goneBoxes) << step.what;
