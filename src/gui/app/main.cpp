@@ -3,14 +3,17 @@
 #include "app/SonalisApp.h"
 #include "ui/CommandLine.h"
 #include "ui/MainFrame.h"
+#include "ui/Prompt.h"
 #include "ui/Screenshots.h"
 #include "ui/SonalisView.h"
+#include "ui/TerminationSignals.h"
 #include "ui/Theme.h"
 
 #include "SonalisVersion.h"
 
 #include <QApplication>
 #include <QHash>
+#include <QTimer>
 
 #include <clocale>
 #include <cstdio>
@@ -59,6 +62,12 @@ int main(int argc, char** argv) {
     if (options->action != ShellAction::Run)
         return Answer(*options);
     ApplyDarkTheme(qtApp);
+    // From here a signal ends the program through its event loop, keeping unsaved work.
+    CTerminationSignals terminationSignals;
+    // Screenshots are taken without a person: no box may wait for one.
+    LoggingPrompt loggingPrompt;
+    if (!options->screenshotDir.isEmpty())
+        SetPrompt(&loggingPrompt);
 
     // The model first; each page writes its section's defaults when the window starts.
     sonalis::CSonalisApp app;
@@ -81,9 +90,21 @@ int main(int argc, char** argv) {
 
     CMainFrame frame(app, ProgramPages(portDescriptions), ports);
     frame.view()->SetServiceMode(options->service);
+    QObject::connect(&terminationSignals, &CTerminationSignals::received, &frame,
+                     &CMainFrame::OnTerminationSignal);
     frame.show();
-    if (!options->settingsFile.isEmpty())
+    if (options->screenshotDir.isEmpty()) {
+        // Inside the event loop, so a signal that arrives while one of their boxes is open
+        // still ends the program.
+        QTimer::singleShot(0, &frame, [&frame, file = options->settingsFile] {
+            if (!file.isEmpty())
+                frame.view()->OpenSettingsFile(file);
+            // What an earlier run could not save is offered back.
+            frame.view()->OfferRecovery();
+        });
+    } else if (!options->settingsFile.isEmpty()) {
         frame.view()->OpenSettingsFile(options->settingsFile);
+    }
 
     if (!options->screenshotDir.isEmpty()) {
         const QStringList written = SaveScreenshots(frame, options->screenshotDir, &error);

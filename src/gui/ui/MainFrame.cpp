@@ -5,6 +5,7 @@
 #include "ui/Prompt.h"
 #include "ui/SonalisView.h"
 #include "ui/TabCtrl.h"
+#include "ui/TerminationSignals.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QSessionManager>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTextEdit>
@@ -28,6 +30,7 @@
 
 #include <QWindow>
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -83,6 +86,15 @@ CMainFrame::CMainFrame(sonalis::CSonalisApp& app, const PageTable& pages, const 
     if (QWidget* plot = view_->plotWindow())
         plot->addActions({action(CommandId::EditUndo), action(CommandId::EditRedo)});
     qApp->installEventFilter(this);
+    // A logout asks as the close box does, where the session manager lets the program ask.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        bool asked = false;
+        const bool goOn = AnswerCommitRequest([&] { return asked = manager.allowsInteraction(); });
+        if (!goOn)
+            manager.cancel();
+        if (asked)
+            manager.release();
+    });
     ShowState();
 }
 
@@ -228,10 +240,41 @@ void CMainFrame::OnAbout() {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
     // A value typed and not yet committed counts as an edit: committed first, then asked about.
-    if (view_->MayDiscardChanges(QStringLiteral("closing")))
+    if (view_->MayDiscardChanges(QStringLiteral("closing"))) {
+        view_->DiscardRecovery(); // saved or given up: nothing to restore next time
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
+}
+
+void CMainFrame::OnTerminationSignal(int signalNumber) {
+    view_->CommitTypedEdit();
+    QString note;
+    if (view_->IsModified())
+        note = view_->WriteRecovery()
+                   ? QStringLiteral("; unsaved changes kept in ") + view_->recovery().copyPath()
+                   : QStringLiteral("; the unsaved changes could not be kept");
+    std::fprintf(stderr, "sonalis: ended by %s%s\n", qPrintable(SignalName(signalNumber)), qPrintable(note));
+    const int code = 128 + signalNumber;
+    if (exitWith_)
+        exitWith_(code);
+    else
+        QCoreApplication::exit(code);
+}
+
+bool CMainFrame::AnswerCommitRequest(const std::function<bool()>& mayAsk) {
+    view_->CommitTypedEdit();
+    if (!view_->IsModified())
+        return true;
+    // Whatever happens next, the changes are on disk.
+    view_->WriteRecovery();
+    if (!mayAsk())
+        return true;
+    if (!view_->MayDiscardChanges(QStringLiteral("the session ends")))
+        return false;
+    view_->DiscardRecovery();
+    return true;
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {

@@ -12,6 +12,7 @@
 #include <QPoint>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class CSonalisView;
@@ -57,6 +58,16 @@ public:
     QAction* action(int commandId) const;
     void OnAbout();
 
+    // SIGTERM, SIGHUP or SIGINT: the typed value committed, the unsaved sets kept as the
+    // recovery copy, then the program ends (with 128 + the signal's number) without asking.
+    void OnTerminationSignal(int signalNumber);
+    // The session manager is about to end the session: as the close box, but the question
+    // only where `mayAsk` grants it (the recovery copy keeps the changes otherwise).
+    // False: the user wants the session to go on.
+    bool AnswerCommitRequest(const std::function<bool()>& mayAsk);
+    // What ends the program after a signal (tests record it instead).
+    void SetExitHandler(std::function<void(int code)> exitWith) { exitWith_ = std::move(exitWith); }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -84,6 +95,7 @@ private:
     QMenu* fileMenu_ = nullptr;
     QMenu* editMenu_ = nullptr;
     std::vector<QAction*> commands_;
+    std::function<void(int)> exitWith_;
     QAction* quitSeparator_ = nullptr;
     // Where a window frame's top-left may go: its top (menu bar and all) stays on a screen.
     QPoint KeptOnScreen(QPoint frameTopLeft) const;

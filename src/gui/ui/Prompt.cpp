@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -255,4 +256,28 @@ std::optional<QColor> ScriptedPrompt::chooseColor(const QColor&) {
 std::optional<QFont> ScriptedPrompt::chooseFont(const QFont&) {
     requests_.push_back({Kind::Font, Icon::None, {}, Buttons::Ok, {}});
     return TakeNext(fonts_, std::optional<QFont>());
+}
+
+// ---- LoggingPrompt -------------------------------------------------------------------
+
+IPrompt::Answer LoggingPrompt::message(Icon, const QString& text, Buttons buttons, const QString&) {
+    std::fprintf(stderr, "sonalis: %s\n",
+                 qPrintable(DialogText(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    return EscapeAnswer(buttons);
+}
+
+QString LoggingPrompt::openFile(const FileDialog&) {
+    return {};
+}
+
+QString LoggingPrompt::saveFile(const FileDialog&) {
+    return {};
+}
+
+std::optional<QColor> LoggingPrompt::chooseColor(const QColor&) {
+    return std::nullopt;
+}
+
+std::optional<QFont> LoggingPrompt::chooseFont(const QFont&) {
+    return std::nullopt;
 }

@@ -116,3 +116,14 @@ private:
     std::vector<Request> requests_;
     IPrompt* previous_ = nullptr;
 };
+
+// For runs without a person (screenshots): every message goes to the standard error
+// output and takes its escape answer, every chooser is cancelled; nothing waits.
+class LoggingPrompt : public IPrompt {
+public:
+    Answer message(Icon icon, const QString& text, Buttons buttons, const QString& title) override;
+    QString openFile(const FileDialog& dialog) override;
+    QString saveFile(const FileDialog& dialog) override;
+    std::optional<QColor> chooseColor(const QColor& initial) override;
+    std::optional<QFont> chooseFont(const QFont& initial) override;
+};

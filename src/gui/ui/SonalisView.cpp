@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -21,10 +22,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstring>
 #include <string_view>
-#include <sys/stat.h>
 
 using sonalis::CSonalisApp;
 using sonalis::kOutputCount;
@@ -103,6 +104,12 @@ CSonalisView::CSonalisView(CSonalisApp& app, QWidget* parent) : QWidget(parent),
                          IPrompt::Buttons::Ok);
     });
     recentFiles_.Load();
+
+    recoveryTimer_ = new QTimer(this);
+    recoveryTimer_->setSingleShot(true);
+    recoveryTimer_->setInterval(kRecoveryDelayMs);
+    connect(recoveryTimer_, &QTimer::timeout, this, [this] { WriteRecovery(); });
+    connect(this, &CSonalisView::historyChanged, this, [this] { ScheduleRecovery(); });
 }
 
 CSonalisView::~CSonalisView() {
@@ -376,20 +383,6 @@ void CSonalisView::CommitTypedEdit() {
     }
 }
 
-DiskStamp DiskStamp::Of(const QString& path) {
-    struct stat st {};
-    DiskStamp stamp;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return stamp;
-    stamp.exists = true;
-    stamp.device = static_cast<unsigned long long>(st.st_dev);
-    stamp.inode = static_cast<unsigned long long>(st.st_ino);
-    stamp.size = static_cast<long long>(st.st_size);
-    stamp.modifiedSeconds = static_cast<long long>(st.st_mtim.tv_sec);
-    stamp.modifiedNanoseconds = static_cast<long long>(st.st_mtim.tv_nsec);
-    return stamp;
-}
-
 void CSonalisView::ShowReplacedSets() {
     app_.RefreshAllPages();
     ShowMutes();
@@ -481,6 +474,98 @@ bool CSonalisView::ExportBinary() {
     }
     recentFiles_.RememberFolderOf(path);
     emit statusMessage(QStringLiteral("Exported %1").arg(Shown(path)));
+    return true;
+}
+
+// ---- recovery copy ---------------------------------------------------------------------------
+
+void CSonalisView::SetRecoveryDelay(int milliseconds) {
+    recoveryTimer_->setInterval(milliseconds);
+}
+
+void CSonalisView::ScheduleRecovery() {
+    if (IsModified()) {
+        recoveryTimer_->start(); // again: a few seconds after the last edit
+        return;
+    }
+    DiscardRecovery();
+}
+
+bool CSonalisView::WriteRecovery() {
+    recoveryTimer_->stop();
+    if (!IsModified()) {
+        recovery_.Remove();
+        return true;
+    }
+    QString error;
+    if (!recovery_.Write(app_.sets, sizeof app_.sets, currentFile_, openedStamp_, &error)) {
+        emit statusMessage(QStringLiteral("Unsaved changes cannot be kept for recovery: %1").arg(error));
+        return false;
+    }
+    return true;
+}
+
+void CSonalisView::DiscardRecovery() {
+    recoveryTimer_->stop();
+    recovery_.Remove();
+}
+
+bool CSonalisView::OfferRecovery() {
+    for (const CRecoveryStore::LeftOver& copy : recovery_.LeftOvers()) {
+        const QString name = copy.sourceFile.isEmpty() ? QString::fromUtf8(kUntitledName)
+                                                       : QFileInfo(copy.sourceFile).fileName();
+        const QString text =
+            QStringLiteral("Unsaved changes to '%1' were kept when the program ended on %2.\r\nRestore them?")
+                .arg(name, copy.written.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        switch (Prompt().message(IPrompt::Icon::Question, text, IPrompt::Buttons::RestoreDiscardCancel)) {
+        case IPrompt::Answer::Restore:
+            if (RestoreLeftOver(copy))
+                return true;
+            break;
+        case IPrompt::Answer::Discard:
+            CRecoveryStore::Forget(copy);
+            break;
+        default:
+            break; // kept for the next start
+        }
+    }
+    return false;
+}
+
+bool CSonalisView::RestoreLeftOver(const CRecoveryStore::LeftOver& copy) {
+    if (!MayDiscardChanges(QStringLiteral("restoring the kept changes")))
+        return false;
+    sonalis::ParameterSet restored[kSetCount];
+    std::memcpy(restored, app_.sets, sizeof restored);
+    const sonalis::FileResult result = sonalis::ReadSettingsFile(LocalPath(copy.copyPath), 0, restored);
+    if (!result.ok()) {
+        Prompt().message(IPrompt::Icon::Error,
+                         QStringLiteral("%1: %2").arg(copy.copyPath, QString::fromStdString(result.message)));
+        return false;
+    }
+    // Unsaved means: different from the file as it is now (or, untitled, from what a fresh start holds).
+    sonalis::ParameterSet saved[kSetCount];
+    std::memcpy(saved, app_.sets, sizeof saved);
+    if (!copy.sourceFile.isEmpty())
+        sonalis::ReadSettingsFile(LocalPath(copy.sourceFile), 0, saved);
+    {
+        auto lock = app_.LockBlock();
+        std::memcpy(app_.sets, restored, sizeof restored);
+    }
+    opening_ = true;
+    app_.RebuildBlockFromSet();
+    ShowReplacedSets();
+    opening_ = false;
+    history_.Reset(app_.sets);
+    history_.MarkSaved(saved);
+    currentFile_ = copy.sourceFile.isEmpty() ? QString() : Shown(copy.sourceFile);
+    // A save then asks if the file changed after the earlier run opened it.
+    openedStamp_ = copy.sourceStamp;
+    // This run keeps the changes from now on; the old copy goes once the new one is written.
+    if (WriteRecovery())
+        CRecoveryStore::Forget(copy);
+    emit historyChanged();
+    emit statusMessage(QStringLiteral("Restored the unsaved changes to '%1'").arg(DocumentName()));
     return true;
 }
 

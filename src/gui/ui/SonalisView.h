@@ -5,9 +5,11 @@
 // model's page fan-out and runs the File menu's settings-file commands.
 #include "app/SetHistory.h"
 #include "app/SonalisApp.h"
+#include "ui/DiskStamp.h"
 #include "ui/PageTemplate.h"
 #include "ui/Prompt.h"
 #include "ui/RecentFiles.h"
+#include "ui/Recovery.h"
 #include "ui/TabDialog.h"
 
 #include <QPointer>
@@ -26,6 +28,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class eqCTabCtrl;
 
 namespace ViewId {
@@ -52,18 +55,10 @@ inline constexpr const char* kBinaryFilter = "Sonalis Binary files (*.bin)|*.bin
 inline constexpr const char* kRevertQuestion =
     "Are you sure?\r\nAll changes since the file was saved will be lost!";
 inline constexpr int kStatusMessageMs = 4000;
+// How long after the last edit the recovery copy is written.
+inline constexpr int kRecoveryDelayMs = 3000;
 
 inline constexpr const char* kUntitledName = "Untitled";
-
-// What tells one version of a file on disk from another without reading it.
-struct DiskStamp {
-    bool exists = false;
-    unsigned long long device = 0, inode = 0;
-    long long size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
-    bool operator==(const DiskStamp&) const = default;
-    // The file at `path` now (links followed); `exists` false when there is none.
-    static DiskStamp Of(const QString& path);
-};
 
 // The link's notices as message boxes of the installed prompt.
 void ShowLinkNoticesInPrompts(CLink& link);
@@ -110,6 +105,19 @@ public:
     // A value typed into an edit (of the window or the plot) and not yet committed is
     // committed as leaving the edit would, the focus staying where it is.
     void CommitTypedEdit();
+
+    // ---- recovery copy -------------------------------------------------------------------
+    // While something is unsaved, a copy of the sets is kept a few seconds after the last
+    // edit (and at once by WriteRecovery); saving, undoing to the saved state or discarding
+    // removes it.
+    bool WriteRecovery();
+    void DiscardRecovery();
+    // Offers each copy left by an earlier run, naming its file and time: Restore makes it
+    // the unsaved state of that file, Discard deletes it, Not Now keeps it for the next start.
+    // True when one was restored.
+    bool OfferRecovery();
+    CRecoveryStore& recovery() { return recovery_; }
+    void SetRecoveryDelay(int milliseconds);
 
     // ---- undo ------------------------------------------------------------------------
     // A user's edit of the current set is complete: one step of its history.
@@ -181,6 +189,8 @@ private:
     bool WriteSettings(const QString& path);
     // Reads a settings file over the sets, asking nothing.
     bool ReadSettings(const QString& path);
+    bool RestoreLeftOver(const CRecoveryStore::LeftOver& copy);
+    void ScheduleRecovery();
     bool RestoreCurrentSet(const sonalis::ParameterSet* state);
     // The current set's index, as the history counts sets.
     int HistorySet() const { return static_cast<int>(app_.currentSet % sonalis::kSetCount); }
@@ -210,6 +220,8 @@ private:
     // The open file as it was on disk when it was read or written last, to tell whether
     // another program has replaced it since.
     DiskStamp openedStamp_;
+    CRecoveryStore recovery_;
+    QTimer* recoveryTimer_ = nullptr;
     bool restoring_ = false; // an undo or redo is being shown: the pages' writes are no edits
     bool opening_ = false;   // a file is being shown; its history starts afresh afterwards
 };

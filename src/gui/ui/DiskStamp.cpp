@@ -1,0 +1,19 @@
+#include "ui/DiskStamp.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+DiskStamp DiskStamp::Of(const QString& path) {
+    struct stat st {};
+    DiskStamp stamp;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = static_cast<unsigned long long>(st.st_dev);
+    stamp.inode = static_cast<unsigned long long>(st.st_ino);
+    stamp.size = static_cast<long long>(st.st_size);
+    stamp.modifiedSeconds = static_cast<long long>(st.st_mtim.tv_sec);
+    stamp.modifiedNanoseconds = static_cast<long long>(st.st_mtim.tv_nsec);
+    return stamp;
+}
