@@ -8,6 +8,7 @@
 #include "controls/SkinButton.h"
 #include "link/Link.h"
 #include "ui/Background.h"
+#include "ui/MeasurementCurves.h"
 #include "ui/PlotDlg.h"
 #include "ui/TabCtrl.h"
 
@@ -121,6 +122,8 @@ CSonalisView::~CSonalisView() {
         link_->AbortTransfers();
     app_.SetPageFanout(nullptr);
     app_.SetCurveSink(nullptr);
+    tabControl_->services().measurements = nullptr;
+    measurementCurves_.reset();
     app_.SetWarningHandler({});
     app_.SetTargetOperationObserver({});
     delete plotWindow_;
@@ -169,7 +172,10 @@ void CSonalisView::CreatePlotWindow() {
     plotWindow_->hide();
     plotWindow_->SetModel(&app_);
     plotWindow_->installEventFilter(this);
-    app_.SetCurveSink(&plotWindow_->curveSink());
+    measurementCurves_ =
+        std::make_unique<CMeasurementCurves>(app_, plotWindow_->curves(), plotWindow_->curveSink());
+    app_.SetCurveSink(measurementCurves_.get());
+    tabControl_->services().measurements = measurementCurves_.get();
 }
 
 CTabDialog* CSonalisView::page(int tab) const {

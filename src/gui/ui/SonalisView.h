@@ -20,6 +20,7 @@
 #include <memory>
 
 class CLink;
+class CMeasurementCurves;
 class CPlotDlg;
 class CReadOnlyEdit;
 class CTabDialog;
@@ -210,6 +211,8 @@ private:
     QPushButton* plotButton_ = nullptr;
     eqCTabCtrl* tabControl_ = nullptr;
     CPlotDlg* plotWindow_ = nullptr; // a child of the view, deleted with it
+    // Between the model and the plot: the channels' measurements follow every curve drawn.
+    std::unique_ptr<CMeasurementCurves> measurementCurves_;
     bool plotVisible_ = false;
     CRecentFileList recentFiles_;
     QStringList extraPorts_;

@@ -19,6 +19,7 @@ class CSonalisApp;
 class CSonalisView;
 class QPainter;
 struct PageServices;
+class CMeasurementCurves;
 
 class CTabDialog : public QWidget {
     Q_OBJECT
@@ -92,6 +93,7 @@ struct PageServices {
     std::shared_ptr<CLink> link;             // the program's serial link (the view's)
     IRoutingLabels* routingLabels = nullptr;    // the output EQ page's channel rows
     IEditHistory* history = nullptr;            // the view's undo history
+    CMeasurementCurves* measurements = nullptr; // the output channels' measurements in the plot
 };
 
 // What a page factory gets to build its page.

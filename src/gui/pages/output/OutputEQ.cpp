@@ -7,6 +7,7 @@
 #include "controls/BitmapSlider.h"
 #include "controls/InputBinding.h"
 #include "controls/SkinButton.h"
+#include "ui/MeasurementCurves.h"
 #include "ui/Prompt.h"
 #include "ui/SonalisView.h"
 
@@ -189,6 +190,8 @@ COutputEQ::COutputEQ(CSonalisApp& app, CSonalisView* view, QWidget* parent)
         connect(button, &QAbstractButton::clicked, this, &COutputEQ::OnImportFilters);
     if (auto* button = control<CxSkinButton>(id::ExportFilters))
         connect(button, &QAbstractButton::clicked, this, &COutputEQ::OnExportFilters);
+    if (auto* button = control<CxSkinButton>(id::AutoEq))
+        connect(button, &QAbstractButton::clicked, this, &COutputEQ::OnAutoEq);
 }
 
 float COutputEQ::ParseDecimal(const QLineEdit* edit) {
@@ -462,6 +465,30 @@ void COutputEQ::OnExportFilters() {
         Prompt().message(IPrompt::Stop, QString::fromStdString(written.message));
 }
 
+void COutputEQ::OnAutoEq() {
+    CMeasurementCurves* measurements = services() != nullptr ? services()->measurements : nullptr;
+    if (measurements == nullptr)
+        return;
+    if (autoEq_ != nullptr && autoEq_->isVisible()) {
+        autoEq_->raise();
+        autoEq_->activateWindow();
+        return;
+    }
+    autoEq_ = new CAutoEqDialog(app_, *measurements, shownRecord_, this);
+    autoEq_->setAttribute(Qt::WA_DeleteOnClose);
+    autoEq_->onApply = [this](int record, const CAutoEqDialog::Filters& filters) {
+        // The fit belongs to its channel alone, whatever else is selected.
+        const std::uint8_t selection = app_.selectedChannels;
+        app_.selectedChannels = static_cast<std::uint8_t>(0x80u >> ListEntryOf(record));
+        app_.ImportOutputFilters(filters);
+        app_.selectedChannels = selection;
+        if (record == shownRecord_)
+            RefreshChannel(shownRecord_);
+        OnCommitted(id::AutoEq);
+    };
+    autoEq_->open();
+}
+
 void COutputEQ::SetRoutingLabel(int record, const QString& source) {
     if (record < 0 || record >= kOutputCount)
         return;
@@ -489,7 +516,8 @@ void COutputEQ::OnInitDialog() {
             box->setEnabled(false);
         }
     }
-    for (int buttonId : {id::AssignMultiple, id::ResetChannel, id::DisableAll, id::ImportFilters, id::ExportFilters})
+    for (int buttonId :
+         {id::AssignMultiple, id::ResetChannel, id::DisableAll, id::ImportFilters, id::ExportFilters, id::AutoEq})
         if (auto* button = control<CxSkinButton>(buttonId))
             button->SetSkin(BitmapId::ButtonNormal, BitmapId::ButtonPressed, BitmapId::ButtonPressed,
                             BitmapId::ButtonMask);

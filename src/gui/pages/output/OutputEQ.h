@@ -10,8 +10,11 @@
 // Loading a channel only shows it; every stored value comes from the user's
 // edits or from a rebuild of the block that writes the set as it is.
 #include "app/SonalisApp.h"
+#include "pages/output/AutoEqDialog.h"
 #include "pages/output/OutputEQIds.h"
 #include "ui/BindingPage.h"
+
+#include <QPointer>
 
 #include <cstdint>
 
@@ -45,6 +48,8 @@ public:
     bool multiChannel() const;
     // The record the controls show.
     int shownRecord() const { return shownRecord_; }
+    // "Auto EQ..." while it is open (for the tests).
+    CAutoEqDialog* autoEqDialog() const { return autoEq_; }
 
     // List entry of the channel last picked with a radio button.
     std::uint8_t currentChannel = 0;
@@ -61,6 +66,8 @@ private:
     void OnImportFilters();
     // "Export Filters...": the shown channel's eight filters to a filter file.
     void OnExportFilters();
+    // "Auto EQ...": the shown channel's measurement and the fit of its filters to it (one step).
+    void OnAutoEq();
     // Limiter levels: deactivate at or below activate.
     void WriteActivate(std::int32_t tenths);
     void WriteDeactivate(std::int32_t tenths);
@@ -72,4 +79,5 @@ private:
 
     CSonalisView* view_;
     int shownRecord_ = 7; // record of list entry 0
+    QPointer<CAutoEqDialog> autoEq_;
 };

@@ -48,6 +48,8 @@ inline constexpr int DisableAll = 1122;
 // The filters of the selected channels from and to a measurement program's text file.
 inline constexpr int ImportFilters = 1440;
 inline constexpr int ExportFilters = 1441;
+// The channel's measurement, target and automatic EQ.
+inline constexpr int AutoEq = 1442;
 
 inline constexpr int Volume = 1076, VolumeEdit = 1081;
 inline constexpr int InvertPhase = 1088;

@@ -1,0 +1,75 @@
+#pragma once
+// The measurements of the output channels in the plot: each channel holds at
+// most one while the program runs (never in the settings file). For the
+// channel the plot shows, three curves join the plot's list: the measurement,
+// the target placed at its level, and the predicted result (the measurement
+// moved by the change of the channel's response since it was loaded), which
+// follows every edit of the channel, drags included.
+//
+// It sits between the model and the plot window's curve sink: every curve the
+// model draws passes through, and the measurement's curves follow it.
+#include "chart/PlotCurves.h"
+#include "dsp/ResponseCurve.h"
+#include "tune/AutoEq.h"
+#include "tune/ChannelMeasurement.h"
+#include "tune/Target.h"
+
+#include <array>
+#include <vector>
+
+namespace sonalis {
+class CSonalisApp;
+}
+
+class CMeasurementCurves : public sonalis::ICurveSink {
+public:
+    static constexpr const char* kMeasuredKey = "measurement";
+    static constexpr const char* kTargetKey = "target";
+    static constexpr const char* kPredictedKey = "predicted";
+    // Display smoothing: none, then 1/48 .. 1/3 octave.
+    static constexpr std::array<int, 6> kSmoothingFractions = {0, 48, 24, 12, 6, 3};
+    static constexpr std::array<const char*, 6> kSmoothingNames = {
+        "None", "1/48 octave", "1/24 octave", "1/12 octave", "1/6 octave", "1/3 octave"};
+
+    CMeasurementCurves(sonalis::CSonalisApp& app, CPlotCurves& curves, sonalis::ICurveSink& next);
+
+    void ShowResponse(Chain chain, const sonalis::ResponseCurve& curve) override;
+
+    // The measurement of `record` (null: none), tied to the record's response as it is now.
+    const sonalis::ChannelMeasurement* measurement(int record) const;
+    void SetMeasurement(int record, std::string fileName, sonalis::Measurement measured);
+    void ClearMeasurement(int record);
+    // What the channel would measure now (empty without a measurement).
+    sonalis::Measurement Predicted(int record) const;
+
+    // Program-wide display choices: smoothing (index into kSmoothingFractions),
+    // the target and the band whose mean level the target takes.
+    int smoothing() const { return smoothing_; }
+    void SetSmoothing(int index);
+    const sonalis::TargetCurve& target() const { return target_; }
+    void SetTarget(const sonalis::TargetCurve& target);
+    // The auto EQ's choices, kept while the program runs; the band also places the target.
+    const sonalis::AutoEqOptions& options() const { return options_; }
+    void SetOptions(const sonalis::AutoEqOptions& options);
+
+private:
+    struct Held {
+        sonalis::ChannelMeasurement data;
+        std::vector<double> gridHz;         // the plot's points within the measurement
+        std::vector<double> loadOnGridDb;   // the channel's response there, when loaded
+        std::vector<double> measuredOnGrid; // smoothed as chosen
+        int smoothedWith = -1;
+    };
+    void Draw();
+    void RemoveOwn();
+    void Smooth(Held& held) const;
+
+    sonalis::CSonalisApp& app_;
+    CPlotCurves& curves_;
+    sonalis::ICurveSink& next_;
+    std::array<Held, sonalis::kOutputCount> held_{};
+    bool outputShown_ = false;
+    int smoothing_ = 0;
+    sonalis::TargetCurve target_{};
+    sonalis::AutoEqOptions options_{};
+};
