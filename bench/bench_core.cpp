@@ -69,6 +69,27 @@ void BM_BuildTargetBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildTargetBlock)->Unit(benchmark::kMicrosecond);
 
+// Loading a block from the amplifier onto the set shown: a set with every input gain off the
+// whole-dB grid and a block of another set, so many fields are compared and taken.
+void BM_LoadSetFromBlock(benchmark::State& state) {
+    CSonalisApp app;
+    StartupModel(app);
+    ParameterSet shown = app.current();
+    for (int i = 0; i < kInputFilterCount; ++i)
+        InputFilter(shown, i).gain = 0.5f * static_cast<float>(i % 7) - 1.25f;
+    ParameterSet other = StartupSets(0)[3];
+    for (OutputChannel& ch : other.outputs)
+        ch.volume = 2.5f;
+    coeffBZT2 gen;
+    const TargetBlock block = BuildTargetBlock(other, gen);
+    for (auto _ : state) {
+        app.current() = shown;
+        app.targetBlock = block;
+        benchmark::DoNotOptimize(app.LoadSetFromBlock());
+    }
+}
+BENCHMARK(BM_LoadSetFromBlock)->Unit(benchmark::kMicrosecond);
+
 void BM_BlockDigest(benchmark::State& state) {
     CSonalisApp app;
     StartupModel(app);

@@ -28,7 +28,7 @@ namespace sonalis::cli {
 
 const char* const kLinkUsage = "  push FILE.eqs [--set N] --port PATH [--log]\n"
                                "  save-slot S --port PATH --from FILE.eqs [--set N] [--log]\n"
-                               "  pull S --port PATH -o FILE.eqs [--log]\n"
+                               "  pull S --port PATH [--base FILE.eqs [--set N]] -o FILE.eqs [--log]\n"
                                "  flash IMAGE.bin --port PATH [--log]\n"
                                "  version --port PATH [--log]\n"
                                "  clip --port PATH [--log]\n"
@@ -119,7 +119,7 @@ private:
 
 int Usage(std::ostream& err, const std::string& why) { return UsageError(err, why, kExitUsage); }
 
-const std::vector<std::string> kValueOptions = {"--port", "--set", "--from", "-o"};
+const std::vector<std::string> kValueOptions = {"--port", "--set", "--from", "--base", "-o"};
 
 std::optional<LinkArgs> ParseLinkArgs(const std::vector<std::string>& raw, std::ostream& err) {
     LinkArgs a;
@@ -272,19 +272,39 @@ int Pull(const LinkArgs& a, Session& s, std::ostream& out) {
         return kExitUsage;
     const std::string& path = *args->file;
     const std::uint8_t slot = args->slot;
-    // The loaded set becomes set 1 of a file that otherwise holds the start-up sets.
-    auto app = std::make_unique<CSonalisApp>();
-    const auto startup = StartupSets(0);
-    std::copy(startup.begin(), startup.end(), app->sets);
-    app->currentSet = 0;
-    if (const int code = s.Outcome(LoadSetFromSlot(*app, s.Endpoint(), slot)); code != kExitOk)
+    const std::string* base = a.Option("--base");
+    if (base == nullptr && a.Option("--set") != nullptr)
+        return Usage(s.Err(), "pull takes --set only with --base FILE.eqs");
+    const auto index = SetIndex(a, s.Err());
+    if (!index)
+        return kExitUsage;
+    // The loaded set goes onto set N of the base file, or onto set 1 of the start-up sets.
+    std::unique_ptr<CSonalisApp> app;
+    if (base != nullptr) {
+        app = ModelFromFile(*base, *index, s.Err());
+        if (!app)
+            return kExitFileError;
+    } else {
+        app = std::make_unique<CSonalisApp>();
+        const auto startup = StartupSets(0);
+        std::copy(startup.begin(), startup.end(), app->sets);
+        app->currentSet = 0;
+    }
+    int changed = 0;
+    const TargetResult loaded = LoadSetFromSlot(*app, s.Endpoint(), slot, [&](CSonalisApp& model) {
+        changed = LoadSetAndRefreshPages(model, s.Endpoint());
+    });
+    if (const int code = s.Outcome(loaded); code != kExitOk)
         return code;
     const FileResult written = WriteSettingsFile(path, app->sets);
     if (!written.ok()) {
         s.Err() << "sonalis-cli: " << path << ": " << written.message << '\n';
         return kExitFileError;
     }
-    out << "Slot " << int{slot} << " written to " << path << " as set 1\n";
+    out << "Slot " << int{slot} << " written to " << path << " as set " << *index + 1;
+    if (base != nullptr)
+        out << " of " << *base << "; fields changed on the amplifier: " << changed;
+    out << '\n';
     return kExitOk;
 }
 
@@ -369,9 +389,12 @@ struct CommandSpec {
 };
 
 const CommandSpec kCommands[] = {
-    {"push", 1, {"--set"}, Push}, {"save-slot", 1, {"--from", "--set"}, SaveSlot},
-    {"pull", 1, {"-o"}, Pull},    {"flash", 1, {}, Flash},
-    {"version", 0, {}, Version},  {"clip", 0, {}, Clip},
+    {"push", 1, {"--set"}, Push},
+    {"save-slot", 1, {"--from", "--set"}, SaveSlot},
+    {"pull", 1, {"-o", "--base", "--set"}, Pull},
+    {"flash", 1, {}, Flash},
+    {"version", 0, {}, Version},
+    {"clip", 0, {}, Clip},
 };
 
 const CommandSpec* FindCommand(std::string_view name) {

@@ -2,7 +2,6 @@
 
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
-#include "app/SonalisApp.h"
 #include "dsp/ResponseCurve.h"
 
 #include <algorithm>
@@ -55,12 +54,11 @@ ClipStatus ClipFlagsOfBlock(const TargetBlock& block, const TestTone& tone) {
     auto set = [&](std::size_t byte, bool clips) { flags[byte] = clips ? 1 : 0; };
 
     // The firmware keeps its own input filter shapes; only the gains travel.
-    // The model reads them out of the block exactly as a loaded set does.
-    auto model = std::make_unique<CSonalisApp>();
-    WriteInputDefaults(model->sets[0]);
-    model->targetBlock = block;
-    model->LoadSetFromBlock();
-    const ParameterSet& firmware = model->current();
+    // They are read out of the block by the decoding a loaded set goes through.
+    auto firmware = std::make_unique<ParameterSet>();
+    WriteInputDefaults(*firmware);
+    UnpackSet(block, *firmware);
+    coeffBZT2 bilinear;
 
     // Converters: the analogue gain of each input in front of them.
     double hottestAdc = -INFINITY;
@@ -77,7 +75,7 @@ ClipStatus ClipFlagsOfBlock(const TargetBlock& block, const TestTone& tone) {
     if (block.input[0].eqBypass == 0) {
         BiquadCoefficients sections[kInputFilterCount];
         for (int i = 0; i < kInputFilterCount; ++i)
-            DesignEqFilter(model->bilinear, InputFilter(firmware, i), sections[i]);
+            DesignEqFilter(bilinear, InputFilter(*firmware, i), sections[i]);
         AddResponse(inputEq, sections);
     }
     for (int row = 0; row < kInputRows; ++row) {

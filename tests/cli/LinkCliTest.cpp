@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 #include <cstring>
 #include <fstream>
@@ -136,6 +137,149 @@ TEST_F(LinkCliTest, PullWritesTheLoadedSetAsSetOne) {
     EXPECT_EQ(std::memcmp(pulled[2].outputs, startup[2].outputs, sizeof pulled[2].outputs), 0);
 }
 
+namespace {
+
+// Values a block carries with less precision than the set, or not at all.
+struct LossyField {
+    std::string name;
+    std::function<void(ParameterSet (&sets)[kSetCount], ParameterSet& set)> edit;
+};
+
+std::vector<LossyField> LossyFields() {
+    std::vector<LossyField> cases = {
+        {"band gain -3.5 dB", [](auto&, ParameterSet& s) { s.inputEqBands[4].gain = -3.5f; }},
+        {"bass gain +1.5 dB", [](auto&, ParameterSet& s) { s.inputExtraFilters[0].gain = 1.5f; }},
+        {"input gain -2.5 dB", [](auto&, ParameterSet& s) { s.inputGain = -2.5f; }},
+        {"volume 1.3 dB between gain steps", [](auto&, ParameterSet& s) { s.outputs[2].volume = 1.3f; }},
+        {"group gain 1.25 dB", [](auto&, ParameterSet& s) { s.outputs[5].outputGain = 1.25f; }},
+        {"group gain -0.0 dB", [](auto&, ParameterSet& s) { s.outputs[6].outputGain = -0.0f; }},
+        {"delay 1.37 ms", [](auto&, ParameterSet& s) { s.outputs[4].delay = 1.37f; }},
+        {"group delay 0.25 ms", [](auto&, ParameterSet& s) { s.outputs[0].outputDelay = 0.25f; }},
+        {"crossovers: off with its own corner, order 4",
+         [](auto&, ParameterSet& s) {
+             s.outputs[7].crossovers[0] = {0, kHighPass, 85, 4, 0};
+             s.outputs[7].crossovers[1] = {1, kLowPass, 3150, 4, 0};
+         }},
+        {"mute byte 2", [](auto&, ParameterSet& s) { s.outputs[1].mute = 2; }},
+    };
+    // With surround off, sources 1 to 8 fold into three codes; record r gets source r + 1.
+    for (int r = 0; r < kOutputCount; ++r)
+        cases.push_back({"folded routing source " + std::to_string(r + 1), [r](auto& sets, ParameterSet&) {
+                             for (ParameterSet& slot : sets) {
+                                 slot.surroundOff = 1;
+                                 slot.routing[r] = static_cast<std::uint8_t>(r + 1);
+                             }
+                         }});
+    return cases;
+}
+
+// Every table entry of every surround mode distinct; the block carries those of one mode and room.
+void DistinctSurroundTables(ParameterSet& s, int runningMode) {
+    s.surroundMode = static_cast<std::uint8_t>(runningMode);
+    s.roomSize = 2;
+    for (int m = 0; m < kSurroundModes; ++m) {
+        for (int g = 0; g < kDecoderGainsPerMode; ++g)
+            s.decoderGains[m][g] = static_cast<std::int16_t>(-10 * (4 * m + g + 1));
+        for (int r = 0; r < kRoomSizes; ++r)
+            s.surroundDelay1[m][r] = static_cast<std::uint16_t>(7 * m + r + 3);
+    }
+}
+
+std::string DifferingBytes(const ParameterSet& expected, const ParameterSet& actual,
+                           const ParameterSet& reference) {
+    // The bytes this case changed against the reference, where the pulled set does not hold them.
+    const auto* e = reinterpret_cast<const unsigned char*>(&expected);
+    const auto* a = reinterpret_cast<const unsigned char*>(&actual);
+    const auto* r = reinterpret_cast<const unsigned char*>(&reference);
+    std::string out;
+    for (std::size_t i = 0; i < sizeof expected; ++i)
+        if (e[i] != r[i] && e[i] != a[i])
+            out += std::to_string(i) + " ";
+    return out;
+}
+
+} // namespace
+
+// push, save-slot and pull --base give the set back byte for byte, whatever the block
+// cannot carry; one round trip per running surround mode, each with every lossy field.
+TEST_F(LinkCliTest, PullOntoItsBaseGivesTheSavedSetBackByteForByte) {
+    const auto cases = LossyFields();
+    for (int mode = 0; mode < kSurroundModes; ++mode) {
+        SCOPED_TRACE("surround mode " + std::to_string(mode));
+        ParameterSet base[kSetCount];
+        std::copy(std::begin(sets), std::end(sets), base);
+        const ParameterSet reference = base[1];
+        for (const LossyField& c : cases)
+            c.edit(base, base[1]);
+        DistinctSurroundTables(base[1], mode);
+        const std::string file = files.Path("base" + std::to_string(mode) + ".eqs");
+        ASSERT_TRUE(WriteSettingsFile(file, base).ok());
+
+        ASSERT_EQ(Cli({"push", file, "--set", "2", "--port", port}).code, 0);
+        ASSERT_EQ(Cli({"save-slot", "3", "--port", port, "--from", file, "--set", "2"}).code, 0);
+        const std::string out = files.Path("pulled" + std::to_string(mode) + ".eqs");
+        const CliRun run = Cli({"pull", "3", "--port", port, "--base", file, "--set", "2", "-o", out});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_TRUE(Contains(run.out, "as set 2 of " + file + "; fields changed on the amplifier: 0"))
+            << run.out;
+
+        ParameterSet pulled[kSetCount];
+        ASSERT_TRUE(ReadSettingsFile(out, 1, pulled).ok());
+        for (const LossyField& c : cases) {
+            ParameterSet only[kSetCount];
+            std::copy(std::begin(sets), std::end(sets), only);
+            c.edit(only, only[1]);
+            EXPECT_EQ(DifferingBytes(only[1], pulled[1], reference), "") << c.name;
+        }
+        EXPECT_EQ(std::memcmp(pulled, base, sizeof base), 0);
+    }
+}
+
+// A set changed on the amplifier after it was saved comes through; the rest stays as the base has it.
+TEST_F(LinkCliTest, PullOntoItsBaseTakesWhatTheAmplifierChanged) {
+    ParameterSet base[kSetCount];
+    std::copy(std::begin(sets), std::end(sets), base);
+    for (const LossyField& c : LossyFields())
+        c.edit(base, base[0]);
+    DistinctSurroundTables(base[0], 1);
+    const std::string file = files.Path("base.eqs");
+    ASSERT_TRUE(WriteSettingsFile(file, base).ok());
+    ASSERT_EQ(Cli({"push", file, "--port", port}).code, 0);
+    ASSERT_EQ(Cli({"save-slot", "4", "--port", port, "--from", file}).code, 0);
+
+    // Four fields edited in the amplifier's slot: a band gain, a filter frequency, a routing
+    // code and the running mode's centre gain.
+    TargetBlock block = sim.Slot(4);
+    block.input[0].filterGains[3 + 4] = block.input[1].filterGains[3 + 4] = 5;
+    block.outputs[3].filters[1].frequency = 240;
+    coeffBZT2 bilinear;
+    DesignEqFilter(bilinear, block.outputs[3].filters[1], block.outputs[3].filterCoefficients[1]);
+    block.routingCodes[6] = 12;
+    block.decoderGains[0] = -90;
+    sim.SetSlot(4, block);
+
+    const std::string out = files.Path("pulled.eqs");
+    const CliRun run = Cli({"pull", "4", "--port", port, "--base", file, "-o", out, "--log"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "fields changed on the amplifier: 4")) << run.out;
+    EXPECT_TRUE(Contains(run.err, "ST-->    Set loaded, fields changed on the amplifier: 4")) << run.err;
+
+    ParameterSet pulled[kSetCount];
+    ASSERT_TRUE(ReadSettingsFile(out, 0, pulled).ok());
+    ParameterSet expected[kSetCount];
+    std::copy(std::begin(base), std::end(base), expected);
+    expected[0].inputEqBands[4].gain = 5.0f;
+    expected[0].outputs[3].filters[1].frequency = 240;
+    for (ParameterSet& slot : expected)
+        slot.routing[6] = 12;
+    expected[0].decoderGains[1][0] = -90;
+    for (int n = 0; n < kSetCount; ++n)
+        EXPECT_EQ(DifferingBytes(expected[n], pulled[n], expected[n]), "") << "set " << n + 1;
+    EXPECT_EQ(std::memcmp(pulled, expected, sizeof expected), 0);
+    // The pulled set packs into the very block the amplifier holds.
+    EXPECT_TRUE(SameBlock(BuildTargetBlock(pulled[0], bilinear), block));
+}
+
 TEST_F(LinkCliTest, PullWithWrongDigestWritesNothing) {
     sim.InjectFault(Fault::DigestMismatchOnLoad);
     const std::string out = files.Path("never.eqs");
@@ -249,19 +393,20 @@ TEST_F(LinkCliTest, BrokenLinksExitWithFour) {
 TEST_F(LinkCliTest, BadUsageExitsWithTwoAndTouchesNoLine) {
     const std::string out = files.Path("unused.eqs");
     const std::vector<std::vector<std::string>> cases = {
-        {"version"},                                       // no port
-        {"clip", "--port"},                                // port without a value
-        {"clip", "--port", port, "extra"},                 // stray argument
-        {"push", "--port", port},                          // no file
-        {"push", eqs, "--set", "6", "--port", port},       // set outside 1..5
-        {"push", eqs, "--set", "x", "--port", port},       // set not a number
-        {"push", eqs, "-o", out, "--port", port},          // option of another command
-        {"save-slot", "2", "--port", port},                // no --from
-        {"save-slot", "6", "--port", port, "--from", eqs}, // slot outside 0..5
-        {"pull", "-1", "--port", port, "-o", out},         // negative slot
-        {"pull", "2", "--port", port},                     // no -o
-        {"flash", "--port", port},                         // no image
-        {"version", "--port", port, "--bogus"},            // unknown option
+        {"version"},                                            // no port
+        {"clip", "--port"},                                     // port without a value
+        {"clip", "--port", port, "extra"},                      // stray argument
+        {"push", "--port", port},                               // no file
+        {"push", eqs, "--set", "6", "--port", port},            // set outside 1..5
+        {"push", eqs, "--set", "x", "--port", port},            // set not a number
+        {"push", eqs, "-o", out, "--port", port},               // option of another command
+        {"save-slot", "2", "--port", port},                     // no --from
+        {"save-slot", "6", "--port", port, "--from", eqs},      // slot outside 0..5
+        {"pull", "-1", "--port", port, "-o", out},              // negative slot
+        {"pull", "2", "--port", port},                          // no -o
+        {"pull", "2", "--port", port, "--set", "2", "-o", out}, // --set without --base
+        {"flash", "--port", port},                              // no image
+        {"version", "--port", port, "--bogus"},                 // unknown option
     };
     for (const auto& args : cases) {
         std::string line;

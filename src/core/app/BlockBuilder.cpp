@@ -205,15 +205,21 @@ void UnpackGroups(const TargetBlock& block, ParameterSet& set) {
     }
 }
 
-void PackOutputRecord(const OutputChannel& ch, IcoefficientGenerator& gen, OutputBlock& out) {
+void PackOutputFields(const OutputChannel& ch, OutputBlock& out) {
     PackOutputGain(ch, out);
     PackOutputDelay(ch, out);
     out.mute = ch.mute;
     out.invertPhase = ch.invertPhase;
     std::memcpy(out.filters, ch.filters, sizeof out.filters);
     std::memcpy(out.crossovers, ch.crossovers, sizeof out.crossovers);
-    for (int x = 0; x < 2; ++x) DesignCrossover(gen, ch.crossovers[x], out.crossoverCoefficients[x]);
-    for (int f = 0; f < kFiltersPerOutput; ++f) DesignEqFilter(gen, ch.filters[f], out.filterCoefficients[f]);
+}
+
+void PackOutputRecord(const OutputChannel& ch, IcoefficientGenerator& gen, OutputBlock& out) {
+    PackOutputFields(ch, out);
+    for (int x = 0; x < 2; ++x)
+        DesignCrossover(gen, ch.crossovers[x], out.crossoverCoefficients[x]);
+    for (int f = 0; f < kFiltersPerOutput; ++f)
+        DesignEqFilter(gen, ch.filters[f], out.filterCoefficients[f]);
 }
 
 int CrossoverPasses(const CrossoverParams& crossover) {
@@ -258,18 +264,20 @@ void PlayedResponse(const CResponseGrid& grid, const OutputBlock& record, std::s
     ChannelResponse(grid, chain.span(), PlaybackOf(record), h, ht);
 }
 
-TargetBlock BuildTargetBlock(const ParameterSet& set, IcoefficientGenerator& gen) {
+TargetBlock PackSetFields(const ParameterSet& set) {
     TargetBlock block{};
     block.blockSize = kTargetBlockSize;
 
     PackInputGain(set.inputGain, block);
-    for (int i = 0; i < kInputFilterCount; ++i) PackInputFilterGain(i, InputFilter(set, i).gain, block);
+    for (int i = 0; i < kInputFilterCount; ++i)
+        PackInputFilterGain(i, InputFilter(set, i).gain, block);
     // The EQ switch is a toggle on the amplifier that sets do not carry
     // reliably (a never-toggled set says 0 while the amplifier runs its EQ),
     // so a packed set starts with the EQ active, as the program does.
     block.input[0].eqBypass = block.input[1].eqBypass = 0;
 
-    for (int r = 0; r < kOutputCount; ++r) PackOutputRecord(set.outputs[r], gen, block.outputs[r]);
+    for (int r = 0; r < kOutputCount; ++r)
+        PackOutputFields(set.outputs[r], block.outputs[r]);
 
     PackRoutingCodes(set, block);
     PackSurround(set, block);
@@ -278,13 +286,129 @@ TargetBlock BuildTargetBlock(const ParameterSet& set, IcoefficientGenerator& gen
     PackTurnOffDelay(set.turnOffDelay, block);
 
     PackCompressorFields(set.compressor, block);
-    coeffBZT2 compressorGenerator; // the input page's own, independent of the transform choice
-    PackCompressorCrossover(set.compressor.compressorCrossover, compressorGenerator, block);
+    block.compressorCrossover[0] = block.compressorCrossover[1] = set.compressor.compressorCrossover;
 
     std::memcpy(block.limiters, set.limiters, sizeof block.limiters);
     block.channels78Off = set.channels78Off;
     PackGroups(set, block);
     return block;
+}
+
+TargetBlock BuildTargetBlock(const ParameterSet& set, IcoefficientGenerator& gen) {
+    TargetBlock block = PackSetFields(set);
+    for (int r = 0; r < kOutputCount; ++r)
+        PackOutputRecord(set.outputs[r], gen, block.outputs[r]);
+    coeffBZT2 compressorGenerator; // the input page's own, independent of the transform choice
+    PackCompressorCrossover(set.compressor.compressorCrossover, compressorGenerator, block);
+    return block;
+}
+
+void UnpackSet(const TargetBlock& b, ParameterSet& set) {
+    UnpackInputGains(b, set);
+    UnpackCompressor(b, set.compressor);
+    UnpackRoutingCodes(b, set);
+    UnpackSurround(b, set);
+    UnpackTurnOffDelay(b, set);
+    // Group values first: the channel's own volume and delay are what remains
+    // of the block's totals once the group share is taken off, so a set sent
+    // back unchanged packs into the same bytes.
+    UnpackGroups(b, set);
+    for (int r = 0; r < kOutputCount; ++r) {
+        UnpackOutput(b.outputs[r], set.outputs[r]);
+        set.limiters[r] = b.limiters[r];
+    }
+}
+
+const std::vector<SetField>& SetFields() {
+    static const std::vector<SetField> fields = [] {
+        static const ParameterSet s{};
+        const auto* base = reinterpret_cast<const std::uint8_t*>(&s);
+        std::vector<SetField> list;
+        const auto add = [&](const auto&... members) {
+            (list.push_back({static_cast<std::size_t>(reinterpret_cast<const std::uint8_t*>(&members) - base),
+                             sizeof members}),
+             ...);
+        };
+        const auto addFilter = [&](const FilterParams& f) {
+            add(f.kind, f.reserved, f.frequency, f.gain, f.quality, f.bypass, f.pad);
+        };
+        add(s.recordSize, s.inputEqEnabled, s.pad0);
+        for (const FilterParams& f : s.inputExtraFilters)
+            addFilter(f);
+        for (const FilterParams& f : s.inputEqBands)
+            addFilter(f);
+        add(s.inputGain, s.powerampGain, s.preampGain, s.pad1);
+        for (const OutputChannel& ch : s.outputs) {
+            for (const FilterParams& f : ch.filters)
+                addFilter(f);
+            for (const CrossoverParams& x : ch.crossovers)
+                add(x.enabled, x.passMode, x.frequency, x.order, x.pad);
+            add(ch.volume, ch.outputGain, ch.outputGainGroup, ch.mute, ch.invertPhase, ch.pad, ch.delay,
+                ch.outputDelay, ch.outputDelayGroup);
+        }
+        for (const std::uint8_t& routing : s.routing)
+            add(routing);
+        add(s.surroundOff, s.roomSize, s.surroundMode, s.pad2, s.description, s.versionText, s.lineInGain,
+            s.suppressionStep, s.pad3, s.gainDetectionLevel, s.turnOffDelayMode, s.pad4, s.turnOffDelay);
+        for (const auto& mode : s.surroundDelay1)
+            for (const std::uint16_t& ms : mode)
+                add(ms);
+        add(s.surroundDelay2);
+        for (const auto& mode : s.decoderGains)
+            for (const std::int16_t& tenths : mode)
+                add(tenths);
+        add(s.useRearForSurround, s.pad5);
+        const Compressor& c = s.compressor;
+        add(c.pone, c.compressorGain, c.compressorLowerLimit, c.expanderFactor, c.expanderUpperLimit,
+            c.attackTime, c.releaseTime, c.compressorCrossover, c.compressorEnabled, c.pad);
+        for (const LimiterParams& l : s.limiters)
+            add(l.attackTime, l.releaseTime, l.gain, l.activateLevel, l.deactivateLevel, l.enabled, l.pad);
+        add(s.channels78Off, s.pad6);
+        return list;
+    }();
+    return fields;
+}
+
+namespace {
+
+// Every byte where `candidate` differs from `current` holds what the amplifier sent.
+bool MovesOnlyTowards(const TargetBlock& candidate, const TargetBlock& current, const TargetBlock& sent) {
+    const auto* c = reinterpret_cast<const std::uint8_t*>(&candidate);
+    const auto* r = reinterpret_cast<const std::uint8_t*>(&current);
+    const auto* b = reinterpret_cast<const std::uint8_t*>(&sent);
+    for (std::size_t i = 0; i < sizeof(TargetBlock); ++i)
+        if (c[i] != r[i] && c[i] != b[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+int MergeBlockIntoSet(const TargetBlock& block, ParameterSet& set) {
+    const ParameterSet before = set;
+    UnpackSet(block, set);
+    // The designs follow from the filter and crossover bytes, so the fields alone tell
+    // what a value packs into.
+    TargetBlock packed = PackSetFields(set);
+    auto* now = reinterpret_cast<std::uint8_t*>(&set);
+    const auto* old = reinterpret_cast<const std::uint8_t*>(&before);
+    int changed = 0;
+    for (const SetField& field : SetFields()) {
+        if (std::memcmp(now + field.offset, old + field.offset, field.size) == 0)
+            continue;
+        std::uint8_t decoded[sizeof set.description];
+        std::memcpy(decoded, now + field.offset, field.size);
+        std::memcpy(now + field.offset, old + field.offset, field.size);
+        // The old value stays when it packs into no byte other than what was sent.
+        const TargetBlock kept = PackSetFields(set);
+        if (MovesOnlyTowards(kept, packed, block)) {
+            packed = kept;
+        } else {
+            std::memcpy(now + field.offset, decoded, field.size);
+            ++changed;
+        }
+    }
+    return changed;
 }
 
 } // namespace sonalis

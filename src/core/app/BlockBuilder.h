@@ -9,7 +9,9 @@
 #include "dsp/CoefficientGenerator.h"
 
 #include <array>
+#include <cstddef>
 #include <span>
+#include <vector>
 
 namespace sonalis {
 
@@ -54,8 +56,9 @@ std::int32_t OutputGainTenths(float db);
 std::uint32_t OutputDelayTenths(float ms);
 
 // Every field of one output record (limiter aside) packed from the channel, its
-// filters and crossovers designed with `gen`.
+// filters and crossovers designed with `gen`; the Fields variant without the designs.
 void PackOutputRecord(const OutputChannel& channel, IcoefficientGenerator& gen, OutputBlock& out);
+void PackOutputFields(const OutputChannel& channel, OutputBlock& out);
 
 // How often a crossover's one second-order section runs on the signal: not at
 // all when it is off, twice for order 4 (the amplifier gets one section and the
@@ -85,5 +88,27 @@ void PlayedResponse(const CResponseGrid& grid, const OutputBlock& record, std::s
 // The whole set, as the pages write it when they show it, every filter
 // designed with `gen` and the compressor split with a separate bilinear generator.
 TargetBlock BuildTargetBlock(const ParameterSet& set, IcoefficientGenerator& gen);
+// The same without the filter designs (their words stay zero). The designs follow from
+// the filter and crossover bytes and the compressor crossover word, which are packed.
+TargetBlock PackSetFields(const ParameterSet& set);
+
+// The block's decoding over `set`: every field the block carries (routing into `set` only);
+// fields it does not carry (names, input filter shapes, the surround switch) stay.
+void UnpackSet(const TargetBlock& block, ParameterSet& set);
+
+// One field of the set record, by its bytes.
+struct SetField {
+    std::size_t offset;
+    std::size_t size;
+};
+// Every field of the record, padding included, in layout order: together they cover it.
+const std::vector<SetField>& SetFields();
+
+// Loads a block from the amplifier into `set` without losing what the block cannot carry:
+// a field keeps its value wherever that value packs into the bytes the amplifier sent
+// (a -3.5 dB band sent as -3, a routing folded while surround is off, the other surround
+// modes' tables); elsewhere it takes the block's decoding. Returns how many fields took
+// a value from the block.
+int MergeBlockIntoSet(const TargetBlock& block, ParameterSet& set);
 
 } // namespace sonalis

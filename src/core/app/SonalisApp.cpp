@@ -321,25 +321,14 @@ void CSonalisApp::SetTurnOffDelay(std::uint16_t ms) {
 
 // ---- set-wide -----------------------------------------------------------------
 
-void CSonalisApp::LoadSetFromBlock() {
+int CSonalisApp::LoadSetFromBlock() {
     auto setLock = LockSetMutex(5000);
     auto lock = LockBlock();
-    ParameterSet& set = current();
-    const TargetBlock& b = targetBlock;
-    UnpackInputGains(b, set);
-    UnpackCompressor(b, set.compressor);
+    const int changed = MergeBlockIntoSet(targetBlock, current());
     // The amplifier keeps one routing: every slot takes it.
-    for (ParameterSet& slot : sets) UnpackRoutingCodes(b, slot);
-    UnpackSurround(b, set);
-    UnpackTurnOffDelay(b, set);
-    // Group values first: the channel's own volume and delay are what remains
-    // of the block's totals once the group share is taken off, so a set sent
-    // back unchanged packs into the same bytes.
-    UnpackGroups(b, set);
-    for (int r = 0; r < kOutputCount; ++r) {
-        UnpackOutput(b.outputs[r], set.outputs[r]);
-        set.limiters[r] = b.limiters[r];
-    }
+    for (ParameterSet& slot : sets)
+        std::memcpy(slot.routing, current().routing, sizeof slot.routing);
+    return changed;
 }
 
 void CSonalisApp::InstallBlock(const TargetBlock& block) {

@@ -215,8 +215,10 @@ public:
     void SetChannels78Off(std::uint8_t off); // always marks
     void SetTurnOffDelayMode(int mode);      // always marks
 
-    // Rebuilds the current set (and routing of every slot) from targetBlock.
-    void LoadSetFromBlock();
+    // Loads targetBlock into the current set (and the routing of every slot): each field
+    // keeps its value where it already packs into the block's bytes and takes the block's
+    // decoding elsewhere. Returns how many fields the block changed.
+    int LoadSetFromBlock();
     // The other way round: the whole block packed again from the current set, with
     // the coefficient stores the curves read, and marked changed. The input EQ
     // switch is kept: it is the amplifier's state, which sets do not carry.

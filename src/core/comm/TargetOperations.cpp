@@ -55,9 +55,20 @@ TargetResult SaveSetToSlot(CSonalisApp& app, ITransferEndpoint& endpoint, std::u
     return Result(TargetStatus::Ok);
 }
 
-void LoadSetAndRefreshPages(CSonalisApp& app) {
-    app.LoadSetFromBlock();
+std::string LoadedSetLogLine(int fields) {
+    return "Set loaded, fields changed on the amplifier: " + std::to_string(fields);
+}
+
+int LoadSetAndRefreshPages(CSonalisApp& app, ITransferEndpoint& endpoint) {
+    const int changed = app.LoadSetFromBlock();
+    endpoint.AddLogLine(LogKind::ST, LoadedSetLogLine(changed));
     app.RefreshAllPages();
+    return changed;
+}
+
+TargetResult LoadSetFromSlot(CSonalisApp& app, ITransferEndpoint& endpoint, std::uint8_t slot) {
+    return LoadSetFromSlot(app, endpoint, slot,
+                           [&endpoint](CSonalisApp& a) { LoadSetAndRefreshPages(a, endpoint); });
 }
 
 TargetResult LoadSetFromSlot(CSonalisApp& app, ITransferEndpoint& endpoint, std::uint8_t slot,

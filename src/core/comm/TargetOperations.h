@@ -69,16 +69,22 @@ struct TargetResult {
 // target already has the current block. Sends {0x01, slot, digest of the block}.
 TargetResult SaveSetToSlot(CSonalisApp& app, ITransferEndpoint& endpoint, std::uint8_t slot);
 
-// What happens with a verified loaded block; the default rebuilds the current
-// set from the block and refreshes every page. A GUI that runs the exchange
-// off its own thread hands in a callback that does this on the GUI thread.
+// What happens with a verified loaded block. A GUI that runs the exchange off
+// its own thread hands in a callback that does LoadSetAndRefreshPages on the GUI thread.
 using LoadSetCallback = std::function<void(CSonalisApp&)>;
-void LoadSetAndRefreshPages(CSonalisApp& app);
+// Loads the block into the current set (each field keeps its value where it packs into
+// the bytes the amplifier sent), says in the log how many fields the amplifier changed,
+// and refreshes every page. Returns that number.
+int LoadSetAndRefreshPages(CSonalisApp& app, ITransferEndpoint& endpoint);
+// The log line for a load that changed `fields` fields.
+std::string LoadedSetLogLine(int fields);
 
 // Reads slot `slot` from the target into the block and checks it against the
-// target's digest; only a matching block reaches `loadSet`.
+// target's digest; only a matching block reaches `loadSet` (without one, it goes
+// through LoadSetAndRefreshPages).
+TargetResult LoadSetFromSlot(CSonalisApp& app, ITransferEndpoint& endpoint, std::uint8_t slot);
 TargetResult LoadSetFromSlot(CSonalisApp& app, ITransferEndpoint& endpoint, std::uint8_t slot,
-                             const LoadSetCallback& loadSet = LoadSetAndRefreshPages);
+                             const LoadSetCallback& loadSet);
 
 // Sends a software image (at most 524288 bytes) in 1024-byte frames;
 // `progress` sees frames sent and frames in all.

@@ -224,7 +224,7 @@ void CCommunication::OnLoadSet(std::uint8_t slot) {
     RunOperation([this, slot, result] { *result = sonalis::LoadSetFromSlot(app_, *link_, slot, {}); },
                  [this, result] {
                      if (result->ok())
-                         sonalis::LoadSetAndRefreshPages(app_);
+                         sonalis::LoadSetAndRefreshPages(app_, *link_);
                      ShowResult(*result);
                  });
 }

@@ -39,6 +39,7 @@ TEST_F(ModelTest, LoadRebuildsInputCompressorSurroundAndRoutingOfEverySlot) {
     b.surroundDelay1 = 33;
     b.outputs[4].mute = 7;
     app->currentSet = 1;
+    const ParameterSet before = app->sets[1];
     app->LoadSetFromBlock();
     const ParameterSet& s = app->sets[1];
     EXPECT_FLOAT_EQ(s.inputExtraFilters[0].gain, -7.0f);
@@ -48,9 +49,12 @@ TEST_F(ModelTest, LoadRebuildsInputCompressorSurroundAndRoutingOfEverySlot) {
     EXPECT_EQ(s.compressor.pone, -150);
     EXPECT_EQ(s.compressor.compressorCrossover, 300);
     for (const ParameterSet& slot : app->sets) EXPECT_EQ(slot.routing[5], 3);
+    // The block carries the table entries of its mode and room size; the other entries keep theirs.
+    const auto mode = static_cast<int>(b.surroundMode), room = static_cast<int>(b.roomSize);
     for (int m = 0; m < kSurroundModes; ++m) {
-        EXPECT_EQ(s.decoderGains[m][1], -55);
-        for (int r = 0; r < kRoomSizes; ++r) EXPECT_EQ(s.surroundDelay1[m][r], 33);
+        EXPECT_EQ(s.decoderGains[m][1], m == mode ? -55 : before.decoderGains[m][1]);
+        for (int r = 0; r < kRoomSizes; ++r)
+            EXPECT_EQ(s.surroundDelay1[m][r], m == mode && r == room ? 33 : before.surroundDelay1[m][r]);
     }
     EXPECT_EQ(s.outputs[4].mute, 1);
     EXPECT_EQ(app->sets[0].compressor.pone, -100); // other slots keep their values
@@ -82,4 +86,29 @@ TEST_F(ModelTest, LoadedSetPacksBackIntoTheSameBytes) {
         const TargetBlock again = BuildTargetBlock(app->current(), app->generator());
         ASSERT_TRUE(SameBytes(sent, again)) << "trial " << trial << ": " << FirstDifference(sent, again);
     }
+}
+
+// The field list the load compares by covers the record in layout order, every byte once,
+// so no field can be decoded without being compared.
+TEST(SetFields, CoverTheWholeRecordInOrder) {
+    std::size_t next = 0;
+    for (const SetField& field : SetFields()) {
+        ASSERT_EQ(field.offset, next);
+        ASSERT_GT(field.size, 0u);
+        next += field.size;
+    }
+    EXPECT_EQ(next, sizeof(ParameterSet));
+}
+
+// A block of another set entirely: every field comes from the block and the count says so.
+TEST_F(ModelTest, LoadOfAnotherSetTakesItsFieldsAndCountsThem) {
+    ParameterSet other = app->current();
+    other.outputs[2].filters[5].gain = 4.0f;
+    other.outputs[2].filters[5].bypass = 0;
+    other.compressor.attackTime = 77;
+    other.limiters[4].gain = -40;
+    app->targetBlock = BuildTargetBlock(other, app->generator());
+    EXPECT_EQ(app->LoadSetFromBlock(), 4);
+    EXPECT_EQ(std::memcmp(&app->current(), &other, sizeof other), 0);
+    EXPECT_EQ(app->LoadSetFromBlock(), 0); // loading the same block again changes nothing
 }

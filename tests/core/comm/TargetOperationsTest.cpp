@@ -82,7 +82,9 @@ TEST_F(TargetOpsTest, LoadRebuildsTheSetFromTheSlot) {
     sim.SetSlot(3, stored);
 
     ASSERT_TRUE(LoadSetFromSlot(app, link->endpoint, 3).ok());
-    EXPECT_EQ(link->Take(), ReceiveLog());
+    // The exchange, then how many fields the amplifier changed (the input gain).
+    EXPECT_EQ(link->Take(),
+              Concat({ReceiveLog(), {"ST-->    Set loaded, fields changed on the amplifier: 1"}}));
     EXPECT_EQ(std::memcmp(&app.targetBlock, &stored, kTargetBlockSize), 0);
     EXPECT_FLOAT_EQ(app.current().inputGain, -3.0f);
     // The whole set is what the model rebuilds from that block.
@@ -93,6 +95,35 @@ TEST_F(TargetOpsTest, LoadRebuildsTheSetFromTheSlot) {
     reference.LoadSetFromBlock();
     EXPECT_EQ(std::memcmp(&app.current(), &reference.current(), sizeof(ParameterSet)), 0);
     EXPECT_EQ(pages.refreshes, 1);
+}
+
+// Save Set In RAM, then Load Set from RAM, as the program does them: the set comes back
+// byte for byte, also where the block is coarser than the set.
+TEST_F(TargetOpsTest, SaveThenLoadGivesTheSetBack) {
+    {
+        auto lock = app.LockBlock();
+        ParameterSet& set = app.current();
+        set.inputEqBands[2].gain = -3.5f;
+        set.outputs[3].volume = 0.7f;
+        for (ParameterSet& slot : app.sets) {
+            slot.surroundOff = 1;
+            slot.routing[6] = slot.routing[1] = 6; // "Subwoofer", folded while surround is off
+        }
+        set.decoderGains[2][1] = -170; // a mode that is not running
+    }
+    app.RebuildBlockFromSet();
+    const ParameterSet saved = app.current();
+    app.ToggleLiveMode();
+    SendCurrentBlockLive();
+    ASSERT_TRUE(SaveSetToSlot(app, link->endpoint, 2).ok());
+    app.ToggleLiveMode();
+    link->Take();
+
+    ASSERT_TRUE(LoadSetFromSlot(app, link->endpoint, 2).ok());
+    EXPECT_EQ(std::memcmp(&app.current(), &saved, sizeof saved), 0);
+    for (const ParameterSet& slot : app.sets)
+        EXPECT_EQ(slot.routing[6], 6);
+    EXPECT_EQ(link->Take().back(), "ST-->    Set loaded, fields changed on the amplifier: 0");
 }
 
 TEST_F(TargetOpsTest, LoadWithWrongDigestKeepsTheSet) {

@@ -7,6 +7,7 @@
 #include "app/Defaults.h"
 #include "app/SettingsFile.h"
 #include "app/SonalisApp.h"
+#include "comm/Endpoint.h"
 #include "comm/TargetOperations.h"
 #include "controls/SkinButton.h"
 #include "pages/input/InputEQ.h"
@@ -286,7 +287,8 @@ private slots:
             auto lock = app->LockBlock();
             app->targetBlock.preampGain = -12;
         }
-        sonalis::LoadSetAndRefreshPages(*app);
+        sonalis::CBasicEndpoint log("");
+        sonalis::LoadSetAndRefreshPages(*app, log);
         QVERIFY(!SameSet(app->current(), before));
         QCOMPARE(command(CommandId::EditUndo)->text(), QStringLiteral("Undo Load from Amplifier"));
         QCOMPARE(frame->statusBar()->currentMessage(), QStringLiteral("Loaded the set from the amplifier"));
