@@ -1,8 +1,8 @@
 // A live update from slider release to the amplifier's confirmed receipt,
 // against the emulated amplifier at the real line rate (115200 baud 8N1).
 //
-// Each release happens right after the worker finished its previous pass, so
-// the worker always sleeps its full wake-up interval first. The figure is
+// Each release wakes the worker, which then waits its full pause (250 ms, so
+// that the changes of a drag go out as one send) before it sends. The figure is
 // reported against the floor the protocol allows for exactly this path (the
 // line time of the bytes both sides put on the wire, the pauses the protocol
 // and the worker mandate, and the worker's wake-up interval), once with the
@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 using namespace sonalis;
 
@@ -151,5 +152,41 @@ void BM_LiveUpdateReleaseToReceipt(benchmark::State& state) {
     state.counters["wrong_sets"] = wrongSets;
 }
 BENCHMARK(BM_LiveUpdateReleaseToReceipt)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Wake-ups of the live worker while nothing changes, live mode on and the set
+// confirmed: each pass is one wake-up of its thread. Counted over two seconds.
+void BM_LiveWorkerIdleWakeups(benchmark::State& state) {
+    sim::CAurivoxSim amplifier;
+    std::string error;
+    if (!amplifier.Start(&error)) {
+        state.SkipWithError(("emulated amplifier: " + error).c_str());
+        return;
+    }
+    auto app = std::make_unique<CSonalisApp>();
+    const auto sets = StartupSets(0);
+    std::copy(sets.begin(), sets.end(), app->sets);
+    app->targetBlock = BuildTargetBlock(app->current(), app->generator());
+    CBasicEndpoint endpoint(amplifier.PortPath());
+    RoundLog log;
+    CLiveWorker worker(
+        *app, endpoint, [](std::string_view) {}, {}, [&](const CLiveWorker::Round& round) { log.Add(round); });
+    app->ToggleLiveMode();
+    if (log.WaitBeyond(0) != Receipt::Confirmed) {
+        state.SkipWithError("the first live set was not confirmed");
+        return;
+    }
+    constexpr double kIdleSeconds = 2.0;
+    double wakeups = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = worker.passes();
+        std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
+        wakeups += static_cast<double>(worker.passes() - before);
+        state.SetIterationTime(kIdleSeconds);
+    }
+    app->ToggleLiveMode();
+    worker.Stop();
+    state.counters["wakeups_per_s"] = wakeups / (kIdleSeconds * static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_LiveWorkerIdleWakeups)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
