@@ -5,6 +5,7 @@
 #include "controls/Fonts.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -12,9 +13,24 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // The offscreen platform's own screen (800 x 800) is smaller than the program's window, which
+    // would then scroll; the tests get a desktop-sized screen unless they choose one themselves.
+    QTemporaryDir screens;
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if ((platform == nullptr || std::strcmp(platform, "offscreen") == 0) && screens.isValid()) {
+        QFile config(screens.filePath(QStringLiteral("screens.json")));
+        if (config.open(QIODevice::WriteOnly) &&
+            config.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1200,
+                             "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") > 0) {
+            config.close();
+            setenv("QT_QPA_PLATFORM", qPrintable(QStringLiteral("offscreen:configfile=") + config.fileName()),
+                   1);
+        }
+    }
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication::setAttribute(Qt::AA_Use96Dpi, true);

@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSessionManager>
 #include <QStatusBar>
 #include <QTabBar>
@@ -58,7 +59,7 @@ CMainFrame::CMainFrame(sonalis::CSonalisApp& app, const PageTable& pages, const 
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint) {
     setWindowTitle(QString::fromUtf8(kMainTitle));
-    setFixedSize(kMainWidth, kMainHeight);
+    setFixedSize(kMainWidth, kMainHeight); // until the screen is known
     setAcceptDrops(true);
 
     // Separator pane first, then the three key indicators.
@@ -75,7 +76,13 @@ CMainFrame::CMainFrame(sonalis::CSonalisApp& app, const PageTable& pages, const 
 
     view_ = new CSonalisView(app, this);
     view_->SetPages(pages, ports);
-    setCentralWidget(view_);
+    // The form keeps its skinned layout; where the screen is too small for the window, it scrolls.
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus); // not a stop of its own when tabbing
+    scroll_->setWidgetResizable(true);
+    scroll_->setWidget(view_);
+    setCentralWidget(scroll_);
     BuildMenus();
     connect(view_, &CSonalisView::recentFilesChanged, this, [this] { RebuildFileMenu(); });
     connect(view_, &CSonalisView::historyChanged, this, [this] { ShowState(); });
@@ -85,6 +92,10 @@ CMainFrame::CMainFrame(sonalis::CSonalisApp& app, const PageTable& pages, const 
     // Undo and Redo work from the plot window too.
     if (QWidget* plot = view_->plotWindow())
         plot->addActions({action(CommandId::EditUndo), action(CommandId::EditRedo)});
+    // Every control the form places is inside the area that scrolls.
+    const QRect placed = view_->childrenRect();
+    view_->setMinimumSize(view_->size().expandedTo(QSize(placed.right() + 1, placed.bottom() + 1)));
+    FitToScreen();
     qApp->installEventFilter(this);
     // A logout asks as the close box does, where the session manager lets the program ask.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
@@ -162,6 +173,32 @@ void CMainFrame::ShowState() {
     redo->setText(view_->RedoText());
     redo->setEnabled(view_->CanRedo());
     action(CommandId::FileRevert)->setEnabled(!file.isEmpty());
+}
+
+void CMainFrame::FitToScreen() {
+    const QSize whole(kMainWidth, kMainHeight);
+    QScreen* room = screen();
+    if (wholeForm_ || room == nullptr) {
+        setFixedSize(whole);
+        return;
+    }
+    // The window system's frame around the window takes room as well.
+    const QSize decoration = frameGeometry().size() - geometry().size();
+    setFixedSize(whole.boundedTo(room->availableGeometry().size() - decoration.expandedTo(QSize(0, 0))));
+}
+
+void CMainFrame::ShowWholeForm(bool whole) {
+    wholeForm_ = whole;
+    FitToScreen();
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (windowHandle() != nullptr && !screenWatched_) {
+        screenWatched_ = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, [this] { FitToScreen(); });
+    }
+    FitToScreen();
 }
 
 void CMainFrame::SwitchTab(int step) {

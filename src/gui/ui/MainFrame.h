@@ -18,6 +18,7 @@
 class CSonalisView;
 class QKeyEvent;
 class QLabel;
+class QScrollArea;
 class QMenu;
 
 namespace CommandId {
@@ -57,6 +58,10 @@ public:
     // The menu or window action of a command (null for an unknown id).
     QAction* action(int commandId) const;
     void OnAbout();
+    // The window at 1024 x 768 whatever the screen (pictures of the whole form), or, false,
+    // no larger than the screen's free area with the form scrolling inside.
+    void ShowWholeForm(bool whole);
+    QScrollArea* formArea() const { return scroll_; }
 
     // SIGTERM, SIGHUP or SIGINT: the typed value committed, the unsaved sets kept as the
     // recovery copy, then the program ends (with 128 + the signal's number) without asking.
@@ -77,6 +82,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     // Undo and Redo keys reach the set whatever has the focus, unless a text edit holds typed
     // text of its own; every edit's commit ends its own text undo.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -90,8 +96,12 @@ private:
     // Title, unsaved mark, Undo / Redo texts and the items that need an open file.
     void ShowState();
     void SwitchTab(int step);
+    void FitToScreen();
 
     CSonalisView* view_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    bool wholeForm_ = false;
+    bool screenWatched_ = false;
     QMenu* fileMenu_ = nullptr;
     QMenu* editMenu_ = nullptr;
     std::vector<QAction*> commands_;

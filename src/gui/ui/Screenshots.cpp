@@ -42,6 +42,7 @@ QStringList SaveScreenshots(CMainFrame& frame, const QString& dir, QString* erro
         return written;
     }
     const QDir target(dir);
+    frame.ShowWholeForm(true); // the pictures show the whole form, whatever the screen
     eqCTabCtrl* tabs = frame.view()->tabControl();
     const int previous = tabs->current();
     for (int tab = 0; tab < tabs->GetItemCount(); ++tab) {
