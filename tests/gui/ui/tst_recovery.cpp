@@ -65,6 +65,25 @@ bool Catches(qint64 pid, int signalNumber) {
     return false;
 }
 
+// A copy as an ended run leaves it, in the recovery folder of a profile under `home`.
+QString LeftOverIn(const QTemporaryDir& home) {
+    const QString folder = home.filePath("config/" + QString::fromUtf8(kProfileOrganization) + "/recovery");
+    QDir().mkpath(folder);
+    QFile copy(folder + "/unsaved-1-1.eqs");
+    if (copy.open(QIODevice::WriteOnly))
+        copy.write(QByteArray(sonalis::kSettingsFileSize, '\0'));
+    return copy.fileName();
+}
+
+// The real program on the offscreen platform with its profile under `home`.
+void StartProgram(QProcess& program, const QTemporaryDir& home, const QStringList& arguments) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(SONALIS_EXECUTABLE), arguments);
+}
+
 } // namespace
 
 class RecoveryTest : public QObject {
@@ -306,21 +325,11 @@ private slots:
     void theProgramEndsOnSigtermEvenWithABoxOpen() {
         QFETCH(bool, leftOver);
         QTemporaryDir home;
-        const QString recovery =
-            home.filePath("config/" + QString::fromUtf8(kProfileOrganization) + "/recovery");
-        if (leftOver) {
-            QVERIFY(QDir().mkpath(recovery));
-            QFile copy(recovery + "/unsaved-1-1.eqs");
-            QVERIFY(copy.open(QIODevice::WriteOnly));
-            QCOMPARE(copy.write(QByteArray(sonalis::kSettingsFileSize, '\0')),
-                     qint64(sonalis::kSettingsFileSize));
-        }
+        const QString copy = LeftOverIn(home);
+        if (!leftOver)
+            QVERIFY(QFile::remove(copy));
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        program.setProcessEnvironment(env);
-        program.start(QStringLiteral(SONALIS_EXECUTABLE), {});
+        StartProgram(program, home, {});
         QVERIFY(program.waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(Catches(program.processId(), SIGTERM), 20000);
         QTest::qWait(300); // into the event loop, and the box open where there is one
@@ -329,33 +338,20 @@ private slots:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 128 + SIGTERM);
         QVERIFY(program.readAllStandardError().contains("ended by SIGTERM"));
-        QCOMPARE(QFileInfo::exists(recovery + "/unsaved-1-1.eqs"), leftOver);
+        QCOMPARE(QFileInfo::exists(copy), leftOver);
     }
 
     // A file that cannot be opened and a copy to offer: logged and left; the shots are taken.
     void screenshotsNeverWaitOnABox() {
         QTemporaryDir home;
-        const QString recovery =
-            home.filePath("config/" + QString::fromUtf8(kProfileOrganization) + "/recovery");
-        QVERIFY(QDir().mkpath(recovery));
-        {
-            QFile copy(recovery + "/unsaved-1-1.eqs");
-            QVERIFY(copy.open(QIODevice::WriteOnly));
-            QCOMPARE(copy.write(QByteArray(sonalis::kSettingsFileSize, '\0')),
-                     qint64(sonalis::kSettingsFileSize));
-        }
+        const QString copy = LeftOverIn(home);
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        program.setProcessEnvironment(env);
-        program.start(QStringLiteral(SONALIS_EXECUTABLE),
-                      {home.filePath("missing.eqs"), "--screenshot", home.filePath("png")});
+        StartProgram(program, home, {home.filePath("missing.eqs"), "--screenshot", home.filePath("png")});
         QVERIFY(program.waitForFinished(60000));
         QCOMPARE(program.exitCode(), 0);
         QVERIFY(program.readAllStandardError().contains("Error opening configuration file!"));
         QCOMPARE(QDir(home.filePath("png")).entryList({"tab*.png"}, QDir::Files).size(), 6);
-        QVERIFY(QFileInfo::exists(recovery + "/unsaved-1-1.eqs"));
+        QVERIFY(QFileInfo::exists(copy));
     }
 };
 
