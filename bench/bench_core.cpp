@@ -38,7 +38,7 @@ void BM_ModelSliderStep(benchmark::State& state) {
     app.SetCrossover(1, kLowPass, 2, 1);
     float gain = -12.0f;
     for (auto _ : state) {
-        app.SetFilterGainOrQuality(2, 0, gain, 0);
+        app.SetFilterGain(2, gain, 0);
         gain = gain >= 12.0f ? -12.0f : gain + 0.1f;
     }
     benchmark::DoNotOptimize(sink.sum);

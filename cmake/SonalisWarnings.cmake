@@ -1,6 +1,8 @@
 # Warning set shared by every target of the project.
 function(sonalis_set_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
+    # Designated initializers leave members with defaults out on purpose; GCC 12 warns on them.
+    -Wno-missing-field-initializers)
   if(SONALIS_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -9,8 +9,6 @@
 #include <cstring>
 
 inline void LoadStartupModel(sonalis::CSonalisApp& app) {
-    const auto startup = sonalis::StartupSets(static_cast<int>(app.currentSet));
-    std::memcpy(app.sets, startup.data(), sizeof app.sets);
-    app.RebuildBlockFromSet();
+    app.InstallStartupSets();
     app.blockChanged = 0;
 }

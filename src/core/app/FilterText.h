@@ -19,6 +19,7 @@
 // names the line and its text, and the result holds no filters: callers
 // change nothing then.
 #include "app/ParameterSet.h"
+#include "app/ValueRanges.h"
 
 #include <cstdint>
 #include <string>
@@ -27,9 +28,11 @@
 
 namespace sonalis {
 
-inline constexpr int kFilterTextMinHz = 20, kFilterTextMaxHz = 20000;
-inline constexpr double kFilterTextMinGainDb = -18.0, kFilterTextMaxGainDb = 18.0;
-inline constexpr double kFilterTextMinQ = 0.1, kFilterTextMaxQ = 20.0;
+// The output page's ranges: an imported filter is one the page could have set.
+inline constexpr int kFilterTextMinHz = static_cast<int>(kFilterFrequencyRange.minimum);
+inline constexpr int kFilterTextMaxHz = static_cast<int>(kFilterFrequencyRange.maximum);
+inline constexpr double kFilterTextMinGainDb = kFilterGainRange.minimum, kFilterTextMaxGainDb = kFilterGainRange.maximum;
+inline constexpr double kFilterTextMinQ = kFilterQualityRange.minimum, kFilterTextMaxQ = kFilterQualityRange.maximum;
 
 struct FilterImportResult {
     bool ok = false;

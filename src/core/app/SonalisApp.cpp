@@ -1,10 +1,12 @@
 #include "app/SonalisApp.h"
 
 #include "app/BlockBuilder.h"
+#include "app/Defaults.h"
 #include "app/Encoding.h"
 #include "app/FilterText.h"
 #include "app/Md5.h"
 
+#include <algorithm>
 #include <cassert>
 #include <chrono>
 #include <span>
@@ -101,6 +103,7 @@ void CSonalisApp::SetOutputDelay(int record, float ms) {
     EditRecord(record, 1, [&](OutputRecord r) {
         r.channel.outputDelay = ms;
         PackOutputDelay(r.channel, r.block);
+        targetBlock.outputDelay[r.index] = OutputDelayTenths(ms);
     });
 }
 
@@ -115,6 +118,21 @@ void CSonalisApp::SetOutputGain(int record, float db) {
     EditRecord(record, 1, [&](OutputRecord r) {
         r.channel.outputGain = db;
         PackOutputGain(r.channel, r.block);
+        targetBlock.outputGain[r.index] = OutputGainTenths(db);
+    });
+}
+
+void CSonalisApp::SetOutputGroup(int record, GroupKind kind, int letter) {
+    // A letter only says which columns move together: the block is not marked changed.
+    EditRecord(record, 0, [&](OutputRecord r) {
+        const auto stored = static_cast<std::uint32_t>(letter);
+        if (kind == GroupKind::Gain) {
+            r.channel.outputGainGroup = stored;
+            targetBlock.outputGainGroup[r.index] = static_cast<std::uint8_t>(stored);
+        } else {
+            r.channel.outputDelayGroup = stored;
+            targetBlock.outputDelayGroup[r.index] = static_cast<std::uint8_t>(stored);
+        }
     });
 }
 
@@ -163,18 +181,20 @@ void CSonalisApp::SetFilterBypass(int filter, std::uint8_t value) {
     });
 }
 
-void CSonalisApp::SetFilterGainOrQuality(int filter, std::uint8_t isQuality, float value, std::uint8_t notify) {
+void CSonalisApp::SetFilterField(int filter, float FilterParams::*field, float value, std::uint8_t notify) {
     if (!ValidIndex(filter, kFiltersPerOutput)) return;
     EditSelectedRecords(notify, Redraw::Curve, [&](OutputRecord r) {
-        FilterParams& f = r.channel.filters[filter];
-        FilterParams& b = r.block.filters[filter];
-        if (isQuality == 0) {
-            f.gain = b.gain = value;
-        } else {
-            f.quality = b.quality = value;
-        }
+        r.channel.filters[filter].*field = r.block.filters[filter].*field = value;
         RedesignFilter(r.index, filter);
     });
+}
+
+void CSonalisApp::SetFilterGain(int filter, float db, std::uint8_t notify) {
+    SetFilterField(filter, &FilterParams::gain, db, notify);
+}
+
+void CSonalisApp::SetFilterQuality(int filter, float quality, std::uint8_t notify) {
+    SetFilterField(filter, &FilterParams::quality, quality, notify);
 }
 
 void CSonalisApp::ImportOutputFilters(const FilterParams (&filters)[kFiltersPerOutput]) {
@@ -266,22 +286,32 @@ void CSonalisApp::FollowSelection() {
 
 // ---- limiter, input, turn-off -------------------------------------------------
 
-void CSonalisApp::SetLimiterParam(std::int32_t value, std::uint8_t selector) {
-    assert(selector <= 6);
-    EditSelectedRecords(1, Redraw::None, [&](OutputRecord r) {
-        for (LimiterParams* l : {&r.limiter, &r.blockLimiter}) {
-            switch (selector) {
-            case 0: l->gain = value; break;
-            case 1: l->activateLevel = value; break;
-            case 2: l->deactivateLevel = value; break;
-            case 3: l->attackTime = value; break;
-            case 4: l->releaseTime = value; break;
-            case 5: l->enabled = 1; break;
-            case 6: l->enabled = 0; break;
-            default: break;
-            }
-        }
-    });
+template <typename T> void CSonalisApp::SetLimiterField(T LimiterParams::*field, T value) {
+    EditSelectedRecords(1, Redraw::None, [&](OutputRecord r) { r.limiter.*field = r.blockLimiter.*field = value; });
+}
+
+void CSonalisApp::SetLimiterGain(std::int32_t tenths) {
+    SetLimiterField(&LimiterParams::gain, tenths);
+}
+
+void CSonalisApp::SetLimiterActivateLevel(std::int32_t tenths) {
+    SetLimiterField(&LimiterParams::activateLevel, tenths);
+}
+
+void CSonalisApp::SetLimiterDeactivateLevel(std::int32_t tenths) {
+    SetLimiterField(&LimiterParams::deactivateLevel, tenths);
+}
+
+void CSonalisApp::SetLimiterAttackTime(std::int32_t ms) {
+    SetLimiterField(&LimiterParams::attackTime, ms);
+}
+
+void CSonalisApp::SetLimiterReleaseTime(std::int32_t ms) {
+    SetLimiterField(&LimiterParams::releaseTime, ms);
+}
+
+void CSonalisApp::SetLimiterEnabled(bool enabled) {
+    SetLimiterField(&LimiterParams::enabled, static_cast<std::uint8_t>(enabled ? 1 : 0));
 }
 
 void CSonalisApp::SetInputFilterGain(int index, float db, std::uint8_t notify) {
@@ -308,6 +338,18 @@ void CSonalisApp::InitInputFilter(int index, float db) {
             curveDirty = 1;
         }
     }
+}
+
+void CSonalisApp::ShowInputCurve() {
+    {
+        auto lock = LockBlock();
+        for (int index = 0; index < kInputFilterCount; ++index) {
+            DesignEqFilter(generator(), InputFilter(current(), index), inputCoefficients[index]);
+            inputCurveCache[index] = inputCoefficients[index];
+        }
+        curveDirty = 0;
+    }
+    UpdateInputEqGraph();
 }
 
 void CSonalisApp::SetTurnOffDelay(std::uint16_t ms) {
@@ -339,6 +381,15 @@ void CSonalisApp::InstallBlock(const TargetBlock& block) {
         std::memcpy(filterCoefficients[r], out.filterCoefficients, sizeof filterCoefficients[r]);
         std::memcpy(crossoverCoefficients[r], out.crossoverCoefficients, sizeof crossoverCoefficients[r]);
     }
+}
+
+void CSonalisApp::InstallStartupSets() {
+    const auto startup = StartupSets(static_cast<int>(currentSet % kSetCount));
+    {
+        auto lock = LockBlock();
+        std::copy(startup.begin(), startup.end(), sets);
+    }
+    RebuildBlockFromSet();
 }
 
 void CSonalisApp::RebuildBlockFromSet() {

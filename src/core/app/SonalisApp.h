@@ -6,6 +6,7 @@
 #include "app/ChangeFlag.h"
 #include "app/ParameterSet.h"
 #include "app/TargetBlock.h"
+#include "app/ValueRanges.h"
 #include "dsp/CoefficientGenerator.h"
 #include "dsp/ResponseCurve.h"
 
@@ -39,6 +40,11 @@ private:
     WarningDeferral deferral_; // first in, last out: its warnings go after the unlock
     std::unique_lock<std::recursive_mutex> lock_;
 };
+
+// Whether a stored value marks the block changed for live mode: a drag in progress
+// stores quietly, a finished edit marks.
+enum class Notify : std::uint8_t { Quiet = 0, Mark = 1 };
+constexpr std::uint8_t NotifyCode(Notify notify) { return static_cast<std::uint8_t>(notify); }
 
 using Digest = std::array<std::uint8_t, kDigestSize>;
 using LiveMessage = std::array<std::uint8_t, kLiveMessageSize>;
@@ -120,20 +126,33 @@ public:
     void SetOutputDelay(int record, float ms);
     void SetVolume(float db, std::uint8_t notify);
     void SetOutputGain(int record, float db);
+    // The group letter (0 = "A") of one record's output gain or delay, in set and block.
+    enum class GroupKind : std::uint8_t { Gain, Delay };
+    void SetOutputGroup(int record, GroupKind kind, int letter);
     void SetInvertPhase(std::uint8_t apply, std::uint8_t value);
     void SetFilterFrequency(int filter, std::uint16_t hz, std::uint8_t notify);
     void SetFilterKind(int filter, std::uint8_t kind);
     void SetFilterBypass(int filter, std::uint8_t value);
-    void SetFilterGainOrQuality(int filter, std::uint8_t isQuality, float value, std::uint8_t notify);
+    void SetFilterGain(int filter, float db, std::uint8_t notify);
+    void SetFilterQuality(int filter, float quality, std::uint8_t notify);
     // All eight filters of every selected record at once (a filter-text import,
     // app/FilterText.h): stores them, designs them into the stores and the block,
     // marks the block and redraws the curve. An empty selection changes nothing.
     void ImportOutputFilters(const FilterParams (&filters)[kFiltersPerOutput]);
     void SetCrossover(int crossover, std::uint8_t passMode, std::uint8_t order, std::uint8_t enabled);
     void SetCrossoverFrequency(int crossover, std::uint16_t hz, std::uint8_t notify);
-    void SetLimiterParam(std::int32_t value, std::uint8_t selector);
+    // The limiter of every selected record, in set and block (levels and gain in tenths of a dB, times in ms).
+    void SetLimiterGain(std::int32_t tenths);
+    void SetLimiterActivateLevel(std::int32_t tenths);
+    void SetLimiterDeactivateLevel(std::int32_t tenths);
+    void SetLimiterAttackTime(std::int32_t ms);
+    void SetLimiterReleaseTime(std::int32_t ms);
+    void SetLimiterEnabled(bool enabled);
     void SetInputFilterGain(int index, float db, std::uint8_t notify);
     void InitInputFilter(int index, float db);
+    // The input curve of the current set as it stands: every input filter designed into the
+    // stores the curve reads (and the curve cache), then drawn. Set and block stay as they are.
+    void ShowInputCurve();
     void SetTurnOffDelay(std::uint16_t ms);
     // Every selected record packed into the block from the current set as it
     // stands (filters, crossovers, gain, delay, switches, limiter, designs);
@@ -150,16 +169,25 @@ public:
     // field(s) under the block lock, then marks the block by the notify rule.
     // Values are limited to the ranges the page offers, so nothing outside
     // them reaches set or block.
-    static constexpr float kInputGainMinDb = -20.0f, kInputGainMaxDb = 20.0f;
-    static constexpr int kPreampMinDb = -60, kPreampMaxDb = 0;
-    static constexpr int kPowerampMaxStep = 3;
-    static constexpr int kLineInMinDb = -60, kLineInMaxDb = 0;
-    static constexpr int kSuppressionMaxStep = 7;
-    static constexpr std::int32_t kGainDetectionMaxLevel = 100000; // "Level" 10
-    static constexpr std::int32_t kThresholdMinTenths = -1200, kThresholdMaxTenths = 0;
-    static constexpr std::int32_t kCompressorGainMinTenths = -1200, kCompressorGainMaxTenths = 400;
-    static constexpr std::int32_t kCompressorTimeMaxMs = 20000;
-    static constexpr int kCompressorCrossoverMinHz = 20, kCompressorCrossoverMaxHz = 600;
+    // In the units the block stores, from the editor's ranges (app/ValueRanges.h).
+    static constexpr float kInputGainMinDb = static_cast<float>(kInputGainRange.minimum);
+    static constexpr float kInputGainMaxDb = static_cast<float>(kInputGainRange.maximum);
+    static constexpr int kPreampMinDb = static_cast<int>(kPreampRange.minimum), kPreampMaxDb = 0;
+    static constexpr int kPowerampMaxStep = static_cast<int>(kPowerampRange.maximum);
+    static constexpr int kLineInMinDb = static_cast<int>(kLineInRange.minimum), kLineInMaxDb = 0;
+    static constexpr int kSuppressionMaxStep = static_cast<int>(-kSuppressionRange.minimum / kSuppressionRange.step);
+    static constexpr std::int32_t kGainDetectionLevelPerStep = 10000;
+    static constexpr std::int32_t kGainDetectionMaxLevel =
+        static_cast<std::int32_t>(kGainDetectionRange.maximum) * kGainDetectionLevelPerStep; // "Level" 10
+    static constexpr std::int32_t kThresholdMinTenths = static_cast<std::int32_t>(kThresholdRange.minimum * 10);
+    static constexpr std::int32_t kThresholdMaxTenths = static_cast<std::int32_t>(kThresholdRange.maximum * 10);
+    static constexpr std::int32_t kCompressorGainMinTenths =
+        static_cast<std::int32_t>(kCompressorGainRange.minimum * 10);
+    static constexpr std::int32_t kCompressorGainMaxTenths =
+        static_cast<std::int32_t>(kCompressorGainRange.maximum * 10);
+    static constexpr std::int32_t kCompressorTimeMaxMs = static_cast<std::int32_t>(kCompressorTimeRange.maximum);
+    static constexpr int kCompressorCrossoverMinHz = static_cast<int>(kCompressorCrossoverRange.minimum);
+    static constexpr int kCompressorCrossoverMaxHz = static_cast<int>(kCompressorCrossoverRange.maximum);
 
     enum class CompressorField : std::uint8_t {
         Pone,               // tenths of a dB
@@ -194,7 +222,7 @@ public:
     // lock, then marks the block. Values are limited to what the page offers.
     static constexpr int kSourceCount = 14;      // "Silenced" .. "RearRightTotal"
     static constexpr int kTurnOffDelayModes = 3; // "Auto", "On", "Off"
-    static constexpr std::uint16_t kSurroundDelayMaxMs = 150;
+    static constexpr std::uint16_t kSurroundDelayMaxMs = static_cast<std::uint16_t>(kSurroundDelayRange.maximum);
 
     void SetRouting(int record, int source);
     // 1 = surround off; the routing codes of every record follow. Always marks.
@@ -223,6 +251,9 @@ public:
     // the coefficient stores the curves read, and marked changed. The input EQ
     // switch is kept: it is the amplifier's state, which sets do not carry.
     void RebuildBlockFromSet();
+    // What a fresh editor holds: the start-up sets (StartupSets), the block packed from the
+    // current one. The program installs them once, before the pages show them.
+    void InstallStartupSets();
     // Installs `block` as the running block and takes the coefficient stores from it.
     void InstallBlock(const TargetBlock& block);
 
@@ -287,6 +318,8 @@ private:
         return {r, current().outputs[r], targetBlock.outputs[r], current().limiters[r], targetBlock.limiters[r]};
     }
     void FinishOutputEdit(std::uint8_t notify, Redraw redraw);
+    template <typename T> void SetLimiterField(T LimiterParams::*field, T value);
+    void SetFilterField(int filter, float FilterParams::*field, float value, std::uint8_t notify);
     void RedesignFilter(int record, int filter);
     void RedesignCrossover(int record, int crossover);
     void CompareCrossoverCache(int crossover);

@@ -85,6 +85,26 @@ void CBitmapSlider::SetPos(int position) {
     update();
 }
 
+void CBitmapSlider::SetValueRange(const sonalis::ValueRange& range) {
+    m_values = range;
+    m_hasValueRange = true;
+    const auto low = static_cast<int>(range.MinIndex());
+    const auto high = static_cast<int>(range.MaxIndex());
+    if (m_vertical)
+        SetRange(-high, -low);
+    else
+        SetRange(low, high);
+}
+
+int CBitmapSlider::PositionOf(double value) const {
+    const auto index = static_cast<int>(m_values.IndexOf(value));
+    return std::clamp(m_vertical ? -index : index, m_minimum, m_maximum);
+}
+
+double CBitmapSlider::ValueAt(int position) const {
+    return m_values.ValueOf(m_vertical ? -std::int64_t{position} : std::int64_t{position});
+}
+
 void CBitmapSlider::SetPageSize(int step) {
     m_pageStep = step;
 }
@@ -93,6 +113,9 @@ void CBitmapSlider::SetVertical(bool vertical) {
     if (vertical == m_vertical)
         return;
     m_vertical = vertical;
+    // The values keep their direction: the largest at the top or the right.
+    if (m_hasValueRange)
+        SetValueRange(m_values);
     update();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ValueRanges.h"
 #include "controls/SliderNotifyEvent.h"
 
 #include <QPixmap>
@@ -14,7 +15,10 @@
 // notifications are signals, `moving` and `moved`; pages connect them queued so a
 // handler runs after the slider's own, exactly like a posted message.
 //
-// In a vertical slider the minimum is at the top.
+// In a vertical slider the minimum position is at the top. A slider given a value
+// range maps values to positions itself: the largest value sits at the top of a
+// vertical slider and at the right of a horizontal one, one position per step
+// (positions are the step indices, negated on a vertical slider).
 class CBitmapSlider : public QWidget {
     Q_OBJECT
     Q_PROPERTY(int rangeMin READ GetRangeMin WRITE SetRangeMin)
@@ -48,6 +52,16 @@ public:
     // Clamped to [minimum, maximum]; repaints. Posts nothing.
     void SetPos(int position);
     int GetPos() const { return m_position; }
+
+    // The values the slider stands for; sets the position range from them.
+    void SetValueRange(const sonalis::ValueRange& range);
+    const sonalis::ValueRange& GetValueRange() const { return m_values; }
+    // The position nearest to `value` (limited), and the value of a position.
+    int PositionOf(double value) const;
+    double ValueAt(int position) const;
+    // The thumb at the nearest position; repaints, posts nothing.
+    void SetValue(double value) { SetPos(PositionOf(value)); }
+    double GetValue() const { return ValueAt(m_position); }
 
     void SetPageSize(int step);
     int GetPageSize() const { return m_pageStep; }
@@ -150,4 +164,6 @@ private:
     QPixmap m_activeThumb;
     QPixmap m_savedBackground;
     QPointer<QObject> m_notifyTarget;
+    sonalis::ValueRange m_values{0.0, 100.0, 1.0};
+    bool m_hasValueRange = false;
 };

@@ -17,50 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// trunc(x) for any float, limited so the conversion to an integer is defined.
-std::int64_t TruncLimited(float x) {
-    if (std::isnan(x))
-        return 0;
-    return static_cast<std::int64_t>(std::trunc(std::clamp(x, -1.0e12f, 1.0e12f)));
-}
-
-// The value of `position` in steps of the row.
-std::int64_t StepsOf(const ValueBinding& row, int position) {
-    const std::int64_t offset = static_cast<std::int64_t>(position) - row.zeroPosition;
-    return (row.flags & binding::Rising) ? offset : -offset;
-}
-
-// Whether `text` is the row's text for its lowest value (letter case aside).
-bool IsFloorText(const ValueBinding& row, const QString& text) {
-    return row.floorText != nullptr &&
-           text.trimmed().compare(QString::fromUtf8(row.floorText), Qt::CaseInsensitive) == 0;
-}
-
-bool HasDigit(const QString& text) {
-    for (const QChar ch : text)
-        if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
-            return true;
-    return false;
-}
-
-} // namespace
-
-namespace binding {
-
-std::int64_t ToTenths(float value) {
-    const float scaled = 10.0f * value;
-    if (std::isnan(scaled))
-        return 0;
-    return static_cast<std::int64_t>(std::lround(std::clamp(scaled, -1.0e9f, 1.0e9f)));
-}
-
-float FromTenths(std::int64_t tenths) {
-    return tenths == 0 ? 0.0f : static_cast<float>(tenths) / 10.0f;
-}
-
-} // namespace binding
+using sonalis::Notify;
 
 CBindingPage::CBindingPage(sonalis::CSonalisApp& app, const PageTemplate& layout, QWidget* parent,
                            DialogKeys keys)
@@ -96,48 +53,26 @@ const ChoiceBinding* CBindingPage::findChoice(int id) const {
     return nullptr;
 }
 
-int CBindingPage::FloorPosition(const ValueBinding& row) {
-    return (row.flags & binding::Rising) ? row.minimum : row.maximum;
-}
-
-QString CBindingPage::PositionText(const ValueBinding& row, int position, bool whole) {
-    if (row.floorText != nullptr && position == FloorPosition(row))
-        return QString::fromUtf8(row.floorText);
-    const std::int64_t steps = StepsOf(row, position);
-    if (row.tenthsPerStep == 1) {
-        const float value = binding::FromTenths(steps);
-        return whole ? QString::number(static_cast<int>(std::trunc(value))) : EditNumber::Format(value, 1);
+QString CBindingPage::ValueText(const ValueBinding& row, double value, bool whole) {
+    const std::string floor = row.floorText != nullptr ? row.floorText : "";
+    if (whole && row.range.Decimals() > 0 && row.range.IndexOf(value) != row.range.MinIndex()) {
+        // Whole units of the nearest step, cut toward zero; never "-0".
+        const auto units = static_cast<long long>(std::trunc(row.range.Nearest(value)));
+        return QString::number(units);
     }
-    return QString::number(steps * row.tenthsPerStep / 10);
+    return QString::fromStdString(sonalis::FormatValue(value, row.range, floor));
 }
 
-std::int64_t CBindingPage::TypedPosition(const ValueBinding& row, const QString& text) {
-    if (IsFloorText(row, text))
-        return FloorPosition(row);
-    const float tenTimes = EditNumber::ReadTenTimes(text);
-    // Rounding brings a shown value back exactly even where its tenths have no exact binary form.
-    const std::int64_t tenths =
-        (row.flags & binding::RoundsTyped) ? TruncLimited(std::round(tenTimes)) : TruncLimited(tenTimes);
-    const std::int64_t steps =
-        (row.flags & binding::RoundsTyped) && row.tenthsPerStep > 1
-            ? static_cast<std::int64_t>(std::llround(static_cast<double>(tenths) / row.tenthsPerStep))
-            : tenths / std::max(1, row.tenthsPerStep);
-    return (row.flags & binding::Rising) ? row.zeroPosition + steps : row.zeroPosition - steps;
-}
-
-bool CBindingPage::Readable(const ValueBinding& row, const QString& text) {
-    if (!(row.flags & binding::NoNumberKeeps))
-        return true;
-    return HasDigit(text) || IsFloorText(row, text);
-}
-
-int CBindingPage::Limit(const ValueBinding& row, std::int64_t position) const {
-    return static_cast<int>(std::clamp<std::int64_t>(position, row.minimum, row.maximum));
+std::optional<double> CBindingPage::TypedValue(const ValueBinding& row, const QString& text) {
+    const std::string floor = row.floorText != nullptr ? row.floorText : "";
+    return sonalis::ReadTypedValue(text.toStdString(), row.range, floor);
 }
 
 void CBindingPage::Bind(std::vector<ValueBinding> values, std::vector<ChoiceBinding> choices) {
     values_ = std::move(values);
     choices_ = std::move(choices);
+    released_.assign(values_.size(), false);
+    typed_.assign(values_.size(), false);
     for (const ValueBinding& row : values_) {
         const ValueBinding* r = &row;
         if (CBitmapSlider* s = slider(row)) {
@@ -148,9 +83,9 @@ void CBindingPage::Bind(std::vector<ValueBinding> values, std::vector<ChoiceBind
             connect(
                 s, &CBitmapSlider::moved, this, [this, r](int p) { OnSlider(*r, p, Trigger::Moved); },
                 Qt::QueuedConnection);
-            if (row.flags & binding::ReleaseCommits)
+            if (row.release == binding::Release::AtOnce)
                 connect(s, &CBitmapSlider::released, this,
-                        [this, r](int p) { OnSlider(*r, p, Trigger::Moved); });
+                        [this, r](int p) { OnSlider(*r, p, Trigger::Released); });
         }
         if (QLineEdit* e = edit(row)) {
             e->installEventFilter(this);
@@ -172,15 +107,15 @@ void CBindingPage::Bind(std::vector<ValueBinding> values, std::vector<ChoiceBind
 
 void CBindingPage::SetUpBoundControls() {
     for (const ValueBinding& row : values_) {
-        SetUpSlider(slider(row), row.minimum, row.maximum);
+        SetUpSlider(slider(row), row.range);
         SetUpReadOut(edit(row));
     }
 }
 
-void CBindingPage::SetUpSlider(CBitmapSlider* s, int minimum, int maximum) {
+void CBindingPage::SetUpSlider(CBitmapSlider* s, const sonalis::ValueRange& range) {
     if (s == nullptr)
         return;
-    s->SetRange(minimum, maximum);
+    s->SetValueRange(range);
     const bool vertical = s->IsVertical();
     s->SetBitmapChannel(vertical ? BitmapId::ChannelVertical : BitmapId::ChannelHorizontal);
     s->SetBitmapThumb(vertical ? BitmapId::ThumbVertical : BitmapId::ThumbHorizontal);
@@ -204,59 +139,96 @@ void CBindingPage::SetEditText(QLineEdit* e, const QString& text) {
 
 void CBindingPage::ShowStored(const ValueBinding& row) {
     if (row.read)
-        SetEditText(edit(row), PositionText(row, Limit(row, row.read(app_.current()))));
+        ShowValue(row, row.read(app_.current()));
+}
+
+double CBindingPage::ShownValue(const ValueBinding& row) const {
+    if (const CBitmapSlider* s = slider(row))
+        return s->GetValue();
+    return row.read ? row.range.Nearest(row.read(app_.current())) : row.range.Nearest(0.0);
+}
+
+std::size_t CBindingPage::Index(const ValueBinding& row) const {
+    return static_cast<std::size_t>(&row - values_.data());
 }
 
 void CBindingPage::OnSlider(const ValueBinding& row, int position, Trigger trigger) {
-    Apply(row, position, trigger);
-    if (trigger == Trigger::Moved)
+    const std::size_t index = Index(row);
+    if (trigger == Trigger::Released) {
+        released_[index] = true;
+    } else if (trigger == Trigger::Moved && released_[index]) {
+        // The release has committed this position already.
+        released_[index] = false;
+        return;
+    }
+    const CBitmapSlider* s = slider(row);
+    Apply(row, s != nullptr ? s->ValueAt(position) : 0.0, trigger);
+    if (trigger != Trigger::Moving)
         OnCommitted(row.sliderId);
 }
 
-void CBindingPage::Apply(const ValueBinding& row, int position, Trigger trigger) {
-    if ((row.flags & binding::Guarded) && busy != 0)
+void CBindingPage::Apply(const ValueBinding& row, double value, Trigger trigger) {
+    const bool skipsWhileBusy = row.busy == binding::Busy::Skipped;
+    if (skipsWhileBusy && busy != 0)
         return;
     const std::uint8_t wasBusy = busy;
-    if (row.flags & binding::Guarded)
+    if (skipsWhileBusy)
         busy = 1;
     const bool moving = trigger == Trigger::Moving;
-    SetEditText(edit(row), PositionText(row, position, moving && (row.flags & binding::WholeWhileDragging)));
-    if (!moving || !(row.flags & binding::StoresOnRelease))
-        row.write(position, !moving || (row.flags & binding::MarksWhileDragging) ? 1 : 0);
+    SetEditText(edit(row), ValueText(row, value, moving && row.dragText == binding::DragText::Whole));
+    typed_[Index(row)] = false;
+    if (row.group)
+        value = row.group(value, binding::Edit::Drag);
+    if (!moving)
+        row.write(value, Notify::Mark);
+    else if (row.drag != binding::Drag::Shows)
+        row.write(value, row.drag == binding::Drag::StoresMarked ? Notify::Mark : Notify::Quiet);
     busy = wasBusy;
 }
 
 void CBindingPage::OnEditChanged(const ValueBinding& row) {
     if (busy != 0)
         return;
+    typed_[Index(row)] = true;
     busy = 1;
-    if (CBitmapSlider* s = slider(row); s && edit(row) && Readable(row, edit(row)->text()))
-        s->SetPos(Limit(row, TypedPosition(row, edit(row)->text())));
+    // Typing moves the slider only; while the text is not a number it shows the stored value.
+    if (CBitmapSlider* s = slider(row); s && edit(row)) {
+        const std::optional<double> typed = TypedValue(row, edit(row)->text());
+        if (typed)
+            s->SetValue(*typed);
+        else if (row.read)
+            s->SetValue(row.read(app_.current()));
+    }
     busy = 0;
 }
 
 void CBindingPage::OnEditCommit(const ValueBinding& row) {
     QLineEdit* e = edit(row);
-    if (e == nullptr)
+    // Leaving an edit that was not typed into changes nothing, also off the grid.
+    if (e == nullptr || !typed_[Index(row)])
         return;
-    CBitmapSlider* const rowSlider = slider(row);
-    // A text without a number stands for the value the slider holds.
-    const int position = rowSlider && !Readable(row, e->text()) ? rowSlider->GetPos()
-                                                                : Limit(row, TypedPosition(row, e->text()));
-    if (CBitmapSlider* s = rowSlider) {
+    typed_[Index(row)] = false;
+    const std::optional<double> typed = TypedValue(row, e->text());
+    if (!typed) {
+        // Not a number: the stored value stays, and the edit and slider show it again.
+        ShowStored(row);
+        return;
+    }
+    if (CBitmapSlider* s = slider(row)) {
         const std::uint8_t wasBusy = busy;
         busy = 1;
-        s->SetPos(position);
+        s->SetValue(*typed);
         busy = wasBusy;
     }
-    if ((row.flags & binding::Guarded) && busy != 0)
+    if (row.busy == binding::Busy::Skipped && busy != 0)
         return;
     const std::uint8_t wasBusy = busy;
-    if (row.flags & binding::Guarded)
+    if (row.busy == binding::Busy::Skipped)
         busy = 1;
-    row.write(position, 1);
+    const double value = row.group ? row.group(*typed, binding::Edit::Typed) : *typed;
+    row.write(value, Notify::Mark);
     busy = wasBusy;
-    // The read-out tells what was stored: limited, as the number rules read it.
+    // The read-out tells what was stored.
     ShowStored(row);
     OnCommitted(row.editId);
 }
@@ -290,11 +262,15 @@ bool CBindingPage::eventFilter(QObject* watched, QEvent* event) {
     return CTabDialog::eventFilter(watched, event);
 }
 
-void CBindingPage::Place(const ValueBinding& row, std::int64_t position) {
-    const int limited = Limit(row, position);
-    if (CBitmapSlider* s = slider(row))
-        s->SetPos(limited);
-    Apply(row, limited, Trigger::Moved);
+void CBindingPage::Place(const ValueBinding& row, double value) {
+    const double nearest = row.range.Nearest(value);
+    if (CBitmapSlider* s = slider(row)) {
+        const std::uint8_t wasBusy = busy;
+        busy = 1;
+        s->SetValue(nearest);
+        busy = wasBusy;
+    }
+    Apply(row, nearest, Trigger::Moved);
 }
 
 void CBindingPage::PlaceChoice(const ChoiceBinding& row, int index) {
@@ -317,34 +293,45 @@ void CBindingPage::ShowChoice(const ChoiceBinding& row, int index) {
     busy = wasBusy;
 }
 
-void CBindingPage::ShowPosition(const ValueBinding& row, std::int64_t position) {
-    const int limited = Limit(row, position);
+void CBindingPage::ShowValue(const ValueBinding& row, double value) {
     const std::uint8_t wasBusy = busy;
     busy = 1;
     if (CBitmapSlider* s = slider(row))
-        s->SetPos(limited);
+        s->SetValue(value);
     busy = wasBusy;
-    SetEditText(edit(row), PositionText(row, limited));
+    SetEditText(edit(row), ValueText(row, value));
+    typed_[Index(row)] = false;
 }
 
 void CBindingPage::ShowOnly(const sonalis::ParameterSet& set) {
     for (const ValueBinding& row : values_)
-        if (row.read)
-            ShowPosition(row, row.read(set));
+        if (row.read && row.show == binding::Show::ByBase)
+            ShowValue(row, row.read(set));
     for (const ChoiceBinding& row : choices_)
-        if (row.read)
+        if (row.read && row.show == binding::Show::ByBase)
             ShowChoice(row, row.read(set));
 }
 
-void CBindingPage::ShowBound(const sonalis::ParameterSet& set) {
+void CBindingPage::PlaceAll(const sonalis::ParameterSet& set) {
     // A copy: storing a row changes the current set, which may be `set` itself.
     const sonalis::ParameterSet source = set;
     for (const ValueBinding& row : values_)
-        if (row.read && !(row.flags & binding::SkipOnShow))
+        if (row.read && row.show == binding::Show::ByBase)
             Place(row, row.read(source));
     for (const ChoiceBinding& row : choices_)
-        if (row.read && !(row.flags & binding::SkipOnShow))
+        if (row.read && row.show == binding::Show::ByBase)
             PlaceChoice(row, row.read(source));
+}
+
+void CBindingPage::StorePerChannelRows() {
+    // A copy: the first store may change the record the rows read.
+    const sonalis::ParameterSet source = app_.current();
+    for (const ValueBinding& row : values_)
+        if (row.perChannel && row.read)
+            row.write(row.read(source), Notify::Mark);
+    for (const ChoiceBinding& row : choices_)
+        if (row.perChannel && row.read && row.read(source) >= 0)
+            row.write(row.read(source));
 }
 
 void CBindingPage::RefreshFromSet() {
@@ -354,7 +341,7 @@ void CBindingPage::RefreshFromSet() {
 void CBindingPage::ShowSet(int set) {
     if (set < 0 || set >= sonalis::kSetCount)
         return;
-    // Loading goes on even when the lock cannot be had in time.
+    // Showing goes on even when the lock cannot be had in time.
     auto setLock = app_.LockSetMutex(1000);
-    ShowBound(app_.sets[set]);
+    ShowOnly(app_.sets[set]);
 }

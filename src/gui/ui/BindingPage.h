@@ -5,53 +5,72 @@
 // (slider moving / moved / released, typing, Return and focus loss, showing a
 // set, writing everything again), so a page keeps only its particulars.
 //
-// Slider positions hold the negated value in steps (the largest value at the
-// top of a vertical slider); a step is `tenthsPerStep` tenths of the unit.
+// Rows speak values in the unit the user reads (dB, Hz, ms): the slider maps a
+// value to its position, and range and step come from the core's constants.
+#include "app/ValueRanges.h"
 #include "ui/TabDialog.h"
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace sonalis {
 class CSonalisApp;
 struct ParameterSet;
+enum class Notify : std::uint8_t;
 } // namespace sonalis
 class CBitmapSlider;
 class QLineEdit;
 
 namespace binding {
-// The value helpers every page shares. Tenths of a stored value, rounded so a value
-// a page stored (a tenth with no exact binary form) comes back exactly; NaN reads as 0.
-std::int64_t ToTenths(float value);
-// tenths / 10 in single precision; never a negative zero.
-float FromTenths(std::int64_t tenths);
-
-// Quirks of single rows.
-inline constexpr std::uint32_t MarksWhileDragging = 1u << 0; // notify 1 on every move
-inline constexpr std::uint32_t StoresOnRelease = 1u << 1;    // moving only shows the value
-inline constexpr std::uint32_t Guarded = 1u << 2;            // skipped while the page is busy
-inline constexpr std::uint32_t WholeWhileDragging = 1u << 3; // whole units shown while moving
-inline constexpr std::uint32_t ReleaseCommits = 1u << 4;     // letting the mouse go commits at once
-inline constexpr std::uint32_t SkipOnShow = 1u << 5;         // ShowSet leaves the row to the page
-inline constexpr std::uint32_t Rising = 1u << 6;        // the position grows with the value (left to right)
-inline constexpr std::uint32_t RoundsTyped = 1u << 7;   // typed text rounds to the nearest step
-inline constexpr std::uint32_t NoNumberKeeps = 1u << 8; // text without digits leaves the slider where it is
+// What moving a row's slider does before the button is let go.
+enum class Drag {
+    Stores,       // stores every step without marking the block
+    StoresMarked, // stores and marks every step
+    Shows,        // only shows the value; the release stores it
+};
+// When letting the mouse go commits: with the slider's queued "moved", as every
+// other change of a slider, or at once (the queued "moved" that follows is then not
+// a second commit).
+enum class Release { Queued, AtOnce };
+// Whether the row's own updates are skipped while the page is busy with one of its own.
+enum class Busy { Runs, Skipped };
+// The read-out while dragging: the value as stored, or whole units only.
+enum class DragText { Value, Whole };
+// How a new value of a row came: from its slider, or typed and committed.
+enum class Edit { Drag, Typed };
+// Whether showing a set shows the row, or the page shows it itself.
+enum class Show { ByBase, ByPage };
+// A value of a range's grid as the whole units or tenths the set stores.
+inline int Whole(double value) {
+    return static_cast<int>(std::lround(value));
+}
+inline std::int32_t Tenths(double value) {
+    return static_cast<std::int32_t>(std::lround(value * 10.0));
+}
 } // namespace binding
 
 struct ValueBinding {
     int sliderId = 0; // 0: a value edit without a slider
     int editId = 0;   // 0: a slider without a read-out
-    int minimum = 0;  // positions
-    int maximum = 0;
-    int tenthsPerStep = 1; // 1: tenths ("%.1f"), 10: whole units, 30: steps of 3 units
-    // Position of the row's value in a set (limited by the base afterwards).
-    std::function<std::int64_t(const sonalis::ParameterSet&)> read;
-    // Stores the value at `position` through the model.
-    std::function<void(int position, std::uint8_t notify)> write;
-    std::uint32_t flags = 0;
-    int zeroPosition = 0;            // the position of the value 0
+    sonalis::ValueRange range;
+    // The row's value in a set, in the range's unit.
+    std::function<double(const sonalis::ParameterSet&)> read;
+    // Stores a value of the range (on its grid, within it) through the model.
+    std::function<void(double value, sonalis::Notify notify)> write;
+    binding::Drag drag = binding::Drag::Stores;
+    binding::Release release = binding::Release::Queued;
+    binding::Busy busy = binding::Busy::Runs;
+    binding::DragText dragText = binding::DragText::Value;
+    binding::Show show = binding::Show::ByBase;
     const char* floorText = nullptr; // shown for the lowest value (and read back as it), e.g. "-Inf."
+    // Copied with the rest of the shown channel to every selected channel (multi-channel mode).
+    bool perChannel = false;
+    // Rows that move together: given the row's new value, moves the others of its group and
+    // returns the value the row keeps (a move may be refused or cut); stored as any other.
+    std::function<double(double value, binding::Edit how)> group;
 };
 
 // A check box (index 0 clear, 1 checked) or a combo box (the item index).
@@ -59,7 +78,8 @@ struct ChoiceBinding {
     int id = 0;
     std::function<int(const sonalis::ParameterSet&)> read;
     std::function<void(int index)> write;
-    std::uint32_t flags = 0;
+    binding::Show show = binding::Show::ByBase;
+    bool perChannel = false;
 };
 
 class CBindingPage : public CTabDialog {
@@ -81,41 +101,43 @@ public:
     // Set while the page's own updates run, so their notifications are not taken for the user's.
     std::uint8_t busy = 0;
 
-    // The text a row's edit shows for `position`.
-    static QString PositionText(const ValueBinding& row, int position, bool whole = false);
-    // The position a typed text stands for (not limited).
-    static std::int64_t TypedPosition(const ValueBinding& row, const QString& text);
-    // The position of the row's lowest value (the bottom of a vertical slider, the left of a rising one).
-    static int FloorPosition(const ValueBinding& row);
-    // Whether a typed text names a value of the row (always, unless the row keeps its slider on text without
-    // digits).
-    static bool Readable(const ValueBinding& row, const QString& text);
+    // The text a row's edit shows for `value`: the nearest step (whole units while dragging a
+    // row that shows them), or the floor text.
+    static QString ValueText(const ValueBinding& row, double value, bool whole = false);
+    // The value a typed text stands for, on the row's grid and within its range; nullopt when
+    // the text is not a number (the stored value stays).
+    static std::optional<double> TypedValue(const ValueBinding& row, const QString& text);
 
 protected:
     // The page's table, declared once in its constructor; the base wires the controls.
     void Bind(std::vector<ValueBinding> values, std::vector<ChoiceBinding> choices = {});
     // Ranges, skins and colours of the bound controls (call from OnInitDialog).
     void SetUpBoundControls();
-    // One slider's range and skin, and one read-out's colours, as the bound controls get them.
-    static void SetUpSlider(CBitmapSlider* slider, int minimum, int maximum);
+    // One slider's values and skin, and one read-out's colours, as the bound controls get them.
+    static void SetUpSlider(CBitmapSlider* slider, const sonalis::ValueRange& range);
     static void SetUpReadOut(QLineEdit* edit);
 
-    // Places row's slider at `position` (limited) and runs the release path: shows and stores it.
-    void Place(const ValueBinding& row, std::int64_t position);
-    // Every row loaded from `set`, in table order, stored through the model.
-    void ShowBound(const sonalis::ParameterSet& set);
+    // Shows `value` in the row (nearest step, limited) and stores that value: an edit of the user's.
+    void Place(const ValueBinding& row, double value);
+    // Every row set to its value in `set`, in table order, and stored (reset: showing the defaults).
+    void PlaceAll(const sonalis::ParameterSet& set);
     // A choice control set to `index` (without its change signal) and stored.
     void PlaceChoice(const ChoiceBinding& row, int index);
-    // Showing without storing: the row's slider and edit at `position` (limited);
-    // a choice control at `index` (a negative index leaves it as it is); every row from `set`.
-    void ShowPosition(const ValueBinding& row, std::int64_t position);
+    // Showing without storing: the row's slider at the position nearest to `value` and the
+    // edit with its text; a choice control at `index` (a negative index leaves it as it is);
+    // every row the base shows, from `set`. The set is never changed by showing it.
+    void ShowValue(const ValueBinding& row, double value);
     void ShowChoice(const ChoiceBinding& row, int index);
     void ShowOnly(const sonalis::ParameterSet& set);
     // The edit's text replaced without the change handler taking it for typing.
     void SetEditText(QLineEdit* edit, const QString& text);
-    // The stored value of the row, read back from the current set, shown in its edit.
+    // The stored value of the row, read back from the current set, shown in slider and edit.
     void ShowStored(const ValueBinding& row);
-    int Limit(const ValueBinding& row, std::int64_t position) const;
+    // The value the row's slider shows, or, without a slider, the stored one.
+    double ShownValue(const ValueBinding& row) const;
+    // Every row marked per channel stored from what the current set holds for the shown channel
+    // (`read` picks it), as an edit stores it: copying a channel to the selection.
+    void StorePerChannelRows();
 
     // Called after a value row was committed (release, Return, focus loss) or a choice changed;
     // a page calls it from its own handlers too, once per user action. The edit becomes one
@@ -131,15 +153,20 @@ protected:
     sonalis::CSonalisApp& app_;
 
 private:
-    enum class Trigger { Moving, Moved };
+    enum class Trigger { Moving, Moved, Released };
     void OnSlider(const ValueBinding& row, int position, Trigger trigger);
-    // Shows and stores a position, without telling OnCommitted (showing is not editing).
-    void Apply(const ValueBinding& row, int position, Trigger trigger);
+    // Shows and stores a value, without telling OnCommitted.
+    void Apply(const ValueBinding& row, double value, Trigger trigger);
     void OnEditChanged(const ValueBinding& row);
     void OnEditCommit(const ValueBinding& row);
     void OnChoice(const ChoiceBinding& row, int index);
+    std::size_t Index(const ValueBinding& row) const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     std::vector<ValueBinding> values_;
     std::vector<ChoiceBinding> choices_;
+    // Rows whose release committed at once; the queued "moved" after it is not a second commit.
+    std::vector<bool> released_;
+    // Rows whose edit the user typed into since it last showed a value: only these commit.
+    std::vector<bool> typed_;
 };

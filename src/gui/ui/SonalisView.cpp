@@ -137,6 +137,8 @@ void CSonalisView::OnInitialUpdate() {
     ShowLinkNoticesInPrompts(*link_);
     connect(link_.get(), &CLink::liveConfirmedChanged, this, [this] { ShowLiveModeText(); });
     tabControl_->services().link = link_;
+    // The start-up sets, installed once; every page shows them.
+    app_.InstallStartupSets();
     tabControl_->CreatePages(app_, this, pages_, extraPorts_);
 
     liveModeDisplay_->SetTextColor(QColor(0, 255, 0));

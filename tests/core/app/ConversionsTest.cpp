@@ -41,7 +41,7 @@ TEST_F(ModelTest, FilterDragRedesignsEveryStepAndMarksOnRelease) {
     app->blockChanged = 0;
     const int callsBefore = curves.outputCalls;
     const TargetBlock before = app->targetBlock;
-    app->SetFilterGainOrQuality(2, 0, 6.0f, 0);
+    app->SetFilterGain(2, 6.0f, 0);
     EXPECT_EQ(app->blockChanged, 0);
     EXPECT_FALSE(SameBytes(before, app->targetBlock));
     for (int r : {3, 5}) {
@@ -68,7 +68,7 @@ TEST_F(ModelTest, FilterDragRedesignsEveryStepAndMarksOnRelease) {
 
 TEST_F(ModelTest, CurveShowsOnlyFiltersAndCrossoversThatAreOn) {
     Select({2}); // record 0
-    app->SetFilterGainOrQuality(0, 0, 9.0f, 1); // still bypassed: flat
+    app->SetFilterGain(0, 9.0f, 1); // still bypassed: flat
     const auto peakOf = [&] { return *std::max_element(curves.last.gainDb.begin(), curves.last.gainDb.end()); };
     EXPECT_NEAR(peakOf(), 0.0, 1e-3);
     app->SetFilterBypass(0, 0);
@@ -116,7 +116,7 @@ TEST_F(ModelTest, KindBypassPhaseAndLimiterAlwaysMark) {
         {"kind", [&] { app->SetFilterKind(0, kLowShelf); }},
         {"bypass", [&] { app->SetFilterBypass(0, 0); }},
         {"phase apply 0", [&] { app->SetInvertPhase(0, 1); }},
-        {"limiter on", [&] { app->SetLimiterParam(0, 5); }},
+        {"limiter on", [&] { app->SetLimiterEnabled(true); }},
     };
     for (auto& s : steps) {
         app->blockChanged = 0;
@@ -129,30 +129,39 @@ TEST_F(ModelTest, KindBypassPhaseAndLimiterAlwaysMark) {
     EXPECT_EQ(app->targetBlock.outputs[0].invertPhase, 0);
 }
 
-TEST_F(ModelTest, LimiterSelectorsWriteSetAndBlockOfEverySelectedRecord) {
+TEST_F(ModelTest, LimiterSettersWriteSetAndBlockOfEverySelectedRecord) {
     Select({0, 1, 2});
     app->current().limiters[7].enabled = 0;
     app->targetBlock.limiters[7].enabled = 0;
-    app->SetLimiterParam(999, 5); // value ignored, enabled = 1
-    app->SetLimiterParam(-33, 0);
-    app->SetLimiterParam(400, 4);
+    app->SetLimiterEnabled(true);
+    app->SetLimiterGain(-33);
+    app->SetLimiterActivateLevel(-120);
+    app->SetLimiterDeactivateLevel(-150);
+    app->SetLimiterAttackTime(12);
+    app->SetLimiterReleaseTime(400);
     for (int r : {7, 3, 0}) {
-        EXPECT_EQ(app->current().limiters[r].enabled, 1);
-        EXPECT_EQ(app->targetBlock.limiters[r].gain, -33);
-        EXPECT_EQ(app->targetBlock.limiters[r].releaseTime, 400);
+        for (const LimiterParams* l : {&app->current().limiters[r], &app->targetBlock.limiters[r]}) {
+            EXPECT_EQ(l->enabled, 1);
+            EXPECT_EQ(l->gain, -33);
+            EXPECT_EQ(l->activateLevel, -120);
+            EXPECT_EQ(l->deactivateLevel, -150);
+            EXPECT_EQ(l->attackTime, 12);
+            EXPECT_EQ(l->releaseTime, 400);
+        }
     }
     EXPECT_EQ(app->targetBlock.limiters[4].gain, -60); // not selected
-    app->SetLimiterParam(0, 6);
+    app->SetLimiterEnabled(false);
     EXPECT_EQ(app->targetBlock.limiters[0].enabled, 0);
+    EXPECT_EQ(app->current().limiters[0].enabled, 0);
 }
 
 TEST_F(ModelTest, NoSelectionWritesNothingButStillMarksAndRedrawsTheRememberedRecord) {
     Select({6}); // record 2
-    app->SetFilterGainOrQuality(0, 0, 3.0f, 1);
+    app->SetFilterGain(0, 3.0f, 1);
     const TargetBlock before = app->targetBlock;
     app->selectedChannels = 0;
     app->blockChanged = 0;
-    app->SetFilterGainOrQuality(0, 0, -9.0f, 1);
+    app->SetFilterGain(0, -9.0f, 1);
     EXPECT_TRUE(SameBytes(before, app->targetBlock)) << FirstDifference(before, app->targetBlock);
     EXPECT_EQ(app->blockChanged, 1);
     EXPECT_EQ(app->lastRecord, 2);
@@ -216,8 +225,8 @@ TEST_F(ModelTest, UnstableDesignWarnsOncePerGeneratorAndKeepsGoing) {
     // A huge low-shelf boost at a high corner drives b0/8 out of range.
     app->SetFilterKind(0, kLowShelf);
     app->SetFilterFrequency(0, 20000, 1);
-    app->SetFilterGainOrQuality(0, 0, 60.0f, 1);
-    app->SetFilterGainOrQuality(0, 0, 59.0f, 1);
+    app->SetFilterGain(0, 60.0f, 1);
+    app->SetFilterGain(0, 59.0f, 1);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], std::string(kUnstableFilterWarning));
     EXPECT_EQ(app->targetBlock.outputs[0].filterCoefficients[0], app->filterCoefficients[0][0]);
@@ -228,11 +237,11 @@ TEST_F(ModelTest, BlockAfterEditsMatchesBuildTargetBlockOfTheSet) {
     app->SetVolume(-2.5f, 1);
     app->SetDelay(1.3f, 1);
     app->SetFilterBypass(4, 0);
-    app->SetFilterGainOrQuality(4, 0, -7.5f, 1);
-    app->SetFilterGainOrQuality(4, 1, 2.2f, 1);
+    app->SetFilterGain(4, -7.5f, 1);
+    app->SetFilterQuality(4, 2.2f, 1);
     app->SetCrossover(1, kLowPass, 4, 1);
     app->SetCrossoverFrequency(1, 3500, 1);
-    app->SetLimiterParam(-40, 1);
+    app->SetLimiterActivateLevel(-40);
     app->SetOutputGain(5, 1.5f);
     app->SetTurnOffDelay(40);
     for (int i = 0; i < kInputFilterCount; ++i) app->SetInputFilterGain(i, static_cast<float>(i) - 6.0f, 1);

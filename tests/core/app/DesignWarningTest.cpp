@@ -54,7 +54,7 @@ TEST_F(DesignWarningTest, HandlerRunsAfterTheBlockLockIsReleased) {
     Select({2});
     app->SetFilterKind(0, kLowShelf);
     app->SetFilterFrequency(0, 20000, 1);
-    app->SetFilterGainOrQuality(0, 0, 60.0f, 1); // out of the number range: warns
+    app->SetFilterGain(0, 60.0f, 1); // out of the number range: warns
     ASSERT_EQ(lockFree.size(), 1u);
     EXPECT_TRUE(lockFree[0]) << "the warning ran while the conversion held the block lock";
 }
@@ -67,7 +67,7 @@ TEST_F(DesignWarningTest, NestedHoldsDeliverOnceTheOutermostEnds) {
         auto outer = app->LockBlock();
         app->SetFilterKind(0, kLowShelf);
         app->SetFilterFrequency(0, 20000, 1);
-        app->SetFilterGainOrQuality(0, 0, 60.0f, 1);
+        app->SetFilterGain(0, 60.0f, 1);
         order.emplace_back("conversion done");
     }
     order.emplace_back("outer released");
@@ -102,7 +102,7 @@ TEST_F(DesignWarningTest, StoredQualityThatCannotBeDesignedWarnsOnce) {
 
 TEST_F(DesignWarningTest, EditingAQualityOfZeroWarnsThroughTheModel) {
     Select({4});
-    app->SetFilterGainOrQuality(2, 1, 0.0f, 1);
+    app->SetFilterQuality(2, 0.0f, 1);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], std::string(kUnstableFilterWarning));
 }

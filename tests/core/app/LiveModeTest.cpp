@@ -55,7 +55,7 @@ TEST_F(ModelTest, SnapshotsStayConsistentWhileTheBlockIsEdited) {
         }
     });
     for (int i = 0; i < 300; ++i) {
-        app->SetFilterGainOrQuality(i % 8, 0, static_cast<float>(i % 24) - 12.0f, 1);
+        app->SetFilterGain(i % 8, static_cast<float>(i % 24) - 12.0f, 1);
         app->SetVolume(static_cast<float>(i % 10), 1);
         {
             auto lock = app->LockBlock();

@@ -273,7 +273,7 @@ TEST_F(LiveWorkerStressTest, SentDigestAlwaysMatchesTheSentBlock) {
     std::atomic<bool> stop{false};
     std::thread editor([&] {
         for (int i = 0; !stop; ++i) {
-            app.SetFilterGainOrQuality(i % 8, 0, static_cast<float>(i % 24) - 12.0f, 1);
+            app.SetFilterGain(i % 8, static_cast<float>(i % 24) - 12.0f, 1);
             app.SetVolume(static_cast<float>(-(i % 20)), 1);
             app.SetOutputDelay(i % 8, static_cast<float>(i % 50) * 0.1f);
             {

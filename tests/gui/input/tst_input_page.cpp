@@ -134,14 +134,20 @@ private:
         leave();
     }
     TargetBlock expectedBlock() const { return BuildTargetBlock(app->current(), app->generator()); }
+    // Switching sets as the program does: the block rebuilt from the set, then the page shows it.
+    void showAsTheProgramDoes(int slot) {
+        app->currentSet = static_cast<std::uint32_t>(slot);
+        app->RebuildBlockFromSet();
+        page->ShowSet(slot);
+    }
     QString blockDifferences() const {
         return QString::fromStdString(input_section::Differences(expectedBlock(), app->targetBlock));
     }
 
 private slots:
-    // A bare model: the page's own start-up is what is checked.
+    // The model as the program installs it: the start-up sets and their block.
     // No edit of the page holds the focus to begin with: leaving one writes it through.
-    void init() { QVERIFY(startPage(false)); }
+    void init() { QVERIFY(startPage(true)); }
     void cleanup() { stopPage(); }
 
     // ---- start-up ----------------------------------------------------------
@@ -153,7 +159,8 @@ private slots:
             QVERIFY2(SetInputDifferences(startup[s], app->sets[s]).isEmpty(),
                      qPrintable(QStringLiteral("slot %1: ").arg(s) +
                                 SetInputDifferences(startup[s], app->sets[s])));
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        // The page shows the start-up sets; it stores nothing of its own.
+        QCOMPARE(app->blockChanged.load(), std::uint8_t{0});
         // What the controls show is what the set holds.
         QCOMPARE(edit(kGainEdit)->text(), QStringLiteral("-12.0"));
         QCOMPARE(slider(kGain)->GetPos(), 120);
@@ -213,16 +220,15 @@ private slots:
         // The first load moves the thresholds somewhere else, the second must still land exactly.
         fill(app->sets[3], variant == 1 ? 0 : 1);
         fill(app->sets[2], variant);
-        app->currentSet = 3;
-        page->ShowSet(3);
-        app->currentSet = 2;
+        showAsTheProgramDoes(3);
         const ParameterSet loaded = app->sets[2];
+        showAsTheProgramDoes(2);
         app->blockChanged = 0;
         page->ShowSet(2);
 
         QCOMPARE(SetInputDifferences(loaded, app->current()), QString());
         QCOMPARE(blockDifferences(), QString());
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        QCOMPARE(app->blockChanged.load(), std::uint8_t{0}); // showing stores nothing
         QCOMPARE(slider(kGain)->GetPos(), variant == 2 ? -200 : 120);
         QCOMPARE(edit(kAttackEdit)->text(), QString::number(loaded.compressor.attackTime));
         QCOMPARE(button(kDisable)->GetCheck(), loaded.compressor.compressorEnabled == 0);
@@ -230,18 +236,21 @@ private slots:
         QCOMPARE(page->expanderLimitValue, std::int32_t{loaded.compressor.expanderUpperLimit});
     }
 
-    void showSetOfAnotherSlotWritesIntoTheCurrentSet() {
+    void showSetOfAnotherSlotShowsItAndChangesNoSet() {
         app->sets[4].inputEqBands[4].gain = 1.2f;
         app->sets[4].compressor.compressorCrossover = 300;
+        const ParameterSet current = app->current();
+        const ParameterSet shown = app->sets[4];
         page->ShowSet(4);
-        QCOMPARE(app->current().inputEqBands[4].gain, 1.2f);
         QCOMPARE(edit(kBand1kEdit)->text(), QStringLiteral("1.2"));
         QCOMPARE(slider(kBand1k)->GetPos(), -12);
-        QCOMPARE(app->current().compressor.compressorCrossover, std::uint16_t{300});
+        QCOMPARE(edit(kCrossoverEdit)->text(), QStringLiteral("300"));
+        QVERIFY(std::memcmp(&current, &app->current(), sizeof current) == 0);
+        QVERIFY(std::memcmp(&shown, &app->sets[4], sizeof shown) == 0);
         QCOMPARE(blockDifferences(), QString());
     }
 
-    void showSetLimitsValuesOutsideTheRanges() {
+    void showSetShowsValuesOutsideTheRangesAtTheEndsAndKeepsThem() {
         ParameterSet& s = app->sets[1];
         s.inputGain = 35.0f;
         s.inputEqBands[0].gain = -99.0f;
@@ -249,14 +258,16 @@ private slots:
         s.suppressionStep = 200;
         s.compressor.compressorCrossover = 5000;
         s.compressor.attackTime = 60000;
-        app->currentSet = 1;
-        page->ShowSet(1);
-        QCOMPARE(app->current().inputGain, 20.0f);
-        QCOMPARE(app->current().inputEqBands[0].gain, -20.0f);
-        QCOMPARE(app->current().preampGain, std::int8_t{0});
-        QCOMPARE(app->current().suppressionStep, std::uint8_t{7});
-        QCOMPARE(app->current().compressor.compressorCrossover, std::uint16_t{600});
-        QCOMPARE(app->current().compressor.attackTime, std::uint16_t{20000});
+        const ParameterSet loaded = s;
+        showAsTheProgramDoes(1);
+        QVERIFY(std::memcmp(&loaded, &app->current(), sizeof loaded) == 0);
+        QCOMPARE(edit(kGainEdit)->text(), QStringLiteral("20.0"));
+        QCOMPARE(slider(kGain)->GetPos(), -200);
+        QCOMPARE(edit(kBand60Edit)->text(), QStringLiteral("-20.0"));
+        QCOMPARE(edit(kPreampEdit)->text(), QStringLiteral("0"));
+        QCOMPARE(edit(kSuppressionEdit)->text(), QStringLiteral("-21"));
+        QCOMPARE(edit(kCrossoverEdit)->text(), QStringLiteral("600"));
+        QCOMPARE(edit(kAttackEdit)->text(), QStringLiteral("20000"));
         QCOMPARE(blockDifferences(), QString());
     }
 
@@ -431,45 +442,51 @@ private slots:
         QTest::addColumn<int>("position");
         QTest::addColumn<QString>("shownAfter");
         QTest::addColumn<bool>("byReturn");
+        QTest::addColumn<bool>("stores");
         struct Case {
             const char* name;
             int editId;
             const char* typed;
             int position;
             const char* shownAfter;
+            bool stores; // a number: stored; anything else leaves the stored value
         };
         const Case cases[] = {
-            {"bass 1.25", kBassEdit, "1.25", -12, "1.2"},
-            {"bass -0.5", kBassEdit, "-0.5", 5, "-0.5"},
-            {"bass decimal comma", kBassEdit, "1,5", -15, "1.5"},
-            {"band 25 limited", kBand60Edit, "25", -200, "20.0"},
-            {"band -99 limited", kBand60Edit, "-99", 200, "-20.0"},
-            {"gain letters skipped", kGainEdit, "-1x2.3y4", 123, "-12.3"},
-            {"gain not a number", kGainEdit, "abc", 0, "0.0"},
-            {"gain empty", kGainEdit, "", 0, "0.0"},
-            {"gain second point", kGainEdit, "1.2.9", -12, "1.2"},
-            {"gain minus not first", kGainEdit, "5-", -50, "5.0"},
-            {"preamp 7 limited", kPreampEdit, "7", 0, "0"},
-            {"preamp -7", kPreampEdit, "-7", 7, "-7"},
-            {"line-in -99 limited", kLineInEdit, "-99", 60, "-60"},
-            {"poweramp -2 limited", kPowerampEdit, "-2", 0, "0"},
-            {"poweramp 3", kPowerampEdit, "3", -3, "3"},
-            {"suppression -21", kSuppressionEdit, "-21", 7, "-21"},
-            {"suppression -10", kSuppressionEdit, "-10", 3, "-9"},
-            {"suppression 6 limited", kSuppressionEdit, "6", 0, "0"},
-            {"detection 4", kDetectionEdit, "4", -4, "4"},
-            {"detection -4 limited", kDetectionEdit, "-4", 0, "0"},
-            {"crossover 600", kCrossoverEdit, "600", -600, "600"},
-            {"crossover 5 limited", kCrossoverEdit, "5", -20, "20"},
-            {"crossover huge", kCrossoverEdit, "99999999999999999999999", -600, "600"},
-            {"compressor gain 50 limited", kCompGainEdit, "50", -400, "40.0"},
-            {"expander factor -12.3", kFactorEdit, "-12.3", 123, "-12.3"},
+            {"bass 1.25 rounds up", kBassEdit, "1.25", -13, "1.3", true},
+            {"bass 1.24 rounds down", kBassEdit, "1.24", -12, "1.2", true},
+            {"bass -0.5", kBassEdit, "-0.5", 5, "-0.5", true},
+            {"bass decimal comma", kBassEdit, "1,5", -15, "1.5", true},
+            {"band 25 limited", kBand60Edit, "25", -200, "20.0", true},
+            {"band -99 limited", kBand60Edit, "-99", 200, "-20.0", true},
+            // Not a number: the stored -12 dB stays and is shown again.
+            {"gain letters inside", kGainEdit, "-1x2.3y4", 120, "-12.0", false},
+            {"gain not a number", kGainEdit, "abc", 120, "-12.0", false},
+            {"gain empty", kGainEdit, "", 120, "-12.0", false},
+            {"gain second point", kGainEdit, "1.2.9", 120, "-12.0", false},
+            {"gain minus not first", kGainEdit, "5-", 120, "-12.0", false},
+            {"gain exponent", kGainEdit, "1e9", 120, "-12.0", false},
+            {"gain plus sign", kGainEdit, "+3.5", -35, "3.5", true},
+            {"preamp 7 limited", kPreampEdit, "7", 0, "0", true},
+            {"preamp -7", kPreampEdit, "-7", 7, "-7", true},
+            {"line-in -99 limited", kLineInEdit, "-99", 60, "-60", true},
+            {"poweramp -2 limited", kPowerampEdit, "-2", 0, "0", true},
+            {"poweramp 3", kPowerampEdit, "3", -3, "3", true},
+            {"suppression -21", kSuppressionEdit, "-21", 7, "-21", true},
+            {"suppression -10", kSuppressionEdit, "-10", 3, "-9", true},
+            {"suppression 6 limited", kSuppressionEdit, "6", 0, "0", true},
+            {"detection 4", kDetectionEdit, "4", -4, "4", true},
+            {"detection -4 limited", kDetectionEdit, "-4", 0, "0", true},
+            {"crossover 600", kCrossoverEdit, "600", -600, "600", true},
+            {"crossover 5 limited", kCrossoverEdit, "5", -20, "20", true},
+            {"crossover huge", kCrossoverEdit, "99999999999999999999999", -600, "600", true},
+            {"compressor gain 50 limited", kCompGainEdit, "50", -400, "40.0", true},
+            {"expander factor -12.3", kFactorEdit, "-12.3", 123, "-12.3", true},
         };
         for (const Case& c : cases)
             for (const bool byReturn : {false, true})
                 QTest::newRow(qPrintable(QString::fromUtf8(c.name) + (byReturn ? " (Return)" : " (leave)")))
                     << c.editId << QString::fromUtf8(c.typed) << c.position << QString::fromUtf8(c.shownAfter)
-                    << byReturn;
+                    << byReturn << c.stores;
     }
     void typedTextIsReadLimitedAndStored() {
         QFETCH(int, editId);
@@ -477,6 +494,7 @@ private slots:
         QFETCH(int, position);
         QFETCH(QString, shownAfter);
         QFETCH(bool, byReturn);
+        QFETCH(bool, stores);
         const int sliderId = SliderOf(editId);
         app->blockChanged = 0;
         const int curvesBefore = curves.inputCalls;
@@ -494,7 +512,7 @@ private slots:
         }
         QCOMPARE(slider(sliderId)->GetPos(), position);
         QCOMPARE(edit(editId)->text(), shownAfter);
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        QCOMPARE(app->blockChanged.load(), static_cast<std::uint8_t>(stores ? 1 : 0));
         QCOMPARE(blockDifferences(), QString());
         QCOMPARE(StoredPosition(sliderId), position);
     }
@@ -512,9 +530,10 @@ private slots:
         QTest::addColumn<int>("stored");
         QTest::newRow("attack 250") << int(kAttackEdit) << "250" << 250;
         QTest::newRow("attack 30000") << int(kAttackEdit) << "30000" << 20000;
-        QTest::newRow("attack 12.9") << int(kAttackEdit) << "12.9" << 12;
+        QTest::newRow("attack 12.9 rounds up") << int(kAttackEdit) << "12.9" << 13;
+        QTest::newRow("attack 12.4 rounds down") << int(kAttackEdit) << "12.4" << 12;
         QTest::newRow("release negative") << int(kReleaseEdit) << "-5" << 0;
-        QTest::newRow("release letters") << int(kReleaseEdit) << "ms" << 0;
+        QTest::newRow("release letters keep it") << int(kReleaseEdit) << "ms" << -1;
         QTest::newRow("release 20000") << int(kReleaseEdit) << "20000" << 20000;
     }
     void timeEditsAreReadOnLeavingAndLimited() {
@@ -530,11 +549,15 @@ private slots:
         QCOMPARE(int(field(app->current().compressor)), before); // nothing until the edit is left
         QCOMPARE(app->blockChanged.load(), std::uint8_t{0});
         leave();
+        // -1: not a number, the stored value stays.
+        const bool stores = stored >= 0;
+        if (!stores)
+            stored = before;
         QCOMPARE(edit(editId)->text(), QString::number(stored));
         QCOMPARE(int(field(app->current().compressor)), stored);
         QCOMPARE(int(field(app->targetBlock.compressor[0])), stored);
         QCOMPARE(int(field(app->targetBlock.compressor[1])), stored);
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        QCOMPARE(app->blockChanged.load(), static_cast<std::uint8_t>(stores ? 1 : 0));
     }
 
     // ---- linked thresholds ------------------------------------------------------------

@@ -240,28 +240,32 @@ private slots:
         QTest::addColumn<bool>("withReturn");
         QTest::addColumn<double>("stored");
         QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("marks"); // a number is stored; anything else leaves the stored value
         const int gain = id::kFilters[1].gainEdit, quality = id::kFilters[1].qualityEdit;
         const int frequency = id::kFilters[1].frequencyEdit;
-        QTest::newRow("gain above the range") << gain << "25" << false << 18.0 << "18.0";
-        QTest::newRow("gain below the range, Return") << gain << "-25" << true << -18.0 << "-18.0";
-        QTest::newRow("gain with a comma") << gain << "-3,5" << false << -3.5 << "-3.5";
-        QTest::newRow("gain letters") << gain << "abc" << false << 0.0 << "0.0";
-        QTest::newRow("gain empty") << gain << "" << true << 0.0 << "0.0";
-        QTest::newRow("quality 2.3") << quality << "2.3" << false << 2.3 << "2.3";
-        QTest::newRow("quality 1,5") << quality << "1,5" << true << 1.5 << "1.5";
-        QTest::newRow("quality zero") << quality << "0" << false << 0.1 << "0.1";
-        QTest::newRow("quality negative") << quality << "-4" << false << 0.1 << "0.1";
-        QTest::newRow("frequency below") << frequency << "10" << false << 20.0 << "20";
-        QTest::newRow("frequency huge") << frequency << "99999999999" << true << 20000.0 << "20000";
-        QTest::newRow("volume above") << id::VolumeEdit << "30" << false << 18.0 << "18.0";
-        QTest::newRow("volume below") << id::VolumeEdit << "-9" << true << -6.0 << "-6.0";
-        QTest::newRow("crossover below") << id::kCrossovers[0].frequencyEdit << "5" << false << 20.0 << "20";
-        QTest::newRow("attack above") << id::AttackEdit << "250" << false << 200.0 << "200";
-        QTest::newRow("attack whole part") << id::AttackEdit << "37.9" << true << 37.0 << "37";
-        QTest::newRow("attack negative") << id::AttackEdit << "-5" << false << 0.0 << "0";
-        QTest::newRow("release letters") << id::ReleaseEdit << "x" << false << 0.0 << "0";
-        QTest::newRow("limiter gain below") << id::LimiterGainEdit << "-25" << false << -200.0 << "-20.0";
-        QTest::newRow("limiter gain positive") << id::LimiterGainEdit << "5" << true << 0.0 << "0.0";
+        QTest::newRow("gain above the range") << gain << "25" << false << 18.0 << "18.0" << true;
+        QTest::newRow("gain below the range, Return") << gain << "-25" << true << -18.0 << "-18.0" << true;
+        QTest::newRow("gain with a comma") << gain << "-3,5" << false << -3.5 << "-3.5" << true;
+        QTest::newRow("gain letters keep it") << gain << "abc" << false << 0.0 << "0.0" << false;
+        QTest::newRow("gain empty keeps it") << gain << "" << true << 0.0 << "0.0" << false;
+        QTest::newRow("quality 2.3") << quality << "2.3" << false << 2.3 << "2.3" << true;
+        QTest::newRow("quality 1,5") << quality << "1,5" << true << 1.5 << "1.5" << true;
+        QTest::newRow("quality zero") << quality << "0" << false << 0.1 << "0.1" << true;
+        QTest::newRow("quality negative") << quality << "-4" << false << 0.1 << "0.1" << true;
+        QTest::newRow("frequency below") << frequency << "10" << false << 20.0 << "20" << true;
+        QTest::newRow("frequency huge") << frequency << "99999999999" << true << 20000.0 << "20000" << true;
+        QTest::newRow("volume above") << id::VolumeEdit << "30" << false << 18.0 << "18.0" << true;
+        QTest::newRow("volume below") << id::VolumeEdit << "-9" << true << -6.0 << "-6.0" << true;
+        QTest::newRow("crossover below") << id::kCrossovers[0].frequencyEdit << "5" << false << 20.0 << "20" << true;
+        QTest::newRow("attack above") << id::AttackEdit << "250" << false << 200.0 << "200" << true;
+        QTest::newRow("attack rounds up") << id::AttackEdit << "37.9" << true << 38.0 << "38" << true;
+        QTest::newRow("attack rounds down") << id::AttackEdit << "37.4" << false << 37.0 << "37" << true;
+        QTest::newRow("gain rounds to the tenth") << gain << "1.26" << false << 1.3 << "1.3" << true;
+        QTest::newRow("quality rounds to the tenth") << quality << "2.36" << true << 2.4 << "2.4" << true;
+        QTest::newRow("attack negative") << id::AttackEdit << "-5" << false << 0.0 << "0" << true;
+        QTest::newRow("release letters keep it") << id::ReleaseEdit << "x" << false << 120.0 << "120" << false;
+        QTest::newRow("limiter gain below") << id::LimiterGainEdit << "-25" << false << -200.0 << "-20.0" << true;
+        QTest::newRow("limiter gain positive") << id::LimiterGainEdit << "5" << true << 0.0 << "0.0" << true;
     }
     void typedValuesAreReadAndLimited() {
         QFETCH(int, editId);
@@ -269,6 +273,7 @@ private slots:
         QFETCH(bool, withReturn);
         QFETCH(double, stored);
         QFETCH(QString, shown);
+        QFETCH(bool, marks);
         if (withReturn)
             driver->typeAndReturn(editId, typed);
         else
@@ -287,24 +292,28 @@ private slots:
         QVERIFY2(std::abs(value - stored) < 1e-5, qPrintable(QString::number(value)));
         // The edit tells what was stored.
         QCOMPARE(text(editId), shown);
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        QCOMPARE(app->blockChanged.load(), static_cast<std::uint8_t>(marks ? 1 : 0));
         QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
     }
 
-    void parseDecimalReadsACommaAsThePoint_data() {
+    void aTypedGainRoundsToTheStepAndReadsACommaAsThePoint_data() {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<double>("tenTimes");
-        QTest::newRow("2.5") << "2.5" << 25.0;
-        QTest::newRow("-0.7") << "-0.7" << -7.0;
-        QTest::newRow("1.24") << "1.24" << 12.4;
-        QTest::newRow("1,5") << "1,5" << 15.0;
-        QTest::newRow("no digits") << "dB" << 0.0;
+        QTest::addColumn<float>("gain");
+        QTest::newRow("2.5") << "2.5" << 2.5f;
+        QTest::newRow("-0.7") << "-0.7" << -0.7f;
+        QTest::newRow("1.24 rounds down") << "1.24" << 1.2f;
+        QTest::newRow("1.26 rounds up") << "1.26" << 1.3f;
+        QTest::newRow("1,5") << "1,5" << 1.5f;
+        QTest::newRow("no digits keep the gain") << "dB" << 4.0f;
     }
-    void parseDecimalReadsACommaAsThePoint() {
+    void aTypedGainRoundsToTheStepAndReadsACommaAsThePoint() {
         QFETCH(QString, typed);
-        QFETCH(double, tenTimes);
-        QLineEdit edit(typed);
-        QVERIFY(std::abs(COutputEQ::ParseDecimal(&edit) - tenTimes) < 1e-4);
+        QFETCH(float, gain);
+        driver->typeAndLeave(id::kFilters[1].gainEdit, QStringLiteral("4.0"));
+        driver->typeAndLeave(id::kFilters[1].gainEdit, typed);
+        QCOMPARE(record(7).filters[1].gain, gain);
+        QCOMPARE(text(id::kFilters[1].gainEdit), CBindingPage::ValueText(*page->findValue(id::kFilters[1].gainEdit), gain));
+        QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
     }
 
     // ---- sliders ---------------------------------------------------------------------------------

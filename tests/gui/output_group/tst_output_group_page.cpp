@@ -93,6 +93,8 @@ class OutputGroupPageTest : public QObject, HostedPage<COutputGroup> {
             ch.outputDelay = gains[e] >= 0.0f && gains[e] <= 6.0f ? gains[e] : 0.0f;
             ch.outputGainGroup = ch.outputDelayGroup = static_cast<std::uint32_t>(letters[e]);
         }
+        // As the program shows a set: the block rebuilt from it first.
+        app->RebuildBlockFromSet();
         page->RefreshFromSet();
     }
 
@@ -269,12 +271,15 @@ private slots:
         QCOMPARE(button(kDelay[5].group), button(kDelay[7].group));
     }
 
-    // The read-only centimetre edits keep their limit: nothing beyond 6 ms shows.
+    // The read-only centimetre edits follow the typed milliseconds within the range: nothing beyond 6 ms shows.
     void centimetreEditIsLimited() {
-        driver->edit(kDelay[3].cmEdit)->setText(QStringLiteral("500"));
+        driver->type(kDelay[3].msEdit, QStringLiteral("7"));
         QCOMPARE(text(kDelay[3].cmEdit), QStringLiteral("205.8"));
-        QCOMPARE(text(kDelay[3].msEdit), QStringLiteral("0.0"));
-        QCOMPARE(position(kDelay[3].slider), 0);
+        QCOMPARE(position(kDelay[3].slider), -60);
+        QCOMPARE(delay(3), 0.0f); // nothing stored before the edit is left
+        driver->leave();
+        QCOMPARE(text(kDelay[3].msEdit), QStringLiteral("6.0"));
+        QCOMPARE(delay(3), 6.0f);
     }
 
     // ---- typed text ------------------------------------------------------------------------
@@ -284,17 +289,21 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<float>("stored");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("gain: not a number") << false << "abc" << 0.0f << "0.0";
-        QTest::newRow("gain: empty") << false << "" << 0.0f << "0.0";
+        // Not a number: the stored 1.0 stays and is shown again.
+        QTest::newRow("gain: not a number") << false << "abc" << 1.0f << "1.0";
+        QTest::newRow("gain: empty") << false << "" << 1.0f << "1.0";
+        QTest::newRow("gain: decimal comma") << false << "2,5" << 2.5f << "2.5";
+        QTest::newRow("gain: rounds to the tenth") << false << "12.36" << 12.4f << "12.4";
         QTest::newRow("gain: above the range") << false << "25" << 18.0f << "18.0";
         QTest::newRow("gain: below the range") << false << "-7" << -6.0f << "-6.0";
         QTest::newRow("gain: negative in range") << false << "-3.5" << -3.5f << "-3.5";
         QTest::newRow("gain: more decimals than steps") << false << "12.34" << 12.3f << "12.3";
-        QTest::newRow("gain: unit after the number") << false << " 4.5dB" << 4.5f << "4.5";
-        QTest::newRow("gain: huge") << false << "1e30" << 18.0f << "18.0";
+        QTest::newRow("gain: unit after the number") << false << " 4.5dB" << 1.0f << "1.0";
+        QTest::newRow("gain: exponent") << false << "1e30" << 1.0f << "1.0";
+        QTest::newRow("gain: huge") << false << "99999999999999" << 18.0f << "18.0";
         QTest::newRow("delay: negative") << true << "-1" << 0.0f << "0.0";
         QTest::newRow("delay: above the range") << true << "7" << 6.0f << "6.0";
-        QTest::newRow("delay: not a number") << true << "x1" << 0.0f << "0.0";
+        QTest::newRow("delay: not a number") << true << "x1" << 1.0f << "1.0";
         QTest::newRow("delay: in range") << true << "5.9" << 5.9f << "5.9";
     }
     void typedTextIsLimitedAndNeverStoredOutsideTheRange() {
@@ -350,6 +359,7 @@ private slots:
         for (int s = 0; s < kSetCount; ++s)
             app->sets[s] = sets[s];
         app->currentSet = static_cast<std::uint32_t>(slot);
+        app->RebuildBlockFromSet(); // as the program switches sets
         page->ShowSet(slot);
         QVERIFY(std::memcmp(&sets[slot], &app->current(), sizeof(ParameterSet)) == 0);
         QCOMPARE(GroupWordDifferences(driver->expectedBlock(), app->targetBlock), QString());
@@ -370,21 +380,24 @@ private slots:
         QCOMPARE(gain(2), 18.0f);
     }
 
-    // A file may hold what the page never writes: it is limited, and a letter past "H" is no group.
-    void valuesOutsideTheRangesAreLimitedWhenShown() {
+    // A file may hold what the page never writes: it is shown at the end of the range and kept
+    // until the user changes it, and a letter past "H" is no group.
+    void valuesOutsideTheRangesAreShownAtTheEndsAndKept() {
         OutputChannel& ch = app->current().outputs[Record(0)];
         ch.outputGain = 40.0f;
         ch.outputDelay = std::numeric_limits<float>::quiet_NaN();
         ch.outputGainGroup = 12;
         app->current().outputs[Record(1)].outputGainGroup = 12;
+        app->RebuildBlockFromSet();
         page->RefreshFromSet();
-        QCOMPARE(gain(0), 18.0f);
-        QCOMPARE(delay(0), 0.0f);
+        QCOMPARE(gain(0), 40.0f);
+        QVERIFY(std::isnan(delay(0)));
         QCOMPARE(text(kGain[0].edit), QStringLiteral("18.0"));
+        QCOMPARE(text(kDelay[0].msEdit), QStringLiteral("0.0"));
         QCOMPARE(driver->get<QComboBox>(kGain[0].group)->currentIndex(), -1);
         QCOMPARE(driver->blockDifferences(), QString());
         const int landed = driver->drag(kGain[1].slider, -30);
-        QCOMPARE(gain(0), 18.0f);
+        QCOMPARE(gain(0), 40.0f);
         QCOMPARE(gain(1), static_cast<float>(-landed) / 10.0f);
         QVERIFY(gain(1) > 2.0f);
     }

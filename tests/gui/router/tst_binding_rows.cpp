@@ -1,30 +1,27 @@
-// The page base's number rules for rows that are not a plain negated value:
-// a zero away from position 0, positions that rise with the value, a text for
-// the lowest value, rounding of typed text and text without digits.
+// The page base's number rules for rows that are not a plain value in tenths:
+// a text for the lowest value, whole units, steps of several units, and text
+// that is not a number.
 #include "ui/BindingPage.h"
 
 #include "QtTestCase.h"
 
 namespace {
 
-ValueBinding Row(int minimum, int maximum, int tenthsPerStep, std::uint32_t flags, int zero = 0,
-                 const char* floorText = nullptr) {
+ValueBinding Row(const sonalis::ValueRange& range, const char* floorText = nullptr) {
     ValueBinding row;
-    row.minimum = minimum;
-    row.maximum = maximum;
-    row.tenthsPerStep = tenthsPerStep;
-    row.flags = flags;
-    row.zeroPosition = zero;
+    row.range = range;
     row.floorText = floorText;
     return row;
 }
 
-// A decoder gain: -300 is 0 dB at the top, 0 is minus infinity at the bottom.
-const ValueBinding kGain = Row(-300, 0, 1, binding::RoundsTyped, -300, "-Inf.");
-// A delay in whole milliseconds, growing to the right.
-const ValueBinding kDelay = Row(0, 150, 10, binding::Rising | binding::NoNumberKeeps);
-// The plain form the input page uses: negated tenths.
-const ValueBinding kPlain = Row(-200, 200, 1, 0);
+// A decoder gain: -30 dB, the bottom of the slider, is minus infinity.
+const ValueBinding kGain = Row(sonalis::kDecoderGainRange, "-Inf.");
+// A delay in whole milliseconds.
+const ValueBinding kDelay = Row(sonalis::kSurroundDelayRange);
+// The suppression: -3 dB per step.
+const ValueBinding kSuppression = Row(sonalis::kSuppressionRange);
+
+const ValueBinding* const kRows[] = {&kGain, &kDelay, &kSuppression};
 
 } // namespace
 
@@ -32,60 +29,57 @@ class BindingRowsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void positionsAreShown_data() {
+    void valuesAreShown_data() {
         QTest::addColumn<int>("row");
-        QTest::addColumn<int>("position");
+        QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
-        QTest::newRow("gain top") << 0 << -300 << "0.0";
-        QTest::newRow("gain -2.3") << 0 << -277 << "-2.3";
-        QTest::newRow("gain -29.9") << 0 << -1 << "-29.9";
-        QTest::newRow("gain bottom") << 0 << 0 << "-Inf.";
-        QTest::newRow("delay 0") << 1 << 0 << "0";
-        QTest::newRow("delay 150") << 1 << 150 << "150";
-        QTest::newRow("plain -12.5") << 2 << 125 << "-12.5";
-        QTest::newRow("plain 0") << 2 << 0 << "0.0";
+        QTest::newRow("gain top") << 0 << 0.0 << "0.0";
+        QTest::newRow("gain -2.3") << 0 << -2.3 << "-2.3";
+        QTest::newRow("gain -29.9") << 0 << -29.9 << "-29.9";
+        QTest::newRow("gain bottom") << 0 << -30.0 << "-Inf.";
+        QTest::newRow("gain off the grid") << 0 << -2.34 << "-2.3";
+        QTest::newRow("delay 0") << 1 << 0.0 << "0";
+        QTest::newRow("delay 150") << 1 << 150.0 << "150";
+        QTest::newRow("suppression -6") << 2 << -6.0 << "-6";
+        QTest::newRow("suppression beyond the range") << 2 << -40.0 << "-21";
     }
-    void positionsAreShown() {
+    void valuesAreShown() {
         QFETCH(int, row);
-        QFETCH(int, position);
+        QFETCH(double, value);
         QFETCH(QString, text);
-        const ValueBinding* rows[] = {&kGain, &kDelay, &kPlain};
-        QCOMPARE(CBindingPage::PositionText(*rows[row], position), text);
-        // What is shown reads back as the same position.
-        QCOMPARE(CBindingPage::TypedPosition(*rows[row], text), std::int64_t{position});
+        QCOMPARE(CBindingPage::ValueText(*kRows[row], value), text);
+        // What is shown reads back as the value on the grid.
+        QCOMPARE(CBindingPage::TypedValue(*kRows[row], text),
+                 std::optional<double>(kRows[row]->range.Nearest(value)));
     }
 
     void typedTextIsRead_data() {
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<qint64>("position");
         QTest::addColumn<bool>("readable");
-        QTest::newRow("gain -inf.") << 0 << " -inf. " << qint64(0) << true;
-        QTest::newRow("gain rounds -2.34") << 0 << "-2.34" << qint64(-277) << true;
-        QTest::newRow("gain rounds -2.36") << 0 << "-2.36" << qint64(-276) << true;
-        QTest::newRow("gain beyond the bottom") << 0 << "-45" << qint64(150) << true;
-        QTest::newRow("delay 12.7 is 12") << 1 << "12.7" << qint64(12) << true;
-        QTest::newRow("delay -5") << 1 << "-5" << qint64(-5) << true;
-        QTest::newRow("delay letters") << 1 << "abc" << qint64(0) << false;
-        QTest::newRow("delay nothing") << 1 << "" << qint64(0) << false;
-        QTest::newRow("plain truncates -2.36") << 2 << "-2.36" << qint64(23) << true;
-        QTest::newRow("plain letters are 0") << 2 << "abc" << qint64(0) << true;
+        QTest::addColumn<double>("value");
+        QTest::newRow("gain -inf.") << 0 << " -inf. " << true << -30.0;
+        QTest::newRow("gain -INF") << 0 << "-INF" << true << -30.0;
+        QTest::newRow("gain rounds -2.34") << 0 << "-2.34" << true << -2.3;
+        QTest::newRow("gain rounds -2.36") << 0 << "-2.36" << true << -2.4;
+        QTest::newRow("gain beyond the bottom") << 0 << "-45" << true << -30.0;
+        QTest::newRow("delay 12.7 rounds to 13") << 1 << "12.7" << true << 13.0;
+        QTest::newRow("delay -5 is the lowest") << 1 << "-5" << true << 0.0;
+        QTest::newRow("delay -inf has no floor text") << 1 << "-inf" << false << 0.0;
+        QTest::newRow("delay letters") << 1 << "abc" << false << 0.0;
+        QTest::newRow("delay nothing") << 1 << "" << false << 0.0;
+        QTest::newRow("suppression -4.4 is -3") << 2 << "-4.4" << true << -3.0;
+        QTest::newRow("suppression -4,5 is -6") << 2 << "-4,5" << true << -6.0;
     }
     void typedTextIsRead() {
         QFETCH(int, row);
         QFETCH(QString, typed);
-        QFETCH(qint64, position);
         QFETCH(bool, readable);
-        const ValueBinding* rows[] = {&kGain, &kDelay, &kPlain};
-        QCOMPARE(CBindingPage::Readable(*rows[row], typed), readable);
+        QFETCH(double, value);
+        const std::optional<double> read = CBindingPage::TypedValue(*kRows[row], typed);
+        QCOMPARE(read.has_value(), readable);
         if (readable)
-            QCOMPARE(CBindingPage::TypedPosition(*rows[row], typed), std::int64_t{position});
-    }
-
-    void theFloorIsTheLowestValue() {
-        QCOMPARE(CBindingPage::FloorPosition(kGain), 0);  // bottom of a vertical slider
-        QCOMPARE(CBindingPage::FloorPosition(kDelay), 0); // left of a rising one
-        QCOMPARE(CBindingPage::FloorPosition(kPlain), 200);
+            QCOMPARE(*read, value);
     }
 };
 

@@ -131,6 +131,16 @@ private:
         startPage(coreDefaultsFirst, services);
     }
     QString text(int editId) const { return driver->text(editId); }
+    // Showing set `slot` as the program does: the block rebuilt from the set, then the page shows it.
+    void showAsTheProgramDoes(int slot, bool refresh = false) {
+        app->currentSet = static_cast<std::uint32_t>(slot);
+        app->RebuildBlockFromSet();
+        app->blockChanged = 0;
+        if (refresh)
+            page->RefreshFromSet();
+        else
+            page->ShowSet(slot);
+    }
     QComboBox* combo(int comboId) const { return driver->get<QComboBox>(comboId); }
     CSpinButtonCtrl* spin(int spinId) const { return driver->get<CSpinButtonCtrl>(spinId); }
     const ParameterSet& current() const { return app->current(); }
@@ -155,24 +165,26 @@ private slots:
 
     // ---- start-up ------------------------------------------------------------------
 
-    void startupWritesWhatTheCoreWritesAndShowsIt_data() {
-        QTest::addColumn<bool>("coreDefaultsFirst");
-        QTest::newRow("after the core's output defaults") << true;
-        QTest::newRow("the page alone") << false;
+    void startupOnABareModelStoresNothing() {
+        // The start-up sets are the model's to install; the page only shows what it finds.
+        start(false, &labels);
+        for (int s = 0; s < kSetCount; ++s) {
+            ParameterSet bare{};
+            bare.recordSize = kParameterSetSize;
+            QVERIFY2(std::memcmp(&bare, &app->sets[s], sizeof bare) == 0, qPrintable(QStringLiteral("slot %1").arg(s)));
+        }
+        QCOMPARE(app->blockChanged.load(), std::uint8_t{0});
     }
-    void startupWritesWhatTheCoreWritesAndShowsIt() {
-        QFETCH(bool, coreDefaultsFirst);
-        start(coreDefaultsFirst, &labels);
+
+    void startupShowsWhatTheCoreInstalls() {
+        start(true, &labels);
         const auto startup = StartupSets(0);
         for (int s = 0; s < kSetCount; ++s) {
             QVERIFY2(SetDifferences(RouterFields(startup[s]), RouterFields(app->sets[s])).isEmpty(),
                      qPrintable(QStringLiteral("slot %1: ").arg(s) +
                                 SetDifferences(RouterFields(startup[s]), RouterFields(app->sets[s]))));
-            if (coreDefaultsFirst) {
-                // The whole set: the pages not built here hold their start-up values already.
-                ParameterSet expected = startup[s];
-                QCOMPARE(SetDifferences(expected, app->sets[s]), QString());
-            }
+            // The whole set: the pages not built here hold their start-up values already.
+            QCOMPARE(SetDifferences(startup[s], app->sets[s]), QString());
         }
         // The rest of the block is the other pages' (the whole program is checked below).
         QCOMPARE(RouterDifferences(*app), QString());
@@ -192,8 +204,10 @@ private slots:
         QCOMPARE(spin(id::ModeSpin)->GetRangeMax(), 2);
         QCOMPARE(spin(id::RoomSpin)->GetRangeMax(), 4);
         QCOMPARE(gainTexts(), (QStringList{"-3.0", "-10.0", "-6.0", "-6.0"}));
-        QCOMPARE(driver->slider(id::kGains[0].slider)->GetPos(), -270);
-        QCOMPARE(driver->slider(id::kGains[0].slider)->GetRangeMin(), -300);
+        // A vertical slider: 0 dB at the top (position 0), -30 dB (minus infinity) at the bottom.
+        QCOMPARE(driver->slider(id::kGains[0].slider)->GetPos(), 30);
+        QCOMPARE(driver->slider(id::kGains[0].slider)->GetRangeMin(), 0);
+        QCOMPARE(driver->slider(id::kGains[0].slider)->GetRangeMax(), 300);
         QCOMPARE(text(id::Delay1Edit), QStringLiteral("10"));
         QCOMPARE(driver->slider(id::Delay1)->GetRangeMax(), 150);
         QCOMPARE(text(id::TurnOffEdit), QStringLiteral("0"));
@@ -255,8 +269,7 @@ private slots:
     }
 
     void routingChosenOnAnotherSlotStaysInThatSlot() {
-        app->currentSet = 2;
-        page->RefreshFromSet();
+        showAsTheProgramDoes(2, true);
         const std::uint8_t before = app->sets[0].routing[2];
         driver->choose(id::kRoutes[6].combo, 4); // "Channel 1", record 2
         QCOMPARE(app->sets[2].routing[2], std::uint8_t{4});
@@ -343,13 +356,13 @@ private slots:
     void theBottomOfAGainSliderIsMinusInfinity() {
         const id::Gain& panorama = id::kGains[1];
         app->blockChanged = 0;
-        QCOMPARE(driver->drag(panorama.slider, 0), 0);
+        QCOMPARE(driver->drag(panorama.slider, 300), 300);
         QCOMPARE(text(panorama.edit), QStringLiteral("-Inf."));
         QCOMPARE(current().decoderGains[1][1], kDecoderGainMinusInfinity);
         QCOMPARE(app->targetBlock.decoderGains[1], kDecoderGainMinusInfinity);
         QCOMPARE(page->decoderGainTable[1][1], -30.0);
         QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
-        QCOMPARE(driver->drag(panorama.slider, -300), -300); // the top is 0 dB
+        QCOMPARE(driver->drag(panorama.slider, 0), 0); // the top is 0 dB
         QCOMPARE(text(panorama.edit), QStringLiteral("0.0"));
         QCOMPARE(current().decoderGains[1][1], std::int16_t{0});
         QCOMPARE(RouterDifferences(*app), QString());
@@ -393,7 +406,7 @@ private slots:
             QVERIFY(std::memcmp(current().decoderGains[m], before.decoderGains[m],
                                 sizeof before.decoderGains[m]) == 0);
         QCOMPARE(driver->slider(id::kGains[0].slider)->GetPos(),
-                 stored == kDecoderGainMinusInfinity ? 0 : -300 - stored);
+                 stored == kDecoderGainMinusInfinity ? 300 : -stored);
         // Switching to another mode and back shows the typed gain again.
         driver->typeAndLeave(id::ModeEdit, QStringLiteral("2"));
         QCOMPARE(text(id::kGains[0].edit), QStringLiteral("-10.0"));
@@ -445,7 +458,8 @@ private slots:
         QTest::newRow("75") << "75" << 75;
         QTest::newRow("200 is 150") << "200" << 150;
         QTest::newRow("-5 is 0") << "-5" << 0;
-        QTest::newRow("12.7 is 12") << "12.7" << 12;
+        QTest::newRow("12.7 rounds to 13") << "12.7" << 13;
+        QTest::newRow("12.4 rounds to 12") << "12.4" << 12;
         QTest::newRow("letters keep 40") << "abc" << 40;
         QTest::newRow("nothing keeps 40") << "" << 40;
     }
@@ -462,7 +476,9 @@ private slots:
         QCOMPARE(int(app->targetBlock.turnOffDelayMs), stored);
         QCOMPARE(app->targetBlock.turnOffDelaySamples,
                  TurnOffDelaySamples(static_cast<std::uint16_t>(stored)));
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        // A text that is not a number stores nothing.
+        const bool number = !typed.isEmpty() && typed != QStringLiteral("abc");
+        QCOMPARE(app->blockChanged.load(), static_cast<std::uint8_t>(number ? 1 : 0));
         QCOMPARE(RouterDifferences(*app), QString());
     }
 
@@ -489,8 +505,7 @@ private slots:
         QVERIFY(driver->get<QCheckBox>(id::RearCheck)->isChecked());
         app->sets[2] = EditedSet(2);
         QCOMPARE(app->sets[2].useRearForSurround, std::uint8_t{0});
-        app->currentSet = 2;
-        page->ShowSet(2);
+        showAsTheProgramDoes(2);
         QVERIFY(!driver->get<QCheckBox>(id::RearCheck)->isChecked());
         QCOMPARE(current().useRearForSurround, std::uint8_t{0});
         QCOMPARE(app->targetBlock.useRearForSurround, std::uint8_t{0});
@@ -512,15 +527,10 @@ private slots:
         for (ParameterSet& slot : app->sets)
             std::memcpy(slot.routing, opened.routing, sizeof slot.routing); // as a file holds it
         app->sets[3] = opened;
-        app->currentSet = 3;
-        app->blockChanged = 0;
-        if (refresh)
-            page->RefreshFromSet();
-        else
-            page->ShowSet(3);
+        showAsTheProgramDoes(3, refresh);
         QCOMPARE(SetDifferences(opened, current()), QString());
         QCOMPARE(RouterDifferences(*app), QString());
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        QCOMPARE(app->blockChanged.load(), std::uint8_t{0}); // showing stores nothing
         // Shown again: still the same.
         page->RefreshFromSet();
         QCOMPARE(SetDifferences(opened, current()), QString());
@@ -545,16 +555,16 @@ private slots:
                      QString::fromUtf8(id::kSources[opened.routing[kChannelMap[k]]]));
     }
 
-    void showingAnotherSlotWritesItIntoTheCurrentSet() {
+    void showingAnotherSlotChangesNoSet() {
         app->sets[4] = EditedSet(4);
+        const ParameterSet current0 = current();
+        const ParameterSet shown = app->sets[4];
         page->ShowSet(4);
-        const ParameterSet& shown = app->sets[4];
         QCOMPARE(app->currentSet, 0u);
-        QVERIFY(std::memcmp(current().decoderGains, shown.decoderGains, sizeof shown.decoderGains) == 0);
-        QVERIFY(std::memcmp(current().surroundDelay1, shown.surroundDelay1, sizeof shown.surroundDelay1) ==
-                0);
-        QCOMPARE(current().surroundMode, shown.surroundMode);
-        QCOMPARE(current().turnOffDelay, shown.turnOffDelay);
+        QCOMPARE(SetDifferences(current0, current()), QString());
+        QCOMPARE(SetDifferences(shown, app->sets[4]), QString());
+        QCOMPARE(text(id::ModeEdit), QString::number(shown.surroundMode));
+        QCOMPARE(text(id::TurnOffEdit), QString::number(shown.turnOffDelay));
         QCOMPARE(RouterDifferences(*app), QString());
     }
 

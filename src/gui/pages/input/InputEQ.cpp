@@ -15,6 +15,7 @@
 using sonalis::CSonalisApp;
 using sonalis::ParameterSet;
 using Field = CSonalisApp::CompressorField;
+using sonalis::Notify;
 namespace b = binding;
 
 namespace {
@@ -24,13 +25,8 @@ constexpr const char* kEqOffText = "EQ Off";
 constexpr const char* kLiveModeRefusal = "Please turn off Live Mode";
 constexpr const char* kResetQuestion = "Are you sure?\r\nThe current settings will be lost!";
 
-// The value at a slider position in tenths (positions hold the negated value), and back.
-float TenthsValue(int position) {
-    return b::FromTenths(-std::int64_t{position});
-}
-std::int64_t PositionOfTenths(float value) {
-    return -b::ToTenths(value);
-}
+using b::Tenths;
+using b::Whole;
 
 } // namespace
 
@@ -44,13 +40,21 @@ CInputEQ::CInputEQ(CSonalisApp& app, QWidget* parent) : CBindingPage(app, InputL
     std::vector<ValueBinding> rows;
     // Bands, then bass, mid, treble; dragging shows whole decibels and never marks.
     const auto addFilter = [&](const InputId::Band& band, int index) {
-        rows.push_back(
-            {band.slider, band.edit, -200, 200, 1,
-             [index](const ParameterSet& s) { return PositionOfTenths(sonalis::InputFilter(s, index).gain); },
-             [this, index](int p, std::uint8_t notify) {
-                 app_.SetInputFilterGain(index, TenthsValue(p), notify);
-             },
-             b::Guarded | b::WholeWhileDragging | b::ReleaseCommits});
+        rows.push_back({.sliderId = band.slider,
+                        .editId = band.edit,
+                        .range = sonalis::kInputFilterGainRange,
+                        .read =
+                            [index](const ParameterSet& s) {
+                                return static_cast<double>(sonalis::InputFilter(s, index).gain);
+                            },
+                        .write =
+                            [this, index](double v, Notify notify) {
+                                app_.SetInputFilterGain(index, static_cast<float>(v),
+                                                        sonalis::NotifyCode(notify));
+                            },
+                        .release = b::Release::AtOnce,
+                        .busy = b::Busy::Skipped,
+                        .dragText = b::DragText::Whole});
     };
     for (int i = 0; i < sonalis::kInputEqBands; ++i)
         addFilter(InputId::kBands[i], i);
@@ -58,77 +62,108 @@ CInputEQ::CInputEQ(CSonalisApp& app, QWidget* parent) : CBindingPage(app, InputL
         addFilter(InputId::kTone[i], sonalis::kInputEqBands + i);
 
     using namespace InputId;
-    const auto compressorRow = [this](int sliderId, int editId, int minimum, int maximum,
-                                      std::int16_t sonalis::Compressor::*field, Field which) {
-        return ValueBinding{sliderId,
-                            editId,
-                            minimum,
-                            maximum,
-                            1,
-                            [field](const ParameterSet& s) { return -std::int64_t{s.compressor.*field}; },
-                            [this, which](int p, std::uint8_t) { app_.SetCompressorField(which, -p, 1); },
-                            b::StoresOnRelease};
+    // Compressor fields are stored in tenths of a dB; moving a slider only shows the value.
+    const auto compressorRow = [this](int sliderId, int editId, std::int16_t sonalis::Compressor::*field,
+                                      Field which) {
+        return ValueBinding{
+            .sliderId = sliderId,
+            .editId = editId,
+            .range = sonalis::kCompressorGainRange,
+            .read = [field](const ParameterSet& s) { return s.compressor.*field / 10.0; },
+            .write = [this, which](double v, Notify) { app_.SetCompressorField(which, Tenths(v), 1); },
+            .drag = b::Drag::Shows};
     };
     const auto thresholdRow = [this](int sliderId, int editId, std::int16_t sonalis::Compressor::*field,
                                      Threshold which) {
-        return ValueBinding{sliderId,
-                            editId,
-                            0,
-                            1200,
-                            1,
-                            [field](const ParameterSet& s) { return -std::int64_t{s.compressor.*field}; },
-                            [this, which](int p, std::uint8_t) { WriteThreshold(which, -p); },
-                            b::StoresOnRelease};
+        return ValueBinding{.sliderId = sliderId,
+                            .editId = editId,
+                            .range = sonalis::kThresholdRange,
+                            .read = [field](const ParameterSet& s) { return s.compressor.*field / 10.0; },
+                            .write = [this, which](double v, Notify) { WriteThreshold(which, Tenths(v)); },
+                            .drag = b::Drag::Shows};
     };
     const auto timeRow = [this](int editId, std::uint16_t sonalis::Compressor::*field, Field which) {
-        return ValueBinding{0,
-                            editId,
-                            -CSonalisApp::kCompressorTimeMaxMs,
-                            0,
-                            10,
-                            [field](const ParameterSet& s) { return -std::int64_t{s.compressor.*field}; },
-                            [this, which](int p, std::uint8_t) { app_.SetCompressorField(which, -p, 1); }};
+        return ValueBinding{
+            .editId = editId,
+            .range = sonalis::kCompressorTimeRange,
+            .read = [field](const ParameterSet& s) { return static_cast<double>(s.compressor.*field); },
+            .write = [this, which](double v, Notify) { app_.SetCompressorField(which, Whole(v), 1); }};
     };
     const ValueBinding others[] = {
-        {Gain, GainEdit, -200, 200, 1, [](const ParameterSet& s) { return PositionOfTenths(s.inputGain); },
-         [this](int p, std::uint8_t notify) { app_.SetInputGain(TenthsValue(p), notify); },
-         b::ReleaseCommits},
-        {Preamp, PreampEdit, 0, 60, 10, [](const ParameterSet& s) { return -std::int64_t{s.preampGain}; },
-         [this](int p, std::uint8_t) { app_.SetPreampGain(-p, 1); }, b::MarksWhileDragging},
-        {Poweramp, PowerampEdit, -3, 0, 10,
-         [](const ParameterSet& s) { return -std::int64_t{s.powerampGain}; },
-         [this](int p, std::uint8_t notify) { app_.SetPowerampGain(-p, notify); }},
-        {LineIn, LineInEdit, 0, 60, 10, [](const ParameterSet& s) { return -std::int64_t{s.lineInGain}; },
-         [this](int p, std::uint8_t notify) { app_.SetLineInGain(-p, notify); }},
-        // Shown as -3 dB per step; the position is the step itself.
-        {Suppression, SuppressionEdit, 0, 7, 30,
-         [](const ParameterSet& s) { return std::int64_t{s.suppressionStep}; },
-         [this](int p, std::uint8_t) { app_.SetSuppressionStep(p, 1); }, b::MarksWhileDragging},
-        {GainDetection, GainDetectionEdit, -10, 0, 10,
-         [](const ParameterSet& s) { return std::int64_t{s.gainDetectionLevel / -10000}; },
-         [this](int p, std::uint8_t) { app_.SetGainDetectionLevel(-p * 10000, 1); }, b::MarksWhileDragging},
+        {.sliderId = Gain,
+         .editId = GainEdit,
+         .range = sonalis::kInputGainRange,
+         .read = [](const ParameterSet& s) { return static_cast<double>(s.inputGain); },
+         .write =
+             [this](double v, Notify notify) {
+                 app_.SetInputGain(static_cast<float>(v), sonalis::NotifyCode(notify));
+             },
+         .release = b::Release::AtOnce},
+        {.sliderId = Preamp,
+         .editId = PreampEdit,
+         .range = sonalis::kPreampRange,
+         .read = [](const ParameterSet& s) { return static_cast<double>(s.preampGain); },
+         .write = [this](double v, Notify) { app_.SetPreampGain(Whole(v), 1); },
+         .drag = b::Drag::StoresMarked},
+        {.sliderId = Poweramp,
+         .editId = PowerampEdit,
+         .range = sonalis::kPowerampRange,
+         .read = [](const ParameterSet& s) { return static_cast<double>(s.powerampGain); },
+         .write = [this](double v,
+                         Notify notify) { app_.SetPowerampGain(Whole(v), sonalis::NotifyCode(notify)); }},
+        {.sliderId = LineIn,
+         .editId = LineInEdit,
+         .range = sonalis::kLineInRange,
+         .read = [](const ParameterSet& s) { return static_cast<double>(s.lineInGain); },
+         .write = [this](double v,
+                         Notify notify) { app_.SetLineInGain(Whole(v), sonalis::NotifyCode(notify)); }},
+        // Shown as -3 dB per stored step.
+        {.sliderId = Suppression,
+         .editId = SuppressionEdit,
+         .range = sonalis::kSuppressionRange,
+         .read = [](const ParameterSet& s) { return -sonalis::kSuppressionRange.step * s.suppressionStep; },
+         .write =
+             [this](double v, Notify) {
+                 app_.SetSuppressionStep(static_cast<int>(std::lround(-v / sonalis::kSuppressionRange.step)),
+                                         1);
+             },
+         .drag = b::Drag::StoresMarked},
+        {.sliderId = GainDetection,
+         .editId = GainDetectionEdit,
+         .range = sonalis::kGainDetectionRange,
+         .read =
+             [](const ParameterSet& s) {
+                 return static_cast<double>(s.gainDetectionLevel) / CSonalisApp::kGainDetectionLevelPerStep;
+             },
+         .write =
+             [this](double v, Notify) {
+                 app_.SetGainDetectionLevel(Whole(v) * CSonalisApp::kGainDetectionLevelPerStep, 1);
+             },
+         .drag = b::Drag::StoresMarked},
         // PONE first, then the lower and the expander limit: each lands on the loaded value.
         thresholdRow(Pone, PoneEdit, &sonalis::Compressor::pone, Threshold::Pone),
         thresholdRow(LowerLimit, LowerLimitEdit, &sonalis::Compressor::compressorLowerLimit,
                      Threshold::LowerLimit),
         thresholdRow(ExpanderLimit, ExpanderLimitEdit, &sonalis::Compressor::expanderUpperLimit,
                      Threshold::ExpanderLimit),
-        compressorRow(CompressorGain, CompressorGainEdit, -400, 1200, &sonalis::Compressor::compressorGain,
-                      Field::Gain),
-        compressorRow(ExpanderFactor, ExpanderFactorEdit, -400, 1200, &sonalis::Compressor::expanderFactor,
+        compressorRow(CompressorGain, CompressorGainEdit, &sonalis::Compressor::compressorGain, Field::Gain),
+        compressorRow(ExpanderFactor, ExpanderFactorEdit, &sonalis::Compressor::expanderFactor,
                       Field::ExpanderFactor),
-        {Crossover, CrossoverEdit, -600, -20, 10,
-         [](const ParameterSet& s) { return -std::int64_t{s.compressor.compressorCrossover}; },
-         [this](int p, std::uint8_t) { app_.SetCompressorCrossover(-p, crossoverGenerator_, 1); },
-         b::StoresOnRelease},
+        {.sliderId = Crossover,
+         .editId = CrossoverEdit,
+         .range = sonalis::kCompressorCrossoverRange,
+         .read = [](const ParameterSet& s) { return static_cast<double>(s.compressor.compressorCrossover); },
+         .write = [this](double v, Notify) { app_.SetCompressorCrossover(Whole(v), crossoverGenerator_, 1); },
+         .drag = b::Drag::Shows},
         timeRow(AttackEdit, &sonalis::Compressor::attackTime, Field::AttackTime),
         timeRow(ReleaseEdit, &sonalis::Compressor::releaseTime, Field::ReleaseTime),
     };
     rows.insert(rows.end(), std::begin(others), std::end(others));
 
     std::vector<ChoiceBinding> choices{
-        {DisableCheck, [](const ParameterSet& s) { return s.compressor.compressorEnabled == 0 ? 1 : 0; },
-         [this](int checked) { app_.SetCompressorField(Field::Enabled, checked ? 0 : 1, 1); }},
+        {.id = DisableCheck,
+         .read = [](const ParameterSet& s) { return s.compressor.compressorEnabled == 0 ? 1 : 0; },
+         .write = [this](int checked) { app_.SetCompressorField(Field::Enabled, checked ? 0 : 1, 1); }},
     };
     Bind(std::move(rows), std::move(choices));
 
@@ -164,11 +199,8 @@ void CInputEQ::WriteThreshold(Threshold which, std::int32_t v) {
 // Moves a limit slider to `v`, remembers it, shows it and stores it.
 void CInputEQ::PullThreshold(Threshold which, std::int32_t v) {
     const bool lower = which == Threshold::LowerLimit;
-    const ValueBinding* row = findValue(lower ? InputId::LowerLimit : InputId::ExpanderLimit);
-    if (CBitmapSlider* s = slider(*row))
-        s->SetPos(-v);
+    ShowValue(*findValue(lower ? InputId::LowerLimit : InputId::ExpanderLimit), v / 10.0);
     (lower ? lowerLimitValue : expanderLimitValue) = v;
-    SetEditText(edit(*row), PositionText(*row, -v));
     app_.SetCompressorField(lower ? Field::LowerLimit : Field::ExpanderUpperLimit, v, 1);
 }
 
@@ -194,7 +226,7 @@ void CInputEQ::OnReset() {
     sonalis::WriteInputDefaults(defaults);
     sonalis::WriteCompressorDefaults(defaults);
     sonalis::WriteInputGainDefaults(defaults);
-    ShowBound(defaults);
+    PlaceAll(defaults);
     app_.blockChanged = 1;
     OnCommitted(InputId::ResetButton);
 }
@@ -203,15 +235,22 @@ void CInputEQ::OnReset() {
 
 void CInputEQ::OnInitDialog() {
     SetUpBoundControls();
-    for (ParameterSet& set : app_.sets) {
-        sonalis::WriteInputDefaults(set);
-        sonalis::WriteCompressorDefaults(set);
-    }
-    sonalis::WriteInputGainDefaults(app_.current());
     for (int id : {InputId::EqButton, InputId::ResetButton})
         if (auto* button = control<CxSkinButton>(id))
             button->SetSkin(BitmapId::ButtonNormal, BitmapId::ButtonPressed, BitmapId::ButtonPressed,
                             BitmapId::ButtonMask);
+    // The start-up sets are the model's; the page shows the current one.
+    ShowSet(static_cast<int>(app_.currentSet));
+}
+
+void CInputEQ::ShowSet(int set) {
+    if (set < 0 || set >= sonalis::kSetCount)
+        return;
+    const sonalis::Compressor& compressor = app_.sets[set].compressor;
+    poneValue = compressor.pone;
+    lowerLimitValue = compressor.compressorLowerLimit;
+    expanderLimitValue = compressor.expanderUpperLimit;
+    CBindingPage::ShowSet(set);
     bool eqOff = false;
     {
         auto lock = app_.LockBlock();
@@ -219,18 +258,8 @@ void CInputEQ::OnInitDialog() {
     }
     if (auto* button = control<CxSkinButton>(InputId::EqButton))
         button->setText(QString::fromUtf8(eqOff ? kEqOffText : kEqOnText));
-
-    // The start-up values are the defaults shown through the bindings, so set,
-    // block, edits and sliders agree from the start.
-    ShowSet(static_cast<int>(app_.currentSet));
-
-    // Bands, then bass, treble and mid, designed for slot 0 (the current set at start-up).
-    for (int index : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 11})
-        app_.InitInputFilter(index, sonalis::InputFilter(app_.current(), index).gain);
-    if (app_.curveDirty == 1) {
-        app_.UpdateInputEqGraph();
-        app_.curveDirty = 0;
-    }
+    // The curve of the shown set; showing changes nothing.
+    app_.ShowInputCurve();
 }
 
 PageEntry InputPageEntry() {

@@ -18,6 +18,8 @@ public:
     CInputEQ(sonalis::CSonalisApp& app, QWidget* parent = nullptr);
 
     void OnInitDialog() override;
+    // Shows set `set`; the thresholds' last values are the set's.
+    void ShowSet(int set) override;
 
     // The page's own generator for the compressor band split.
     sonalis::coeffBZT2& crossoverGenerator() { return crossoverGenerator_; }

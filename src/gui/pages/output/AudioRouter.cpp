@@ -18,25 +18,20 @@
 #include <utility>
 
 using sonalis::CSonalisApp;
+using sonalis::Notify;
 using sonalis::ParameterSet;
 namespace b = binding;
 namespace id = RouterId;
 
 namespace {
 
-constexpr int kGainBottom = -300; // slider position of 0 dB; position 0 is -30 dB, minus infinity
-constexpr int kDelayMaxMs = CSonalisApp::kSurroundDelayMaxMs;
+// The lowest decoder gain stands for minus infinity.
+constexpr double kMinusInfinityDb = sonalis::kDecoderGainRange.minimum;
 
-// Slider position of a stored decoder gain (tenths of a dB, 32767 for minus infinity).
-std::int64_t GainPosition(std::int16_t stored) {
-    if (stored == sonalis::kDecoderGainMinusInfinity)
-        return 0;
-    return kGainBottom - std::clamp<std::int64_t>(stored, kGainBottom, 0);
-}
-
-// Decoder gain of a stored value in dB, as the working table holds it.
+// Decoder gain of a stored value (tenths of a dB, 32767 for minus infinity) in dB, as the working table holds
+// it.
 double GainDb(std::int16_t stored) {
-    return stored == sonalis::kDecoderGainMinusInfinity ? -30.0 : stored / 10.0;
+    return stored == sonalis::kDecoderGainMinusInfinity ? kMinusInfinityDb : stored / 10.0;
 }
 
 int Mode(const ParameterSet& s) {
@@ -65,45 +60,58 @@ CAudioRouter::CAudioRouter(CSonalisApp& app, PageServices& services, QWidget* pa
 
     std::vector<ValueBinding> rows{
         // Mode and room size first: showing them shows the gains and delays that belong to them.
-        {0, id::ModeEdit, 0, sonalis::kSurroundModes - 1, 10,
-         [](const ParameterSet& s) { return std::int64_t{s.surroundMode}; },
-         [this](int p, std::uint8_t) { OnSurroundMode(p); }, b::Rising},
-        {0, id::RoomEdit, 0, sonalis::kRoomSizes - 1, 10,
-         [](const ParameterSet& s) { return std::int64_t{s.roomSize}; },
-         [this](int p, std::uint8_t) { OnRoomSize(p); }, b::Rising},
+        {.editId = id::ModeEdit,
+         .range = sonalis::kSurroundModeRange,
+         .read = [](const ParameterSet& s) { return static_cast<double>(s.surroundMode); },
+         .write = [this](double v, Notify) { OnSurroundMode(b::Whole(v)); }},
+        {.editId = id::RoomEdit,
+         .range = sonalis::kRoomSizeRange,
+         .read = [](const ParameterSet& s) { return static_cast<double>(s.roomSize); },
+         .write = [this](double v, Notify) { OnRoomSize(b::Whole(v)); }},
     };
     for (int g = 0; g < sonalis::kDecoderGainsPerMode; ++g) {
-        // The bottom of the slider is minus infinity; typed text is rounded so a shown gain reads back
-        // exactly.
-        rows.push_back(
-            {id::kGains[g].slider, id::kGains[g].edit, kGainBottom, 0, 1,
-             [g](const ParameterSet& s) { return GainPosition(s.decoderGains[Mode(s)][g]); },
-             [this, g](int p, std::uint8_t notify) {
-                 const int tenths = kGainBottom - p;
-                 decoderGainTable[surroundModeShown][g] = tenths <= kGainBottom ? -30.0 : tenths / 10.0;
-                 StoreDecoderGains(notify);
-             },
-             b::MarksWhileDragging | b::RoundsTyped | b::SkipOnShow, kGainBottom, id::kMinusInfinity});
+        // The bottom of the slider is minus infinity.
+        rows.push_back({.sliderId = id::kGains[g].slider,
+                        .editId = id::kGains[g].edit,
+                        .range = sonalis::kDecoderGainRange,
+                        .read = [g](const ParameterSet& s) { return GainDb(s.decoderGains[Mode(s)][g]); },
+                        .write =
+                            [this, g](double v, Notify notify) {
+                                decoderGainTable[surroundModeShown][g] = std::max(v, kMinusInfinityDb);
+                                StoreDecoderGains(sonalis::NotifyCode(notify));
+                            },
+                        .drag = b::Drag::StoresMarked,
+                        .show = b::Show::ByPage,
+                        .floorText = id::kMinusInfinity});
     }
     const ValueBinding others[] = {
-        {id::Delay1, id::Delay1Edit, 0, kDelayMaxMs, 10,
-         [](const ParameterSet& s) { return std::int64_t{s.surroundDelay1[Mode(s)][Room(s)]}; },
-         [this](int p, std::uint8_t notify) {
-             delayTable[surroundModeShown][roomSizeShown] = static_cast<std::uint16_t>(p);
-             app_.SetSurroundDelay1(delayTable, notify);
-         },
-         b::Rising | b::MarksWhileDragging | b::SkipOnShow},
-        // Shown after mode and room size, so a loaded set keeps its own value.
-        {id::Delay2, id::Delay2Edit, 0, kDelayMaxMs, 10,
-         [](const ParameterSet& s) { return std::int64_t{s.surroundDelay2}; },
-         [this](int p, std::uint8_t notify) {
-             app_.SetSurroundDelay2(static_cast<std::uint16_t>(p), notify);
-         },
-         b::Rising | b::MarksWhileDragging},
-        {id::TurnOff, id::TurnOffEdit, 0, kDelayMaxMs, 10,
-         [](const ParameterSet& s) { return std::int64_t{s.turnOffDelay}; },
-         [this](int p, std::uint8_t) { app_.SetTurnOffDelay(static_cast<std::uint16_t>(p)); },
-         b::Rising | b::MarksWhileDragging | b::NoNumberKeeps},
+        {.sliderId = id::Delay1,
+         .editId = id::Delay1Edit,
+         .range = sonalis::kSurroundDelayRange,
+         .read =
+             [](const ParameterSet& s) { return static_cast<double>(s.surroundDelay1[Mode(s)][Room(s)]); },
+         .write =
+             [this](double v, Notify notify) {
+                 delayTable[surroundModeShown][roomSizeShown] = static_cast<std::uint16_t>(b::Whole(v));
+                 app_.SetSurroundDelay1(delayTable, sonalis::NotifyCode(notify));
+             },
+         .drag = b::Drag::StoresMarked,
+         .show = b::Show::ByPage},
+        {.sliderId = id::Delay2,
+         .editId = id::Delay2Edit,
+         .range = sonalis::kSurroundDelayRange,
+         .read = [](const ParameterSet& s) { return static_cast<double>(s.surroundDelay2); },
+         .write =
+             [this](double v, Notify notify) {
+                 app_.SetSurroundDelay2(static_cast<std::uint16_t>(b::Whole(v)), sonalis::NotifyCode(notify));
+             },
+         .drag = b::Drag::StoresMarked},
+        {.sliderId = id::TurnOff,
+         .editId = id::TurnOffEdit,
+         .range = sonalis::kSurroundDelayRange,
+         .read = [](const ParameterSet& s) { return static_cast<double>(s.turnOffDelay); },
+         .write = [this](double v, Notify) { app_.SetTurnOffDelay(static_cast<std::uint16_t>(b::Whole(v))); },
+         .drag = b::Drag::StoresMarked},
     };
     rows.insert(rows.end(), std::begin(others), std::end(others));
 
@@ -160,11 +168,15 @@ void CAudioRouter::StoreDecoderGains(std::uint8_t notify) {
 
 void CAudioRouter::OnRouting(int entry, int source) {
     const int s = std::clamp(source, 0, id::kSourceCount - 1);
-    const int record = sonalis::kChannelMap[entry];
-    app_.SetRouting(record, s);
+    app_.SetRouting(sonalis::kChannelMap[entry], s);
+    ShowRoutingLabel(entry, s);
+}
+
+void CAudioRouter::ShowRoutingLabel(int entry, int source) {
     // Looked up each time: the output EQ page fills the service in after this page is built.
     if (services_.routingLabels != nullptr)
-        services_.routingLabels->SetRoutingLabel(record, Text(id::kSources[s]));
+        services_.routingLabels->SetRoutingLabel(
+            sonalis::kChannelMap[entry], Text(id::kSources[std::clamp(source, 0, id::kSourceCount - 1)]));
 }
 
 void CAudioRouter::ShowSurroundState(bool off) {
@@ -193,6 +205,7 @@ void CAudioRouter::OnSurroundMode(int mode) {
     app_.SetSurroundMode(surroundModeShown);
     ShowDecoderGains(surroundModeShown);
     ShowDelays();
+    ResetDelay2();
 }
 
 void CAudioRouter::OnRoomSize(int room) {
@@ -201,6 +214,7 @@ void CAudioRouter::OnRoomSize(int room) {
         spin->SetPos(roomSizeShown);
     app_.SetRoomSize(roomSizeShown);
     ShowDelays();
+    ResetDelay2();
 }
 
 void CAudioRouter::OnSpin(int editId, int spinId, int position) {
@@ -213,12 +227,16 @@ void CAudioRouter::OnSpin(int editId, int spinId, int position) {
 void CAudioRouter::ShowDecoderGains(int mode) {
     for (int g = 0; g < sonalis::kDecoderGainsPerMode; ++g)
         if (const ValueBinding* row = findValue(id::kGains[g].slider))
-            Place(*row, GainPosition(sonalis::DecoderGainToStored(decoderGainTable[mode][g])));
+            ShowValue(*row, decoderGainTable[mode][g]);
 }
 
 void CAudioRouter::ShowDelays() {
     if (const ValueBinding* row = findValue(id::Delay1))
-        Place(*row, delayTable[surroundModeShown][roomSizeShown]);
+        ShowValue(*row, delayTable[surroundModeShown][roomSizeShown]);
+}
+
+void CAudioRouter::ResetDelay2() {
+    // A new mode or room size starts delay 2 at 1 ms.
     if (const ValueBinding* row = findValue(id::Delay2))
         Place(*row, 1);
 }
@@ -249,27 +267,26 @@ void CAudioRouter::OnInitDialog() {
             spin->SetBuddy(control<QLineEdit>(editId));
         }
 
-    // The start-up values are the core's defaults shown through the bindings,
-    // so set, block and controls agree from the start.
-    for (ParameterSet& set : app_.sets)
-        sonalis::WriteRoutingDefaults(set);
-    sonalis::WriteStartupSurround(app_.current());
+    // The start-up sets are the model's; the page shows the current one.
     ShowSet(static_cast<int>(app_.currentSet));
 }
 
 void CAudioRouter::ShowSet(int set) {
     if (set < 0 || set >= sonalis::kSetCount)
         return;
-    // Loading goes on even when the lock cannot be had in time.
-    auto setLock = app_.LockSetMutex(1000);
-    // A copy: storing changes the current set, which may be the one shown.
-    const ParameterSet source = app_.sets[set];
+    const ParameterSet& source = app_.sets[set];
     LoadTables(source);
-    app_.SetSurroundOff(source.surroundOff);
+    surroundModeShown = Mode(source);
+    roomSizeShown = Room(source);
+    if (auto* spin = control<CSpinButtonCtrl>(id::ModeSpin))
+        spin->SetPos(surroundModeShown);
+    if (auto* spin = control<CSpinButtonCtrl>(id::RoomSpin))
+        spin->SetPos(roomSizeShown);
     ShowSurroundState(source.surroundOff != 0);
-    ShowBound(source);
-    // The whole working tables go into the current set, also the modes and rooms not shown.
-    StoreDecoderGains(1);
-    app_.SetSurroundDelay1(delayTable, 1);
+    ShowOnly(source);
+    for (int k = 0; k < sonalis::kOutputCount; ++k)
+        ShowRoutingLabel(k, source.routing[sonalis::kChannelMap[k]]);
+    ShowDecoderGains(surroundModeShown);
+    ShowDelays();
     update();
 }

@@ -36,12 +36,15 @@ private:
     void LoadTables(const sonalis::ParameterSet& set);
     void StoreDecoderGains(std::uint8_t notify);
     void OnRouting(int entry, int source);
+    // The output EQ page's row of list entry `entry` names `source`.
+    void ShowRoutingLabel(int entry, int source);
     void OnSurroundButton();
     void ShowSurroundState(bool off);
     void OnSurroundMode(int mode);
     void OnRoomSize(int room);
     void ShowDecoderGains(int mode);
     void ShowDelays();
+    void ResetDelay2();
     void OnSpin(int editId, int spinId, int position);
 
     PageServices& services_;

@@ -14,16 +14,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
-#include <QLabel>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <algorithm>
-#include <utility>
 #include <cmath>
+#include <utility>
 
 using sonalis::CSonalisApp;
 using sonalis::kOutputCount;
+using sonalis::Notify;
 using sonalis::ParameterSet;
 namespace b = binding;
 namespace id = OutputEQId;
@@ -35,11 +36,13 @@ constexpr const char* kEnableAllText = "Enable All Filters";
 constexpr const char* kLiveModeRefusal = "Please turn off Live Mode";
 constexpr const char* kChannelQuestion = "Are you sure?\r\nThe current channel settings will be lost!";
 constexpr const char* kFilterFileFilter = "Filter text files (*.txt)|*.txt|All files (*.*)|*.*||";
-constexpr const char* kNoChannelSelected = "No channel is selected.\r\nCheck the channels to import the filters into.";
+constexpr const char* kNoChannelSelected =
+    "No channel is selected.\r\nCheck the channels to import the filters into.";
 constexpr const char* kErrorOpeningFilterFile = "Error opening filter file!";
 constexpr const char* kFilterFileTooLarge = "The file is too large for a filter file (more than 1 MiB).";
 constexpr const char* kNothingImported = "No filters were imported:\r\n";
-constexpr const char* kKeepFirstEightQuestion = "\r\nImport the first eight filters and leave the others out?";
+constexpr const char* kKeepFirstEightQuestion =
+    "\r\nImport the first eight filters and leave the others out?";
 constexpr const char* kImportWarnings = "The filters were imported with these warnings:\r\n";
 
 QString Lines(const std::vector<std::string>& lines) {
@@ -66,11 +69,8 @@ std::uint8_t KindOfItem(int item) {
     return kKindOfItem[std::clamp(item, 0, 2)];
 }
 
-using binding::FromTenths;
-using binding::ToTenths;
-
-std::uint16_t Hz(int position) {
-    return static_cast<std::uint16_t>(std::clamp(position, 0, 65535));
+std::uint16_t Hz(double value) {
+    return static_cast<std::uint16_t>(std::clamp(b::Whole(value), 0, 65535));
 }
 
 } // namespace
@@ -85,93 +85,146 @@ COutputEQ::COutputEQ(CSonalisApp& app, CSonalisView* view, QWidget* parent)
     const auto limiter = [this](const ParameterSet& s) -> const sonalis::LimiterParams& {
         return s.limiters[shownRecord_];
     };
-    // A drag redesigns and redraws on every step and marks on release; letting go commits again.
-    const std::uint32_t filterFlags = b::Guarded | b::ReleaseCommits;
+    // A drag of a channel value redesigns and redraws on every step; letting go commits at once.
+    const auto channelRow = [](int sliderId, int editId, const sonalis::ValueRange& range, auto read,
+                               auto write) {
+        return ValueBinding{.sliderId = sliderId,
+                            .editId = editId,
+                            .range = range,
+                            .read = std::move(read),
+                            .write = std::move(write),
+                            .release = b::Release::AtOnce,
+                            .busy = b::Busy::Skipped,
+                            .perChannel = true};
+    };
+    // Limiter values are stored in tenths or whole milliseconds; moving a slider only shows its value.
+    const auto limiterRow = [limiter](int sliderId, int editId, const sonalis::ValueRange& range,
+                                      std::int32_t sonalis::LimiterParams::*field, auto write) {
+        const double perUnit = range.Decimals() > 0 ? 10.0 : 1.0;
+        return ValueBinding{
+            .sliderId = sliderId,
+            .editId = editId,
+            .range = range,
+            .read = [limiter, field, perUnit](const ParameterSet& s) { return limiter(s).*field / perUnit; },
+            .write = std::move(write),
+            .drag = b::Drag::Shows};
+    };
 
     // Frequencies, gains, qualities of the eight filters: the order in which the page copies them.
     for (int f = 0; f < sonalis::kFiltersPerOutput; ++f)
-        rows.push_back({id::kFilters[f].frequency, id::kFilters[f].frequencyEdit, -20000, -20, 10,
-                        [channel, f](const ParameterSet& s) { return -std::int64_t{channel(s).filters[f].frequency}; },
-                        [this, f](int p, std::uint8_t notify) { app_.SetFilterFrequency(f, Hz(-p), notify); },
-                        filterFlags});
+        rows.push_back(channelRow(
+            id::kFilters[f].frequency, id::kFilters[f].frequencyEdit, sonalis::kFilterFrequencyRange,
+            [channel, f](const ParameterSet& s) {
+                return static_cast<double>(channel(s).filters[f].frequency);
+            },
+            [this, f](double v, Notify notify) {
+                app_.SetFilterFrequency(f, Hz(v), sonalis::NotifyCode(notify));
+            }));
     for (int f = 0; f < sonalis::kFiltersPerOutput; ++f)
-        rows.push_back({id::kFilters[f].gain, id::kFilters[f].gainEdit, -180, 180, 1,
-                        [channel, f](const ParameterSet& s) { return -ToTenths(channel(s).filters[f].gain); },
-                        [this, f](int p, std::uint8_t notify) { app_.SetFilterGainOrQuality(f, 0, FromTenths(-p), notify); },
-                        filterFlags});
+        rows.push_back(channelRow(
+            id::kFilters[f].gain, id::kFilters[f].gainEdit, sonalis::kFilterGainRange,
+            [channel, f](const ParameterSet& s) { return static_cast<double>(channel(s).filters[f].gain); },
+            [this, f](double v, Notify notify) {
+                app_.SetFilterGain(f, static_cast<float>(v), sonalis::NotifyCode(notify));
+            }));
     for (int f = 0; f < sonalis::kFiltersPerOutput; ++f)
-        rows.push_back(
-            {id::kFilters[f].quality, id::kFilters[f].qualityEdit, -200, -1, 1,
-             [channel, f](const ParameterSet& s) { return -ToTenths(channel(s).filters[f].quality); },
-             [this, f](int p, std::uint8_t notify) { app_.SetFilterGainOrQuality(f, 1, FromTenths(-p), notify); },
-             filterFlags});
+        rows.push_back(channelRow(
+            id::kFilters[f].quality, id::kFilters[f].qualityEdit, sonalis::kFilterQualityRange,
+            [channel, f](const ParameterSet& s) {
+                return static_cast<double>(channel(s).filters[f].quality);
+            },
+            [this, f](double v, Notify notify) {
+                app_.SetFilterQuality(f, static_cast<float>(v), sonalis::NotifyCode(notify));
+            }));
     for (int f = 0; f < sonalis::kFiltersPerOutput; ++f) {
-        choices.push_back({id::kFilters[f].enabled,
-                           [channel, f](const ParameterSet& s) { return channel(s).filters[f].bypass == 0 ? 1 : 0; },
-                           [this, f](int checked) { app_.SetFilterBypass(f, checked != 0 ? 0 : 1); }});
-        choices.push_back({id::kFilters[f].type,
-                           [channel, f](const ParameterSet& s) { return ItemOfKind(channel(s).filters[f].kind); },
-                           [this, f](int item) { app_.SetFilterKind(f, KindOfItem(item)); }});
+        choices.push_back(
+            {.id = id::kFilters[f].enabled,
+             .read = [channel,
+                      f](const ParameterSet& s) { return channel(s).filters[f].bypass == 0 ? 1 : 0; },
+             .write = [this, f](int checked) { app_.SetFilterBypass(f, checked != 0 ? 0 : 1); },
+             .perChannel = true});
+        choices.push_back(
+            {.id = id::kFilters[f].type,
+             .read = [channel, f](const ParameterSet& s) { return ItemOfKind(channel(s).filters[f].kind); },
+             .write = [this, f](int item) { app_.SetFilterKind(f, KindOfItem(item)); },
+             .perChannel = true});
     }
 
-    const ValueBinding channelRows[] = {
-        {id::Volume, id::VolumeEdit, -60, 180, 1,
-         [channel](const ParameterSet& s) { return ToTenths(channel(s).volume); },
-         [this](int p, std::uint8_t notify) { app_.SetVolume(FromTenths(p), notify); },
-         b::Guarded | b::Rising | b::ReleaseCommits},
-        {id::Delay, id::DelayEdit, 0, 20, 1,
-         [channel](const ParameterSet& s) { return ToTenths(channel(s).delay); },
-         [this](int p, std::uint8_t notify) {
-             app_.SetDelay(FromTenths(p), notify);
-             ShowDelayCentimetres();
-         },
-         b::Rising},
-        // Limiter: moving a slider only shows its value; the release stores it.
-        {id::LimiterGain, id::LimiterGainEdit, 0, 200, 1,
-         [limiter](const ParameterSet& s) { return -std::int64_t{limiter(s).gain}; },
-         [this](int p, std::uint8_t) { app_.SetLimiterParam(-p, 0); }, b::StoresOnRelease},
-        // Activate before deactivate, so loading and resetting land on both values.
-        {id::ActivateLevel, id::ActivateLevelEdit, 0, 400, 1,
-         [limiter](const ParameterSet& s) { return -std::int64_t{limiter(s).activateLevel}; },
-         [this](int p, std::uint8_t) { WriteActivate(-p); }, b::StoresOnRelease},
-        {id::DeactivateLevel, id::DeactivateLevelEdit, 0, 400, 1,
-         [limiter](const ParameterSet& s) { return -std::int64_t{limiter(s).deactivateLevel}; },
-         [this](int p, std::uint8_t) { WriteDeactivate(-p); }, b::StoresOnRelease},
-        // Times in whole milliseconds, 0 to 200.
-        {0, id::AttackEdit, -200, 0, 10, [limiter](const ParameterSet& s) { return -std::int64_t{limiter(s).attackTime}; },
-         [this](int p, std::uint8_t) { app_.SetLimiterParam(-p, 3); }},
-        {0, id::ReleaseEdit, -200, 0, 10,
-         [limiter](const ParameterSet& s) { return -std::int64_t{limiter(s).releaseTime}; },
-         [this](int p, std::uint8_t) { app_.SetLimiterParam(-p, 4); }},
-    };
-    rows.insert(rows.end(), std::begin(channelRows), std::end(channelRows));
+    rows.push_back(channelRow(
+        id::Volume, id::VolumeEdit, sonalis::kVolumeRange,
+        [channel](const ParameterSet& s) { return static_cast<double>(channel(s).volume); },
+        [this](double v, Notify notify) {
+            app_.SetVolume(static_cast<float>(v), sonalis::NotifyCode(notify));
+        }));
+    rows.push_back(
+        {.sliderId = id::Delay,
+         .editId = id::DelayEdit,
+         .range = sonalis::kChannelDelayRange,
+         .read = [channel](const ParameterSet& s) { return static_cast<double>(channel(s).delay); },
+         .write =
+             [this](double v, Notify notify) {
+                 app_.SetDelay(static_cast<float>(v), sonalis::NotifyCode(notify));
+                 ShowDelayCentimetres();
+             },
+         .perChannel = true});
+    // Limiter: gain, then activate before deactivate, so loading and resetting land on both levels.
+    rows.push_back(limiterRow(id::LimiterGain, id::LimiterGainEdit, sonalis::kLimiterGainRange,
+                              &sonalis::LimiterParams::gain,
+                              [this](double v, Notify) { app_.SetLimiterGain(b::Tenths(v)); }));
+    rows.push_back(limiterRow(id::ActivateLevel, id::ActivateLevelEdit, sonalis::kLimiterLevelRange,
+                              &sonalis::LimiterParams::activateLevel,
+                              [this](double v, Notify) { WriteActivate(b::Tenths(v)); }));
+    rows.push_back(limiterRow(id::DeactivateLevel, id::DeactivateLevelEdit, sonalis::kLimiterLevelRange,
+                              &sonalis::LimiterParams::deactivateLevel,
+                              [this](double v, Notify) { WriteDeactivate(b::Tenths(v)); }));
+    rows.push_back(limiterRow(0, id::AttackEdit, sonalis::kLimiterTimeRange,
+                              &sonalis::LimiterParams::attackTime,
+                              [this](double v, Notify) { app_.SetLimiterAttackTime(b::Whole(v)); }));
+    rows.push_back(limiterRow(0, id::ReleaseEdit, sonalis::kLimiterTimeRange,
+                              &sonalis::LimiterParams::releaseTime,
+                              [this](double v, Notify) { app_.SetLimiterReleaseTime(b::Whole(v)); }));
 
     for (int x = 0; x < 2; ++x) {
         const id::CrossoverGroup& group = id::kCrossovers[x];
-        rows.push_back({group.frequency, group.frequencyEdit, 20, 20000, 10,
-                        [channel, x](const ParameterSet& s) { return std::int64_t{channel(s).crossovers[x].frequency}; },
-                        [this, x](int p, std::uint8_t notify) { app_.SetCrossoverFrequency(x, Hz(p), notify); },
-                        b::Guarded | b::Rising | b::ReleaseCommits});
-        choices.push_back({group.enabled,
-                           [channel, x](const ParameterSet& s) { return channel(s).crossovers[x].enabled != 0 ? 1 : 0; },
-                           [this, x](int) { WriteCrossover(x); }});
-        choices.push_back({group.order,
-                           [channel, x](const ParameterSet& s) { return channel(s).crossovers[x].order == 4 ? 1 : 0; },
-                           [this, x](int) {
-                               WriteCrossover(x);
-                               // The curve is drawn again for the new order, whether or not the design moved.
-                               app_.UpdateOutputEqGraph(app_.lastRecord);
-                           }});
-        choices.push_back({group.filter,
-                           [channel, x](const ParameterSet& s) { return channel(s).crossovers[x].passMode != 0 ? 1 : 0; },
-                           [this, x](int) { WriteCrossover(x); }});
+        rows.push_back(channelRow(
+            group.frequency, group.frequencyEdit, sonalis::kCrossoverFrequencyRange,
+            [channel, x](const ParameterSet& s) {
+                return static_cast<double>(channel(s).crossovers[x].frequency);
+            },
+            [this, x](double v, Notify notify) {
+                app_.SetCrossoverFrequency(x, Hz(v), sonalis::NotifyCode(notify));
+            }));
+        // The three controls of a crossover are stored together; copying one copies the crossover.
+        choices.push_back(
+            {.id = group.enabled,
+             .read = [channel,
+                      x](const ParameterSet& s) { return channel(s).crossovers[x].enabled != 0 ? 1 : 0; },
+             .write = [this, x](int) { WriteCrossover(x); },
+             .perChannel = true});
+        choices.push_back(
+            {.id = group.order,
+             .read = [channel,
+                      x](const ParameterSet& s) { return channel(s).crossovers[x].order == 4 ? 1 : 0; },
+             .write =
+                 [this, x](int) {
+                     WriteCrossover(x);
+                     // The curve is drawn again for the new order, whether or not the design moved.
+                     app_.UpdateOutputEqGraph(app_.lastRecord);
+                 }});
+        choices.push_back(
+            {.id = group.filter,
+             .read = [channel,
+                      x](const ParameterSet& s) { return channel(s).crossovers[x].passMode != 0 ? 1 : 0; },
+             .write = [this, x](int) { WriteCrossover(x); }});
     }
-    choices.push_back({id::InvertPhase,
-                       [channel](const ParameterSet& s) { return channel(s).invertPhase == 1 ? 1 : 0; },
-                       [this](int checked) { app_.SetInvertPhase(1, checked != 0 ? 1 : 0); }});
-    choices.push_back({id::LimiterDisabled,
-                       [limiter](const ParameterSet& s) { return limiter(s).enabled == 0 ? 1 : 0; },
-                       [this](int checked) { app_.SetLimiterParam(0, checked != 0 ? 6 : 5); }});
+    choices.push_back(
+        {.id = id::InvertPhase,
+         .read = [channel](const ParameterSet& s) { return channel(s).invertPhase == 1 ? 1 : 0; },
+         .write = [this](int checked) { app_.SetInvertPhase(1, checked != 0 ? 1 : 0); },
+         .perChannel = true});
+    choices.push_back({.id = id::LimiterDisabled,
+                       .read = [limiter](const ParameterSet& s) { return limiter(s).enabled == 0 ? 1 : 0; },
+                       .write = [this](int checked) { app_.SetLimiterEnabled(checked == 0); }});
     Bind(std::move(rows), std::move(choices));
 
     for (int k = 0; k < kOutputCount; ++k) {
@@ -192,10 +245,6 @@ COutputEQ::COutputEQ(CSonalisApp& app, CSonalisView* view, QWidget* parent)
         connect(button, &QAbstractButton::clicked, this, &COutputEQ::OnExportFilters);
     if (auto* button = control<CxSkinButton>(id::AutoEq))
         connect(button, &QAbstractButton::clicked, this, &COutputEQ::OnAutoEq);
-}
-
-float COutputEQ::ParseDecimal(const QLineEdit* edit) {
-    return edit != nullptr ? EditNumber::ReadTenTimes(edit->text()) : 0.0f;
 }
 
 bool COutputEQ::multiChannel() const {
@@ -246,18 +295,20 @@ void COutputEQ::OnRadio(int entry) {
 }
 
 void COutputEQ::OnCheck(int entry) {
+    // The channel the controls show is the one copied, even when the new selection leaves it out.
+    const int shown = shownRecord_;
     UpdateSelection();
     const auto* box = control<CxSkinButton>(id::kRows[entry].check);
     if (box != nullptr && box->GetCheck())
-        ApplyPageToSelection();
+        ApplyPageToSelection(shown);
     OnCommitted(id::kRows[entry].check);
 }
 
 void COutputEQ::OnAssignMultiple() {
     auto* button = control<CxSkinButton>(id::AssignMultiple);
     const bool multi = button != nullptr && button->GetCheck();
-    if (multi && Prompt().message(IPrompt::Stop, QString::fromUtf8(kChannelQuestion), IPrompt::Buttons::OkCancel) !=
-                     IPrompt::Answer::Ok) {
+    if (multi && Prompt().message(IPrompt::Stop, QString::fromUtf8(kChannelQuestion),
+                                  IPrompt::Buttons::OkCancel) != IPrompt::Answer::Ok) {
         button->SetCheck(false);
         return;
     }
@@ -290,47 +341,13 @@ void COutputEQ::RefreshChannel(int record) {
 void COutputEQ::ShowDelayCentimetres() {
     if (const auto* s = control<CBitmapSlider>(id::Delay))
         SetEditText(control<QLineEdit>(id::DelayCmEdit),
-                    EditNumber::Format(FromTenths(s->GetPos()) * CInputAdvanced::kFactor, 1));
+                    EditNumber::Format(static_cast<float>(s->GetValue()) * CInputAdvanced::kFactor, 1));
 }
 
-// The value a slider shows, stored with notify 1.
-void COutputEQ::CommitShown(int sliderOrEditId) {
-    const ValueBinding* row = findValue(sliderOrEditId);
-    if (row == nullptr)
-        return;
-    if (const CBitmapSlider* s = slider(*row))
-        row->write(s->GetPos(), 1);
-}
-
-void COutputEQ::CommitChoice(int controlId) {
-    const ChoiceBinding* row = findChoice(controlId);
-    if (row == nullptr)
-        return;
-    QWidget* w = control(controlId);
-    if (const auto* button = qobject_cast<QAbstractButton*>(w))
-        row->write(button->isChecked() ? 1 : 0);
-    else if (const auto* combo = qobject_cast<QComboBox*>(w))
-        row->write(combo->currentIndex());
-}
-
-void COutputEQ::ApplyPageToSelection() {
-    for (const id::FilterColumn& column : id::kFilters)
-        CommitShown(column.frequency);
-    for (const id::FilterColumn& column : id::kFilters)
-        CommitShown(column.gain);
-    for (const id::FilterColumn& column : id::kFilters)
-        CommitShown(column.quality);
-    for (const id::FilterColumn& column : id::kFilters) {
-        CommitChoice(column.enabled);
-        CommitChoice(column.type);
-    }
-    CommitShown(id::Volume);
-    CommitShown(id::Delay);
-    for (int x = 0; x < 2; ++x) {
-        CommitShown(id::kCrossovers[x].frequency);
-        WriteCrossover(x);
-    }
-    CommitChoice(id::InvertPhase);
+void COutputEQ::ApplyPageToSelection(int record) {
+    const int picked = std::exchange(shownRecord_, record);
+    StorePerChannelRows();
+    shownRecord_ = picked;
 }
 
 void COutputEQ::RefreshFromSet() {
@@ -364,25 +381,24 @@ void COutputEQ::WriteCrossover(int x) {
 }
 
 void COutputEQ::WriteActivate(std::int32_t v) {
-    auto* deactivate = control<CBitmapSlider>(id::DeactivateLevel);
+    const auto* deactivate = control<CBitmapSlider>(id::DeactivateLevel);
     // The activate level went below the deactivate level: it takes the deactivate level along.
-    if (deactivate != nullptr && v < -deactivate->GetPos()) {
-        const ValueBinding* row = findValue(id::DeactivateLevel);
-        ShowPosition(*row, -v);
-        app_.SetLimiterParam(v, 2);
+    if (deactivate != nullptr && v < b::Tenths(deactivate->GetValue())) {
+        ShowValue(*findValue(id::DeactivateLevel), v / 10.0);
+        app_.SetLimiterDeactivateLevel(v);
     }
-    SetEditText(control<QLineEdit>(id::ActivateLevelEdit), PositionText(*findValue(id::ActivateLevel), -v));
-    app_.SetLimiterParam(v, 1);
+    SetEditText(control<QLineEdit>(id::ActivateLevelEdit),
+                ValueText(*findValue(id::ActivateLevel), v / 10.0));
+    app_.SetLimiterActivateLevel(v);
 }
 
 void COutputEQ::WriteDeactivate(std::int32_t v) {
     const auto* activate = control<CBitmapSlider>(id::ActivateLevel);
-    const ValueBinding* row = findValue(id::DeactivateLevel);
     // Never above the activate level: the slider snaps back to it.
-    if (activate != nullptr && -activate->GetPos() < v)
-        v = -activate->GetPos();
-    ShowPosition(*row, -v);
-    app_.SetLimiterParam(v, 2);
+    if (activate != nullptr)
+        v = std::min(v, b::Tenths(activate->GetValue()));
+    ShowValue(*findValue(id::DeactivateLevel), v / 10.0);
+    app_.SetLimiterDeactivateLevel(v);
 }
 
 void COutputEQ::OnDisableAll() {
@@ -408,7 +424,7 @@ void COutputEQ::OnReset() {
     // Reset is showing the channel defaults through the bindings, stored to the selection.
     ParameterSet defaults = app_.current();
     sonalis::WriteOutputChannelDefaults(defaults.outputs[shownRecord_], defaults.limiters[shownRecord_]);
-    ShowBound(defaults);
+    PlaceAll(defaults);
     ShowDelayCentimetres();
     OnCommitted(id::ResetChannel);
 }
@@ -418,8 +434,9 @@ void COutputEQ::OnImportFilters() {
         Prompt().message(IPrompt::Icon::Warning, QString::fromUtf8(kNoChannelSelected));
         return;
     }
-    const QString path = Prompt().openFile({QStringLiteral("Import Filters"), QString::fromUtf8(kFilterFileFilter),
-                                            QStringLiteral("txt"), false, QString()});
+    const QString path =
+        Prompt().openFile({QStringLiteral("Import Filters"), QString::fromUtf8(kFilterFileFilter),
+                           QStringLiteral("txt"), false, QString()});
     if (path.isEmpty())
         return;
     const sonalis::FilterTextFile file = sonalis::ReadFilterTextFile(QFile::encodeName(path).toStdString());
@@ -436,11 +453,13 @@ void COutputEQ::OnImportFilters() {
         // otherwise its error is the fault that stops the file either way.
         sonalis::FilterImportResult firstEight = sonalis::ImportFilterText(file.text, true);
         if (!firstEight.ok) {
-            Prompt().message(IPrompt::Stop, QString::fromUtf8(kNothingImported) + QString::fromStdString(firstEight.error));
+            Prompt().message(IPrompt::Stop,
+                             QString::fromUtf8(kNothingImported) + QString::fromStdString(firstEight.error));
             return;
         }
         if (Prompt().message(IPrompt::Icon::Question,
-                             QString::fromStdString(imported.error) + QString::fromUtf8(kKeepFirstEightQuestion),
+                             QString::fromStdString(imported.error) +
+                                 QString::fromUtf8(kKeepFirstEightQuestion),
                              IPrompt::Buttons::YesNo) != IPrompt::Answer::Yes)
             return;
         imported = std::move(firstEight);
@@ -449,18 +468,20 @@ void COutputEQ::OnImportFilters() {
     RefreshChannel(shownRecord_);
     OnCommitted(id::ImportFilters);
     if (!imported.warnings.empty())
-        Prompt().message(IPrompt::Icon::Warning, QString::fromUtf8(kImportWarnings) + Lines(imported.warnings));
+        Prompt().message(IPrompt::Icon::Warning,
+                         QString::fromUtf8(kImportWarnings) + Lines(imported.warnings));
 }
 
 void COutputEQ::OnExportFilters() {
-    const QString path = Prompt().saveFile({QStringLiteral("Export Filters"), QString::fromUtf8(kFilterFileFilter),
-                                            QStringLiteral("txt"), true, QString()});
+    const QString path =
+        Prompt().saveFile({QStringLiteral("Export Filters"), QString::fromUtf8(kFilterFileFilter),
+                           QStringLiteral("txt"), true, QString()});
     if (path.isEmpty())
         return;
     // Windows line ends, as the measurement programs write them.
     const std::string text = sonalis::ExportFilterText(app_.current().outputs[shownRecord_].filters, "\r\n");
-    const sonalis::FileResult written =
-        sonalis::WriteWholeFile(QFile::encodeName(path).toStdString(), text.data(), text.size(), kErrorOpeningFilterFile);
+    const sonalis::FileResult written = sonalis::WriteWholeFile(
+        QFile::encodeName(path).toStdString(), text.data(), text.size(), kErrorOpeningFilterFile);
     if (!written.ok())
         Prompt().message(IPrompt::Stop, QString::fromStdString(written.message));
 }
@@ -524,8 +545,9 @@ void COutputEQ::OnInitDialog() {
     // Eight columns of read-outs side by side: where a face is too wide for the widest value
     // of a read-out, a smaller one keeps it whole (the program's own face fits as it is).
     for (const id::FilterColumn& column : id::kFilters)
-        for (const auto& [editId, widest] : {std::pair{column.frequencyEdit, "20000"},
-                                             std::pair{column.gainEdit, "-18.0"}, std::pair{column.qualityEdit, "20.0"}})
+        for (const auto& [editId, widest] :
+             {std::pair{column.frequencyEdit, "20000"}, std::pair{column.gainEdit, "-18.0"},
+              std::pair{column.qualityEdit, "20.0"}})
             if (auto* e = control<QLineEdit>(editId)) {
                 e->setTextMargins(0, 0, 0, 0);
                 QFont font = e->font();
@@ -567,9 +589,6 @@ void COutputEQ::OnInitDialog() {
     if (auto* button = control<CxSkinButton>(id::DisableAll))
         button->setText(QString::fromUtf8(kDisableAllText));
 
-    // The start-up values are the core's defaults, written into every slot,
-    // packed into the block and shown through the bindings.
-    for (int s = 0; s < sonalis::kSetCount; ++s)
-        sonalis::WriteOutputDefaults(app_.sets[s], s);
+    // The start-up sets are the model's; the page shows the current one.
     ShowSet(static_cast<int>(app_.currentSet));
 }

@@ -38,10 +38,9 @@ public:
     void UpdateSelection();
     // Shows record `record` of the current set in every control; stores nothing.
     void RefreshChannel(int record);
-    // Every value the page shows (limiter aside) written to all selected channels.
-    void ApplyPageToSelection();
-    // Ten times the number an edit holds ("." or "," as decimal point).
-    static float ParseDecimal(const QLineEdit* edit);
+    // Every channel value of `record` (the rows marked per channel: the limiter stays) stored,
+    // exactly as the set holds it, to all selected channels.
+    void ApplyPageToSelection(int record);
 
     void SetRoutingLabel(int record, const QString& source) override;
 
@@ -73,8 +72,6 @@ private:
     void WriteDeactivate(std::int32_t tenths);
     void WriteCrossover(int crossover);
     void ShowDelayCentimetres();
-    void CommitShown(int sliderOrEditId);
-    void CommitChoice(int id);
     int ListEntryOf(int record) const;
 
     CSonalisView* view_;

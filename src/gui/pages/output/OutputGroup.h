@@ -2,8 +2,9 @@
 // "Output Group" (template 179): output gain and output delay of the eight
 // channels, each column with a group letter for its gain and one for its
 // delay. Columns that show the same letter move together; the rules live in
-// ControlGroup, the page wires its controls to it. Every control addresses
-// exactly one record: the output EQ page's channel selection does not apply.
+// ControlGroup, and the page's rows reach it through their group hook. Every
+// control addresses exactly one record: the output EQ page's channel
+// selection does not apply.
 #include "pages/output/ControlGroup.h"
 #include "pages/output/OutputGroupIds.h"
 #include "pages/output/TimeAlignmentDialog.h"
@@ -12,11 +13,8 @@
 #include <QColor>
 #include <QPointer>
 
-#include <array>
 #include <cstdint>
 #include <functional>
-
-class CInputBase;
 
 class COutputGroup : public CBindingPage {
     Q_OBJECT
@@ -27,16 +25,10 @@ public:
     COutputGroup(sonalis::CSonalisApp& app, QWidget* parent = nullptr);
 
     void OnInitDialog() override;
-    // Shows the current set: values, then group letters, all stored back unchanged.
+    // Shows the current set: values, then group letters; stores nothing.
     void RefreshFromSet() override;
     // The page always shows the current set; `set` is not used.
     void ShowSet(int set) override;
-
-    ControlGroup& gains() { return gains_; }
-    ControlGroup& delays() { return delays_; }
-
-    // Shared by both containers: set while a group shift is being applied.
-    std::uint8_t groupBusy = 0;
 
     // Where the name of the open settings file comes from (the time alignment keeps its distances per file).
     void SetFileNameSource(std::function<QString()> source) { fileName_ = std::move(source); }
@@ -47,6 +39,12 @@ public:
     // as one user edit of the control `controlId`.
     void SetChannelDelays(const CTimeAlignmentDialog::Delays& delays, int controlId);
 
+    ControlGroup& gains() { return gains_; }
+    ControlGroup& delays() { return delays_; }
+
+    // Shared by both containers: set while a group shift is being applied.
+    std::uint8_t groupBusy = 0;
+
     // The colour that marks group letter `letter` (0 = "A") on the page; invalid for no letter.
     static QColor GroupColour(int letter);
 
@@ -55,22 +53,17 @@ private:
     class Column;
 
     ControlGroup& Container(Kind kind) { return kind == Kind::Gain ? gains_ : delays_; }
-    CInputBase& Binding(Kind kind, int e);
-    // The value of column e into its record and the record's group word.
+    // The value of column e into its record.
     void Store(Kind kind, int e, float value);
     void StoreGroup(Kind kind, int e, int letter);
     void ShowGroupColour(int comboId, int letter);
-
-    // Column e shows `value` and stores it; its group does not follow.
+    // Delay column e's centimetres, from the value its slider shows.
+    void ShowCentimetres(int e);
+    // Column e shows `value` (the nearest step) and stores it; its group does not follow.
     void LoadColumn(Kind kind, int e, float value);
-    void OnSlider(Kind kind, int e, bool released);
-    void OnTyped(Kind kind, int e);
-    void OnEditCommit(Kind kind, int e);
 
     ControlGroup gains_;
     ControlGroup delays_;
-    // A value edit the user typed into since it last showed a value (commit pending).
-    std::array<std::array<bool, OutputGroupId::kColumns>, 2> typed_{};
     std::function<QString()> fileName_;
     QPointer<CTimeAlignmentDialog> alignment_;
 };
