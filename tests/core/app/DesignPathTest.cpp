@@ -56,8 +56,8 @@ protected:
     void Prime(int record) {
         app->selectedChannels = static_cast<std::uint8_t>(0x80u >> EntryOf(record));
         app->SetFilterBypass(kFilter, 0);
-        app->SetFilterGainOrQuality(kFilter, 0, 6.0f, 1);
-        app->SetFilterGainOrQuality(kFilter, 0, 0.0f, 1);
+        app->SetFilterGain(kFilter, 6.0f, 1);
+        app->SetFilterGain(kFilter, 0.0f, 1);
         app->SetCrossover(kCrossover, kHighPass, 2, 1);
         app->SetCrossoverFrequency(kCrossover, 1000, 1);
         app->SetCrossover(kCrossover, kHighPass, 2, 0);
@@ -80,8 +80,8 @@ protected:
         }
         app->SetFilterKind(kFilter, d.filter.kind);
         app->SetFilterFrequency(kFilter, d.filter.frequency, 1);
-        app->SetFilterGainOrQuality(kFilter, 1, d.filter.quality, 1);
-        app->SetFilterGainOrQuality(kFilter, 0, d.filter.gain, 1);
+        app->SetFilterQuality(kFilter, d.filter.quality, 1);
+        app->SetFilterGain(kFilter, d.filter.gain, 1);
     }
 
     // Slider drags: every step designs, the release stores the last value again.
@@ -95,14 +95,14 @@ protected:
         }
         app->SetFilterKind(kFilter, d.filter.kind);
         for (int step = 0; step <= 10; ++step)
-            app->SetFilterGainOrQuality(kFilter, 0, d.filter.gain * static_cast<float>(step) / 10.0f, 0);
-        app->SetFilterGainOrQuality(kFilter, 0, d.filter.gain, 1);
+            app->SetFilterGain(kFilter, d.filter.gain * static_cast<float>(step) / 10.0f, 0);
+        app->SetFilterGain(kFilter, d.filter.gain, 1);
         for (int hz = 100; hz < d.filter.frequency; hz += 900)
             app->SetFilterFrequency(kFilter, static_cast<std::uint16_t>(hz), 0);
         app->SetFilterFrequency(kFilter, d.filter.frequency, 1);
         for (float q = 1.0f; q < d.filter.quality; q += 2.5f)
-            app->SetFilterGainOrQuality(kFilter, 1, q, 0);
-        app->SetFilterGainOrQuality(kFilter, 1, d.filter.quality, 1);
+            app->SetFilterQuality(kFilter, q, 0);
+        app->SetFilterQuality(kFilter, d.filter.quality, 1);
     }
 
     // Every value the page shows (record kRecord's) written to the records selected now, in the page's order.
@@ -110,8 +110,8 @@ protected:
         const FilterParams f = app->current().outputs[kRecord].filters[kFilter];
         const CrossoverParams x = app->current().outputs[kRecord].crossovers[kCrossover];
         app->SetFilterFrequency(kFilter, f.frequency, 1);
-        app->SetFilterGainOrQuality(kFilter, 0, f.gain, 1);
-        app->SetFilterGainOrQuality(kFilter, 1, f.quality, 1);
+        app->SetFilterGain(kFilter, f.gain, 1);
+        app->SetFilterQuality(kFilter, f.quality, 1);
         app->SetFilterBypass(kFilter, f.bypass);
         app->SetFilterKind(kFilter, f.kind);
         app->SetCrossoverFrequency(kCrossover, x.frequency, 1);

@@ -34,9 +34,4 @@ inline constexpr const char* kChannelNames[kColumns] = {"Channel 1", "Channel 2"
 // "Time Alignment...": the output delays from the speakers' distances.
 inline constexpr int kTimeAlignment = 1406;
 
-// Ranges of the two containers, in the controls' units, and slider steps per unit.
-inline constexpr int kGainMinDb = -6, kGainMaxDb = 18;
-inline constexpr int kDelayMinMs = 0, kDelayMaxMs = 6;
-inline constexpr int kScale = 10;
-
 } // namespace OutputGroupId
