@@ -10,14 +10,10 @@
 #include "controls/BitmapSlider.h"
 #include "pages/output/AudioRouterIds.h"
 #include "pages/output/OutputGroup.h"
-#include "pages/table/ProgramPages.h"
-#include "ui/MainFrame.h"
-#include "ui/Prompt.h"
-#include "ui/RecentFiles.h"
-#include "ui/SonalisView.h"
 
 #include "PageDriver.h"
 #include "PageLayout.h"
+#include "ProgramWindow.h"
 #include "QtTestCase.h"
 
 #include <QCheckBox>
@@ -26,7 +22,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -50,11 +45,11 @@ bool SameSet(const ParameterSet& a, const ParameterSet& b) {
 class TimeAlignmentTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ScriptedPrompt> prompt;
-    std::unique_ptr<CSonalisApp> app;
-    std::unique_ptr<CMainFrame> frame;
+    ProgramWindow program;
+    std::unique_ptr<CSonalisApp>& app = program.app;
+    std::unique_ptr<CMainFrame>& frame = program.frame;
     std::unique_ptr<PageDriver> driver;
-    CSonalisView* view = nullptr;
+    CSonalisView*& view = program.view;
     COutputGroup* page = nullptr;
 
     float delay(int ch) const { return app->current().outputs[channelToRecord[ch]].outputDelay; }
@@ -81,24 +76,16 @@ class TimeAlignmentTest : public QObject {
 
 private slots:
     void init() {
-        QSettings(QString::fromUtf8(kProfileOrganization), QString::fromUtf8(kProfileApplication)).clear();
-        prompt = std::make_unique<ScriptedPrompt>();
-        app = std::make_unique<CSonalisApp>();
-        frame = std::make_unique<CMainFrame>(*app, ProgramPages());
+        QVERIFY(program.start());
         page = qobject_cast<COutputGroup*>(ShowProgramTab(*frame, 3));
         QVERIFY(page != nullptr);
-        view = frame->view();
         driver = std::make_unique<PageDriver>(*app, page);
     }
     void cleanup() {
-        if (page->alignmentDialog() != nullptr)
+        if (page != nullptr && page->alignmentDialog() != nullptr)
             page->alignmentDialog()->close();
-        prompt->answer(IPrompt::Answer::No);
-        frame->close();
         driver.reset();
-        frame.reset();
-        app.reset();
-        prompt.reset();
+        program.stop();
     }
 
     void previewShowsDelaysSamplesAndResidualsWithoutWriting() {

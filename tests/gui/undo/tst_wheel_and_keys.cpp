@@ -3,24 +3,18 @@
 // that takes the set back whole, the arrow keys walk the "Equalizing Output"
 // page's channel buttons, each selecting its channel as a click does, and an
 // undo step repaints the one slider it moves, not every slider of the page.
-#include "app/SonalisApp.h"
 #include "controls/BitmapSlider.h"
 #include "controls/SkinButton.h"
 #include "pages/input/InputEQ.h"
 #include "pages/output/OutputEQ.h"
 #include "pages/output/OutputEQIds.h"
-#include "pages/table/ProgramPages.h"
-#include "ui/MainFrame.h"
-#include "ui/Prompt.h"
-#include "ui/RecentFiles.h"
-#include "ui/SonalisView.h"
 #include "ui/TabCtrl.h"
 
-#include "../../support/PageDriver.h"
-#include "../../support/QtTestCase.h"
+#include "PageDriver.h"
+#include "ProgramWindow.h"
+#include "QtTestCase.h"
 
 #include <QSet>
-#include <QSettings>
 #include <QTest>
 #include <QtTest/qtestspontaneevent.h>
 
@@ -59,31 +53,17 @@ public:
 class WheelAndKeysTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ScriptedPrompt> prompt;
-    std::unique_ptr<sonalis::CSonalisApp> app;
-    std::unique_ptr<CMainFrame> frame;
-    CSonalisView* view = nullptr;
+    ProgramWindow program;
+    std::unique_ptr<sonalis::CSonalisApp>& app = program.app;
+    CSonalisView*& view = program.view;
     std::chrono::steady_clock::time_point now{};
 
 private slots:
     void init() {
-        QSettings(QString::fromUtf8(kProfileOrganization), QString::fromUtf8(kProfileApplication)).clear();
-        prompt = std::make_unique<ScriptedPrompt>();
-        app = std::make_unique<sonalis::CSonalisApp>();
-        frame = std::make_unique<CMainFrame>(*app, ProgramPages());
-        frame->show();
-        QApplication::setActiveWindow(frame.get());
-        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-        view = frame->view();
+        QVERIFY(program.start());
         view->history().SetClock([this] { return now; });
     }
-    void cleanup() {
-        prompt->answer(IPrompt::Answer::No);
-        frame->close();
-        frame.reset();
-        app.reset();
-        prompt.reset();
-    }
+    void cleanup() { program.stop(); }
 
     void aBurstOfNotchesIsOneUndoStep() {
         CTabDialog* page = view->page(0);
