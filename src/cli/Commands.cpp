@@ -1,7 +1,9 @@
 #include "Commands.h"
 
-#include "LinkCommands.h"
+#include "ArgParser.h"
+#include "CliIo.h"
 #include "CliText.h"
+#include "LinkCommands.h"
 #include "SetReport.h"
 #include "SonalisVersion.h"
 #include "app/BlockBuilder.h"
@@ -16,11 +18,9 @@
 #include "tune/TimeAlignment.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <map>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -44,207 +44,127 @@ constexpr const char* kUsage =
     "         [--max-boost DB] [--max-cut DB] [--max-q Q] [--shelves] [--target TARGET.txt]\n"
     "         [--transform bzt|mzt|bzt-mzt] -o OUT.eqs\n";
 
-struct Args {
-    std::vector<std::string> positional;
-    std::map<std::string, std::string> options; // "--x" -> value ("" for flags)
-};
+constexpr const char* kUsageNotes =
+    "  A file named - is standard input (FILE.eqs, FILTERS.txt) or standard output (-o);\n"
+    "  --name=value equals --name value; -- ends the options.\n"
+    "  Exit codes: 0 done, 1 a file could not be read or written, 2 wrong usage, 3 a design\n"
+    "  that leaves the number range, 4 link failure, 5 the amplifier refused.\n";
 
-const std::vector<std::string> kFlags = {"--json", "--input", "--keep-first-eight", "--inches", "--shelves", "--phase"};
-
-std::optional<Args> Parse(const std::vector<std::string>& raw, std::size_t from, std::ostream& err) {
-    Args a;
-    for (std::size_t i = from; i < raw.size(); ++i) {
-        const std::string& s = raw[i];
-        if (s.size() > 1 && s[0] == '-' && !(s.size() > 1 && (std::isdigit(static_cast<unsigned char>(s[1])) || s[1] == '.'))) {
-            if (std::find(kFlags.begin(), kFlags.end(), s) != kFlags.end()) {
-                a.options[s] = "";
-            } else if (i + 1 < raw.size()) {
-                a.options[s] = raw[++i];
-            } else {
-                err << "sonalis-cli: option " << s << " needs a value\n";
-                return std::nullopt;
-            }
-        } else {
-            a.positional.push_back(s);
-        }
-    }
-    return a;
-}
-
-std::optional<double> ParseNumber(const std::string& text) {
-    double v = 0;
-    const char* end = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), end, v);
-    if (ec != std::errc() || p != end || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
-// Set numbers are 1..5 as the editor shows them.
-std::optional<int> SetSlot(const Args& a, std::ostream& err) {
-    auto it = a.options.find("--set");
-    if (it == a.options.end()) return 0;
-    auto n = ParseNumber(it->second);
-    if (!n || *n != std::floor(*n) || *n < 1 || *n > kSetCount) {
-        err << "sonalis-cli: --set must be 1 to " << kSetCount << "\n";
-        return std::nullopt;
-    }
-    return static_cast<int>(*n) - 1;
-}
-
-// Channels 1..8 as the editor shows them.
-std::optional<int> ChannelOption(const std::string& text, std::ostream& err) {
-    auto n = ParseNumber(text);
-    if (!n || *n != std::floor(*n) || *n < 1 || *n > kOutputCount) {
-        err << "sonalis-cli: --channel must be 1 to 8\n";
-        return std::nullopt;
-    }
-    return static_cast<int>(*n);
-}
-
-bool LoadSets(const std::string& path, int slot, ParameterSet (&sets)[kSetCount], std::ostream& err) {
-    const FileResult r = ReadSettingsFile(path, static_cast<std::uint32_t>(slot), sets);
-    if (!r.ok()) {
-        err << "sonalis-cli: " << path << ": " << OneLine(r.message) << "\n";
-        return false;
-    }
-    return true;
-}
+const OptionSpec kSetOption{"--set", "N"};
+const OptionSpec kTransformOption{"--transform", "bzt|mzt|bzt-mzt"};
 
 // The transform index as the model keeps it: 0 bzt, 1 mzt, 2 bzt-mzt.
-std::optional<std::uint32_t> TransformOption(const Args& a, std::ostream& err) {
-    auto it = a.options.find("--transform");
-    const std::string name = it == a.options.end() ? "bzt" : it->second;
-    if (name == "bzt") return 0;
-    if (name == "mzt") return 1;
-    if (name == "bzt-mzt") return 2;
-    err << "sonalis-cli: --transform must be bzt, mzt or bzt-mzt\n";
-    return std::nullopt;
+std::optional<std::size_t> TransformValue(const Arguments& a, std::ostream& err) {
+    return ChoiceValue(a, "--transform", {"bzt", "mzt", "bzt-mzt"}, 0, err);
 }
 
-std::unique_ptr<IcoefficientGenerator> MakeGenerator(const Args& a, std::ostream& err) {
-    const auto index = TransformOption(a, err);
-    if (!index)
+std::unique_ptr<IcoefficientGenerator> MakeGenerator(const Arguments& a, std::ostream& err) {
+    const auto t = TransformValue(a, err);
+    if (!t)
         return nullptr;
-    if (*index == 1) return std::make_unique<coeffMZT>();
-    if (*index == 2) return std::make_unique<coeffBZTMZT>();
+    if (*t == 1)
+        return std::make_unique<coeffMZT>();
+    if (*t == 2)
+        return std::make_unique<coeffBZTMZT>();
     return std::make_unique<coeffBZT2>();
 }
 
-std::optional<double> NumberOption(const Args& a, const std::string& key, std::ostream& err) {
-    auto it = a.options.find(key);
-    if (it == a.options.end()) {
-        err << "sonalis-cli: missing " << key << "\n";
+// The editor's frequency range; the generators read the value as a whole number.
+std::optional<std::uint16_t> Frequency(const Arguments& a, std::ostream& err) {
+    const auto f = WholeValue(a, "--freq", kFilterTextMinHz, kFilterTextMaxHz, err);
+    if (!f)
         return std::nullopt;
-    }
-    auto v = ParseNumber(it->second);
-    if (!v) err << "sonalis-cli: " << key << " is not a number: " << it->second << "\n";
-    return v;
-}
-
-std::optional<std::uint16_t> Frequency(const Args& a, std::ostream& err) {
-    auto f = NumberOption(a, "--freq", err);
-    if (!f) return std::nullopt;
-    // The generators read the frequency as a signed 16-bit number.
-    if (*f < 1 || *f > 32767 || *f != std::floor(*f)) {
-        err << "sonalis-cli: --freq must be a whole number from 1 to 32767\n";
-        return std::nullopt;
-    }
     return static_cast<std::uint16_t>(*f);
 }
 
-int CmdNew(const Args& a, std::ostream& err) {
-    auto it = a.options.find("-o");
-    if (it == a.options.end()) {
-        err << "sonalis-cli: new needs -o FILE.eqs\n";
-        return 1;
-    }
+int CmdNew(const Arguments& a, Streams& io) {
     const auto startup = StartupSets(0);
     ParameterSet sets[kSetCount];
     std::copy(startup.begin(), startup.end(), sets);
-    const FileResult r = WriteSettingsFile(it->second, sets);
-    if (!r.ok()) {
-        err << "sonalis-cli: " << it->second << ": " << r.message << "\n";
-        return 1;
-    }
-    return 0;
+    return WriteSettingsOutput(*a.Value("-o"), sets, io) ? kExitOk : kExitFileError;
 }
 
-int CmdShow(const Args& a, std::ostream& out, std::ostream& err) {
-    if (a.positional.size() != 1) return UsageError(err, "show needs one settings file", 1);
-    auto slot = SetSlot(a, err);
-    if (!slot) return 1;
+int CmdShow(const Arguments& a, Streams& io) {
+    const auto slot = SetIndexValue(a, io.err);
+    if (!slot)
+        return kExitUsage;
     ParameterSet sets[kSetCount];
-    if (!LoadSets(a.positional[0], *slot, sets, err)) return 1;
+    if (!LoadSettings(a[0], *slot, sets, io))
+        return kExitFileError;
     const ReportNode report = DescribeSet(sets[*slot], *slot);
-    out << (a.options.count("--json") ? RenderJson(report) : RenderText(report));
-    return 0;
+    io.out << (a.Has("--json") ? RenderJson(report) : RenderText(report));
+    return kExitOk;
 }
 
-int CmdExport(const Args& a, std::ostream& err) {
-    auto it = a.options.find("-o");
-    if (a.positional.size() != 1 || it == a.options.end())
-        return UsageError(err, "export needs one settings file and -o OUT.bin", 1);
-    auto slot = SetSlot(a, err);
-    if (!slot) return 1;
+int CmdExport(const Arguments& a, Streams& io) {
+    const auto slot = SetIndexValue(a, io.err);
+    if (!slot)
+        return kExitUsage;
     ParameterSet sets[kSetCount];
-    if (!LoadSets(a.positional[0], *slot, sets, err)) return 1;
+    if (!LoadSettings(a[0], *slot, sets, io))
+        return kExitFileError;
     coeffBZT2 bilinear;
-    bilinear.setWarningHandler(PrintWarning(err));
+    bilinear.setWarningHandler(PrintWarning(io.err));
     const TargetBlock block = BuildTargetBlock(sets[*slot], bilinear);
-    const FileResult r = ExportBinary(it->second, block);
-    if (!r.ok()) {
-        err << "sonalis-cli: " << it->second << ": " << r.message << "\n";
-        return 1;
-    }
-    return 0;
+    return WriteOutput(*a.Value("-o"), &block, sizeof block, OutputKind::Binary, io) ? kExitOk
+                                                                                     : kExitFileError;
 }
 
-int CmdDesign(const Args& a, std::ostream& out, std::ostream& err) {
-    if (a.positional.size() != 1) return UsageError(err, "design needs eq or pass", 1);
-    auto gen = MakeGenerator(a, err);
-    if (!gen) return 1;
-    std::string warning;
-    gen->setWarningHandler([&](std::string_view w) { warning = std::string(w); });
-    auto freq = Frequency(a, err);
-    if (!freq) return 1;
-    BiquadCoefficients c{};
-    bool ok = false;
-    if (a.positional[0] == "eq") {
-        static const std::map<std::string, std::uint8_t> kinds = {
-            {"high-shelf", kHighShelf}, {"low-shelf", kLowShelf}, {"peak", kPeak}};
-        auto k = a.options.find("--kind");
-        if (k == a.options.end() || !kinds.count(k->second)) {
-            err << "sonalis-cli: --kind must be high-shelf, low-shelf or peak\n";
-            return 1;
-        }
-        auto gain = NumberOption(a, "--gain", err);
-        auto q = NumberOption(a, "--q", err);
-        if (!gain || !q) return 1;
-        // The record holds Q in single precision; a value that is not above 0 there cannot be designed.
-        if (!IsDesignableQuality(static_cast<float>(*q))) {
-            err << "sonalis-cli: --q must be above 0 and within single precision (about 1e-45 to 3.4e38)\n";
-            return 1;
-        }
-        const FilterParams f{kinds.at(k->second), 0, *freq, static_cast<float>(*gain), static_cast<float>(*q), 0, {}};
-        ok = gen->calcEqFilter(PackedWord(f), f.gain, f.quality, 0, c);
-    } else if (a.positional[0] == "pass") {
-        auto m = a.options.find("--mode");
-        if (m == a.options.end() || (m->second != "hp" && m->second != "lp")) {
-            err << "sonalis-cli: --mode must be hp or lp\n";
-            return 1;
-        }
-        const CrossoverParams x{1, m->second == "hp" ? kHighPass : kLowPass, *freq, 2, 0};
-        ok = gen->calcPassFilter(PackedWord(x), 0, c);
-    } else {
-        return UsageError(err, "design needs eq or pass, not '" + a.positional[0] + "'", 1);
-    }
-    for (int w = 0; w < 5; ++w) out << (w ? " " : "") << c.words[w];
-    out << "\n";
+// Prints the five words; a design the generator flags as unstable exits 3 with its warning.
+int PrintDesign(bool ok, const std::string& warning, const BiquadCoefficients& c, Streams& io) {
+    for (int w = 0; w < 5; ++w)
+        io.out << (w ? " " : "") << c.words[w];
+    io.out << "\n";
     if (!ok) {
-        err << "sonalis-cli: warning: " << OneLine(warning.empty() ? kUnstableFilterWarning : warning) << "\n";
+        io.err << "sonalis-cli: warning: " << OneLine(warning.empty() ? kUnstableFilterWarning : warning)
+               << "\n";
         return 3;
     }
-    return 0;
+    return kExitOk;
+}
+
+int CmdDesignEq(const Arguments& a, Streams& io) {
+    const auto kind = ChoiceValue(a, "--kind", {"high-shelf", "low-shelf", "peak"}, std::nullopt, io.err);
+    if (!kind)
+        return kExitUsage;
+    const auto freq = Frequency(a, io.err);
+    if (!freq)
+        return kExitUsage;
+    // The editor's ranges: a value past them is a typing error, not a design.
+    const auto gain = NumberValue(a, "--gain", kFilterTextMinGainDb, kFilterTextMaxGainDb, io.err);
+    if (!gain)
+        return kExitUsage;
+    const auto q = NumberValue(a, "--q", kFilterTextMinQ, kFilterTextMaxQ, io.err);
+    if (!q)
+        return kExitUsage;
+    auto gen = MakeGenerator(a, io.err);
+    if (!gen)
+        return kExitUsage;
+    std::string warning;
+    gen->setWarningHandler([&](std::string_view w) { warning = std::string(w); });
+    static constexpr std::uint8_t kKinds[] = {kHighShelf, kLowShelf, kPeak};
+    const FilterParams f{kKinds[*kind], 0, *freq, static_cast<float>(*gain), static_cast<float>(*q), 0, {}};
+    BiquadCoefficients c{};
+    const bool ok = gen->calcEqFilter(PackedWord(f), f.gain, f.quality, 0, c);
+    return PrintDesign(ok, warning, c, io);
+}
+
+int CmdDesignPass(const Arguments& a, Streams& io) {
+    const auto mode = ChoiceValue(a, "--mode", {"hp", "lp"}, std::nullopt, io.err);
+    if (!mode)
+        return kExitUsage;
+    const auto freq = Frequency(a, io.err);
+    if (!freq)
+        return kExitUsage;
+    auto gen = MakeGenerator(a, io.err);
+    if (!gen)
+        return kExitUsage;
+    std::string warning;
+    gen->setWarningHandler([&](std::string_view w) { warning = std::string(w); });
+    const CrossoverParams x{1, *mode == 0 ? kHighPass : kLowPass, *freq, 2, 0};
+    BiquadCoefficients c{};
+    const bool ok = gen->calcPassFilter(PackedWord(x), 0, c);
+    return PrintDesign(ok, warning, c, io);
 }
 
 // "--sum 1,3,5": at least two different channels 1..8.
@@ -253,17 +173,23 @@ std::optional<std::vector<int>> SumChannels(const std::string& text, std::ostrea
     std::size_t from = 0;
     while (from <= text.size()) {
         const std::size_t comma = std::min(text.find(',', from), text.size());
-        auto n = ChannelOption(text.substr(from, comma - from), err);
-        if (!n) return std::nullopt;
-        if (std::find(channels.begin(), channels.end(), *n) != channels.end()) {
-            err << "sonalis-cli: --sum names channel " << *n << " twice\n";
+        const std::string item = text.substr(from, comma - from);
+        const bool digits = !item.empty() && item.size() < 3 &&
+                            std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const int n = digits ? std::stoi(item) : 0;
+        if (n < 1 || n > kOutputCount) {
+            UsageLine(err, "curve: --sum takes channels 1 to 8, not " + item);
             return std::nullopt;
         }
-        channels.push_back(*n);
+        if (std::find(channels.begin(), channels.end(), n) != channels.end()) {
+            UsageLine(err, "curve: --sum names channel " + std::to_string(n) + " twice");
+            return std::nullopt;
+        }
+        channels.push_back(n);
         from = comma + 1;
     }
     if (channels.size() < 2) {
-        err << "sonalis-cli: --sum needs at least two channels, as in --sum 1,2\n";
+        UsageLine(err, "curve: --sum needs at least two channels, as in --sum 1,2");
         return std::nullopt;
     }
     return channels;
@@ -271,44 +197,42 @@ std::optional<std::vector<int>> SumChannels(const std::string& text, std::ostrea
 
 constexpr int kMaxCurvePoints = 100000;
 
-int CmdCurve(const Args& a, std::ostream& out, std::ostream& err) {
-    if (a.positional.size() != 1) return UsageError(err, "curve needs one settings file", 1);
-    auto slot = SetSlot(a, err);
-    if (!slot) return 1;
-    const bool input = a.options.count("--input") != 0;
-    auto ch = a.options.find("--channel");
-    auto sum = a.options.find("--sum");
-    if (int(input) + int(ch != a.options.end()) + int(sum != a.options.end()) != 1) {
-        err << "sonalis-cli: curve needs exactly one of --input, --channel C or --sum C1,C2,...\n";
-        return 1;
-    }
+int CmdCurve(const Arguments& a, Streams& io) {
+    const auto slot = SetIndexValue(a, io.err);
+    if (!slot)
+        return kExitUsage;
+    const bool input = a.Has("--input");
+    const bool sum = a.Has("--sum");
+    if (int(input) + int(a.Has("--channel")) + int(sum) != 1)
+        return UsageLine(io.err, "curve: give one of --input, --channel C or --sum C1,C2,...");
     std::vector<int> channels;
-    if (ch != a.options.end()) {
-        auto n = ChannelOption(ch->second, err);
-        if (!n) return 1;
+    if (a.Has("--channel")) {
+        const auto n = ChannelValue(a, io.err);
+        if (!n)
+            return kExitUsage;
         channels.push_back(*n);
-    } else if (sum != a.options.end()) {
-        auto list = SumChannels(sum->second, err);
-        if (!list) return 1;
+    } else if (sum) {
+        auto list = SumChannels(*a.Value("--sum"), io.err);
+        if (!list)
+            return kExitUsage;
         channels = *list;
     }
     std::size_t points = kCurvePoints;
-    if (auto p = a.options.find("--points"); p != a.options.end()) {
-        auto n = ParseNumber(p->second);
-        if (!n || *n != std::floor(*n) || *n < 2 || *n > kMaxCurvePoints) {
-            err << "sonalis-cli: --points must be a whole number from 2 to " << kMaxCurvePoints << "\n";
-            return 1;
-        }
+    if (a.Has("--points")) {
+        const auto n = WholeValue(a, "--points", 2, kMaxCurvePoints, io.err);
+        if (!n)
+            return kExitUsage;
         points = static_cast<std::size_t>(*n);
     }
     // The sum only makes sense with its phase; a single chain prints it when asked.
-    const bool phase = a.options.count("--phase") != 0 || sum != a.options.end();
+    const bool phase = a.Has("--phase") || sum;
 
     ParameterSet sets[kSetCount];
-    if (!LoadSets(a.positional[0], *slot, sets, err)) return 1;
+    if (!LoadSettings(a[0], *slot, sets, io))
+        return kExitFileError;
     const ParameterSet& set = sets[*slot];
     coeffBZT2 bilinear;
-    bilinear.setWarningHandler(PrintWarning(err));
+    bilinear.setWarningHandler(PrintWarning(io.err));
     const TargetBlock block = BuildTargetBlock(set, bilinear);
 
     std::vector<BiquadCoefficients> sections;
@@ -329,8 +253,8 @@ int CmdCurve(const Args& a, std::ostream& out, std::ostream& err) {
         ResponseCurve curve;
         ComputeResponse(sections, curve);
         const CurveColumns columns[] = {{"", curve.gainDb, {}, {}}};
-        WriteCurveTable(out, curve.frequencyHz, columns);
-        return 0;
+        WriteCurveTable(io.out, curve.frequencyHz, columns);
+        return kExitOk;
     }
     const CResponseGrid grid(LogSpacedHz(points, kCurveMinHz, kCurveMaxHz));
     std::vector<Complex> h(points), ht(points);
@@ -352,125 +276,119 @@ int CmdCurve(const Args& a, std::ostream& out, std::ostream& err) {
         GroupDelayMs(h, ht, ms);
     }
     const CurveColumns columns[] = {{"", db, degrees, ms}};
-    WriteCurveTable(out, grid.hz(), columns);
-    return 0;
+    WriteCurveTable(io.out, grid.hz(), columns);
+    return kExitOk;
 }
 
-std::optional<std::string> ReadFilterFile(const std::string& path, std::ostream& err) {
-    FilterTextFile file = ReadFilterTextFile(path);
-    const char* problem = file.status == FilterTextFile::OpenFailed ? "cannot open the filter file"
-                          : file.status == FilterTextFile::TooLarge ? "too large for a filter file"
-                          : file.status == FilterTextFile::ReadFailed ? "cannot read the filter file"
-                                                                      : nullptr;
-    if (problem != nullptr) {
-        err << "sonalis-cli: " << path << ": " << problem << "\n";
+// The set and channel a filters command works on, and the file's five sets.
+struct ChannelTarget {
+    int slot = 0;
+    int record = 0;
+};
+std::optional<ChannelTarget> FiltersTarget(const Arguments& a, ParameterSet (&sets)[kSetCount], Streams& io,
+                                           int& code) {
+    code = kExitUsage;
+    const auto slot = SetIndexValue(a, io.err);
+    if (!slot)
         return std::nullopt;
-    }
-    return std::move(file.text);
+    const auto channel = ChannelValue(a, io.err);
+    if (!channel)
+        return std::nullopt;
+    code = kExitFileError;
+    if (!LoadSettings(a[0], *slot, sets, io))
+        return std::nullopt;
+    return ChannelTarget{*slot, channelToRecord[*channel - 1]};
 }
 
-// filters import / export: one output channel's eight parametric filters as text.
-int CmdFilters(const Args& a, std::ostream& out, std::ostream& err) {
-    const std::string action = a.positional.empty() ? "" : a.positional[0];
-    const bool import = action == "import";
-    if (!import && action != "export") return UsageError(err, "filters needs import or export", 1);
-    auto o = a.options.find("-o");
-    if (import && (a.positional.size() != 3 || o == a.options.end()))
-        return UsageError(err, "filters import needs a settings file, a filter file and -o OUT.eqs", 1);
-    if (!import && a.positional.size() != 2) return UsageError(err, "filters export needs one settings file", 1);
-    auto ch = a.options.find("--channel");
-    if (ch == a.options.end()) return UsageError(err, "filters " + action + " needs --channel C", 1);
-    auto slot = SetSlot(a, err);
-    if (!slot) return 1;
-    auto channel = ChannelOption(ch->second, err);
-    if (!channel) return 1;
+// One output channel's eight parametric filters as text.
+int CmdFiltersExport(const Arguments& a, Streams& io) {
     ParameterSet sets[kSetCount];
-    if (!LoadSets(a.positional[1], *slot, sets, err)) return 1;
-    const OutputChannel& output = sets[*slot].outputs[channelToRecord[*channel - 1]];
-
-    if (!import) {
-        const bool toFile = o != a.options.end();
-        // Files get the Windows line ends the measurement programs write; a terminal gets its own.
-        const std::string text = ExportFilterText(output.filters, toFile ? "\r\n" : "\n");
-        if (!toFile) {
-            out << text;
-            return 0;
-        }
-        const FileResult r = WriteWholeFile(o->second, text.data(), text.size(), "cannot open the filter file");
-        if (!r.ok()) {
-            err << "sonalis-cli: " << o->second << ": " << OneLine(r.message) << "\n";
-            return 1;
-        }
-        return 0;
+    int code = kExitOk;
+    const auto target = FiltersTarget(a, sets, io, code);
+    if (!target)
+        return code;
+    const std::string* o = a.Value("-o");
+    const bool toFile = o != nullptr && !IsStdStream(*o);
+    // Files get the Windows line ends the measurement programs write; a terminal gets its own.
+    const std::string text =
+        ExportFilterText(sets[target->slot].outputs[target->record].filters, toFile ? "\r\n" : "\n");
+    if (!toFile) {
+        io.out << text;
+        return kExitOk;
     }
+    return WriteOutput(*o, text.data(), text.size(), OutputKind::Text, io) ? kExitOk : kExitFileError;
+}
 
-    const std::string& textPath = a.positional[2];
-    const auto text = ReadFilterFile(textPath, err);
-    if (!text) return 1;
-    const FilterImportResult imported = ImportFilterText(*text, a.options.count("--keep-first-eight") != 0);
+int CmdFiltersImport(const Arguments& a, Streams& io) {
+    const std::string& textPath = a[1];
+    if (IsStdStream(a[0]) && IsStdStream(textPath))
+        return UsageLine(io.err,
+                         "filters import: standard input can stand for FILE.eqs or FILTERS.txt, not both");
+    ParameterSet sets[kSetCount];
+    int code = kExitOk;
+    const auto target = FiltersTarget(a, sets, io, code);
+    if (!target)
+        return code;
+    const auto text = LoadFilterText(textPath, io);
+    if (!text)
+        return kExitFileError;
+    const std::string shown = ShownInput(textPath);
+    const FilterImportResult imported = ImportFilterText(*text, a.Has("--keep-first-eight"));
     if (!imported.ok) {
-        err << "sonalis-cli: " << textPath << ": " << OneLine(imported.error) << "\n";
-        return 1;
+        io.err << "sonalis-cli: " << shown << ": " << OneLine(imported.error) << "\n";
+        return kExitFileError;
     }
-    for (const std::string& w : imported.warnings) err << "sonalis-cli: warning: " << textPath << ": " << OneLine(w) << "\n";
-    ApplyOutputFilters(sets[*slot], static_cast<std::uint8_t>(1u << channelToRecord[*channel - 1]), imported.filters);
-    const FileResult r = WriteSettingsFile(o->second, sets);
-    if (!r.ok()) {
-        err << "sonalis-cli: " << o->second << ": " << OneLine(r.message) << "\n";
-        return 1;
-    }
-    return 0;
+    for (const std::string& w : imported.warnings)
+        io.err << "sonalis-cli: warning: " << shown << ": " << OneLine(w) << "\n";
+    ApplyOutputFilters(sets[target->slot], static_cast<std::uint8_t>(1u << target->record), imported.filters);
+    return WriteSettingsOutput(*a.Value("-o"), sets, io) ? kExitOk : kExitFileError;
 }
 
 // align: output delays from the distances of the speakers to the listening position.
 // Every refusal is one line and exit 2, and then nothing is written.
-int CmdAlign(const Args& a, std::ostream& out, std::ostream& err) {
-    constexpr int kBadInput = 2;
-    for (const auto& [option, value] : a.options)
-        if (option != "--set" && option != "--distances" && option != "--inches" && option != "--temperature" &&
-            option != "-o")
-            return UsageError(err, "align: unknown option " + option, kBadInput);
-    auto o = a.options.find("-o");
-    auto d = a.options.find("--distances");
-    if (a.positional.size() != 1 || o == a.options.end() || d == a.options.end())
-        return UsageError(err, "align needs one settings file, --distances and -o OUT.eqs", kBadInput);
-    auto slot = SetSlot(a, err);
-    if (!slot) return kBadInput;
-    const DistanceList list = ParseDistanceList(d->second);
-    if (!list.ok()) return UsageError(err, "--distances: " + list.error, kBadInput);
+int CmdAlign(const Arguments& a, Streams& io) {
+    const auto slot = SetIndexValue(a, io.err);
+    if (!slot)
+        return kExitUsage;
+    const DistanceList list = ParseDistanceList(*a.Value("--distances"));
+    if (!list.ok())
+        return UsageLine(io.err, "align: --distances: " + list.error);
     AlignmentRequest request;
     request.distance = list.distance;
-    request.unit = a.options.count("--inches") ? DistanceUnit::Inches : DistanceUnit::Centimetres;
-    if (a.options.count("--temperature")) {
-        auto t = NumberOption(a, "--temperature", err);
-        if (!t) return kBadInput;
+    request.unit = a.Has("--inches") ? DistanceUnit::Inches : DistanceUnit::Centimetres;
+    if (a.Has("--temperature")) {
+        // The range is the alignment's to check, with its own words.
+        const auto t = NumberValue(a, "--temperature", -1e300, 1e300, io.err);
+        if (!t)
+            return kExitUsage;
         request.celsius = *t;
     }
     const AlignmentResult result = ComputeAlignment(request);
     if (!result.ok()) {
-        err << "sonalis-cli: " << result.message << "\n";
-        return kBadInput;
+        io.err << "sonalis-cli: " << result.message << "\n";
+        return kExitUsage;
     }
     ParameterSet sets[kSetCount];
-    if (!LoadSets(a.positional[0], *slot, sets, err)) return 1;
+    if (!LoadSettings(a[0], *slot, sets, io))
+        return kExitFileError;
     for (const DelayGroupSplit& split : SplitDelayGroups(sets[*slot], result))
-        err << "sonalis-cli: warning: " << DescribeSplit(split) << " (each channel is set on its own)\n";
+        io.err << "sonalis-cli: warning: " << DescribeSplit(split) << " (each channel is set on its own)\n";
     ApplyAlignment(result, sets[*slot]);
-    const FileResult r = WriteSettingsFile(o->second, sets);
-    if (!r.ok()) {
-        err << "sonalis-cli: " << o->second << ": " << OneLine(r.message) << "\n";
-        return 1;
-    }
+    if (!WriteSettingsOutput(*a.Value("-o"), sets, io))
+        return kExitFileError;
+    // With the settings on standard output, the table goes to stderr.
+    std::ostream& report = IsStdStream(*a.Value("-o")) ? io.err : io.out;
     char line[128];
     for (int ch = 0; ch < kOutputCount; ++ch) {
         const ChannelAlignment& c = result.channels[static_cast<std::size_t>(ch)];
-        if (!c.takesPart) continue;
+        if (!c.takesPart)
+            continue;
         std::snprintf(line, sizeof line, "%s: %s, delay %.1f ms, %d samples, residual %s mm\n",
                       ChannelName(ch).c_str(), DistanceText(c.distance, request.unit).c_str(),
                       static_cast<double>(c.delayMs), c.samples, ResidualText(c.residualMm).c_str());
-        out << line;
+        report << line;
     }
-    return 0;
+    return kExitOk;
 }
 
 // A measurement or target file read and imported; its warnings on stderr.
@@ -487,38 +405,29 @@ std::optional<Measurement> ReadMeasurement(const std::string& path, std::ostream
 
 // autoeq: one channel's eight filters fitted to a measurement of it.
 // Every refusal is one line and exit 2, and then nothing is written.
-int CmdAutoEq(const Args& a, std::ostream& out, std::ostream& err) {
-    constexpr int kBadInput = 2;
-    static const std::vector<std::string> known = {"--set",     "--channel",   "--from",      "--to",
-                                                   "--filters", "--max-boost", "--max-cut",   "--max-q",
-                                                   "--shelves", "--target",    "--transform", "-o"};
-    for (const auto& [option, value] : a.options)
-        if (std::find(known.begin(), known.end(), option) == known.end())
-            return UsageError(err, "autoeq: unknown option " + option, kBadInput);
-    auto o = a.options.find("-o");
-    auto ch = a.options.find("--channel");
-    if (a.positional.size() != 2 || o == a.options.end() || ch == a.options.end())
-        return UsageError(err, "autoeq needs a settings file, --channel C, a measurement file and -o OUT.eqs",
-                          kBadInput);
-    auto slot = SetSlot(a, err);
+int CmdAutoEq(const Arguments& a, Streams& io) {
+    std::ostream& err = io.err;
+    const auto slot = SetIndexValue(a, err);
     if (!slot)
-        return kBadInput;
-    auto channel = ChannelOption(ch->second, err);
+        return kExitUsage;
+    const auto channel = ChannelValue(a, err);
     if (!channel)
-        return kBadInput;
+        return kExitUsage;
+    // The fit checks the ranges itself, in its own words.
+    constexpr double kAny = 1e300;
     AutoEqOptions options;
-    auto from = NumberOption(a, "--from", err);
+    const auto from = NumberValue(a, "--from", -kAny, kAny, err);
     if (!from)
-        return kBadInput;
-    auto to = NumberOption(a, "--to", err);
+        return kExitUsage;
+    const auto to = NumberValue(a, "--to", -kAny, kAny, err);
     if (!to)
-        return kBadInput;
+        return kExitUsage;
     options.fromHz = *from;
     options.toHz = *to;
     auto optional = [&](const char* key, double& into) {
-        if (!a.options.count(key))
+        if (!a.Has(key))
             return true;
-        auto v = NumberOption(a, key, err);
+        const auto v = NumberValue(a, key, -kAny, kAny, err);
         if (v)
             into = *v;
         return v.has_value();
@@ -526,42 +435,42 @@ int CmdAutoEq(const Args& a, std::ostream& out, std::ostream& err) {
     double filters = options.filters;
     if (!optional("--filters", filters) || !optional("--max-boost", options.maxBoostDb) ||
         !optional("--max-cut", options.maxCutDb) || !optional("--max-q", options.maxQ))
-        return kBadInput;
+        return kExitUsage;
     if (filters != std::floor(filters))
-        return UsageError(err, "--filters must be a whole number from 1 to 8", kBadInput);
+        return UsageLine(err, "autoeq: --filters must be a whole number from 1 to 8");
     options.filters = static_cast<int>(std::clamp(filters, -1.0, 99.0));
-    options.shelves = a.options.count("--shelves") != 0;
-    const auto transform = TransformOption(a, err);
+    options.shelves = a.Has("--shelves");
+    const auto transform = TransformValue(a, err);
     if (!transform)
-        return kBadInput;
+        return kExitUsage;
 
     ParameterSet sets[kSetCount];
-    if (!LoadSets(a.positional[0], *slot, sets, err))
-        return kBadInput;
-    const auto measurement = ReadMeasurement(a.positional[1], err);
+    if (!LoadSettings(a[0], *slot, sets, io))
+        return kExitUsage;
+    const auto measurement = ReadMeasurement(a[1], err);
     if (!measurement)
-        return kBadInput;
+        return kExitUsage;
     TargetCurve target;
-    if (auto t = a.options.find("--target"); t != a.options.end()) {
-        auto file = ReadMeasurement(t->second, err);
+    if (const std::string* t = a.Value("--target")) {
+        auto file = ReadMeasurement(*t, err);
         if (!file)
-            return kBadInput;
+            return kExitUsage;
         target.kind = TargetCurve::Kind::File;
         target.file = std::move(*file);
     }
     const int record = channelToRecord[*channel - 1];
-    const AutoEqResult fit =
-        FitAutoEq(*measurement, target, sets[*slot].outputs[record].filters, *transform, options);
+    const AutoEqResult fit = FitAutoEq(*measurement, target, sets[*slot].outputs[record].filters,
+                                       static_cast<std::uint32_t>(*transform), options);
     if (!fit.ok) {
         err << "sonalis-cli: autoeq: " << OneLine(fit.error) << "\n";
-        return kBadInput;
+        return kExitUsage;
     }
     ApplyOutputFilters(sets[*slot], static_cast<std::uint8_t>(1u << record), fit.filters);
-    const FileResult r = WriteSettingsFile(o->second, sets);
-    if (!r.ok()) {
-        err << "sonalis-cli: " << o->second << ": " << OneLine(r.message) << "\n";
-        return 1;
-    }
+    const std::string& output = *a.Value("-o");
+    if (!WriteSettingsOutput(output, sets, io))
+        return kExitFileError;
+    // With the settings on standard output, the report goes to stderr.
+    std::ostream& out = IsStdStream(output) ? io.err : io.out;
     char line[160];
     std::snprintf(line, sizeof line, "RMS deviation %.2f dB -> %.2f dB with %d filters\n", fit.rmsBeforeDb,
                   fit.rmsAfterDb, fit.used);
@@ -576,36 +485,125 @@ int CmdAutoEq(const Args& a, std::ostream& out, std::ostream& err) {
                                    : "unchanged");
         out << line;
     }
-    return 0;
+    return kExitOk;
+}
+
+struct Command {
+    Grammar grammar;
+    int (*run)(const Arguments&, Streams&);
+};
+
+// Every subcommand of this file; a new one is one row here and one line in kUsage.
+const Command kCommands[] = {
+    {{"new", {}, {{"-o", "FILE.eqs", true}}}, CmdNew},
+    {{"show", {"FILE.eqs"}, {kSetOption, {"--json"}}}, CmdShow},
+    {{"export", {"FILE.eqs"}, {kSetOption, {"-o", "OUT.bin", true}}}, CmdExport},
+    {{"design eq",
+      {},
+      {{"--kind", "KIND", true},
+       {"--freq", "HZ", true},
+       {"--gain", "DB", true},
+       {"--q", "Q", true},
+       kTransformOption}},
+     CmdDesignEq},
+    {{"design pass", {}, {{"--mode", "hp|lp", true}, {"--freq", "HZ", true}, kTransformOption}},
+     CmdDesignPass},
+    {{"curve",
+      {"FILE.eqs"},
+      {kSetOption, {"--input"}, {"--channel", "C"}, {"--sum", "C1,C2,..."}, {"--phase"}, {"--points", "N"}}},
+     CmdCurve},
+    {{"filters import",
+      {"FILE.eqs", "FILTERS.txt"},
+      {kSetOption, {"--channel", "C", true}, {"-o", "OUT.eqs", true}, {"--keep-first-eight"}}},
+     CmdFiltersImport},
+    {{"filters export", {"FILE.eqs"}, {kSetOption, {"--channel", "C", true}, {"-o", "FILTERS.txt"}}},
+     CmdFiltersExport},
+    {{"align",
+      {"FILE.eqs"},
+      {kSetOption,
+       {"--distances", "'CH=CM,...'", true},
+       {"--inches"},
+       {"--temperature", "C"},
+       {"-o", "OUT.eqs", true}}},
+     CmdAlign},
+    {{"autoeq",
+      {"FILE.eqs", "MEASUREMENT.txt"},
+      {kSetOption,
+       {"--channel", "C", true},
+       {"--from", "HZ", true},
+       {"--to", "HZ", true},
+       {"--filters", "N"},
+       {"--max-boost", "DB"},
+       {"--max-cut", "DB"},
+       {"--max-q", "Q"},
+       {"--shelves"},
+       {"--target", "TARGET.txt"},
+       kTransformOption,
+       {"-o", "OUT.eqs", true}}},
+     CmdAutoEq},
+};
+
+// The command a line names and the index of its first argument; a group word
+// ("design", "filters") with no known second word is answered with its choices.
+const Command* FindCommand(const std::vector<std::string>& args, std::size_t& from, std::string& unknown) {
+    std::string groupChoices;
+    for (const Command& c : kCommands) {
+        const std::string_view name = c.grammar.command;
+        const std::size_t space = name.find(' ');
+        if (space == std::string_view::npos) {
+            if (args[0] == name) {
+                from = 1;
+                return &c;
+            }
+            continue;
+        }
+        if (args[0] != name.substr(0, space))
+            continue;
+        if (args.size() > 1 && args[1] == name.substr(space + 1)) {
+            from = 2;
+            return &c;
+        }
+        groupChoices += (groupChoices.empty() ? "" : " or ") + std::string(name.substr(space + 1));
+    }
+    if (!groupChoices.empty())
+        unknown = args[0] + (args.size() > 1 ? ": unknown subcommand " + args[1] + " (" + groupChoices + ")"
+                                             : " needs " + groupChoices);
+    else
+        unknown = "unknown command " + args[0];
+    return nullptr;
 }
 
 } // namespace
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.empty()) return UsageError(err, "no command given", 1);
-    if (args[0] == "--help" || args[0] == "-h") {
-        out << kUsage << kLinkUsage;
-        return 0;
-    }
-    if (args[0] == "--version") {
+int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    Streams io{in, out, err};
+    int code = kExitOk;
+    if (args.empty()) {
+        code = UsageLine(err, "no command given");
+    } else if (args[0] == "--help" || args[0] == "-h") {
+        out << kUsage << kLinkUsage << kUsageNotes;
+    } else if (args[0] == "--version") {
         out << "sonalis-cli " << kSonalisVersion << "\n";
-        return 0;
+    } else if (IsLinkCommand(args[0])) {
+        code = RunLinkCommand(args, io);
+    } else {
+        std::size_t from = 0;
+        std::string unknown;
+        const Command* command = FindCommand(args, from, unknown);
+        if (command == nullptr)
+            return UsageLine(err, unknown);
+        const auto parsed = ParseArguments(args, from, command->grammar, err);
+        code = parsed ? command->run(*parsed, io) : kExitUsage;
     }
-    if (IsLinkCommand(args[0])) return RunLinkCommand(args, out, err);
-    auto parsed = Parse(args, 1, err);
-    if (!parsed)
-        return args[0] == "align" || args[0] == "autoeq" ? 2 : 1;
-    const std::string& cmd = args[0];
-    if (cmd == "new") return CmdNew(*parsed, err);
-    if (cmd == "show") return CmdShow(*parsed, out, err);
-    if (cmd == "export") return CmdExport(*parsed, err);
-    if (cmd == "design") return CmdDesign(*parsed, out, err);
-    if (cmd == "curve") return CmdCurve(*parsed, out, err);
-    if (cmd == "filters") return CmdFilters(*parsed, out, err);
-    if (cmd == "align") return CmdAlign(*parsed, out, err);
-    if (cmd == "autoeq")
-        return CmdAutoEq(*parsed, out, err);
-    return UsageError(err, "unknown command '" + cmd + "'", 1);
+    // Output that never arrived is a failure, whatever the command did; a
+    // file failure has said its own line already.
+    if (code != kExitFileError && !StdoutWritten(out, err) && code == kExitOk)
+        code = kExitFileError;
+    return code;
+}
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    return RunCli(args, std::cin, out, err);
 }
 
 } // namespace sonalis::cli

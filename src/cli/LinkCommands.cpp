@@ -1,5 +1,7 @@
 #include "LinkCommands.h"
 
+#include "ArgParser.h"
+#include "CliIo.h"
 #include "CliText.h"
 
 #include "app/BlockBuilder.h"
@@ -35,18 +37,6 @@ const char* const kLinkUsage = "  push FILE.eqs [--set N] --port PATH [--log]\n"
                                "  (S is a RAM slot: 0 = Default Set, 1 to 5 = Set 1 to Set 5)\n";
 
 namespace {
-
-struct LinkArgs {
-    std::string command;
-    std::vector<std::string> positional;
-    std::map<std::string, std::string, std::less<>> options;
-    bool log = false;
-
-    const std::string* Option(std::string_view name) const {
-        auto it = options.find(name);
-        return it == options.end() ? nullptr : &it->second;
-    }
-};
 
 // The line to the amplifier for the whole command. The last error line of
 // the protocol (or, without one, its last line) is kept so that a failure can
@@ -117,78 +107,22 @@ private:
     CBasicEndpoint endpoint_;
 };
 
-int Usage(std::ostream& err, const std::string& why) { return UsageError(err, why, kExitUsage); }
-
-const std::vector<std::string> kValueOptions = {"--port", "--set", "--from", "--base", "-o"};
-
-std::optional<LinkArgs> ParseLinkArgs(const std::vector<std::string>& raw, std::ostream& err) {
-    LinkArgs a;
-    a.command = raw.front();
-    for (std::size_t i = 1; i < raw.size(); ++i) {
-        const std::string& s = raw[i];
-        if (s == "--log") {
-            a.log = true;
-        } else if (std::find(kValueOptions.begin(), kValueOptions.end(), s) != kValueOptions.end()) {
-            if (i + 1 >= raw.size() || raw[i + 1].empty()) {
-                Usage(err, "option " + s + " needs a value");
-                return std::nullopt;
-            }
-            a.options[s] = raw[++i];
-        } else if (s.size() > 1 && s[0] == '-') {
-            Usage(err, "unknown option " + s + " for " + a.command);
-            return std::nullopt;
-        } else {
-            a.positional.push_back(s);
-        }
-    }
-    return a;
-}
-
-// A whole number in [low, high] written with digits only.
-std::optional<int> SmallNumber(const std::string& text, int low, int high) {
-    if (text.empty() || text.size() > 3 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    const int n = std::stoi(text);
-    if (n < low || n > high)
-        return std::nullopt;
-    return n;
-}
-
-// The set slot (0-based) from --set N, N being 1 to 5 as the editor numbers them.
-std::optional<int> SetIndex(const LinkArgs& a, std::ostream& err) {
-    const std::string* text = a.Option("--set");
-    if (text == nullptr)
-        return 0;
-    const auto n = SmallNumber(*text, 1, kSetCount);
-    if (!n) {
-        Usage(err, "--set must be 1 to " + std::to_string(kSetCount));
-        return std::nullopt;
-    }
-    return *n - 1;
-}
-
-std::optional<std::uint8_t> RamSlot(const std::string& text, std::ostream& err) {
-    const auto n = SmallNumber(text, 0, kSlotCount - 1);
-    if (!n) {
-        Usage(err, "slot must be 0 (Default Set) to " + std::to_string(kSlotCount - 1));
-        return std::nullopt;
-    }
-    return static_cast<std::uint8_t>(*n);
-}
-
 // A model holding the sets of `path` with set `index` current and its block packed.
-std::unique_ptr<CSonalisApp> ModelFromFile(const std::string& path, int index, std::ostream& err) {
+std::unique_ptr<CSonalisApp> ModelFromFile(const std::string& path, int index, Streams& io) {
     auto app = std::make_unique<CSonalisApp>();
-    app->SetWarningHandler(PrintWarning(err));
-    const FileResult r = ReadSettingsFile(path, static_cast<std::uint32_t>(index), app->sets);
-    if (!r.ok()) {
-        err << "sonalis-cli: " << path << ": " << OneLine(r.message) << '\n';
+    app->SetWarningHandler(PrintWarning(io.err));
+    if (!LoadSettings(path, index, app->sets, io))
         return nullptr;
-    }
     app->currentSet = static_cast<std::uint32_t>(index);
     app->targetBlock = BuildTargetBlock(app->current(), app->generator());
     return app;
+}
+
+std::optional<std::uint8_t> RamSlot(const Arguments& a, std::ostream& err) {
+    const auto n = WholeArgument(a, 0, "slot S", 0, kSlotCount - 1, err);
+    if (!n)
+        return std::nullopt;
+    return static_cast<std::uint8_t>(*n);
 }
 
 bool StderrIsTerminal(const std::ostream& err) {
@@ -197,11 +131,11 @@ bool StderrIsTerminal(const std::ostream& err) {
 
 // ---- the subcommands ---------------------------------------------------------------
 
-int Push(const LinkArgs& a, Session& s, std::ostream& out) {
-    const auto index = SetIndex(a, s.Err());
+int Push(const Arguments& a, Session& s, Streams& io) {
+    const auto index = SetIndexValue(a, io.err);
     if (!index)
         return kExitUsage;
-    auto app = ModelFromFile(a.positional[0], *index, s.Err());
+    auto app = ModelFromFile(a[0], *index, io);
     if (!app)
         return kExitFileError;
     // The same path as the live worker: switch live mode on, take the snapshot, send it.
@@ -213,7 +147,7 @@ int Push(const LinkArgs& a, Session& s, std::ostream& out) {
     std::this_thread::sleep_for(CLiveWorker::Options{}.receiptDelay);
     switch (CheckLiveSetReceipt(s.Endpoint())) {
     case Receipt::Confirmed:
-        out << "Set " << *index + 1 << " of " << a.positional[0] << " is live; the target confirmed it\n";
+        io.out << "Set " << *index + 1 << " of " << ShownInput(a[0]) << " is live; the target confirmed it\n";
         return kExitOk;
     case Receipt::WrongSet:
         s.Err() << "sonalis-cli: " << kTextWrongSet << '\n';
@@ -225,63 +159,43 @@ int Push(const LinkArgs& a, Session& s, std::ostream& out) {
     return s.LinkFailed();
 }
 
-// The RAM slot argument and the settings file a slot command cannot do without.
-struct SlotAndFile {
-    std::uint8_t slot;
-    const std::string* file;
-};
-std::optional<SlotAndFile> SlotCommandArgs(const LinkArgs& a, std::ostream& err,
-                                           std::string_view fileOption) {
-    const auto slot = RamSlot(a.positional[0], err);
+int SaveSlot(const Arguments& a, Session& s, Streams& io) {
+    const auto slot = RamSlot(a, io.err);
     if (!slot)
-        return std::nullopt;
-    const std::string* file = a.Option(fileOption);
-    if (file == nullptr) {
-        Usage(err, a.command + " needs " + std::string(fileOption) + " FILE.eqs");
-        return std::nullopt;
-    }
-    return SlotAndFile{*slot, file};
-}
-
-int SaveSlot(const LinkArgs& a, Session& s, std::ostream& out) {
-    const auto args = SlotCommandArgs(a, s.Err(), "--from");
-    if (!args)
         return kExitUsage;
-    const std::string& from = *args->file;
-    const std::uint8_t slot = args->slot;
-    const auto index = SetIndex(a, s.Err());
+    const auto index = SetIndexValue(a, io.err);
     if (!index)
         return kExitUsage;
-    auto app = ModelFromFile(from, *index, s.Err());
+    const std::string& from = *a.Value("--from");
+    auto app = ModelFromFile(from, *index, io);
     if (!app)
         return kExitFileError;
     // The command names the set by its digest; the amplifier stores it only
     // when that is the set it holds live (push puts it there). The command
     // line has no live mode of its own, so it counts as on.
     app->liveMode = 1;
-    if (const int code = s.Outcome(SaveSetToSlot(*app, s.Endpoint(), slot)); code != kExitOk)
+    if (const int code = s.Outcome(SaveSetToSlot(*app, s.Endpoint(), *slot)); code != kExitOk)
         return code;
-    out << "Slot " << int{slot} << ": save command for set " << *index + 1 << " of " << from
-        << " acknowledged\n";
+    io.out << "Slot " << int{*slot} << ": save command for set " << *index + 1 << " of " << ShownInput(from)
+           << " acknowledged\n";
     return kExitOk;
 }
 
-int Pull(const LinkArgs& a, Session& s, std::ostream& out) {
-    const auto args = SlotCommandArgs(a, s.Err(), "-o");
-    if (!args)
+int Pull(const Arguments& a, Session& s, Streams& io) {
+    const auto slot = RamSlot(a, io.err);
+    if (!slot)
         return kExitUsage;
-    const std::string& path = *args->file;
-    const std::uint8_t slot = args->slot;
-    const std::string* base = a.Option("--base");
-    if (base == nullptr && a.Option("--set") != nullptr)
-        return Usage(s.Err(), "pull takes --set only with --base FILE.eqs");
-    const auto index = SetIndex(a, s.Err());
+    const std::string& path = *a.Value("-o");
+    const std::string* base = a.Value("--base");
+    if (base == nullptr && a.Has("--set"))
+        return UsageLine(io.err, "pull: --set goes with --base FILE.eqs");
+    const auto index = SetIndexValue(a, io.err);
     if (!index)
         return kExitUsage;
     // The loaded set goes onto set N of the base file, or onto set 1 of the start-up sets.
     std::unique_ptr<CSonalisApp> app;
     if (base != nullptr) {
-        app = ModelFromFile(*base, *index, s.Err());
+        app = ModelFromFile(*base, *index, io);
         if (!app)
             return kExitFileError;
     } else {
@@ -291,27 +205,27 @@ int Pull(const LinkArgs& a, Session& s, std::ostream& out) {
         app->currentSet = 0;
     }
     int changed = 0;
-    const TargetResult loaded = LoadSetFromSlot(*app, s.Endpoint(), slot, [&](CSonalisApp& model) {
+    const TargetResult loaded = LoadSetFromSlot(*app, s.Endpoint(), *slot, [&](CSonalisApp& model) {
         changed = LoadSetAndRefreshPages(model, s.Endpoint());
     });
     if (const int code = s.Outcome(loaded); code != kExitOk)
         return code;
-    const FileResult written = WriteSettingsFile(path, app->sets);
-    if (!written.ok()) {
-        s.Err() << "sonalis-cli: " << path << ": " << written.message << '\n';
+    if (!WriteSettingsOutput(path, app->sets, io))
         return kExitFileError;
-    }
-    out << "Slot " << int{slot} << " written to " << path << " as set " << *index + 1;
+    // With the file on standard output, the report would land inside it.
+    std::ostream& report = IsStdStream(path) ? io.err : io.out;
+    report << "Slot " << int{*slot} << " written to " << ShownOutput(path) << " as set " << *index + 1;
     if (base != nullptr)
-        out << " of " << *base << "; fields changed on the amplifier: " << changed;
-    out << '\n';
+        report << " of " << ShownInput(*base) << "; fields changed on the amplifier: " << changed;
+    report << '\n';
     return kExitOk;
 }
 
-int Flash(const LinkArgs& a, Session& s, std::ostream& out) {
-    const std::string& path = a.positional[0];
-    if (path.empty())
-        return Usage(s.Err(), "flash needs an image file");
+int Flash(const Arguments& a, Session& s, Streams& io) {
+    const std::string& path = a[0];
+    // The image is checked and sent from its file; a pipe has no size to check first.
+    if (IsStdStream(path))
+        return UsageLine(io.err, "flash: the image must be a file, not standard input");
     const bool bar = StderrIsTerminal(s.Err());
     std::size_t lastTenth = 0;
     std::size_t frames = 0;
@@ -335,16 +249,16 @@ int Flash(const LinkArgs& a, Session& s, std::ostream& out) {
         return code;
     std::error_code ec;
     const auto bytes = std::filesystem::file_size(path, ec);
-    out << "Image " << path << " sent: " << (ec ? 0 : bytes) << " bytes in " << frames << " frames\n";
+    io.out << "Image " << path << " sent: " << (ec ? 0 : bytes) << " bytes in " << frames << " frames\n";
     return kExitOk;
 }
 
-int Version(const LinkArgs&, Session& s, std::ostream& out) {
+int Version(const Arguments&, Session& s, Streams& io) {
     VersionInfo info;
     const TargetStatus status = ReadVersionInformation(s.Endpoint(), info);
     if (const int code = s.Outcome({status, {}}); code != kExitOk)
         return code;
-    out << "Hardware Version: " << FormatVersion(info.hardware) << '\n'
+    io.out << "Hardware Version: " << FormatVersion(info.hardware) << '\n'
         << "Software Version: " << FormatVersion(info.software) << '\n';
     return kExitOk;
 }
@@ -372,34 +286,35 @@ void PrintClipStatus(const ClipStatus& flags, std::ostream& out) {
     }
 }
 
-int Clip(const LinkArgs&, Session& s, std::ostream& out) {
+int Clip(const Arguments&, Session& s, Streams& io) {
     ClipStatus flags{};
     const TargetStatus status = RequestClipStatus(s.Endpoint(), flags);
     if (const int code = s.Outcome({status, {}}); code != kExitOk)
         return code;
-    PrintClipStatus(flags, out);
+    PrintClipStatus(flags, io.out);
     return kExitOk;
 }
 
-struct CommandSpec {
-    std::string_view name;
-    std::size_t positional;                // exact number of positional arguments
-    std::vector<std::string_view> options; // allowed besides --port and --log
-    int (*run)(const LinkArgs&, Session&, std::ostream&);
+struct LinkCommand {
+    Grammar grammar;
+    int (*run)(const Arguments&, Session&, Streams&);
 };
 
-const CommandSpec kCommands[] = {
-    {"push", 1, {"--set"}, Push},
-    {"save-slot", 1, {"--from", "--set"}, SaveSlot},
-    {"pull", 1, {"-o", "--base", "--set"}, Pull},
-    {"flash", 1, {}, Flash},
-    {"version", 0, {}, Version},
-    {"clip", 0, {}, Clip},
+const OptionSpec kPort{"--port", "PATH", true};
+const OptionSpec kLog{"--log"};
+
+const LinkCommand kCommands[] = {
+    {{"push", {"FILE.eqs"}, {kPort, kLog, {"--set", "N"}}}, Push},
+    {{"save-slot", {"S"}, {kPort, kLog, {"--from", "FILE.eqs", true}, {"--set", "N"}}}, SaveSlot},
+    {{"pull", {"S"}, {kPort, kLog, {"-o", "FILE.eqs", true}, {"--base", "FILE.eqs"}, {"--set", "N"}}}, Pull},
+    {{"flash", {"IMAGE.bin"}, {kPort, kLog}}, Flash},
+    {{"version", {}, {kPort, kLog}}, Version},
+    {{"clip", {}, {kPort, kLog}}, Clip},
 };
 
-const CommandSpec* FindCommand(std::string_view name) {
-    for (const CommandSpec& c : kCommands)
-        if (c.name == name)
+const LinkCommand* FindCommand(std::string_view name) {
+    for (const LinkCommand& c : kCommands)
+        if (c.grammar.command == name)
             return &c;
     return nullptr;
 }
@@ -410,25 +325,15 @@ bool IsLinkCommand(const std::string& command) {
     return FindCommand(command) != nullptr;
 }
 
-int RunLinkCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const CommandSpec* spec = args.empty() ? nullptr : FindCommand(args[0]);
-    if (spec == nullptr)
-        return Usage(err, "unknown link command");
-    const auto parsed = ParseLinkArgs(args, err);
+int RunLinkCommand(const std::vector<std::string>& args, Streams& io) {
+    const LinkCommand* command = args.empty() ? nullptr : FindCommand(args[0]);
+    if (command == nullptr)
+        return UsageLine(io.err, "unknown link command");
+    const auto parsed = ParseArguments(args, 1, command->grammar, io.err);
     if (!parsed)
         return kExitUsage;
-    for (const auto& [name, value] : parsed->options)
-        if (name != "--port" &&
-            std::find(spec->options.begin(), spec->options.end(), name) == spec->options.end())
-            return Usage(err, "option " + name + " does not apply to " + parsed->command);
-    if (parsed->positional.size() != spec->positional)
-        return Usage(err, parsed->command + " takes " + std::to_string(spec->positional) + " argument" +
-                              (spec->positional == 1 ? "" : "s") + " besides its options");
-    const std::string* port = parsed->Option("--port");
-    if (port == nullptr)
-        return Usage(err, parsed->command + " needs --port PATH");
-    Session session(*port, parsed->log, err);
-    return spec->run(*parsed, session, out);
+    Session session(*parsed->Value("--port"), parsed->Has("--log"), io.err);
+    return command->run(*parsed, session, io);
 }
 
 std::string FormatProgressBar(std::size_t done, std::size_t total, std::size_t width) {

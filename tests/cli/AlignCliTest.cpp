@@ -156,7 +156,7 @@ TEST_F(AlignCli, BadInputIsOneLineExitTwoAndWritesNothing) {
         {{"--distances", "1=100", "--temperature", "120"}, "the temperature must be -40 to 80 degrees C"},
         {{"--distances", "1=100", "--set", "6"}, "--set must be 1 to 5"},
         {{"--distances", "1=100", "--bogus", "x"}, "unknown option --bogus"},
-        {{}, "align needs one settings file, --distances and -o OUT.eqs"},
+        {{}, "align: missing --distances 'CH=CM,...'"},
         {{"--distances"}, "option --distances needs a value"},
     };
     for (const auto& [extra, message] : cases) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 using sonalis::cli::RunCli;
@@ -88,7 +89,8 @@ TEST_F(CliTest, DesignPrintsFiveWordsAndFlagsOutOfRangeDesigns) {
     EXPECT_NEAR(static_cast<double>(w[1]), -2.0 * static_cast<double>(w[0]), 2.0);
     EXPECT_EQ(w[0], w[2]);
 
-    const CliRun bad = Cli({"design", "eq", "--kind", "low-shelf", "--freq", "20000", "--gain", "60", "--q", "0.7"});
+    // Within the editor's ranges, yet the generator cannot design it.
+    const CliRun bad = Cli({"design", "eq", "--kind", "low-shelf", "--freq", "20000", "--gain", "18", "--q", "20"});
     EXPECT_EQ(bad.code, 3);
     EXPECT_NE(bad.err.find("instable filter"), std::string::npos);
     std::istringstream badWords(bad.out);
@@ -256,7 +258,8 @@ TEST_F(CliTest, BadInputGivesOneLineErrorsAndNonZeroExit) {
         EXPECT_EQ(r.err.rfind("sonalis-cli: ", 0), 0u) << r.err;
     }
     const CliRun missing = Cli({"show", (dir / "missing.eqs").string()});
-    EXPECT_NE(missing.err.find("Error opening configuration file!"), std::string::npos);
+    EXPECT_EQ(missing.err, "sonalis-cli: " + (dir / "missing.eqs").string() +
+                               " cannot be opened: No such file or directory\n");
     EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1);
 }
 
@@ -361,12 +364,12 @@ TEST_F(CliTest, FiltersImportWithAFaultyLineWritesNothing) {
 // A Q that cannot be designed is bad input, not five zero words with success;
 // a file that holds one is exported with the generator's warning.
 TEST_F(CliTest, QualityOutsideTheDesignableRangeIsRefused) {
-    for (const char* q : {"0", "-2", "1e-300", "1e39"}) {
+    for (const char* q : {"0", "-2", "1e-300", "1e39", "0.09", "20.5"}) {
         const CliRun r = Cli({"design", "eq", "--kind", "peak", "--freq", "1000", "--gain", "6", "--q", q});
-        EXPECT_EQ(r.code, 1) << q;
+        EXPECT_EQ(r.code, 2) << q;
         EXPECT_EQ(r.out, "") << q;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_EQ(r.err.rfind("sonalis-cli: --q must be above 0", 0), 0u) << r.err;
+        EXPECT_EQ(r.err, "sonalis-cli: design eq: --q must be 0.1 to 20, not " + std::string(q) +
+                             " (see sonalis-cli --help)\n");
     }
     EXPECT_EQ(Cli({"design", "eq", "--kind", "peak", "--freq", "1000", "--gain", "6", "--q", "0.1"}).code, 0);
 
@@ -394,4 +397,182 @@ TEST(CliOptions, VersionAndHelpPrintOnStdoutAndSucceed) {
                                     "flash IMAGE", "version --port", "--version"})
             EXPECT_NE(help.out.find(command), std::string::npos) << command;
     }
+}
+
+// Every usage error: exit 2, one line naming the problem, nothing written anywhere.
+TEST_F(CliTest, UsageErrorsExitTwoNameTheProblemAndWriteNothing) {
+    const fs::path txt = dir / "room.txt";
+    WriteText(txt, kFilterFile);
+    const std::string out = (dir / "out.file").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {{"show", eqs, "--bogus"}, "show: unknown option --bogus"},
+        {{"show", "--bogus", eqs}, "show: unknown option --bogus"},
+        {{"new", "-o", out, "extra"}, "new: unexpected argument extra"},
+        {{"new"}, "new: missing -o FILE.eqs"},
+        {{"new", "-o"}, "new: option -o needs a value FILE.eqs"},
+        {{"show"}, "show: missing FILE.eqs"},
+        {{"show", eqs, "--set", "9"}, "show: --set must be 1 to 5, not 9"},
+        {{"show", eqs, "--set", "1", "--set", "2"}, "show: option --set given twice"},
+        {{"show", eqs, "--json=yes"}, "show: option --json takes no value"},
+        {{"export", eqs, "--set", "0", "-o", out}, "export: --set must be 1 to 5, not 0"},
+        {{"export", eqs}, "export: missing -o OUT.bin"},
+        {{"design"}, "design needs eq or pass"},
+        {{"design", "notch"}, "design: unknown subcommand notch (eq or pass)"},
+        {{"design", "eq", "--kind", "peak", "--freq", "1000", "--gain", "18.5", "--q", "1"},
+         "design eq: --gain must be -18 to 18, not 18.5"},
+        {{"design", "eq", "--kind", "peak", "--freq", "1000", "--gain", "-19", "--q", "1"},
+         "design eq: --gain must be -18 to 18, not -19"},
+        {{"design", "eq", "--kind", "notch", "--freq", "100", "--gain", "1", "--q", "1"},
+         "design eq: --kind must be high-shelf, low-shelf or peak, not notch"},
+        {{"design", "eq", "--kind", "peak", "--freq", "100", "--gain", "1"}, "design eq: missing --q Q"},
+        {{"design", "pass", "--mode", "hp", "--freq", "19"}, "design pass: --freq must be 20 to 20000, not 19"},
+        {{"design", "pass", "--mode", "hp", "--freq", "abc"}, "design pass: --freq must be 20 to 20000, not abc"},
+        {{"design", "pass", "--mode", "hp", "--freq", "1000", "--transform", "fft"},
+         "design pass: --transform must be bzt, mzt or bzt-mzt, not fft"},
+        {{"curve", eqs}, "curve: give one of --input, --channel C or --sum C1,C2,..."},
+        {{"curve", eqs, "--input", "--channel", "2"}, "curve: give one of --input, --channel C or --sum C1,C2,..."},
+        {{"curve", eqs, "--channel", "9"}, "curve: --channel must be 1 to 8, not 9"},
+        {{"filters"}, "filters needs import or export"},
+        {{"filters", "swap", eqs}, "filters: unknown subcommand swap (import or export)"},
+        {{"filters", "export", eqs}, "filters export: missing --channel C"},
+        {{"filters", "export", eqs, "--channel", "0", "-o", out}, "filters export: --channel must be 1 to 8, not 0"},
+        {{"filters", "import", eqs, "--channel", "3", txt.string()}, "filters import: missing -o OUT.eqs"},
+        {{"filters", "import", eqs, "--channel", "3", txt.string(), "extra", "-o", out},
+         "filters import: unexpected argument extra"},
+        {{"filters", "import", "-", "--channel", "3", "-", "-o", out},
+         "filters import: standard input can stand for FILE.eqs or FILTERS.txt, not both"},
+        {{"frobnicate"}, "unknown command frobnicate"},
+        {{}, "no command given"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) line += a + ' ';
+        SCOPED_TRACE(line);
+        const CliRun r = Cli(c.args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, "sonalis-cli: " + c.problem + " (see sonalis-cli --help)\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+// Option syntax the shell user expects: --name=value, options anywhere, "--" before a name starting with "-".
+TEST_F(CliTest, OptionsFollowShellConventions) {
+    const CliRun equals = Cli({"show", "--set=2", eqs});
+    ASSERT_EQ(equals.code, 0) << equals.err;
+    EXPECT_EQ(equals.out, Cli({"show", eqs, "--set", "2"}).out);
+    const CliRun negative = Cli({"design", "eq", "--gain", "-6", "--kind", "peak", "--q", "1", "--freq", "100"});
+    EXPECT_EQ(negative.code, 0) << negative.err;
+    fs::copy_file(eqs, dir / "-odd.eqs");
+    const fs::path was = fs::current_path();
+    fs::current_path(dir);
+    const CliRun dashed = Cli({"show", "--", "-odd.eqs"});
+    fs::current_path(was);
+    EXPECT_EQ(dashed.code, 0) << dashed.err;
+    EXPECT_EQ(dashed.out, Cli({"show", eqs}).out);
+}
+
+// "-" is standard input for an input file and standard output for -o.
+TEST_F(CliTest, DashMeansStandardInputAndOutput) {
+    std::string image = ReadText(eqs);
+    std::istringstream in(image);
+    std::ostringstream out, err;
+    ASSERT_EQ(RunCli({"show", "-", "--set", "3"}, in, out, err), 0) << err.str();
+    EXPECT_EQ(out.str(), Cli({"show", eqs, "--set", "3"}).out);
+
+    const CliRun written = Cli({"new", "-o", "-"});
+    ASSERT_EQ(written.code, 0);
+    EXPECT_EQ(written.out, image);
+    const CliRun block = Cli({"export", eqs, "-o", "-"});
+    ASSERT_EQ(block.code, 0);
+    EXPECT_EQ(block.out.size(), 3384u);
+
+    // A filter file from standard input, the new settings file to standard output.
+    std::istringstream filters(kFilterFile);
+    std::ostringstream tuned, warnings;
+    ASSERT_EQ(RunCli({"filters", "import", eqs, "--channel", "3", "-", "-o", "-"}, filters, tuned, warnings), 0);
+    EXPECT_EQ(warnings.str(), "sonalis-cli: warning: standard input: line 5: gain 25 dB limited to 18.0 dB\n");
+    ASSERT_EQ(tuned.str().size(), sonalis::kSettingsFileSize);
+    sonalis::ParameterSet sets[sonalis::kSetCount];
+    ASSERT_TRUE(sonalis::ParseSettingsImage(reinterpret_cast<const std::uint8_t*>(tuned.str().data()),
+                                            tuned.str().size(), 0, sets)
+                    .ok());
+    EXPECT_EQ(sets[0].outputs[sonalis::channelToRecord[2]].filters[0].frequency, 63);
+
+    // A short or damaged stream is refused as a file would be.
+    std::istringstream junk("not settings");
+    std::ostringstream none, why;
+    EXPECT_EQ(RunCli({"show", "-"}, junk, none, why), 1);
+    EXPECT_EQ(why.str(), "sonalis-cli: standard input is not a settings file: it has 12 bytes, a settings file has 10600\n");
+}
+
+// A file of fewer sets loads with the start-up sets in place of the missing
+// ones, says so once, and a save writes those, never zero records; a file
+// that ends inside a set, or holds not one, is refused.
+TEST_F(CliTest, ShortSettingsFilesAreFilledFromTheStartupSets) {
+    const std::string image = ReadText(eqs);
+    const fs::path one = dir / "one.eqs";
+    std::string first = image.substr(0, sonalis::kParameterSetSize);
+    first[8] = 0x11; // something set 1 of the file has and the start-up set does not
+    WriteText(one, first);
+    const fs::path txt = dir / "room.txt";
+    WriteText(txt, kFilterFile);
+    const std::string out = (dir / "out.eqs").string();
+    const CliRun r = Cli({"filters", "import", one.string(), "--channel", "1", txt.string(), "-o", out});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err.find("sonalis-cli: warning: " + one.string() +
+                         " holds 1 of 5 sets; sets 2 to 5 start from the defaults\n"),
+              0u)
+        << r.err;
+    const std::string written = ReadText(out);
+    ASSERT_EQ(written.size(), sonalis::kSettingsFileSize);
+    EXPECT_EQ(written[8], 0x11);
+    EXPECT_EQ(written.substr(sonalis::kParameterSetSize), image.substr(sonalis::kParameterSetSize));
+
+    struct Case {
+        std::size_t bytes;
+        std::string problem;
+    };
+    const Case refused[] = {
+        {512, "is not a settings file: it has 512 bytes, a settings file has 10600"},
+        {0, "is not a settings file: it has 0 bytes, a settings file has 10600"},
+        {4096, "is cut short: it has 4096 bytes and ends inside set 2 (a settings file has 10600)"},
+    };
+    for (const Case& c : refused) {
+        const fs::path cut = dir / "cut.eqs";
+        WriteText(cut, image.substr(0, c.bytes));
+        const CliRun shown = Cli({"show", cut.string()});
+        EXPECT_EQ(shown.code, 1) << c.bytes;
+        EXPECT_EQ(shown.err, "sonalis-cli: " + cut.string() + " " + c.problem + "\n");
+        EXPECT_EQ(shown.out, "");
+    }
+}
+
+// Output that cannot be written (a full device) is a failure naming the cause.
+TEST_F(CliTest, OutputToAFullDeviceFailsWithTheReason) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const std::string errFile = (dir / "err.txt").string();
+    const std::vector<std::string> commands = {
+        "show " + eqs,
+        "show " + eqs + " --json",
+        "curve " + eqs + " --channel 1",
+        "filters export " + eqs + " --channel 2",
+        "export " + eqs + " -o -",
+        "--help",
+    };
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        const int status = std::system((std::string(SONALIS_CLI_EXE) + " " + command + " >/dev/full 2>" + errFile).c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(ReadText(errFile), "sonalis-cli: standard output cannot be written: No space left on device\n");
+    }
+    // A file is no device: -o /dev/full is refused before anything is written.
+    const CliRun device = Cli({"filters", "export", eqs, "--channel", "2", "-o", "/dev/full"});
+    EXPECT_EQ(device.code, 1);
+    EXPECT_EQ(device.err, "sonalis-cli: /dev/full is not a regular file\n");
 }

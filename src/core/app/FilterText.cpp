@@ -439,10 +439,14 @@ FilterTextFile ReadFilterTextFile(const std::string& path) {
         break;
     case RegularFileRead::ReadFailed:
         result.status = FilterTextFile::ReadFailed;
+        result.error = file.error;
         return result;
     case RegularFileRead::OpenFailed:
-    case RegularFileRead::NotRegular:
         result.status = FilterTextFile::OpenFailed;
+        result.error = file.error;
+        return result;
+    case RegularFileRead::NotRegular:
+        result.status = FilterTextFile::NotRegular;
         return result;
     }
     if (file.bytes.size() > kFilterTextMaxBytes) {

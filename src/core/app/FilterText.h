@@ -61,7 +61,8 @@ inline constexpr std::size_t kFilterTextMaxBytes = std::size_t{1} << 20;
 // A filter file read whole: a regular file only (a FIFO or a device would block
 // or never end), at most kFilterTextMaxBytes.
 struct FilterTextFile {
-    enum Status { Ok, OpenFailed, TooLarge, ReadFailed } status = Ok;
+    enum Status { Ok, OpenFailed, NotRegular, TooLarge, ReadFailed } status = Ok;
+    int error = 0; // errno of an open or read failure
     std::string text;
 };
 FilterTextFile ReadFilterTextFile(const std::string& path);

@@ -17,8 +17,19 @@ enum class FileStatus { Ok, OpenFailed, Incompatible, ReadFailed, WriteFailed };
 struct FileResult {
     FileStatus status = FileStatus::Ok;
     std::string message; // the system's text for the message box; empty on success
+    // What the user is told beside it, said of the file: on failure the cause
+    // ("cannot be opened: Permission denied", "is not a settings file: it has 512
+    // bytes, a settings file has 10600"); on success, something to say once
+    // ("holds 1 of 5 sets; sets 2 to 5 start from the defaults"). Often empty.
+    std::string detail;
     bool ok() const { return status == FileStatus::Ok; }
 };
+
+// The detail as a sentence about the file as the user named it
+// ("one.eqs holds 1 of 5 sets; ..."); empty when there is none.
+std::string FileDetailText(const FileResult& result, const std::string& shownName);
+// The system's words for an errno value ("Permission denied").
+std::string SystemReason(int error);
 
 inline constexpr const char* kErrorOpeningConfiguration = "Error opening configuration file!";
 inline constexpr const char* kIncompatibleSettings = "Incompatible .eqs file!\r\n";
@@ -36,8 +47,11 @@ struct RegularFileRead {
 };
 RegularFileRead ReadRegularFile(const std::string& path, std::size_t limit);
 
-// Parses a settings image (at most 10600 bytes; a shorter one is zero-filled).
-// Only the slot that is current in the program must carry the record size.
+// Parses a settings image. Bytes past 10600 are ignored. A shorter image of
+// whole sets (files of one set exist) fills the sets it lacks with the
+// start-up sets and says so in `detail`; one that ends inside a set, or holds
+// not even one, is refused. The slot that is current in the program (or, when
+// the file is too short for it, the first) must carry the record size.
 FileResult ParseSettingsImage(const std::uint8_t* data, std::size_t size, std::uint32_t currentSet,
                               ParameterSet (&sets)[kSetCount]);
 // Reads a settings file into all five slots; on failure the slots are unchanged.

@@ -207,6 +207,7 @@ MeasurementImport ReadMeasurementFile(const std::string& path) {
     case FilterTextFile::Ok:
         return ImportMeasurementText(file.text);
     case FilterTextFile::OpenFailed:
+    case FilterTextFile::NotRegular:
         refused.error = "cannot open the measurement file (a readable regular file is needed)";
         break;
     case FilterTextFile::TooLarge:

@@ -42,6 +42,17 @@ std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
+// The system's message, then what happened to which file, in the user's words:
+// "Error opening configuration file!" alone names no cause.
+QString FileMessage(const sonalis::FileResult& result, const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    const QString detail = name + QLatin1Char(' ') + QString::fromStdString(result.detail);
+    if (result.ok())
+        return detail;
+    const QString message = QString::fromStdString(result.message);
+    return result.detail.empty() ? message : message.trimmed() + QStringLiteral("\n\n") + detail;
+}
+
 IPrompt::FileDialog SettingsDialog(const char* title, bool save, const QString& directory) {
     return {QString::fromUtf8(title), QString::fromUtf8(kSettingsFilter), QStringLiteral("eqs"), save,
             directory};
@@ -330,7 +341,7 @@ bool CSonalisView::ReadSettings(const QString& path) {
     const DiskStamp stamp = DiskStamp::Of(path);
     const sonalis::FileResult result = sonalis::ReadSettingsFile(LocalPath(path), app_.currentSet, app_.sets);
     if (!result.ok()) {
-        Prompt().message(IPrompt::Icon::Error, QString::fromStdString(result.message));
+        Prompt().message(IPrompt::Icon::Error, FileMessage(result, path));
         // An entry that can no longer be opened leaves the list, as it would on any desktop program.
         if (recentFiles_.files().contains(QFileInfo(path).absoluteFilePath())) {
             recentFiles_.Remove(path);
@@ -352,6 +363,9 @@ bool CSonalisView::ReadSettings(const QString& path) {
     emit recentFilesChanged();
     emit historyChanged();
     emit statusMessage(QStringLiteral("Opened %1").arg(currentFile_));
+    // A file of fewer sets: told once, after the sets are shown.
+    if (!result.detail.empty())
+        Prompt().message(IPrompt::Icon::Information, FileMessage(result, path));
     return true;
 }
 
@@ -435,7 +449,7 @@ bool CSonalisView::WriteSettings(const QString& path) {
     // The core replaces the file as a whole through a temporary file in the same folder.
     const sonalis::FileResult result = sonalis::WriteSettingsFile(LocalPath(path), app_.sets);
     if (!result.ok()) {
-        Prompt().message(IPrompt::Icon::Error, QString::fromStdString(result.message));
+        Prompt().message(IPrompt::Icon::Error, FileMessage(result, path));
         return false;
     }
     history_.MarkSaved(app_.sets);
@@ -477,7 +491,7 @@ bool CSonalisView::ExportBinary() {
     }
     const sonalis::FileResult result = sonalis::ExportBinary(LocalPath(path), block);
     if (!result.ok()) {
-        Prompt().message(IPrompt::Icon::Error, QString::fromStdString(result.message));
+        Prompt().message(IPrompt::Icon::Error, FileMessage(result, path));
         return false;
     }
     recentFiles_.RememberFolderOf(path);

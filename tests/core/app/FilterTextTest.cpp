@@ -339,11 +339,11 @@ TEST(FilterText, FilterFilesAreReadOnlyAsRegularFilesOfAtMostOneMebibyte) {
 
     EXPECT_EQ(ReadFilterTextFile(write("large.txt", kFilterTextMaxBytes + 1)).status, FilterTextFile::TooLarge);
     EXPECT_EQ(ReadFilterTextFile((dir / "missing.txt").string()).status, FilterTextFile::OpenFailed);
-    EXPECT_EQ(ReadFilterTextFile(dir.string()).status, FilterTextFile::OpenFailed);
+    EXPECT_EQ(ReadFilterTextFile(dir.string()).status, FilterTextFile::NotRegular);
     const std::string fifo = (dir / "fifo.txt").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const FilterTextFile fromFifo = ReadFilterTextFile(fifo);
-    EXPECT_EQ(fromFifo.status, FilterTextFile::OpenFailed);
+    EXPECT_EQ(fromFifo.status, FilterTextFile::NotRegular);
     EXPECT_TRUE(fromFifo.text.empty());
     std::filesystem::remove_all(dir);
 }

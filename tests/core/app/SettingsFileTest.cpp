@@ -56,23 +56,65 @@ TEST_F(SettingsFileTest, EveryRecordCarriesItsSizeSoAnySlotMayBeCurrent) {
     for (std::uint32_t slot = 0; slot < kSetCount; ++slot) EXPECT_TRUE(ReadSettingsFile(p.string(), slot, loaded).ok());
 }
 
-TEST_F(SettingsFileTest, OneRecordFileLoadsOnlyWhileSlotZeroIsCurrent) {
-    const fs::path p = dir / "one.eqs";
-    std::vector<std::uint8_t> one(kParameterSetSize);
-    std::memcpy(one.data(), &sets[0], kParameterSetSize);
-    WriteBytes(p, one);
-
-    ParameterSet loaded[kSetCount];
-    std::copy(std::begin(sets), std::end(sets), loaded);
-    const FileResult rejected = ReadSettingsFile(p.string(), 1, loaded);
-    EXPECT_EQ(rejected.status, FileStatus::Incompatible);
-    EXPECT_EQ(rejected.message, "Incompatible .eqs file!\r\n");
-    EXPECT_EQ(std::memcmp(loaded, sets, sizeof sets), 0); // unchanged on failure
-
-    ASSERT_TRUE(ReadSettingsFile(p.string(), 0, loaded).ok());
-    EXPECT_EQ(std::memcmp(&loaded[0], &sets[0], sizeof(ParameterSet)), 0);
-    std::vector<std::uint8_t> zero(sizeof(ParameterSet), 0);
-    for (int s = 1; s < kSetCount; ++s) EXPECT_EQ(std::memcmp(&loaded[s], zero.data(), zero.size()), 0) << s;
+// Files of fewer whole sets exist (one-set files): the sets they lack come
+// from the start-up sets, never as zero records, and the user is told once.
+// A file that ends inside a set, or holds not one, is refused and changes nothing.
+TEST_F(SettingsFileTest, ShortAndLongFilesByTheirSize) {
+    struct Case {
+        std::size_t bytes;
+        std::uint32_t currentSet;
+        FileStatus status;
+        std::size_t setsFromFile;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {2120, 0, FileStatus::Ok, 1, "holds 1 of 5 sets; sets 2 to 5 start from the defaults"},
+        // The file cannot speak for a set it does not hold: its first set is tested.
+        {2120, 3, FileStatus::Ok, 1, "holds 1 of 5 sets; sets 2 to 5 start from the defaults"},
+        {4240, 1, FileStatus::Ok, 2, "holds 2 of 5 sets; sets 3 to 5 start from the defaults"},
+        {8480, 4, FileStatus::Ok, 4, "holds 4 of 5 sets; set 5 starts from the defaults"},
+        {10600, 2, FileStatus::Ok, 5, ""},
+        {20000, 0, FileStatus::Ok, 5, ""}, // bytes past the five sets are ignored
+        {512, 0, FileStatus::Incompatible, 0, "is not a settings file: it has 512 bytes, a settings file has 10600"},
+        {0, 0, FileStatus::Incompatible, 0, "is not a settings file: it has 0 bytes, a settings file has 10600"},
+        {4096, 0, FileStatus::Incompatible, 0,
+         "is cut short: it has 4096 bytes and ends inside set 2 (a settings file has 10600)"},
+        {10599, 0, FileStatus::Incompatible, 0,
+         "is cut short: it has 10599 bytes and ends inside set 5 (a settings file has 10600)"},
+    };
+    // A file whose sets differ from the start-up sets in every record, so a mix-up shows.
+    ParameterSet fileSets[kSetCount];
+    std::copy(std::begin(sets), std::end(sets), fileSets);
+    for (int s = 0; s < kSetCount; ++s) fileSets[s].outputs[0].delay = 1.5f + static_cast<float>(s);
+    std::vector<std::uint8_t> image(20000, 0x5A);
+    std::memcpy(image.data(), fileSets, kSettingsFileSize);
+    const auto startup = StartupSets(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const fs::path p = dir / "short.eqs";
+        WriteBytes(p, std::vector<std::uint8_t>(image.begin(), image.begin() + static_cast<long>(c.bytes)));
+        ParameterSet loaded[kSetCount];
+        std::memset(loaded, 0x77, sizeof loaded);
+        const FileResult r = ReadSettingsFile(p.string(), c.currentSet, loaded);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.detail, c.detail);
+        if (!r.ok()) {
+            EXPECT_EQ(r.message, "Incompatible .eqs file!\r\n");
+            for (const ParameterSet& set : loaded) EXPECT_EQ(set.recordSize, 0x77777777u); // unchanged
+            continue;
+        }
+        for (std::size_t s = 0; s < kSetCount; ++s) {
+            const ParameterSet& expected = s < c.setsFromFile ? fileSets[s] : startup[s];
+            EXPECT_EQ(std::memcmp(&loaded[s], &expected, sizeof(ParameterSet)), 0) << "set " << s + 1;
+            EXPECT_EQ(loaded[s].recordSize, kParameterSetSize);
+        }
+        // A save writes five whole sets.
+        const fs::path saved = dir / "saved.eqs";
+        ASSERT_TRUE(WriteSettingsFile(saved.string(), loaded).ok());
+        EXPECT_EQ(fs::file_size(saved), kSettingsFileSize);
+    }
+    EXPECT_EQ(FileDetailText(ReadSettingsFile((dir / "short.eqs").string(), 0, sets), "x.eqs"),
+              "x.eqs is cut short: it has 10599 bytes and ends inside set 5 (a settings file has 10600)");
 }
 
 TEST_F(SettingsFileTest, FailuresReportTheUsersMessage) {

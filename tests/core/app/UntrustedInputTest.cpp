@@ -34,10 +34,13 @@ TEST(UntrustedSettings, RandomImagesAreSafeEndToEnd) {
     for (int trial = 0; trial < 60; ++trial) {
         std::vector<std::uint8_t> image(kSettingsFileSize);
         for (auto& b : image) b = static_cast<std::uint8_t>(byte(rng));
-        std::uint32_t size = kParameterSetSize;
-        std::memcpy(image.data(), &size, 4); // pass the compatibility test for slot 0
+        std::uint32_t recordSize = kParameterSetSize;
+        std::memcpy(image.data(), &recordSize, 4); // pass the compatibility test for slot 0
         ParameterSet sets[kSetCount];
-        ASSERT_TRUE(ParseSettingsImage(image.data(), image.size() - static_cast<std::size_t>(trial), 0, sets).ok());
+        // Images of one to five whole sets.
+        const std::size_t size = trial % 2 ? image.size() - static_cast<std::size_t>(trial % kSetCount) * kParameterSetSize
+                                           : image.size();
+        ASSERT_TRUE(ParseSettingsImage(image.data(), size, 0, sets).ok());
         EXPECT_EQ(sets[0].description[kTextLength - 1], 0);
         EXPECT_EQ(sets[0].versionText[kTextLength - 1], 0);
         ExerciseDownstream(sets[0]);

@@ -508,9 +508,12 @@ TEST_F(ShellTest, OpenFailuresShowTheMessageAndChangeNothing) {
     };
     QByteArray wrongSize(sonalis::kSettingsFileSize, '\0'); // record size 0 in the current slot
     const Case cases[] = {
-        {"missing.eqs", QByteArray(), "Error opening configuration file!"},
-        {"zeros.eqs", wrongSize, "Incompatible .eqs file!\r\n"},
-        {"empty.eqs", QByteArray(""), "Incompatible .eqs file!\r\n"},
+        {"missing.eqs", QByteArray(),
+         "Error opening configuration file!\n\nmissing.eqs cannot be opened: No such file or directory"},
+        {"zeros.eqs", wrongSize,
+         "Incompatible .eqs file!\n\nzeros.eqs is not a settings file: set 1 does not start with its size 2120"},
+        {"empty.eqs", QByteArray(""),
+         "Incompatible .eqs file!\n\nempty.eqs is not a settings file: it has 0 bytes, a settings file has 10600"},
     };
     for (const Case& c : cases) {
         prompt.clear();
@@ -527,23 +530,34 @@ TEST_F(ShellTest, OpenFailuresShowTheMessageAndChangeNothing) {
     EXPECT_TRUE(view->recentFiles().files().isEmpty());
 }
 
-TEST_F(ShellTest, ShortFileLoadsIntoSlotZeroOnlyWhenSlotZeroIsCurrent) {
+// A file of one set opens whichever set is current: the others start from
+// the defaults, the user is told once, and a save writes five whole sets.
+TEST_F(ShellTest, ShortFileFillsTheMissingSetsFromTheDefaults) {
     Start();
     ParameterSet one = app.sets[0];
     sonalis::SetText(one.description, u"Single");
     const QString path = dir.filePath("one.eqs");
     WriteFile(path, &one, sizeof one);
+    const auto startup = sonalis::StartupSets(0);
 
     app.currentSet = 1;
-    EXPECT_FALSE(view->OpenSettingsFile(path));
-    ASSERT_EQ(prompt.messages().size(), 1u);
-    EXPECT_EQ(prompt.messages()[0].text, QStringLiteral("Incompatible .eqs file!\r\n"));
-
-    app.currentSet = 0;
     EXPECT_TRUE(view->OpenSettingsFile(path));
+    ASSERT_EQ(prompt.messages().size(), 1u);
+    EXPECT_EQ(prompt.messages()[0].text, QStringLiteral("one.eqs holds 1 of 5 sets; sets 2 to 5 start from the defaults"));
+    EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Information);
     EXPECT_EQ(sonalis::TextToUtf8(app.sets[0].description), "Single");
-    EXPECT_EQ(app.sets[1].recordSize, 0u); // the missing bytes become zero
-    EXPECT_EQ(app.sets[4].recordSize, 0u);
+    EXPECT_EQ(std::memcmp(&app.sets[4], &startup[4], sizeof(ParameterSet)), 0);
+    EXPECT_EQ(app.sets[1].recordSize, sonalis::kParameterSetSize); // never a zero record
+
+    // A file that ends inside a set is refused.
+    prompt.clear();
+    const QString cut = dir.filePath("cut.eqs");
+    WriteFile(cut, app.sets, 4096);
+    EXPECT_FALSE(view->OpenSettingsFile(cut));
+    ASSERT_EQ(prompt.messages().size(), 1u);
+    EXPECT_EQ(prompt.messages()[0].text,
+              QStringLiteral("Incompatible .eqs file!\n\ncut.eqs is cut short: it has 4096 bytes and ends inside set 2 "
+                             "(a settings file has 10600)"));
 }
 
 TEST_F(ShellTest, SaveAndExportWriteTheImages) {
@@ -606,8 +620,10 @@ TEST_F(ShellTest, SaveAndExportFailuresShowTheirMessages) {
     EXPECT_FALSE(view->SaveSettings());
     EXPECT_FALSE(view->ExportBinary());
     ASSERT_EQ(prompt.messages().size(), 2u);
-    EXPECT_EQ(prompt.messages()[0].text, QStringLiteral("Error opening configuration file!"));
-    EXPECT_EQ(prompt.messages()[1].text, QStringLiteral("Error opening binary file!"));
+    EXPECT_EQ(prompt.messages()[0].text,
+              QStringLiteral("Error opening configuration file!\n\nx.eqs cannot be created: No such file or directory"));
+    EXPECT_EQ(prompt.messages()[1].text,
+              QStringLiteral("Error opening binary file!\n\nx.bin cannot be created: No such file or directory"));
     EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Error);
     EXPECT_EQ(prompt.messages()[1].icon, IPrompt::Icon::Error);
 
@@ -618,7 +634,8 @@ TEST_F(ShellTest, SaveAndExportFailuresShowTheirMessages) {
     prompt.path(folder);
     EXPECT_FALSE(view->SaveSettings());
     ASSERT_EQ(prompt.messages().size(), 1u);
-    EXPECT_EQ(prompt.messages()[0].text, QStringLiteral("Error opening configuration file!"));
+    EXPECT_EQ(prompt.messages()[0].text,
+              QStringLiteral("Error opening configuration file!\n\ntaken.eqs is not a regular file"));
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
@@ -658,7 +675,7 @@ TEST_F(ShellTest, RecentFilesKeepTheFourNewestAndReopen) {
     for (QAction* action : frame->fileMenu()->actions())
         if (action->property("recentFile").toString() == paths[2])
             action->trigger();
-    EXPECT_EQ(prompt.messages().back().text, QStringLiteral("Error opening configuration file!"));
+    EXPECT_TRUE(prompt.messages().back().text.startsWith(QStringLiteral("Error opening configuration file!\n\n")));
     EXPECT_FALSE(view->recentFiles().files().contains(paths[2]));
 }
 
@@ -694,7 +711,8 @@ TEST_F(ShellTest, ClosePromptSaveDiscardCancel) {
     EXPECT_FALSE(frame->close());
     EXPECT_TRUE(frame->isVisible());
     ASSERT_EQ(prompt.messages().size(), 2u);
-    EXPECT_EQ(prompt.messages()[1].text, QStringLiteral("Error opening configuration file!"));
+    EXPECT_EQ(prompt.messages()[1].text,
+              QStringLiteral("Error opening configuration file!\n\nclosing.eqs cannot be created: No such file or directory"));
 
     // Save saves, then closes; afterwards nothing is unsaved, so the next close asks nothing.
     const QString path = dir.filePath("closing.eqs");
@@ -742,7 +760,8 @@ TEST_F(ShellTest, DroppedFileOpensLikeFileOpen) {
     absent.setUrls({QUrl::fromLocalFile(dir.filePath("absent.eqs"))});
     drop(absent);
     ASSERT_EQ(prompt.messages().size(), 1u);
-    EXPECT_EQ(prompt.messages()[0].text, QStringLiteral("Error opening configuration file!"));
+    EXPECT_EQ(prompt.messages()[0].text,
+              QStringLiteral("Error opening configuration file!\n\nabsent.eqs cannot be opened: No such file or directory"));
 }
 
 TEST_F(ShellTest, DraggingAFreeAreaOfTheFormMovesTheWindow) {

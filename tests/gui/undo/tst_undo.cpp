@@ -631,7 +631,7 @@ private slots:
         QCOMPARE(asked[0].text, QStringLiteral("Save changes to 'Untitled' before opening another file?"));
         QCOMPARE(asked[0].buttons, IPrompt::Buttons::SaveDiscardCancel);
         if (savePath == "bad")
-            QCOMPARE(asked.back().text, QStringLiteral("Error opening configuration file!"));
+            QVERIFY(asked.back().text.startsWith(QStringLiteral("Error opening configuration file!\n\n")));
 
         if (opened) {
             QCOMPARE(app->current().inputGain, -6.0f);
