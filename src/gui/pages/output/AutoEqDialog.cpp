@@ -156,24 +156,33 @@ void CAutoEqDialog::ShowResult(const QString& text, bool fault) {
     result_->setStyleSheet(fault ? QStringLiteral("color: #c00000") : QString());
 }
 
-void CAutoEqDialog::LoadMeasurement() {
-    const QString path =
-        Prompt().openFile({QStringLiteral("Load Measurement"), QString::fromUtf8(kMeasurementFilter),
-                           QStringLiteral("txt"), false, QString()});
+// A measurement-format file the user picks: its path and points, or nothing
+// (cancelled, or refused with the reason in a message; nothing changes then).
+std::optional<std::pair<QString, sonalis::Measurement>> CAutoEqDialog::AskForFile(const QString& title,
+                                                                                  const QString& refusal) {
+    const QString path = Prompt().openFile(
+        {title, QString::fromUtf8(kMeasurementFilter), QStringLiteral("txt"), false, QString()});
     if (path.isEmpty())
-        return;
+        return std::nullopt;
     sonalis::MeasurementImport imported = sonalis::ReadMeasurementFile(QFile::encodeName(path).toStdString());
     if (!imported.ok) {
-        // Nothing changes: a measurement held before stays.
-        Prompt().message(IPrompt::Stop, QStringLiteral("The measurement was not loaded:\r\n%1")
-                                            .arg(QString::fromStdString(imported.error)));
-        return;
+        Prompt().message(IPrompt::Stop,
+                         refusal + QStringLiteral(":\r\n") + QString::fromStdString(imported.error));
+        return std::nullopt;
     }
-    measurements_.SetMeasurement(record_, path.toStdString(), std::move(imported.measurement));
-    ShowMeasurementName();
-    ShowResult(QString(), false);
     if (!imported.warnings.empty())
         Prompt().message(IPrompt::Icon::Warning, QString::fromStdString(imported.warnings.front()));
+    return std::pair{path, std::move(imported.measurement)};
+}
+
+void CAutoEqDialog::LoadMeasurement() {
+    auto file =
+        AskForFile(QStringLiteral("Load Measurement"), QStringLiteral("The measurement was not loaded"));
+    if (!file)
+        return;
+    measurements_.SetMeasurement(record_, file->first.toStdString(), std::move(file->second));
+    ShowMeasurementName();
+    ShowResult(QString(), false);
 }
 
 void CAutoEqDialog::RemoveMeasurement() {
@@ -182,22 +191,13 @@ void CAutoEqDialog::RemoveMeasurement() {
 }
 
 void CAutoEqDialog::ChooseTargetFile() {
-    const QString path =
-        Prompt().openFile({QStringLiteral("Target File"), QString::fromUtf8(kMeasurementFilter),
-                           QStringLiteral("txt"), false, QString()});
-    if (path.isEmpty())
+    auto file = AskForFile(QStringLiteral("Target File"), QStringLiteral("The target was not loaded"));
+    if (!file)
         return;
-    sonalis::MeasurementImport imported = sonalis::ReadMeasurementFile(QFile::encodeName(path).toStdString());
-    if (!imported.ok) {
-        Prompt().message(
-            IPrompt::Stop,
-            QStringLiteral("The target was not loaded:\r\n%1").arg(QString::fromStdString(imported.error)));
-        return;
-    }
     sonalis::TargetCurve target = measurements_.target();
-    target.file = std::move(imported.measurement);
+    target.file = std::move(file->second);
     target.kind = sonalis::TargetCurve::Kind::File;
-    targetName_->setText(QFileInfo(path).fileName());
+    targetName_->setText(QFileInfo(file->first).fileName());
     measurements_.SetTarget(target);
     const QSignalBlocker block(targetKind_);
     targetKind_->setCurrentIndex(static_cast<int>(target.kind));

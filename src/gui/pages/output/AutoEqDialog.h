@@ -5,10 +5,13 @@
 // as the channel plays now and hands them to the page, which writes them
 // through the model as one undo step; the plot shows the result at once.
 #include "app/ParameterSet.h"
+#include "tune/Measurement.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace sonalis {
 class CSonalisApp;
@@ -56,6 +59,8 @@ public:
     QLabel* result() const { return result_; }
 
 private:
+    std::optional<std::pair<QString, sonalis::Measurement>> AskForFile(const QString& title,
+                                                                       const QString& refusal);
     void LoadMeasurement();
     void RemoveMeasurement();
     void ChooseTargetFile();
