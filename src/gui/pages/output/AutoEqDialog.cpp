@@ -114,6 +114,8 @@ CAutoEqDialog::CAutoEqDialog(sonalis::CSonalisApp& app, CMeasurementCurves& meas
 
     result_ = new QLabel;
     result_->setWordWrap(true);
+    // Room for the whole report from the start: the dialog does not jump when it appears.
+    result_->setMinimumHeight(3 * result_->fontMetrics().lineSpacing());
     fit_ = new QPushButton(QStringLiteral("Fit"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     buttons->addButton(fit_, QDialogButtonBox::ActionRole);

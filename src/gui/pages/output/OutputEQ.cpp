@@ -507,7 +507,8 @@ void COutputEQ::OnAutoEq() {
             RefreshChannel(shownRecord_);
         OnCommitted(id::AutoEq);
     };
-    autoEq_->open();
+    // Modeless: the filters stay at hand, and the prediction in the plot follows them.
+    autoEq_->show();
 }
 
 void COutputEQ::SetRoutingLabel(int record, const QString& source) {
