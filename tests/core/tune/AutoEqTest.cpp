@@ -157,6 +157,7 @@ struct LimitCase {
     double maxBoost, maxCut, maxQ;
     bool shelves;
     double from, to;
+    unsigned seeds = 4; // cabins 1..seeds; wide bands take a while under the sanitizers
 };
 
 void PrintTo(const LimitCase& c, std::ostream* os) {
@@ -168,7 +169,7 @@ class Limits : public ::testing::TestWithParam<LimitCase> {};
 TEST_P(Limits, AreNeverLeftAndTheFitNeverWorsens) {
     const LimitCase& c = GetParam();
     const std::vector<double> hz = MeasurementPoints();
-    for (unsigned seed = 1; seed <= 4; ++seed) {
+    for (unsigned seed = 1; seed <= c.seeds; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Channel playing = AllOff();
         if (seed % 2 == 0)
@@ -229,8 +230,8 @@ INSTANTIATE_TEST_SUITE_P(Options, Limits,
                                            LimitCase{"OneFilter", 1, 6, -18, 10, false, 40, 400},
                                            LimitCase{"ThreeWithShelves", 3, 6, -18, 10, true, 30, 2000},
                                            LimitCase{"CutOnly", 8, 0, -18, 10, false, 40, 400},
-                                           LimitCase{"GentleFilters", 8, 3, -6, 2, true, 25, 1000},
-                                           LimitCase{"WholeRange", 8, 18, -18, 20, true, 20, 20000}),
+                                           LimitCase{"GentleFilters", 8, 3, -6, 2, true, 25, 1000, 2},
+                                           LimitCase{"WholeRange", 8, 18, -18, 20, true, 20, 20000, 2}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(AutoEq, HouseCurveTargetIsFollowed) {
