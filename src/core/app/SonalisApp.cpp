@@ -91,9 +91,10 @@ void CSonalisApp::FinishOutputEdit(std::uint8_t notify, Redraw redraw) {
 }
 
 // ---- delay, gain, phase, mute ---------------------------------------------------
+// Each changes the channel as the amplifier plays it, which the plot shows: the curve is redrawn.
 
 void CSonalisApp::SetDelay(float ms, std::uint8_t notify) {
-    EditSelectedRecords(notify, Redraw::None, [&](OutputRecord r) {
+    EditSelectedRecords(notify, Redraw::Curve, [&](OutputRecord r) {
         r.channel.delay = ms;
         PackOutputDelay(r.channel, r.block);
     });
@@ -108,7 +109,7 @@ void CSonalisApp::SetOutputDelay(int record, float ms) {
 }
 
 void CSonalisApp::SetVolume(float db, std::uint8_t notify) {
-    EditSelectedRecords(notify, Redraw::None, [&](OutputRecord r) {
+    EditSelectedRecords(notify, Redraw::Curve, [&](OutputRecord r) {
         r.channel.volume = db;
         PackOutputGain(r.channel, r.block);
     });
@@ -137,7 +138,7 @@ void CSonalisApp::SetOutputGroup(int record, GroupKind kind, int letter) {
 }
 
 void CSonalisApp::SetInvertPhase(std::uint8_t apply, std::uint8_t value) {
-    EditSelectedRecords(1, Redraw::None, [&](OutputRecord r) {
+    EditSelectedRecords(1, Redraw::Curve, [&](OutputRecord r) {
         if (apply != 0) r.channel.invertPhase = r.block.invertPhase = value;
     });
 }

@@ -297,14 +297,15 @@ public:
         }
         FinishOutputEdit(notify, redraw);
     }
-    // The same for one record named by the caller (group page, mute boxes).
+    // The same for one record named by the caller (group page, mute boxes). Its gain,
+    // delay and mute change the channel as played, so the output curve is redrawn.
     template <typename W> void EditRecord(int record, std::uint8_t notify, W&& write) {
         if (!ValidIndex(record, kOutputCount)) return;
         {
             auto lock = LockBlock();
             write(RecordAt(record));
         }
-        FinishOutputEdit(notify, Redraw::None);
+        FinishOutputEdit(notify, Redraw::Curve);
     }
 
 private:

@@ -1,18 +1,25 @@
 #include "ui/PlotDlg.h"
 
+#include "app/BlockBuilder.h"
+#include "app/SettingsFile.h"
 #include "app/SonalisApp.h"
 #include "chart/ChartPrompt.h"
 #include "controls/BitmapResource.h"
 #include "controls/BitmapSlider.h"
 #include "controls/SliderNotifyEvent.h"
+#include "dsp/CurveText.h"
 #include "ui/Background.h"
 #include "ui/Prompt.h"
 #include "ui/RecentFiles.h"
 #include "ui/SonalisView.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QHideEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -20,6 +27,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <sstream>
 
 namespace {
 
@@ -31,6 +40,43 @@ constexpr const char* kResponseKey = "response";
 
 constexpr std::array<const char*, 7> kTabTitles = {"InputEQ Graph", "No Plot",    "OutputEQ Graph", "No Plot",
                                                    "Loudness",      "GALA curve", "Volume Curve"};
+// The tabs as the view names them, for the titles of tabs without a curve.
+constexpr std::array<const char*, 7> kTabNames = {"Equalizing Input",
+                                                  "Channel Config",
+                                                  "Equalizing Output",
+                                                  "Output Group",
+                                                  "Clip Detection",
+                                                  "Communication",
+                                                  ""};
+constexpr int kInputTab = 0;
+constexpr int kOutputTab = 2;
+constexpr int kVolumeTab = 6;
+
+// Tabs whose curves the plot draws (none chosen yet: what the model hands over).
+bool TabHasResponse(int tab) {
+    return tab < 0 || tab == kInputTab || tab == kOutputTab;
+}
+
+constexpr const char* kSumKey = "sum";
+constexpr const char* kReferencePrefix = "ref/";
+constexpr const char* kCurveFileFilter = "Text files (*.txt)|*.txt|All files (*.*)|*.*||";
+
+QString ChannelKey(int channel) {
+    return QStringLiteral("ch%1").arg(channel);
+}
+
+// Level, phase and group delay of (h, ht) into the curve, on the grid `hz`.
+void FillCurve(PlotCurve& curve, std::span<const double> hz, std::span<const sonalis::Complex> h,
+               std::span<const sonalis::Complex> ht) {
+    const std::size_t n = hz.size();
+    curve.hz.assign(hz.begin(), hz.end());
+    curve.magnitudeDb.resize(n);
+    curve.phaseDeg.resize(n);
+    curve.groupDelayMs.resize(n);
+    sonalis::MagnitudeDb(h, curve.magnitudeDb);
+    sonalis::PhaseDeg(h, curve.phaseDeg);
+    sonalis::GroupDelayMs(h, ht, curve.groupDelayMs);
+}
 
 // The chart's colour and font choosers and its validation messages ask
 // through the program's prompt, like every other question of the program.
@@ -89,6 +135,27 @@ CPlotDlg::CPlotDlg(QWidget* parent) : QDialog(parent) {
     }
     if (auto* set = control<QPushButton>(PlotId::Set))
         connect(set, &QPushButton::clicked, this, [this] { OnSet(); });
+    if (auto* viewCombo = control<QComboBox>(PlotId::View)) {
+        viewCombo->addItems(
+            {QStringLiteral("Magnitude"), QStringLiteral("Phase"), QStringLiteral("Group Delay")});
+        connect(viewCombo, &QComboBox::currentIndexChanged, this,
+                [this](int index) { SetView(static_cast<PlotView>(std::clamp(index, 0, 2))); });
+    }
+    // Ticking a channel, the sum or the input EQ redraws the output tab's curves.
+    for (int id = PlotId::Channel1; id <= PlotId::InputEq; ++id)
+        if (auto* box = control<QCheckBox>(id))
+            connect(box, &QCheckBox::toggled, this, [this] {
+                if (m_tab == kOutputTab)
+                    ShowOutputCurves();
+            });
+    if (auto* keep = control<QPushButton>(PlotId::KeepReference))
+        connect(keep, &QPushButton::clicked, this, [this] { KeepReference(); });
+    if (auto* clear = control<QPushButton>(PlotId::ClearReference))
+        connect(clear, &QPushButton::clicked, this, [this] { ClearReference(); });
+    m_grid.Assign(sonalis::CurveFrequencies());
+    for (auto* buffer : {&m_h, &m_ht, &m_sumH, &m_sumHt, &m_inputH, &m_inputHt})
+        buffer->resize(m_grid.size());
+    EnableShowControls();
 
     if (auto* view = qobject_cast<CSonalisView*>(parent))
         m_app = &view->app();
@@ -130,6 +197,41 @@ void CPlotDlg::SetUpChart() {
     fixed(kAxisLeft, m_levelMin, m_levelMax, 3, "dB", 10);
     // The frequency axis is logarithmic, as the curves' points are spaced.
     fixed(kAxisBottom, m_freqMin, m_freqMax, 9, "Frequency (Hz)", 12)->SetLogarithmic(true);
+    SetUpLevelAxis();
+}
+
+void CPlotDlg::SetUpLevelAxis() {
+    CAxis* axis = m_chart.AxisAt(kAxisLeft);
+    if (axis == nullptr)
+        return;
+    switch (m_view) {
+    case PlotView::Magnitude:
+        axis->SetUserRange(m_levelMin, m_levelMax);
+        axis->majorTicks = 3;
+        axis->title = QStringLiteral("dB");
+        break;
+    case PlotView::Phase:
+        axis->SetUserRange(-180, 180);
+        axis->majorTicks = 3; // every 90 degrees
+        axis->title = QStringLiteral("Phase (deg)");
+        break;
+    case PlotView::GroupDelay: {
+        // Whole milliseconds around the delays drawn, from 0 up.
+        double low = 0.0;
+        double high = 1.0;
+        for (int slot = 0; slot < m_chart.DataCount(); ++slot) {
+            const CChartData* values = m_chart.Data(slot);
+            for (int k = 0; values != nullptr && k < values->PointCount(); ++k) {
+                low = std::min(low, std::floor(values->Y(k)));
+                high = std::max(high, std::ceil(values->Y(k)));
+            }
+        }
+        axis->SetUserRange(low, std::max(high, low + 1.0));
+        axis->majorTicks = 3;
+        axis->title = QStringLiteral("Group Delay (ms)");
+        break;
+    }
+    }
 }
 
 void CPlotDlg::Redraw() {
@@ -156,7 +258,8 @@ bool CPlotDlg::OnSet() {
     }
     m_levelMin = low;
     m_levelMax = high;
-    if (CAxis* first = m_chart.Axis(0))
+    // The level range is the magnitude view's; the other views keep their own axis.
+    if (CAxis* first = m_chart.Axis(0); first != nullptr && m_view == PlotView::Magnitude)
         first->SetUserRange(low, high);
     Redraw();
     return true;
@@ -170,7 +273,7 @@ void CPlotDlg::RefuseSet(const QString& message, QLineEdit* edit) {
 
 void CPlotDlg::ApplyLevelPreset(int position) {
     const auto [high, low] = LevelPreset(std::clamp(position, -10, 10) + 10);
-    if (CAxis* first = m_chart.Axis(0))
+    if (CAxis* first = m_chart.Axis(0); first != nullptr && m_view == PlotView::Magnitude)
         first->SetUserRange(low, high);
     if (auto* minEdit = control<QLineEdit>(PlotId::MinEdit))
         minEdit->setText(QString::number(low));
@@ -182,39 +285,232 @@ void CPlotDlg::ApplyLevelPreset(int position) {
 void CPlotDlg::ShowForTab(int tabIndex) {
     if (tabIndex < 0 || tabIndex >= static_cast<int>(kTabTitles.size()))
         return;
-    m_chartTitle = QString::fromUtf8(kTabTitles[static_cast<std::size_t>(tabIndex)]);
+    m_tab = tabIndex;
+    m_tabTitle = QString::fromUtf8(kTabTitles[static_cast<std::size_t>(tabIndex)]);
     const auto* slider = control<CBitmapSlider>(PlotId::LevelSlider);
     const int preset = slider != nullptr ? slider->GetPos() : 1;
+    {
+        // The last tab's curves go (its references with them); curves others put
+        // in (measurements, targets) stay for the tabs that draw curves.
+        CPlotCurves::Batch batch(m_curves);
+        for (CurveKind kind : {CurveKind::Response, CurveKind::Channel, CurveKind::Sum, CurveKind::Reference})
+            m_curves.RemoveKind(kind);
+    }
+    EnableShowControls();
     switch (tabIndex) {
-    case 0: // input chain
-        m_curves.Clear();
+    case kInputTab:
         SetUpChart();
         if (m_app != nullptr)
             m_app->UpdateInputEqGraph();
         ApplyLevelPreset(preset);
         break;
-    case 2: // the output channel last edited
-        m_curves.Clear();
+    case kOutputTab:
         SetUpChart();
         ApplyLevelPreset(preset);
+        // The model redraws the channel it edited last; its curve brings every shown channel.
         if (m_app != nullptr)
             m_app->UpdateOutputEqGraph(m_app->lastRecord);
         break;
     case 3:
-        m_curves.Clear();
         SetUpChart();
         ApplyLevelPreset(preset);
         break;
     case 5:
-    case 6:
-        m_curves.Clear();
+    case kVolumeTab:
         SetUpChart();
         break;
-    default: // the previous curve stays; only the title changes
+    default: // no curve; the levels stay
         break;
     }
-    m_chart.title = m_chartTitle;
-    Redraw();
+    UpdateTitle();
+    SyncChart();
+}
+
+QColor CPlotDlg::ChannelColor(int channel) {
+    // Channel 1 in the program's curve colour, the others apart from it and from each other on black.
+    static const std::array<QColor, 8> colours = {
+        QColor::fromRgb(kCurveColor), QColor(238, 64, 64), QColor(80, 200, 80), QColor(255, 200, 0),
+        QColor(190, 110, 255),        QColor(0, 210, 210), QColor(255, 140, 0), QColor(255, 120, 190)};
+    return colours[static_cast<std::size_t>(std::clamp(channel, 1, 8) - 1)];
+}
+
+int CPlotDlg::CurrentChannel() const {
+    if (m_app == nullptr)
+        return 0;
+    for (int n = 1; n <= sonalis::kOutputCount; ++n)
+        if (sonalis::channelToRecord[n - 1] == m_app->lastRecord)
+            return n;
+    return 1;
+}
+
+std::vector<int> CPlotDlg::ShownChannels() const {
+    std::vector<int> channels;
+    const int current = CurrentChannel();
+    for (int n = 1; n <= sonalis::kOutputCount; ++n) {
+        const auto* box = control<QCheckBox>(PlotId::Channel1 + n - 1);
+        if (n == current || (box != nullptr && box->isChecked()))
+            channels.push_back(n);
+    }
+    return channels;
+}
+
+void CPlotDlg::ShowOutputCurves() {
+    if (m_app == nullptr)
+        return;
+    const auto* sumBox = control<QCheckBox>(PlotId::Sum);
+    const auto* inputBox = control<QCheckBox>(PlotId::InputEq);
+    const bool sum = sumBox != nullptr && sumBox->isChecked();
+    const std::vector<int> channels = ShownChannels();
+    const int current = CurrentChannel();
+
+    CPlotCurves::Batch batch(m_curves);
+    m_curves.Remove(QString::fromUtf8(kResponseKey));
+    for (int n = 1; n <= sonalis::kOutputCount; ++n)
+        if (std::find(channels.begin(), channels.end(), n) == channels.end())
+            m_curves.Remove(ChannelKey(n));
+    {
+        // One state of the running block for every curve.
+        auto lock = m_app->LockBlock();
+        const sonalis::TargetBlock& block = m_app->targetBlock;
+        // The input EQ is common to every channel; while the amplifier has it off it does nothing.
+        const bool withInput = inputBox != nullptr && inputBox->isChecked() && block.input[0].eqBypass == 0;
+        if (withInput)
+            sonalis::ChainResponse(m_grid, m_app->inputCoefficients, m_inputH, m_inputHt);
+        if (sum) {
+            std::fill(m_sumH.begin(), m_sumH.end(), sonalis::Complex{});
+            std::fill(m_sumHt.begin(), m_sumHt.end(), sonalis::Complex{});
+        }
+        for (int n : channels) {
+            sonalis::PlayedResponse(m_grid, block.outputs[sonalis::channelToRecord[n - 1]], m_h, m_ht);
+            if (withInput)
+                sonalis::MultiplyResponse(m_h, m_ht, m_inputH, m_inputHt);
+            if (sum)
+                sonalis::AddResponse(m_sumH, m_sumHt, m_h, m_ht);
+            PlotCurve& curve = m_curves.Edit(ChannelKey(n), CurveKind::Channel);
+            curve.label = QStringLiteral("Ch %1").arg(n);
+            curve.style = CurveStyle{ChannelColor(n), false, n == current};
+            FillCurve(curve, m_grid.hz(), m_h, m_ht);
+        }
+    }
+    if (sum) {
+        PlotCurve& curve = m_curves.Edit(QString::fromUtf8(kSumKey), CurveKind::Sum);
+        curve.label = QString::fromUtf8(kSumLabel);
+        curve.style = CurveStyle{QColor(255, 255, 255), false, false};
+        FillCurve(curve, m_grid.hz(), m_sumH, m_sumHt);
+    } else {
+        m_curves.Remove(QString::fromUtf8(kSumKey));
+    }
+    UpdateTitle();
+}
+
+void CPlotDlg::UpdateTitle() {
+    QString title = m_tabTitle;
+    if (m_tab >= 0 && !TabHasResponse(m_tab) && m_tab != kVolumeTab) {
+        title =
+            QStringLiteral("No Plot - %1").arg(QString::fromUtf8(kTabNames[static_cast<std::size_t>(m_tab)]));
+    } else if (m_tab == kOutputTab && m_app != nullptr) {
+        QStringList shown;
+        for (int n : ShownChannels())
+            shown << QStringLiteral("Ch %1").arg(n);
+        if (const auto* box = control<QCheckBox>(PlotId::Sum); box != nullptr && box->isChecked())
+            shown << QString::fromUtf8(kSumLabel);
+        title += QStringLiteral(" - ") + shown.join(QStringLiteral(", "));
+        if (const auto* box = control<QCheckBox>(PlotId::InputEq); box != nullptr && box->isChecked())
+            title += QStringLiteral(" (with Input EQ)");
+    }
+    m_chartTitle = title;
+    m_chart.title = title;
+}
+
+void CPlotDlg::EnableShowControls() {
+    for (int id = PlotId::Channel1; id <= PlotId::InputEq; ++id)
+        if (QWidget* w = control(id))
+            w->setEnabled(m_tab == kOutputTab);
+    for (int id : {PlotId::KeepReference, PlotId::ClearReference})
+        if (QWidget* w = control(id))
+            w->setEnabled(TabHasResponse(m_tab));
+}
+
+void CPlotDlg::KeepReference() {
+    if (!TabHasResponse(m_tab))
+        return;
+    // Copies first: putting them in may move the list's curves.
+    std::vector<PlotCurve> kept;
+    for (const PlotCurve& curve : m_curves.curves())
+        if (curve.kind != CurveKind::Reference)
+            kept.push_back(curve);
+    CPlotCurves::Batch batch(m_curves);
+    m_curves.RemoveKind(CurveKind::Reference);
+    for (PlotCurve& curve : kept) {
+        curve.key = QString::fromUtf8(kReferencePrefix) + curve.key;
+        curve.label += QString::fromUtf8(kReferenceSuffix);
+        curve.kind = CurveKind::Reference;
+        curve.style.dashed = true;
+        curve.style.bold = false;
+        m_curves.Put(curve);
+    }
+}
+
+void CPlotDlg::ClearReference() {
+    m_curves.RemoveKind(CurveKind::Reference);
+}
+
+std::string CPlotDlg::ExportText() const {
+    if (!TabHasResponse(m_tab))
+        return {};
+    // The curves the view draws, grouped by their frequency grid (the first grid first).
+    std::vector<std::vector<const PlotCurve*>> tables;
+    for (const PlotCurve& curve : m_curves.curves()) {
+        if (ViewValues(curve, m_view).empty() || curve.magnitudeDb.size() != curve.hz.size())
+            continue;
+        auto same = std::find_if(tables.begin(), tables.end(), [&](const std::vector<const PlotCurve*>& t) {
+            return t.front()->hz == curve.hz;
+        });
+        if (same == tables.end())
+            tables.push_back({&curve});
+        else
+            same->push_back(&curve);
+    }
+    std::ostringstream out;
+    for (const std::vector<const PlotCurve*>& table : tables) {
+        std::vector<std::string> labels;
+        for (const PlotCurve* curve : table)
+            labels.push_back(curve->label.toStdString());
+        std::vector<sonalis::CurveColumns> columns;
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            const PlotCurve& c = *table[i];
+            const bool phase = c.phaseDeg.size() == c.hz.size();
+            columns.push_back({labels[i],
+                               c.magnitudeDb,
+                               phase ? std::span<const double>(c.phaseDeg) : std::span<const double>(),
+                               {}});
+        }
+        if (out.tellp() > 0)
+            out << "\n";
+        sonalis::WriteCurveTable(out, table.front()->hz, columns,
+                                 "Sonalis plot: " + m_chartTitle.toStdString());
+    }
+    return out.str();
+}
+
+bool CPlotDlg::ExportCurves() {
+    const std::string text = ExportText();
+    if (text.empty()) {
+        Prompt().message(IPrompt::Icon::Information, QString::fromUtf8(kNothingToExportText));
+        return false;
+    }
+    const QString path =
+        Prompt().saveFile({QStringLiteral("Export Curves"), QString::fromUtf8(kCurveFileFilter),
+                           QStringLiteral("txt"), true, QString()});
+    if (path.isEmpty())
+        return false;
+    const sonalis::FileResult written = sonalis::WriteWholeFile(QFile::encodeName(path).toStdString(),
+                                                                text.data(), text.size(), kExportFailedText);
+    if (!written.ok()) {
+        Prompt().message(IPrompt::Stop, QString::fromStdString(written.message));
+        return false;
+    }
+    return true;
 }
 
 void CPlotDlg::ShowPlot() {
@@ -332,11 +628,27 @@ void CPlotDlg::contextMenuEvent(QContextMenuEvent* event) {
         QDialog::contextMenuEvent(event);
         return;
     }
-    if (m_chart.InteractiveMenu(this, event->globalPos()) == CChart::kRedraw)
+    QMenu own;
+    own.addAction(QString::fromUtf8(kExportText))->setData(kExportCommand);
+    const int result = m_chart.InteractiveMenu(&own, this, event->globalPos());
+    if (result == kExportCommand)
+        ExportCurves();
+    else if (result == CChart::kRedraw)
         Redraw();
 }
 
 void CPlotDlg::Sink::ShowResponse(Chain chain, const sonalis::ResponseCurve& curve) {
+    const int tab = m_owner.m_tab;
+    if (tab == kOutputTab && m_owner.m_app != nullptr) {
+        // Every shown channel follows the edit (the input EQ's too, when it is multiplied in).
+        const auto* inputBox = m_owner.control<QCheckBox>(PlotId::InputEq);
+        if (chain == Chain::Output || (inputBox != nullptr && inputBox->isChecked()))
+            m_owner.ShowOutputCurves();
+        return;
+    }
+    // Another tab's chain is not this tab's curve.
+    if (tab >= 0 && tab != (chain == Chain::Input ? kInputTab : kOutputTab))
+        return;
     CPlotCurves& list = m_owner.m_curves;
     CPlotCurves::Batch batch(list);
     // The curve the model hands over replaces whatever the tab showed.
@@ -345,6 +657,13 @@ void CPlotDlg::Sink::ShowResponse(Chain chain, const sonalis::ResponseCurve& cur
     PlotCurve& shown = list.Edit(QString::fromUtf8(kResponseKey), CurveKind::Response);
     shown.label = QString::fromUtf8(chain == Chain::Input ? "Input EQ" : "Output EQ");
     shown.style = CurveStyle{QColor::fromRgb(kCurveColor), false, true};
+    if (chain == Chain::Input && m_owner.m_app != nullptr) {
+        // The same words through the complex path give the phase and group delay views too.
+        CPlotDlg& o = m_owner;
+        sonalis::ChainResponse(o.m_grid, o.m_app->inputCoefficients, o.m_h, o.m_ht);
+        FillCurve(shown, o.m_grid.hz(), o.m_h, o.m_ht);
+        return;
+    }
     shown.hz.assign(curve.frequencyHz.begin(), curve.frequencyHz.end());
     shown.magnitudeDb.assign(curve.gainDb.begin(), curve.gainDb.end());
     shown.phaseDeg.clear();
@@ -352,6 +671,9 @@ void CPlotDlg::Sink::ShowResponse(Chain chain, const sonalis::ResponseCurve& cur
 }
 
 void CPlotDlg::SetView(PlotView view) {
+    if (auto* combo = control<QComboBox>(PlotId::View);
+        combo != nullptr && combo->currentIndex() != int(view))
+        combo->setCurrentIndex(static_cast<int>(view)); // comes back here through the combo
     if (view == m_view)
         return;
     m_view = view;
@@ -364,7 +686,7 @@ void CPlotDlg::SyncChart() {
     std::vector<const PlotCurve*> shown;
     shown.reserve(list.size());
     for (const PlotCurve& curve : list)
-        if (!ViewValues(curve, m_view).empty())
+        if (TabHasResponse(m_tab) && !ViewValues(curve, m_view).empty())
             shown.push_back(&curve);
     if (shown.size() > static_cast<std::size_t>(CChart::kMaxDataSets))
         shown.resize(CChart::kMaxDataSets); // the chart holds no more; the first ones win
@@ -408,6 +730,7 @@ void CPlotDlg::SyncChart() {
         m_chart.SetDataTitle(slot, curve.label);
     }
     m_chart.ComputeRanges(-1);
+    SetUpLevelAxis();
     // Painted with the next pass of the event loop, so a burst of slider
     // messages costs one drawing, not one per message.
     Redraw();

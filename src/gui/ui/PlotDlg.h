@@ -5,6 +5,7 @@
 // of the view decides which curve and title the chart shows.
 #include "chart/PlotCurves.h"
 #include "chart/XYChart.h"
+#include "dsp/ChannelResponse.h"
 #include "dsp/ResponseCurve.h"
 #include "ui/PageTemplate.h"
 
@@ -13,6 +14,7 @@
 class QLineEdit;
 #include <QString>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,12 @@ inline constexpr int LevelSlider = 1360;
 inline constexpr int MaxEdit = 1361;
 inline constexpr int MinEdit = 1362;
 inline constexpr int Set = 1258;
+inline constexpr int View = 1363;     // "Magnitude", "Phase", "Group Delay"
+inline constexpr int Channel1 = 1364; // "Ch 1" .. "Ch 8": 1364 .. 1371
+inline constexpr int Sum = 1372;
+inline constexpr int InputEq = 1373;
+inline constexpr int KeepReference = 1374;
+inline constexpr int ClearReference = 1375;
 } // namespace PlotId
 
 class CPlotDlg : public QDialog {
@@ -36,15 +44,24 @@ public:
     static constexpr QRgb kCurveColor = 0xFF1C86EE; // RGB(28, 134, 238)
     static constexpr int kCurveLineSize = 3;        // a bold curve
     static constexpr int kThinLineSize = 1;
-    // The window shrinks no further than this (dialog units): "SET" and the level
-    // controls stay whole and the chart keeps room for a readable plot.
-    static constexpr int kMinimumWidthDlu = 260;
+    // The window shrinks no further than this (dialog units): "SET", the level
+    // controls and what-to-show controls stay whole and the chart keeps room for a readable plot.
+    static constexpr int kMinimumWidthDlu = 280;
     static constexpr int kMinimumHeightDlu = 150;
     // Where the window's place and size are remembered in the program's profile.
     static constexpr const char* kPlacementSection = "Plot Window";
     static constexpr const char* kPlacementKey = "Geometry";
     // "SET" with "Max" at or below "Min".
     static constexpr const char* kMaxAboveMinText = "Max must be greater than Min.";
+    // The plot's own item of the chart's context menu.
+    static constexpr int kExportCommand = CChart::kFirstCallerCommand;
+    static constexpr const char* kExportText = "Export Curves...";
+    static constexpr const char* kExportFailedText = "Cannot write the curve file.";
+    static constexpr const char* kNothingToExportText = "The plot shows no curve to export.";
+    static constexpr const char* kSumLabel = "Sum";
+    static constexpr const char* kReferenceSuffix = " (ref)";
+    // The colour of output channel 1 .. 8 wherever it is drawn.
+    static QColor ChannelColor(int channel);
 
     explicit CPlotDlg(QWidget* parent = nullptr);
     ~CPlotDlg() override;
@@ -62,7 +79,23 @@ public:
     sonalis::ICurveSink& curveSink() { return m_sink; }
 
     // The view's tab selection: curve, title and level range for tab 0 to 5 (6: "Volume Curve").
+    // A tab without a response shows no curve; references belong to the tab they were kept on.
     void ShowForTab(int tabIndex);
+    int shownTab() const { return m_tab; }
+
+    // On the output tab: the channel last edited (bold) and the ticked ones, each
+    // as the amplifier plays it, their sum when "Sum" is ticked, all behind the
+    // input EQ when "Input EQ" is ticked. Channels are numbered 1 .. 8 as labelled.
+    std::vector<int> ShownChannels() const;
+    // "Keep as Reference": a dashed copy of every curve shown now, until "Clear Reference".
+    void KeepReference();
+    void ClearReference();
+    // What the plot shows as text: frequency, then level and phase of each curve
+    // (curves on another frequency grid follow as tables of their own).
+    std::string ExportText() const;
+    // "Export Curves...": asks for a file and writes ExportText(); false when
+    // cancelled, when there is nothing to write or the file cannot be written (told).
+    bool ExportCurves();
     // Shown restored, or hidden; the chart is set up again either way. The first
     // showing puts the window where it was last time, or else beside the main
     // window where the screen has room (over it, kept on the screen, where not).
@@ -111,6 +144,13 @@ private:
     };
 
     void SetUpChart();
+    // The level axis for the view: the level range, the phase circle, or the delays shown.
+    void SetUpLevelAxis();
+    // The output tab's channel curves and their sum, from the running block.
+    void ShowOutputCurves();
+    void UpdateTitle();
+    void EnableShowControls();
+    int CurrentChannel() const;
     void PlaceControls();
     // The first showing: the remembered place and size, or beside the owner's window.
     void PlaceOnFirstShow();
@@ -127,6 +167,11 @@ private:
     CXYChart m_chart;
     CPlotCurves m_curves;
     PlotView m_view = PlotView::Magnitude;
+    int m_tab = -1; // none chosen yet: whatever the model hands over is shown
+    QString m_tabTitle;
+    // Buffers of the output curves, reused by every redraw.
+    sonalis::CResponseGrid m_grid;
+    std::vector<sonalis::Complex> m_h, m_ht, m_sumH, m_sumHt, m_inputH, m_inputHt;
     // What the chart's data sets hold, slot by slot: a list of the same keys
     // updates them in place and keeps what the user chose for them.
     std::vector<QString> m_drawnKeys;

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <sstream>
@@ -351,32 +352,43 @@ TEST(PlotWindow, TabSelectionChoosesCurveTitleAndLevels) {
 
     Type(dialog, PlotId::MinEdit, "-30");
     ClickSet(dialog);
-    dialog.ShowForTab(1); // title only: the curve and the levels stay
-    EXPECT_EQ(chart.title, "No Plot");
-    EXPECT_EQ(chart.DataCount(), 1);
+    // A tab without a response shows no curve (none of the last tab's stays) and says so.
+    dialog.ShowForTab(1); // the levels stay
+    EXPECT_EQ(chart.title, "No Plot - Channel Config");
+    EXPECT_EQ(chart.DataCount(), 0);
     EXPECT_EQ(dialog.levelMin(), -30);
 
-    dialog.ShowForTab(4);
-    EXPECT_EQ(chart.title, "Loudness");
-    EXPECT_EQ(chart.DataCount(), 1);
-
-    dialog.ShowForTab(5); // cleared and set up, levels kept
-    EXPECT_EQ(chart.title, "GALA curve");
+    dialog.ShowForTab(5); // set up, levels kept
+    EXPECT_EQ(chart.title, "No Plot - Communication");
     EXPECT_EQ(chart.DataCount(), 0);
     EXPECT_EQ(chart.Axis(0)->rangeMin, -30);
+    // The model's redraws of either chain do not reach a tab without a curve.
+    app.UpdateInputEqGraph();
+    app.UpdateOutputEqGraph(0);
+    EXPECT_EQ(chart.DataCount(), 0);
 
-    dialog.ShowForTab(3); // cleared, set up, preset applied
-    EXPECT_EQ(chart.title, "No Plot");
+    dialog.ShowForTab(0);
+    ASSERT_EQ(chart.DataCount(), 1);
+    dialog.ShowForTab(4);
+    EXPECT_EQ(chart.title, "No Plot - Clip Detection");
+    EXPECT_EQ(chart.DataCount(), 0);
+
+    dialog.ShowForTab(3); // set up, preset applied
+    EXPECT_EQ(chart.title, "No Plot - Output Group");
     EXPECT_EQ(chart.DataCount(), 0);
     EXPECT_EQ(dialog.levelMin(), -60);
 
+    // The output tab names the channel it shows: the one edited last (record 0 is "Ch 4").
     dialog.ShowForTab(2);
-    EXPECT_EQ(chart.title, "OutputEQ Graph");
+    EXPECT_EQ(chart.title, "OutputEQ Graph - Ch 4");
     EXPECT_EQ(chart.DataCount(), 1);
     EXPECT_TRUE(chart.Axis(1)->IsLogarithmic());
+    app.UpdateInputEqGraph(); // the input chain is not this tab's curve
+    ASSERT_EQ(chart.DataCount(), 1);
+    EXPECT_EQ(chart.DataTitle(0), "Ch 4");
 
     dialog.ShowForTab(9); // no such tab: nothing changes
-    EXPECT_EQ(chart.title, "OutputEQ Graph");
+    EXPECT_EQ(chart.title, "OutputEQ Graph - Ch 4");
 
     CPlotDlg alone; // without a model a tab selection only clears
     alone.curveSink().ShowResponse(sonalis::ICurveSink::Chain::Input, Curve([](double) { return 0.0; }));
@@ -517,12 +529,21 @@ TEST(PlotWindow, ShownWithTheSliderFocusedAndTabInReadingOrder) {
     EXPECT_EQ(dialog.levelMax(), 5 + 5 * (before + 1 + 10));
     EXPECT_EQ(Text(dialog, PlotId::MaxEdit), QString::number(dialog.levelMax()));
 
-    QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(dialog.focusWidget(), dialog.control(PlotId::MinEdit));
-    QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(dialog.focusWidget(), dialog.control(PlotId::Set));
-    QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(dialog.focusWidget(), dialog.control(PlotId::MaxEdit));
+    // Tab visits every control once, the level edits and "SET" in the order they stand.
+    std::vector<QWidget*> visited;
+    for (int step = 0; step < 40 && (visited.empty() || dialog.focusWidget() != slider); ++step) {
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+        visited.push_back(dialog.focusWidget());
+    }
+    ASSERT_EQ(visited.back(), slider);
+    const auto at = [&](int id) {
+        return std::find(visited.begin(), visited.end(), dialog.control(id)) - visited.begin();
+    };
+    EXPECT_LT(at(PlotId::MinEdit), at(PlotId::Set));
+    EXPECT_LT(at(PlotId::Set), at(PlotId::MaxEdit)); // round to the top
+    // (The channel boxes are off until the output tab is shown.)
+    for (int id : {PlotId::View, PlotId::KeepReference, PlotId::ClearReference})
+        EXPECT_LT(at(id), static_cast<std::ptrdiff_t>(visited.size())) << id;
 }
 
 TEST(PlotWindow, ChartDialogsAskThroughTheProgramsPrompt) {

@@ -358,11 +358,11 @@ TEST_F(ShellTest, ShowPlotTogglesThePlotWindowWhichFollowsTheTabs) {
 
     QTabBar* bar = view->tabControl()->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-    EXPECT_EQ(plot->chartTitle(), QStringLiteral("No Plot"));
+    EXPECT_EQ(plot->chartTitle(), QStringLiteral("No Plot - Channel Config"));
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
     EXPECT_EQ(plot->chartTitle(), QStringLiteral("InputEQ Graph"));
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(5).center());
-    EXPECT_EQ(plot->chartTitle(), QStringLiteral("GALA curve"));
+    EXPECT_EQ(plot->chartTitle(), QStringLiteral("No Plot - Communication"));
 }
 
 // The plot after start-up is the one the shown tab gives: clicking that tab
