@@ -61,10 +61,6 @@ constexpr const char* kSumKey = "sum";
 constexpr const char* kReferencePrefix = "ref/";
 constexpr const char* kCurveFileFilter = "Text files (*.txt)|*.txt|All files (*.*)|*.*||";
 
-QString ChannelKey(int channel) {
-    return QStringLiteral("ch%1").arg(channel);
-}
-
 // Level, phase and group delay of (h, ht) into the curve, on the grid `hz`.
 void FillCurve(PlotCurve& curve, std::span<const double> hz, std::span<const sonalis::Complex> h,
                std::span<const sonalis::Complex> ht) {
@@ -334,6 +330,10 @@ QColor CPlotDlg::ChannelColor(int channel) {
     return colours[static_cast<std::size_t>(std::clamp(channel, 1, 8) - 1)];
 }
 
+QString CPlotDlg::ChannelCurveKey(int channel) {
+    return QStringLiteral("ch%1").arg(channel);
+}
+
 int CPlotDlg::CurrentChannel() const {
     if (m_app == nullptr)
         return 0;
@@ -367,7 +367,7 @@ void CPlotDlg::ShowOutputCurves() {
     m_curves.Remove(QString::fromUtf8(kResponseKey));
     for (int n = 1; n <= sonalis::kOutputCount; ++n)
         if (std::find(channels.begin(), channels.end(), n) == channels.end())
-            m_curves.Remove(ChannelKey(n));
+            m_curves.Remove(ChannelCurveKey(n));
     {
         // One state of the running block for every curve.
         auto lock = m_app->LockBlock();
@@ -386,7 +386,7 @@ void CPlotDlg::ShowOutputCurves() {
                 sonalis::MultiplyResponse(m_h, m_ht, m_inputH, m_inputHt);
             if (sum)
                 sonalis::AddResponse(m_sumH, m_sumHt, m_h, m_ht);
-            PlotCurve& curve = m_curves.Edit(ChannelKey(n), CurveKind::Channel);
+            PlotCurve& curve = m_curves.Edit(ChannelCurveKey(n), CurveKind::Channel);
             curve.label = QStringLiteral("Ch %1").arg(n);
             curve.style = CurveStyle{ChannelColor(n), false, n == current};
             FillCurve(curve, m_grid.hz(), m_h, m_ht);

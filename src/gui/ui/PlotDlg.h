@@ -60,8 +60,9 @@ public:
     static constexpr const char* kNothingToExportText = "The plot shows no curve to export.";
     static constexpr const char* kSumLabel = "Sum";
     static constexpr const char* kReferenceSuffix = " (ref)";
-    // The colour of output channel 1 .. 8 wherever it is drawn.
+    // The colour of output channel 1 .. 8 wherever it is drawn, and the key of its curve in curves().
     static QColor ChannelColor(int channel);
+    static QString ChannelCurveKey(int channel);
 
     explicit CPlotDlg(QWidget* parent = nullptr);
     ~CPlotDlg() override;

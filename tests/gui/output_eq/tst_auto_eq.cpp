@@ -137,8 +137,14 @@ private slots:
         QVERIFY(dialog != nullptr);
         QCOMPARE(dialog->measurementName()->text(), QStringLiteral("front left.txt"));
         QVERIFY(measurements->measurement(record) != nullptr);
-        for (const char* key : {"response", "measurement", "target", "predicted"})
+        for (const char* key : {"measurement", "target", "predicted"})
             QVERIFY2(curve(key) != nullptr, key);
+        // The shown channel's own curve, as the amplifier plays it.
+        int shownChannel = 0;
+        for (int n = 1; n <= kOutputCount; ++n)
+            if (channelToRecord[n - 1] == record)
+                shownChannel = n;
+        QVERIFY(plot->curves().Find(CPlotDlg::ChannelCurveKey(shownChannel)) != nullptr);
         QCOMPARE(plot->xyChart().DataCount(), 4);
         const PlotCurve& measured = *curve("measurement");
         const PlotCurve& predicted = *curve("predicted");
