@@ -224,7 +224,7 @@ private slots:
         prompt->answer(answer);
         QCOMPARE(view->OfferRecovery(), answer == IPrompt::Answer::Restore);
         QCOMPARE(prompt->messages().size(), std::size_t{1});
-        const ScriptedPrompt::Request& asked = prompt->messages()[0];
+        const ScriptedPrompt::Request asked = prompt->messages()[0];
         QCOMPARE(asked.buttons, IPrompt::Buttons::RestoreDiscardCancel);
         QVERIFY2(asked.text.contains(fromFile ? "'tune.eqs'" : "'Untitled'"), qPrintable(asked.text));
         QVERIFY2(asked.text.contains(keptAt), qPrintable(asked.text));
