@@ -1,11 +1,14 @@
-// Cost of the response curve the editor recomputes on every slider message,
-// against evaluating the same formulas point by point with fresh trigonometry
-// and one logarithm per section, and of one equaliser design.
+// Cost of the response curve the editor recomputes on every slider message (whole, on the
+// baseline code, as the earlier code did it, and as a cached one-section step), against
+// evaluating the same formulas point by point with fresh trigonometry and one logarithm
+// per section, and of one equaliser design.
 #include "dsp/CoefficientGenerator.h"
 #include "dsp/ResponseCurve.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -59,6 +62,58 @@ void NaiveResponse(const std::vector<BiquadCoefficients>& chain, ResponseCurve& 
     }
 }
 
+// The curve code as it was before it was vectorised (blocked points, cos/sin of w and 2w,
+// one logarithm per nine sections), kept so both are measured in one run side by side.
+void EarlierResponse(const std::vector<BiquadCoefficients>& sections, ResponseCurve& out) {
+    constexpr double kFloor = 1e-30;
+    constexpr std::size_t kSectionsPerLog = 9;
+    constexpr std::size_t kBlock = 8;
+    constexpr double kDbPerNeper = 10.0 / std::numbers::ln10;
+    static const auto grid = [] {
+        std::array<std::array<double, kCurvePoints>, 4> g{};
+        for (std::size_t k = 0; k < kCurvePoints; ++k) {
+            const double w = 2.0 * std::numbers::pi * CurveFrequencies()[k] / kCurveSampleRate;
+            g[0][k] = std::cos(w), g[1][k] = std::sin(w), g[2][k] = std::cos(2.0 * w),
+            g[3][k] = std::sin(2.0 * w);
+        }
+        return g;
+    }();
+    const auto &c1 = grid[0], &s1 = grid[1], &c2 = grid[2], &s2 = grid[3];
+    out.frequencyHz = CurveFrequencies();
+    struct Section {
+        double b0, b1, b2, a1, a2;
+    };
+    std::array<Section, kSectionsPerLog> batch;
+    for (std::size_t first = 0; first == 0 || first < sections.size(); first += kSectionsPerLog) {
+        const std::size_t count = std::min(kSectionsPerLog, sections.size() - first);
+        for (std::size_t s = 0; s < count; ++s) {
+            const std::int32_t* w = sections[first + s].words;
+            batch[s] = {w[0] * 0x1p-28, w[1] * 0x1p-28, w[2] * 0x1p-28, w[3] * 0x1p-30, w[4] * 0x1p-30};
+        }
+        for (std::size_t base = 0; base < kCurvePoints; base += kBlock) {
+            double num[kBlock], den[kBlock];
+            for (std::size_t j = 0; j < kBlock; ++j)
+                num[j] = den[j] = 1.0;
+            for (std::size_t s = 0; s < count; ++s) {
+                const Section& c = batch[s];
+                for (std::size_t j = 0; j < kBlock; ++j) {
+                    const std::size_t k = base + j;
+                    const double nr = c.b0 + c.b1 * c1[k] + c.b2 * c2[k], ni = c.b1 * s1[k] + c.b2 * s2[k];
+                    const double dr = 1.0 + c.a1 * c1[k] + c.a2 * c2[k], di = c.a1 * s1[k] + c.a2 * s2[k];
+                    num[j] *= nr * nr + ni * ni + kFloor;
+                    den[j] *= dr * dr + di * di + kFloor;
+                }
+            }
+            for (std::size_t j = 0; j < kBlock; ++j) {
+                const double db = kDbPerNeper * std::log(num[j] / den[j]);
+                out.gainDb[base + j] = first == 0 ? db : out.gainDb[base + j] + db;
+            }
+        }
+    }
+    for (double& db : out.gainDb)
+        db = std::clamp(db, -200.0, 200.0);
+}
+
 template <class Evaluate> void RunInputChainCurve(benchmark::State& state, Evaluate evaluate) {
     const auto chain = InputChain();
     ResponseCurve curve;
@@ -71,11 +126,49 @@ template <class Evaluate> void RunInputChainCurve(benchmark::State& state, Evalu
 }
 
 void BM_InputChainCurve(benchmark::State& state) {
+    state.SetLabel(CurveKernelIsVectorised() ? "avx2" : "baseline");
     RunInputChainCurve(state, [](const std::vector<BiquadCoefficients>& chain, ResponseCurve& curve) {
         ComputeResponse(chain, curve);
     });
 }
 BENCHMARK(BM_InputChainCurve);
+
+// The same on the code every x86-64 runs (what the package does on a processor without AVX2).
+void BM_InputChainCurveBaseline(benchmark::State& state) {
+    RunInputChainCurve(state, [](const std::vector<BiquadCoefficients>& chain, ResponseCurve& curve) {
+        ComputeResponse(chain, curve, CurveKernel::Baseline);
+    });
+}
+BENCHMARK(BM_InputChainCurveBaseline);
+
+void BM_InputChainCurveEarlier(benchmark::State& state) {
+    RunInputChainCurve(state, EarlierResponse);
+}
+BENCHMARK(BM_InputChainCurveEarlier);
+
+// A slider step: one section changes, the others' curves are kept.
+void BM_InputChainCurveStep(benchmark::State& state) {
+    auto chain = InputChain();
+    CResponseCache cache;
+    ResponseCurve curve;
+    cache.Compute(chain, curve);
+    coeffBZT2 gen;
+    float gain = -12.0f;
+    std::vector<BiquadCoefficients> steps;
+    for (int i = 0; i < 240; ++i, gain += 0.1f) {
+        BiquadCoefficients c{};
+        gen.calcEqFilter(Packed(kPeak, 1000), gain, 1.4f, 0, c);
+        steps.push_back(c);
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        chain[5] = steps[i++ % steps.size()];
+        cache.Compute(chain, curve);
+        benchmark::DoNotOptimize(curve.gainDb.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_InputChainCurveStep);
 
 void BM_InputChainCurveNaive(benchmark::State& state) {
     RunInputChainCurve(state, NaiveResponse);

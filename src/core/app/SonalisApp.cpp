@@ -426,7 +426,7 @@ void CSonalisApp::UpdateInputEqGraph() {
         outputCurveLast_ = false;
         return;
     }
-    ComputeResponse(inputCoefficients, curve_);
+    inputCurves_.Compute(inputCoefficients, curve_);
     if (curveSink_) curveSink_->ShowResponse(ICurveSink::Chain::Input, curve_);
 }
 
@@ -439,7 +439,7 @@ void CSonalisApp::UpdateOutputEqGraph(int record) {
     }
     const ChannelSections chain = ActiveOutputSections(current().outputs[record], filterCoefficients[record],
                                                        crossoverCoefficients[record]);
-    ComputeResponse(chain.span(), curve_);
+    outputCurves_.Compute(chain.span(), curve_);
     if (curveSink_) curveSink_->ShowResponse(ICurveSink::Chain::Output, curve_);
 }
 

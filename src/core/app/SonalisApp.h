@@ -331,6 +331,9 @@ private:
     ICurveSink* curveSink_ = nullptr;
     IPageFanout* pages_ = nullptr;
     ResponseCurve curve_{};
+    // Per-section curves of each chain, so a slider step evaluates only its own section.
+    CResponseCache inputCurves_;
+    CResponseCache outputCurves_;
     int curveHolds_ = 0;
     bool inputCurvePending_ = false;
     int outputCurvePending_ = -1; // record, or -1

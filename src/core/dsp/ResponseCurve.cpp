@@ -1,9 +1,8 @@
 #include "dsp/ResponseCurve.h"
 
-#include "dsp/ChannelResponse.h"
-
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace sonalis {
@@ -21,33 +20,149 @@ constexpr double kFloor = 1e-30;
 // one logarithm serve them all. For Q31 words |N|^2 <= 24^2 and |D|^2 <= 5^2, so over 9 sections
 // both products stay within [1e-270, 1e25] and their quotient within the double range.
 constexpr std::size_t kSectionsPerLog = 9;
-// Points evaluated together: enough for the compiler to keep them in vector registers.
-constexpr std::size_t kBlock = 8;
-static_assert(kCurvePoints % kBlock == 0);
-// 10 log10(x) through the natural logarithm, which the C library computes several times faster.
+// 10 log10(x) through the natural logarithm, which is cheaper and comes in vector form.
 constexpr double kDbPerNeper = 10.0 / std::numbers::ln10;
+// Each plotted point is held in the range the chart is set up for.
+constexpr double kMinDb = -200.0;
+constexpr double kMaxDb = 200.0;
+
+// x0 e^jw + x1 + x2 e^-jw = (x0 + x2) cos w + x1 + j (x0 - x2) sin w.
+struct Turned {
+    double even, middle, odd;
+};
+struct SectionPowers {
+    Turned num, den;
+};
+
+SectionPowers PowersOf(const BiquadCoefficients& c) {
+    constexpr double kB = 0x1p-28; // b = word / 2^28
+    constexpr double kA = 0x1p-30; // a = word / 2^30
+    const double b0 = c.words[0] * kB, b1 = c.words[1] * kB, b2 = c.words[2] * kB;
+    const double a1 = c.words[3] * kA, a2 = c.words[4] * kA;
+    return {{b0 + b2, b1, b0 - b2}, {1.0 + a2, a1, 1.0 - a2}};
+}
 
 struct Grid {
     std::array<double, kCurvePoints> hz;
-    // cos/sin of w and 2w with w = 2 pi f / 49500, for every grid point.
-    std::array<double, kCurvePoints> c1, s1, c2, s2;
+    // cos w and sin^2 w with w = 2 pi f / 49500, for every grid point.
+    alignas(64) std::array<double, kCurvePoints> cosW;
+    alignas(64) std::array<double, kCurvePoints> sin2W;
 };
 
 const Grid& TheGrid() {
     static const Grid grid = [] {
         Grid g{};
-        const std::vector<double> hz = LogSpacedHz(kCurvePoints, kCurveMinHz, kCurveMaxHz);
-        std::copy(hz.begin(), hz.end(), g.hz.begin());
+        const double last = static_cast<double>(kCurvePoints - 1);
+        for (std::size_t k = 0; k < kCurvePoints; ++k)
+            g.hz[k] = kCurveMinHz * std::pow(kCurveMaxHz / kCurveMinHz, static_cast<double>(k) / last);
+        g.hz.front() = kCurveMinHz;
+        g.hz.back() = kCurveMaxHz;
         for (std::size_t k = 0; k < kCurvePoints; ++k) {
             const double w = 2.0 * std::numbers::pi * g.hz[k] / kCurveSampleRate;
-            g.c1[k] = std::cos(w);
-            g.s1[k] = std::sin(w);
-            g.c2[k] = std::cos(2.0 * w);
-            g.s2[k] = std::sin(2.0 * w);
+            g.cosW[k] = std::cos(w);
+            g.sin2W[k] = std::sin(w) * std::sin(w);
         }
         return g;
     }();
     return grid;
+}
+
+// The loops for baseline x86-64 (two points per SSE2 vector, the C library's logarithm)...
+namespace baseline {
+#define CURVE_LANES 2
+inline auto CurveLog(double __attribute__((vector_size(16))) x) {
+    for (int j = 0; j < CURVE_LANES; ++j)
+        x[j] = std::log(x[j]);
+    return x;
+}
+#define CURVE_LOG CurveLog
+#include "dsp/ResponseKernel.inc"
+#undef CURVE_LOG
+#undef CURVE_LANES
+} // namespace baseline
+
+// GCC on x86-64 builds the AVX2 copy alongside; other compilers build the baseline only.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define SONALIS_CURVE_AVX2 1
+// ...and for processors with AVX2 and FMA (four points per vector, the C library's vector logarithm).
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+extern "C" double __attribute__((vector_size(32))) _ZGVdN4v_log(double __attribute__((vector_size(32))));
+namespace avx2 {
+#define CURVE_LANES 4
+#define CURVE_LOG _ZGVdN4v_log
+#include "dsp/ResponseKernel.inc"
+#undef CURVE_LOG
+#undef CURVE_LANES
+} // namespace avx2
+#pragma GCC pop_options
+#endif
+
+bool HasAvx2() {
+#ifdef SONALIS_CURVE_AVX2
+    static const bool yes = [] {
+        __builtin_cpu_init(); // may run before the C library's own start-up has asked
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    }();
+    return yes;
+#else
+    return false;
+#endif
+}
+
+#ifdef SONALIS_CURVE_AVX2
+bool UseAvx2(CurveKernel kernel) {
+    return kernel == CurveKernel::Best && HasAvx2();
+}
+#endif
+
+// The longest chain the curve takes in one pass; longer ones (only tests build them) are
+// summed pass by pass.
+constexpr std::size_t kBatchesPerPass = 4;
+
+// out = the summed dB of the sections (at most kBatchesPerPass batches).
+void Pass([[maybe_unused]] CurveKernel kernel, std::span<const BiquadCoefficients> sections, double* out) {
+    const Grid& g = TheGrid();
+    alignas(64) double ratios[kBatchesPerPass][kCurvePoints];
+    const double* rows[kBatchesPerPass];
+    std::array<SectionPowers, kSectionsPerLog> batch;
+    std::size_t batches = 0;
+    for (std::size_t first = 0; batches == 0 || first < sections.size(); first += kSectionsPerLog) {
+        const std::size_t count = std::min(kSectionsPerLog, sections.size() - first);
+        for (std::size_t i = 0; i < count; ++i)
+            batch[i] = PowersOf(sections[first + i]);
+#ifdef SONALIS_CURVE_AVX2
+        if (UseAvx2(kernel))
+            avx2::Ratios(batch.data(), count, g.cosW.data(), g.sin2W.data(), ratios[batches]);
+        else
+#endif
+            baseline::Ratios(batch.data(), count, g.cosW.data(), g.sin2W.data(), ratios[batches]);
+        rows[batches] = ratios[batches];
+        ++batches;
+    }
+#ifdef SONALIS_CURVE_AVX2
+    if (UseAvx2(kernel)) {
+        avx2::Decibels(rows, batches, out);
+        return;
+    }
+#endif
+    baseline::Decibels(rows, batches, out);
+}
+
+void AddCurves([[maybe_unused]] CurveKernel kernel, const double* const* curves, std::size_t count,
+               double* out) {
+#ifdef SONALIS_CURVE_AVX2
+    if (UseAvx2(kernel)) {
+        avx2::AddCurves(curves, count, out);
+        return;
+    }
+#endif
+    baseline::AddCurves(curves, count, out);
+}
+
+void Clamp(ResponseCurve& out) {
+    for (double& db : out.gainDb)
+        db = std::clamp(db, kMinDb, kMaxDb);
 }
 
 } // namespace
@@ -56,43 +171,73 @@ const std::array<double, kCurvePoints>& CurveFrequencies() {
     return TheGrid().hz;
 }
 
-void ComputeResponse(std::span<const BiquadCoefficients> sections, ResponseCurve& out) {
-    const Grid& g = TheGrid();
-    out.frequencyHz = g.hz;
+bool CurveKernelIsVectorised() {
+    return HasAvx2();
+}
 
-    std::array<BiquadValues, kSectionsPerLog> batch;
-
-    for (std::size_t first = 0; first == 0 || first < sections.size(); first += kSectionsPerLog) {
-        const std::size_t count = std::min(kSectionsPerLog, sections.size() - first);
-        for (std::size_t s = 0; s < count; ++s)
-            batch[s] = ValuesOf(sections[first + s]);
-        for (std::size_t base = 0; base < kCurvePoints; base += kBlock) {
-            double num[kBlock];
-            double den[kBlock];
-            for (std::size_t j = 0; j < kBlock; ++j)
-                num[j] = den[j] = 1.0;
-            for (std::size_t s = 0; s < count; ++s) {
-                const BiquadValues& c = batch[s];
-                for (std::size_t j = 0; j < kBlock; ++j) {
-                    const std::size_t k = base + j;
-                    const double nr = c.b0 + c.b1 * g.c1[k] + c.b2 * g.c2[k];
-                    const double ni = c.b1 * g.s1[k] + c.b2 * g.s2[k];
-                    const double dr = 1.0 + c.a1 * g.c1[k] + c.a2 * g.c2[k];
-                    const double di = c.a1 * g.s1[k] + c.a2 * g.s2[k];
-                    const double n = nr * nr + ni * ni;
-                    const double d = dr * dr + di * di;
-                    num[j] *= n + kFloor;
-                    den[j] *= d + kFloor;
-                }
-            }
-            for (std::size_t j = 0; j < kBlock; ++j) {
-                const double db = kDbPerNeper * std::log(num[j] / den[j]);
-                out.gainDb[base + j] = first == 0 ? db : out.gainDb[base + j] + db;
-            }
+void ComputeResponse(std::span<const BiquadCoefficients> sections, ResponseCurve& out, CurveKernel kernel) {
+    out.frequencyHz = TheGrid().hz;
+    constexpr std::size_t kPerPass = kBatchesPerPass * kSectionsPerLog;
+    Pass(kernel, sections.first(std::min(kPerPass, sections.size())), out.gainDb.data());
+    if (sections.size() > kPerPass) {
+        std::array<double, kCurvePoints> more;
+        for (std::size_t first = kPerPass; first < sections.size(); first += kPerPass) {
+            Pass(kernel, sections.subspan(first, std::min(kPerPass, sections.size() - first)), more.data());
+            for (std::size_t k = 0; k < kCurvePoints; ++k)
+                out.gainDb[k] += more[k];
         }
     }
-    for (double& db : out.gainDb)
-        db = std::clamp(db, kCurveMinDb, kCurveMaxDb);
+    Clamp(out);
+}
+
+void CResponseCache::Compute(std::span<const BiquadCoefficients> sections, ResponseCurve& out,
+                             CurveKernel kernel) {
+    std::size_t changed = 0;
+    std::size_t differing = 0;
+    if (sections.size() == words_.size()) {
+        for (std::size_t i = 0; i < sections.size(); ++i) {
+            if (!(sections[i] == words_[i])) {
+                changed = i;
+                ++differing;
+            }
+        }
+    } else {
+        differing = sections.size() + 1;
+    }
+    words_.assign(sections.begin(), sections.end());
+    // Several sections at once (a whole chain shown, another channel), or a chain longer than
+    // any of the program's: one pass over all.
+    if (differing > 1 || sections.empty() || sections.size() > kMaxCachedSections) {
+        perSection_.clear();
+        othersOf_ = kNone;
+        ComputeResponse(sections, out, kernel);
+        return;
+    }
+    // One section at a time (a slider): each section's own curve is kept, only the changed one
+    // is evaluated again and added to the kept sum of the others.
+    out.frequencyHz = TheGrid().hz;
+    if (perSection_.size() != sections.size()) {
+        perSection_.resize(sections.size());
+        for (std::size_t i = 0; i < sections.size(); ++i)
+            Pass(kernel, sections.subspan(i, 1), perSection_[i].data());
+        othersOf_ = kNone;
+    } else if (differing == 1) {
+        Pass(kernel, sections.subspan(changed, 1), perSection_[changed].data());
+    }
+    if (differing == 0 && othersOf_ != kNone)
+        changed = othersOf_;
+    if (othersOf_ != changed) {
+        std::array<const double*, kMaxCachedSections> curves;
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < perSection_.size(); ++i)
+            if (i != changed)
+                curves[n++] = perSection_[i].data();
+        AddCurves(kernel, curves.data(), n, others_.data());
+        othersOf_ = changed;
+    }
+    const double* both[] = {others_.data(), perSection_[changed].data()};
+    AddCurves(kernel, both, 2, out.gainDb.data());
+    Clamp(out);
 }
 
 } // namespace sonalis

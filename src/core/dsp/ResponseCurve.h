@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <span>
+#include <vector>
 
 namespace sonalis {
 
@@ -25,10 +26,35 @@ struct ResponseCurve {
 // The fixed log-spaced grid (first point 20 Hz, last 20000 Hz).
 const std::array<double, kCurvePoints>& CurveFrequencies();
 
+// The code that evaluates curves: the fastest this processor runs (vectors of four points
+// with AVX2 and FMA), or the one every x86-64 runs. Both give the same curve to far
+// better than 1e-6 dB; tests compare them.
+enum class CurveKernel { Best, Baseline };
+// True when Best uses the AVX2 code on this processor.
+bool CurveKernelIsVectorised();
+
 // Computes the summed response of the sections into `out`, in fractional dB at 49.5 kHz.
 // Every point is finite and held within [-200, 200] dB, whatever the stored words are
 // (a failed design or a settings file can leave degenerate records).
-void ComputeResponse(std::span<const BiquadCoefficients> sections, ResponseCurve& out);
+void ComputeResponse(std::span<const BiquadCoefficients> sections, ResponseCurve& out,
+                     CurveKernel kernel = CurveKernel::Best);
+
+// The same for a chain that changes one section at a time, as a slider drags one filter:
+// the curve of each section is kept, so a step evaluates only the section that changed
+// and adds up the kept curves. Any other change is computed whole.
+class CResponseCache {
+public:
+    void Compute(std::span<const BiquadCoefficients> sections, ResponseCurve& out,
+                 CurveKernel kernel = CurveKernel::Best);
+
+private:
+    static constexpr std::size_t kMaxCachedSections = 16; // the longest chain is 13 sections
+    static constexpr std::size_t kNone = ~std::size_t{0};
+    std::vector<BiquadCoefficients> words_;
+    std::vector<std::array<double, kCurvePoints>> perSection_; // dB; empty when not kept
+    std::array<double, kCurvePoints> others_{};                // dB of all sections but othersOf_
+    std::size_t othersOf_ = kNone;
+};
 
 // Where the curve goes (the plot window's chart; a recorder in tests).
 class ICurveSink {

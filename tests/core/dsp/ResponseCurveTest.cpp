@@ -194,3 +194,52 @@ TEST(ResponseCurve, DegenerateRecordsStayFiniteAndInRange) {
     for (double g : curve.gainDb)
         EXPECT_EQ(g, -200.0);
 }
+
+// The old formula (cos/sin of w and 2w, one logarithm per section) as a naive reference:
+// every kernel and the per-section cache agree with it to 1e-6 dB on random designs.
+TEST(ResponseCurve, EveryKernelAndTheStepCacheMatchTheNaiveFormula) {
+    std::mt19937 rng(20261219);
+    std::uniform_real_distribution<float> gain(-18.0f, 18.0f);
+    std::uniform_real_distribution<float> q(0.1f, 20.0f);
+    std::uniform_int_distribution<int> hz(20, 20000);
+    std::uniform_int_distribution<int> kind(0, 2);
+    coeffBZT2 gen;
+    gen.setWarningHandler([](std::string_view) {}); // some random designs leave the range; plotted as stored
+    const auto design = [&] {
+        BiquadCoefficients c{};
+        gen.calcEqFilter(Packed(kind(rng), hz(rng)), gain(rng), q(rng), 0, c);
+        return c;
+    };
+    const auto expectNaive = [](const std::vector<BiquadCoefficients>& chain, const ResponseCurve& curve) {
+        for (std::size_t k = 0; k < kCurvePoints; ++k)
+            ASSERT_NEAR(curve.gainDb[k], std::clamp(NaiveDb(chain, curve.frequencyHz[k]), -200.0, 200.0),
+                        1e-6)
+                << "point " << k;
+    };
+    for (int trial = 0; trial < 20; ++trial) {
+        SCOPED_TRACE(trial);
+        std::vector<BiquadCoefficients> chain(trial % 2 == 0 ? 13 : 10);
+        for (BiquadCoefficients& c : chain)
+            c = design();
+        for (CurveKernel kernel : {CurveKernel::Best, CurveKernel::Baseline}) {
+            ResponseCurve curve;
+            ComputeResponse(chain, curve, kernel);
+            expectNaive(chain, curve);
+            // A drag: one section after another changes, each step drawn through the cache.
+            CResponseCache cache;
+            std::vector<BiquadCoefficients> dragged = chain;
+            cache.Compute(dragged, curve, kernel);
+            expectNaive(dragged, curve);
+            for (int step = 0; step < 6; ++step) {
+                dragged[static_cast<std::size_t>(step / 2) % dragged.size()] = design();
+                cache.Compute(dragged, curve, kernel);
+                expectNaive(dragged, curve);
+            }
+            cache.Compute(dragged, curve, kernel); // nothing changed
+            expectNaive(dragged, curve);
+            dragged.pop_back(); // another chain
+            cache.Compute(dragged, curve, kernel);
+            expectNaive(dragged, curve);
+        }
+    }
+}
