@@ -3,7 +3,7 @@
 #include "app/SonalisApp.h"
 #include "controls/BitmapResource.h"
 #include "controls/BitmapSlider.h"
-#include "controls/InputBinding.h"
+#include "controls/EditNumber.h"
 #include "controls/ReadOnlyEdit.h"
 #include "controls/SkinButton.h"
 #include "ui/ControlName.h"

@@ -7,7 +7,7 @@
 #include "app/SettingsFile.h"
 #include "app/SonalisApp.h"
 #include "dsp/ResponseCurve.h"
-#include "controls/InputBinding.h"
+#include "controls/EditNumber.h"
 #include "controls/SkinButton.h"
 #include "pages/output/OutputEQ.h"
 #include "pages/table/ProgramPages.h"

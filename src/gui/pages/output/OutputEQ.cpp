@@ -5,7 +5,7 @@
 #include "app/SettingsFile.h"
 #include "controls/BitmapResource.h"
 #include "controls/BitmapSlider.h"
-#include "controls/InputBinding.h"
+#include "controls/EditNumber.h"
 #include "controls/SkinButton.h"
 #include "ui/MeasurementCurves.h"
 #include "ui/Prompt.h"
@@ -341,7 +341,7 @@ void COutputEQ::RefreshChannel(int record) {
 void COutputEQ::ShowDelayCentimetres() {
     if (const auto* s = control<CBitmapSlider>(id::Delay))
         SetEditText(control<QLineEdit>(id::DelayCmEdit),
-                    EditNumber::Format(static_cast<float>(s->GetValue()) * CInputAdvanced::kFactor, 1));
+                    EditNumber::Format(static_cast<float>(s->GetValue()) * EditNumber::kCentimetresPerMs, 1));
 }
 
 void COutputEQ::ApplyPageToSelection(int record) {

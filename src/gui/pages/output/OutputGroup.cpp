@@ -3,7 +3,7 @@
 #include "app/SonalisApp.h"
 #include "controls/BitmapResource.h"
 #include "controls/BitmapSlider.h"
-#include "controls/InputBinding.h"
+#include "controls/EditNumber.h"
 #include "controls/SkinButton.h"
 
 #include <QComboBox>
@@ -161,7 +161,7 @@ void COutputGroup::ShowCentimetres(int e) {
     const auto* s = control<CBitmapSlider>(kDelay[e].slider);
     if (s != nullptr)
         SetEditText(control<QLineEdit>(kDelay[e].cmEdit),
-                    EditNumber::Format(static_cast<float>(s->GetValue()) * CInputAdvanced::kFactor, 1));
+                    EditNumber::Format(static_cast<float>(s->GetValue()) * EditNumber::kCentimetresPerMs, 1));
 }
 
 // ---- storing -------------------------------------------------------------------------
