@@ -148,6 +148,17 @@ private slots:
         QCOMPARE(driver->blockDifferences(), QString());
     }
 
+    void returnInADistanceAppliesAndKeepsTheDialog() {
+        CTimeAlignmentDialog* dialog = open();
+        enterCar(*dialog);
+        QTest::keyClick(dialog->distance(6), Qt::Key_Return);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(delay(2), 3.2f);
+        QCOMPARE(view->UndoText(), QStringLiteral("Undo Time Alignment"));
+        QTest::keyClick(dialog->distance(6), Qt::Key_Escape);
+        QVERIFY(!dialog->isVisible());
+    }
+
     void liveModeSendsTheAppliedDelays() {
         view->OnSwitchMode();
         LiveMessage message{};

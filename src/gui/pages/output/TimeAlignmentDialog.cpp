@@ -123,7 +123,9 @@ CTimeAlignmentDialog::CTimeAlignmentDialog(const CSonalisApp& app, const QString
 
     auto* buttons = new QDialogButtonBox(this);
     apply_ = buttons->addButton(QStringLiteral("Apply"), QDialogButtonBox::ApplyRole);
-    buttons->addButton(QDialogButtonBox::Close);
+    // Return after typing a distance applies; it never closes the dialog behind the user's back.
+    apply_->setDefault(true);
+    buttons->addButton(QDialogButtonBox::Close)->setAutoDefault(false);
     connect(apply_, &QPushButton::clicked, this, &CTimeAlignmentDialog::Apply);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
