@@ -1,7 +1,7 @@
 // One WM_SLIDER_MOVING of a parametric filter's gain on the "Equalizing Output"
-// page with two channels selected, end to end in the whole program on the
-// offscreen platform: the page's handler, both filters' designs, the output
-// response curve, the chart's data and the painted plot window.
+// page with two channels selected (and with all eight and their sum in the plot), end to end in the whole
+// program on the offscreen platform: the page's handler, both filters' designs, the output response curve,
+// the chart's data and the painted plot window.
 #include "app/SonalisApp.h"
 #include "controls/BitmapSlider.h"
 #include "controls/SkinButton.h"
@@ -14,6 +14,7 @@
 #include "ui/TabCtrl.h"
 
 #include <QApplication>
+#include <QCheckBox>
 
 #include "GuiBenchApp.h"
 
@@ -21,22 +22,39 @@
 
 namespace {
 
+namespace id = OutputEQId;
+
+// The whole program on the output EQ tab with the plot shown.
+struct OutputTabProgram {
+    sonalis::CSonalisApp app;
+    CMainFrame frame{app, ProgramPages()};
+    CPlotDlg* plot = nullptr;
+    COutputEQ* page = nullptr;
+
+    // False (and the benchmark skipped) when the program has no such page or plot.
+    bool Start(benchmark::State& state) {
+        frame.show();
+        CSonalisView* view = frame.view();
+        view->tabControl()->ShowPage(2);
+        view->OnTabClicked();
+        view->OnShowPlot();
+        plot = view->plotWindow();
+        page = qobject_cast<COutputEQ*>(view->page(2));
+        if (plot == nullptr || page == nullptr || !plot->isVisible()) {
+            state.SkipWithError("the program has no output EQ page or no plot window");
+            return false;
+        }
+        return true;
+    }
+};
+
 void BM_FilterGainDragStepTwoChannels(benchmark::State& state) {
     EnsureGuiApplication();
-    sonalis::CSonalisApp app;
-    CMainFrame frame(app, ProgramPages());
-    frame.show();
-    CSonalisView* view = frame.view();
-    view->tabControl()->ShowPage(2);
-    view->OnTabClicked();
-    view->OnShowPlot();
-    auto* plot = view->plotWindow();
-    auto* page = qobject_cast<COutputEQ*>(view->page(2));
-    if (plot == nullptr || page == nullptr || !plot->isVisible()) {
-        state.SkipWithError("the program has no output EQ page or no plot window");
+    OutputTabProgram program;
+    if (!program.Start(state))
         return;
-    }
-    namespace id = OutputEQId;
+    sonalis::CSonalisApp& app = program.app;
+    COutputEQ* page = program.page;
     {
         // Multi-channel mode with "Ch 2" and "Ch 5" checked, filter 3 switched on.
         ScriptedPrompt prompt;
@@ -51,9 +69,32 @@ void BM_FilterGainDragStepTwoChannels(benchmark::State& state) {
         return;
     }
     CBitmapSlider* gain = page->control<CBitmapSlider>(id::kFilters[2].gain);
-    RunSliderDragSteps(state, gain, page, plot, -150, 150, 7);
+    RunSliderDragSteps(state, gain, page, program.plot, -150, 150, 7);
     benchmark::DoNotOptimize(app.filterCoefficients[4][2]);
 }
 BENCHMARK(BM_FilterGainDragStepTwoChannels)->Unit(benchmark::kMillisecond);
+
+// The same drag step with all eight channels ticked in the plot and their sum shown
+// (magnitude view): every channel as played, the sum, the chart's nine curves painted.
+void BM_FilterGainDragStepEightChannelsAndSum(benchmark::State& state) {
+    EnsureGuiApplication();
+    OutputTabProgram program;
+    if (!program.Start(state))
+        return;
+    COutputEQ* page = program.page;
+    CPlotDlg* plot = program.plot;
+    page->control<QAbstractButton>(id::kFilters[2].enabled)->click();
+    for (int box = PlotId::Channel1; box <= PlotId::Sum; ++box)
+        if (auto* tick = plot->control<QCheckBox>(box))
+            tick->setChecked(true);
+    if (plot->xyChart().DataCount() != 9) {
+        state.SkipWithError("the plot does not show eight channels and their sum");
+        return;
+    }
+    CBitmapSlider* gain = page->control<CBitmapSlider>(id::kFilters[2].gain);
+    RunSliderDragSteps(state, gain, page, plot, -150, 150, 7);
+    state.counters["curves"] = plot->xyChart().DataCount();
+}
+BENCHMARK(BM_FilterGainDragStepEightChannelsAndSum)->Unit(benchmark::kMillisecond);
 
 } // namespace

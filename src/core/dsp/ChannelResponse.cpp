@@ -34,6 +34,22 @@ inline Complex Mul(Complex a, Complex b) {
     return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }
 
+// One second-order polynomial k0 + k1 e + k2 e^2 (e = e^(-jw)) multiplied into the running product
+// (pr, pi), and by the product rule into its derivative form (qr, qi) with q = k1 e + 2 k2 e^2.
+inline void Polynomial(double k0, double k1, double k2, double c1, double s1, double c2, double s2,
+                       double& pr, double& pi, double& qr, double& qi) {
+    const double t1r = k1 * c1, t1i = k1 * s1;
+    const double t2r = k2 * c2, t2i = k2 * s2;
+    const double vr = k0 + t1r + t2r, vi = -(t1i + t2i);
+    const double dr = t1r + 2.0 * t2r, di = -(t1i + 2.0 * t2i);
+    const double nqr = qr * vr - qi * vi + pr * dr - pi * di;
+    qi = qr * vi + qi * vr + pr * di + pi * dr;
+    qr = nqr;
+    const double npr = pr * vr - pi * vi;
+    pi = pr * vi + pi * vr;
+    pr = npr;
+}
+
 } // namespace
 
 std::vector<double> LogSpacedHz(std::size_t count, double first, double last) {
@@ -102,27 +118,10 @@ void ChainResponse(const CResponseGrid& grid, std::span<const BiquadCoefficients
             for (std::size_t s = 0; s < count; ++s) {
                 const BiquadValues& c = values[s];
                 for (std::size_t j = 0; j < kBlock; ++j) {
-                    // With e = e^(-jw): n = b0 + b1 e + b2 e^2, q = b1 e + 2 b2 e^2.
-                    const double t1r = c.b1 * c1[j], t1i = c.b1 * s1[j];
-                    const double t2r = c.b2 * c2[j], t2i = c.b2 * s2[j];
-                    const double sr = c.b0 + t1r + t2r, si = -(t1i + t2i);
-                    const double qr = t1r + 2.0 * t2r, qi = -(t1i + 2.0 * t2i);
-                    const double u1r = c.a1 * c1[j], u1i = c.a1 * s1[j];
-                    const double u2r = c.a2 * c2[j], u2i = c.a2 * s2[j];
-                    const double er = 1.0 + u1r + u2r, ei = -(u1i + u2i);
-                    const double pr = u1r + 2.0 * u2r, pi = -(u1i + 2.0 * u2i);
-                    const double xqr = nqr[j] * sr - nqi[j] * si + nr[j] * qr - ni[j] * qi;
-                    nqi[j] = nqr[j] * si + nqi[j] * sr + nr[j] * qi + ni[j] * qr;
-                    nqr[j] = xqr;
-                    const double xr = nr[j] * sr - ni[j] * si;
-                    ni[j] = nr[j] * si + ni[j] * sr;
-                    nr[j] = xr;
-                    const double yqr = dqr[j] * er - dqi[j] * ei + dr[j] * pr - di[j] * pi;
-                    dqi[j] = dqr[j] * ei + dqi[j] * er + dr[j] * pi + di[j] * pr;
-                    dqr[j] = yqr;
-                    const double yr = dr[j] * er - di[j] * ei;
-                    di[j] = dr[j] * ei + di[j] * er;
-                    dr[j] = yr;
+                    // With e = e^(-jw): n = b0 + b1 e + b2 e^2, q = b1 e + 2 b2 e^2; likewise the
+                    // denominator with 1, a1, a2.
+                    Polynomial(c.b0, c.b1, c.b2, c1[j], s1[j], c2[j], s2[j], nr[j], ni[j], nqr[j], nqi[j]);
+                    Polynomial(1.0, c.a1, c.a2, c1[j], s1[j], c2[j], s2[j], dr[j], di[j], dqr[j], dqi[j]);
                 }
             }
             for (std::size_t j = 0; j < m; ++j) {
