@@ -1,6 +1,7 @@
 #include "ui/MeasurementCurves.h"
 
 #include "app/SonalisApp.h"
+#include "ui/PlotDlg.h"
 
 #include <QFileInfo>
 
@@ -18,14 +19,17 @@ bool ValidRecord(int record) {
 
 } // namespace
 
-CMeasurementCurves::CMeasurementCurves(sonalis::CSonalisApp& app, CPlotCurves& curves,
-                                       sonalis::ICurveSink& next)
-    : app_(app), curves_(curves), next_(next) {}
+CMeasurementCurves::CMeasurementCurves(sonalis::CSonalisApp& app, CPlotDlg& plot)
+    : app_(app), plot_(plot), curves_(plot.curves()), next_(plot.curveSink()) {}
 
 void CMeasurementCurves::ShowResponse(Chain chain, const sonalis::ResponseCurve& curve) {
     CPlotCurves::Batch batch(curves_);
     next_.ShowResponse(chain, curve);
-    outputShown_ = chain == Chain::Output;
+    // The output tab also hears of the input chain (when its EQ is multiplied in); before any
+    // tab is chosen the plot shows whatever chain comes.
+    constexpr int kOutputTab = 2; // "Equalizing Output"
+    const int tab = plot_.shownTab();
+    outputShown_ = tab >= 0 ? tab == kOutputTab : chain == Chain::Output;
     Draw();
 }
 

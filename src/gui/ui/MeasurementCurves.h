@@ -21,6 +21,8 @@ namespace sonalis {
 class CSonalisApp;
 }
 
+class CPlotDlg;
+
 class CMeasurementCurves : public sonalis::ICurveSink {
 public:
     static constexpr const char* kMeasuredKey = "measurement";
@@ -31,7 +33,8 @@ public:
     static constexpr std::array<const char*, 6> kSmoothingNames = {
         "None", "1/48 octave", "1/24 octave", "1/12 octave", "1/6 octave", "1/3 octave"};
 
-    CMeasurementCurves(sonalis::CSonalisApp& app, CPlotCurves& curves, sonalis::ICurveSink& next);
+    // Draws into `plot`'s curve list, behind its curve sink.
+    CMeasurementCurves(sonalis::CSonalisApp& app, CPlotDlg& plot);
 
     void ShowResponse(Chain chain, const sonalis::ResponseCurve& curve) override;
 
@@ -65,6 +68,7 @@ private:
     void Smooth(Held& held) const;
 
     sonalis::CSonalisApp& app_;
+    CPlotDlg& plot_;
     CPlotCurves& curves_;
     sonalis::ICurveSink& next_;
     std::array<Held, sonalis::kOutputCount> held_{};

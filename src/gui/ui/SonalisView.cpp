@@ -185,8 +185,7 @@ void CSonalisView::CreatePlotWindow() {
     plotWindow_->hide();
     plotWindow_->SetModel(&app_);
     plotWindow_->installEventFilter(this);
-    measurementCurves_ =
-        std::make_unique<CMeasurementCurves>(app_, plotWindow_->curves(), plotWindow_->curveSink());
+    measurementCurves_ = std::make_unique<CMeasurementCurves>(app_, *plotWindow_);
     app_.SetCurveSink(measurementCurves_.get());
     tabControl_->services().measurements = measurementCurves_.get();
 }

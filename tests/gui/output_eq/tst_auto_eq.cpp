@@ -14,6 +14,7 @@
 #include "HostedPage.h"
 #include "QtTestCase.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -112,7 +113,7 @@ private slots:
         dir = std::make_unique<QTemporaryDir>();
         plot = std::make_unique<CPlotDlg>();
         plot->SetModel(app.get());
-        measurements = std::make_unique<CMeasurementCurves>(*app, plot->curves(), plot->curveSink());
+        measurements = std::make_unique<CMeasurementCurves>(*app, *plot);
         app->SetCurveSink(measurements.get());
         services.measurements = measurements.get();
         services.history = &history;
@@ -177,6 +178,25 @@ private slots:
         dialog->highTilt()->setValue(0);
         QVERIFY(At(*curve("target"), 25) - At(*curve("target"), 1000) > 6.0);
         dialog->reject();
+    }
+
+    // The output tab hears of input edits too (its input EQ box); the curves stay there, and
+    // leave for the input tab only.
+    void curvesBelongToTheOutputTab() {
+        CAutoEqDialog* dialog = openWithMeasurement();
+        QVERIFY(dialog != nullptr);
+        dialog->reject();
+        auto* inputEq = plot->control<QCheckBox>(PlotId::InputEq);
+        QVERIFY(inputEq != nullptr);
+        inputEq->setChecked(true);
+        app->UpdateInputEqGraph();
+        QVERIFY(curve("measurement") != nullptr && curve("predicted") != nullptr);
+        plot->ShowForTab(0);
+        QVERIFY(curve("measurement") == nullptr && curve("target") == nullptr &&
+                curve("predicted") == nullptr);
+        plot->ShowForTab(2);
+        QVERIFY(curve("measurement") != nullptr && curve("target") != nullptr &&
+                curve("predicted") != nullptr);
     }
 
     void predictionFollowsADrag() {
