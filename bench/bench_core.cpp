@@ -3,11 +3,19 @@
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
 #include "app/Md5.h"
+#include "app/SetHistory.h"
 #include "app/SonalisApp.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include <malloc.h>
 
 using namespace sonalis;
 
@@ -89,6 +97,65 @@ void BM_LoadSetFromBlock(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadSetFromBlock)->Unit(benchmark::kMicrosecond);
+
+// Heap the undo history holds after 1000 steps in each of the five sets, each step a slider's
+// commit of one value (what editing for a long while leaves), measured by the allocator.
+// The earlier history kept a whole 2120-byte set per step; the same steps kept that way are
+// measured alongside.
+std::size_t HeapInUse() {
+    return mallinfo2().uordblks;
+}
+
+// `fill` builds the history and returns it; what it holds is measured while it is alive.
+template <typename Fill> void RunHistoryMemory(benchmark::State& state, Fill fill) {
+    std::size_t bytes = 0;
+    std::shared_ptr<void> kept;
+    for (auto _ : state) {
+        kept.reset();
+        const std::size_t before = HeapInUse();
+        kept = fill();
+        bytes = HeapInUse() - before;
+        benchmark::ClobberMemory();
+    }
+    state.counters["heap_bytes"] = static_cast<double>(bytes);
+    state.counters["bytes_per_step"] = static_cast<double>(bytes) / (kSetCount * kHistoryStepsPerSet);
+}
+
+void BM_HistoryMemory(benchmark::State& state) {
+    RunHistoryMemory(state, [] {
+        auto start = StartupSets(0);
+        ParameterSet sets[kSetCount];
+        std::copy(start.begin(), start.end(), sets);
+        auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+        auto history = std::make_shared<CSetHistory>(kHistoryStepsPerSet, [now] { return *now; });
+        history->Reset(sets);
+        for (int s = 0; s < kSetCount; ++s) {
+            for (std::size_t i = 0; i < kHistoryStepsPerSet; ++i) {
+                sets[s].outputs[i % kOutputCount].filters[i % kFiltersPerOutput].gain += 0.5f;
+                *now += std::chrono::seconds(1);
+                history->Commit(s, sets[s], 1000 + static_cast<int>(i % 7), "Gain");
+            }
+        }
+        return history;
+    });
+}
+BENCHMARK(BM_HistoryMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_HistoryMemorySnapshots(benchmark::State& state) {
+    struct Snapshot {
+        ParameterSet state;
+        std::string label;
+    };
+    RunHistoryMemory(state, [] {
+        auto lists = std::make_shared<std::array<std::deque<Snapshot>, kSetCount>>();
+        const ParameterSet set = StartupSets(0)[0];
+        for (std::deque<Snapshot>& list : *lists)
+            for (std::size_t i = 0; i < kHistoryStepsPerSet; ++i)
+                list.push_back({set, "Gain"});
+        return lists;
+    });
+}
+BENCHMARK(BM_HistoryMemorySnapshots)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_BlockDigest(benchmark::State& state) {
     CSonalisApp app;

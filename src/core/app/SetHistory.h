@@ -1,17 +1,21 @@
 #pragma once
-// Undo and redo of the user's edits, kept per sound set as whole 2120-byte
-// snapshots: exact by construction, and cheap next to the pages' own work.
-// The history keeps the last committed state of each set; a commit compares
-// the set with it, so a commit that changed no byte is no step, and a step
-// is whatever one user action wrote, however many fields that was.
+// Undo and redo of the user's edits, kept per sound set. The history keeps the
+// last committed state of each set whole; each step keeps only the bytes in which
+// its two states differ (a step changes a few bytes of the 2120), and undoing or
+// redoing it swaps them with the committed state, so every state comes back byte
+// for byte. A commit compares the set with the committed state, so a commit that
+// changed no byte is no step, and a step is whatever one user action wrote,
+// however many fields that was.
 #include "app/ParameterSet.h"
 
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace sonalis {
 
@@ -58,10 +62,18 @@ public:
     bool Modified(const ParameterSet (&sets)[kSetCount]) const;
 
 private:
+    // Runs of bytes of another state: per run a 16-bit offset, a 16-bit length, the bytes.
+    using Patch = std::vector<std::uint8_t>;
     struct Step {
-        ParameterSet state; // the set as it is after undoing (or redoing) this step
+        Patch other; // the bytes in which the state this step leads to differs from the committed one
         std::string label;
     };
+    // The runs of `from` where it differs from `to`.
+    static Patch Difference(const ParameterSet& from, const ParameterSet& to);
+    // Exchanges the patch's bytes with those of `state`: the patch then leads back.
+    static void Swap(Patch& patch, ParameterSet& state);
+    // `state` with the patch's bytes written over it.
+    static ParameterSet Applied(const Patch& patch, ParameterSet state);
     struct Track {
         ParameterSet committed{};
         std::deque<Step> undo;
@@ -69,6 +81,7 @@ private:
         int lastControl = 0; // 0: the next commit opens a step of its own
         std::chrono::steady_clock::time_point lastAt{};
     };
+    const ParameterSet* Move(Track& t, std::deque<Step>& from, std::deque<Step>& to);
     Track* track(int set);
     const Track* track(int set) const;
 

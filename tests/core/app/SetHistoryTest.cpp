@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -218,3 +220,47 @@ TEST_F(SetHistoryTest, ModifiedComparesWithTheSavedStateSoUndoingBackClearsIt) {
 }
 
 } // namespace
+
+// Steps keep only the bytes that differ; undoing and redoing through a long history of
+// scattered edits (single bytes, neighbouring runs, whole regions) restores every state.
+TEST_F(SetHistoryTest, ScatteredEditsComeBackByteForByte) {
+    std::mt19937 rng(4242);
+    std::uniform_int_distribution<std::size_t> offset(0, sizeof(ParameterSet) - 1);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<int> shape(0, 3);
+    std::vector<ParameterSet> states{sets[2]};
+    for (int edit = 0; edit < 400; ++edit) {
+        auto* bytes = reinterpret_cast<unsigned char*>(&sets[2]);
+        const std::size_t at = offset(rng);
+        switch (shape(rng)) {
+        case 0:
+            bytes[at] = static_cast<unsigned char>(byte(rng));
+            break;
+        case 1: // two changes a few bytes apart
+            bytes[at] ^= 0x5A;
+            bytes[(at + 3) % sizeof(ParameterSet)] ^= 0xA5;
+            break;
+        case 2: // a region, up to the end of the record
+            for (std::size_t i = at; i < std::min(sizeof(ParameterSet), at + 200); ++i)
+                bytes[i] = static_cast<unsigned char>(byte(rng));
+            break;
+        default: // the first and the last byte
+            bytes[0] ^= 1;
+            bytes[sizeof(ParameterSet) - 1] ^= 1;
+            break;
+        }
+        now += 1s;
+        if (history.Commit(2, sets[2], edit % 3 + 1, "edit"))
+            states.push_back(sets[2]);
+    }
+    ASSERT_EQ(history.UndoCount(2), states.size() - 1);
+    for (std::size_t k = states.size() - 1; k > 0; --k) {
+        ASSERT_TRUE(Restore(history.Undo(2), 2));
+        ASSERT_TRUE(Same(sets[2], states[k - 1])) << k;
+    }
+    for (std::size_t k = 1; k < states.size(); ++k) {
+        ASSERT_TRUE(Restore(history.Redo(2), 2));
+        ASSERT_TRUE(Same(sets[2], states[k])) << k;
+    }
+    EXPECT_TRUE(Same(history.Committed(2), sets[2]));
+}
