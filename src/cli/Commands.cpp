@@ -338,7 +338,7 @@ int CmdFiltersImport(const Arguments& a, Streams& io) {
         io.err << "sonalis-cli: " << shown << ": " << OneLine(imported.error) << "\n";
         return kExitFileError;
     }
-    for (const std::string& w : imported.warnings)
+    for (const std::string& w : WarningLines(imported))
         io.err << "sonalis-cli: warning: " << shown << ": " << OneLine(w) << "\n";
     ApplyOutputFilters(sets[target->slot], static_cast<std::uint8_t>(1u << target->record), imported.filters);
     return WriteSettingsOutput(*a.Value("-o"), sets, io) ? kExitOk : kExitFileError;

@@ -333,6 +333,16 @@ FilterImportResult ImportFilterText(std::string_view text, bool keepFirstEight) 
 
     std::vector<TextFilter> filters;
     std::vector<std::pair<int, std::string>> warnings;
+    // The scan finds its warnings in line order, so past the listed number
+    // none of them can be among the first; they are only counted. The few
+    // added after the scan (limits of the eight filters) are sorted in below.
+    std::size_t counted = 0;
+    const auto scanWarning = [&](int line, auto&& make) {
+        if (warnings.size() < kFilterTextListedWarnings)
+            warnings.emplace_back(line, make());
+        else
+            ++counted;
+    };
     bool sawFilterLine = false, inNotes = false;
     int lineNo = 0, leftOut = 0, firstLeftOut = 0;
     std::size_t pos = 0;
@@ -351,7 +361,7 @@ FilterImportResult ImportFilterText(std::string_view text, bool keepFirstEight) 
             if (IsHeader(line)) {
                 inNotes = StartsWith(line, "Notes:");
             } else if (!inNotes) {
-                warnings.emplace_back(lineNo, "ignored (" + Quote(line) + ")");
+                scanWarning(lineNo, [&] { return "ignored (" + Quote(line) + ")"; });
             }
             continue;
         }
@@ -371,7 +381,7 @@ FilterImportResult ImportFilterText(std::string_view text, bool keepFirstEight) 
             if (leftOut++ == 0) firstLeftOut = lineNo;
             continue;
         }
-        for (std::string& n : notes) warnings.emplace_back(lineNo, std::move(n));
+        for (std::string& n : notes) scanWarning(lineNo, [&] { return std::move(n); });
         filters.push_back(f);
     }
     if (!sawFilterLine) return fail(0, "no filter lines (\"Filter N: ON PK Fc ... Hz Gain ... dB Q ...\") in the text");
@@ -391,9 +401,22 @@ FilterImportResult ImportFilterText(std::string_view text, bool keepFirstEight) 
     }
     // In line order; a line's reading warnings before its limits.
     std::stable_sort(warnings.begin(), warnings.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (warnings.size() > kFilterTextListedWarnings) {
+        counted += warnings.size() - kFilterTextListedWarnings;
+        warnings.resize(kFilterTextListedWarnings);
+    }
     for (const auto& [line, w] : warnings) result.warnings.push_back(At(line, w));
+    result.moreWarnings = counted;
     result.ok = true;
     return result;
+}
+
+std::vector<std::string> WarningLines(const FilterImportResult& result) {
+    std::vector<std::string> lines = result.warnings;
+    if (result.moreWarnings > 0)
+        lines.push_back("and " + std::to_string(result.moreWarnings) + " more warning" +
+                        (result.moreWarnings == 1 ? "" : "s"));
+    return lines;
 }
 
 std::string ExportFilterText(const FilterParams (&filters)[kFiltersPerOutput], std::string_view lineEnd) {

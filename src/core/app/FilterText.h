@@ -40,7 +40,16 @@ struct FilterImportResult {
     std::string error;   // "line 7: unknown filter type \"LP\" (Filter 7: ON LP Fc 100 Hz)"
     FilterParams filters[kFiltersPerOutput]{};
     std::vector<std::string> warnings; // "line 4: gain -25.0 dB limited to -18.0 dB", in line order
+    // Warnings past the first kFilterTextListedWarnings, counted, not kept: a
+    // file of junk lines must not cost memory or a box higher than the screen.
+    std::size_t moreWarnings = 0;
 };
+
+inline constexpr std::size_t kFilterTextListedWarnings = 20;
+
+// The warnings as the user reads them: the listed ones, then "and 499990 more
+// warnings" when some were only counted.
+std::vector<std::string> WarningLines(const FilterImportResult& result);
 
 // A line of text as an error message quotes it: control bytes as spaces, a long
 // line cut (at a character boundary) with "...". Shared by the text importers.

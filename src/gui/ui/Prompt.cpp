@@ -4,9 +4,14 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -19,6 +24,33 @@ IPrompt*& Installed() {
 
 QString Caption(const QString& title) {
     return title.isEmpty() ? QString::fromUtf8(kPromptTitle) : title;
+}
+
+// A text taller than half the screen (a long list of warnings) scrolls
+// inside the box, so the box and its buttons stay on the screen.
+void ScrollLongText(QMessageBox& box) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    const QScreen* screen = box.screen();
+    if (label == nullptr || grid == nullptr || screen == nullptr)
+        return;
+    const int limit = screen->availableGeometry().height() / 2;
+    label->setWordWrap(false);
+    if (label->sizeHint().height() <= limit)
+        return;
+    const int index = grid->indexOf(label);
+    int row = 0, column = 0, rows = 1, columns = 1;
+    grid->getItemPosition(index, &row, &column, &rows, &columns);
+    grid->removeWidget(label);
+    auto* scroll = new QScrollArea(&box);
+    scroll->setObjectName(QStringLiteral("messageScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(label);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setMinimumWidth(std::min(label->sizeHint().width() + 24, screen->availableGeometry().width() / 2));
+    scroll->setFixedHeight(limit);
+    grid->addWidget(scroll, row, column, rows, columns);
 }
 
 QMessageBox::Icon ToQtIcon(IPrompt::Icon icon) {
@@ -145,6 +177,7 @@ IPrompt::Answer QtPrompt::message(Icon icon, const QString& text, Buttons button
     // The first button is the one Return presses, except where it would throw work away.
     if (buttons != Buttons::OverwriteSaveAsCancel)
         box.setDefaultButton(qobject_cast<QPushButton*>(answers.front().first));
+    ScrollLongText(box);
     box.exec();
     for (const auto& [button, answer] : answers)
         if (box.clickedButton() == button)

@@ -347,3 +347,44 @@ TEST(FilterText, FilterFilesAreReadOnlyAsRegularFilesOfAtMostOneMebibyte) {
     EXPECT_TRUE(fromFifo.text.empty());
     std::filesystem::remove_all(dir);
 }
+
+// Files full of junk lines: the first warnings are listed in line order, the
+// rest only counted, so neither memory nor the warning box grows with them.
+TEST(FilterTextWarnings, AreBoundedAndCountTheRest) {
+    const auto junk = [](int from, int count) {
+        std::string text;
+        for (int i = from; i < from + count; ++i) text += "junk " + std::to_string(i) + "\n";
+        return text;
+    };
+    const std::string limited = "Filter 1: ON PK Fc 100 Hz Gain 25 dB Q 1\n"; // warns: gain limited
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t listed, more;
+        const char* first;
+        const char* last;
+    };
+    const Case cases[] = {
+        {"none", "Filter 1: ON PK Fc 100 Hz Gain 3 dB Q 1\n", 0, 0, nullptr, nullptr},
+        {"exactly the listed number", junk(1, 19) + limited, 20, 0, "line 1: ignored (junk 1)",
+         "line 20: gain 25 dB limited to 18.0 dB"},
+        {"the filter's warning first", limited + junk(2, 500000), 20, 499981,
+         "line 1: gain 25 dB limited to 18.0 dB", "and 499981 more warnings"},
+        {"half a million junk lines, then the filter", junk(1, 500000) + limited, 20, 499981,
+         "line 1: ignored (junk 1)", "and 499981 more warnings"},
+        {"one more", junk(1, 20) + limited, 20, 1, "line 1: ignored (junk 1)", "and 1 more warning"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FilterImportResult r = ImportFilterText(c.text);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.warnings.size(), c.listed);
+        EXPECT_EQ(r.moreWarnings, c.more);
+        const std::vector<std::string> lines = WarningLines(r);
+        EXPECT_EQ(lines.size(), c.listed + (c.more > 0 ? 1 : 0));
+        if (c.first == nullptr) continue;
+        EXPECT_EQ(lines.front(), c.first);
+        EXPECT_EQ(lines.back(), c.last);
+        EXPECT_EQ(r.filters[0].frequency, 100);
+    }
+}

@@ -23,6 +23,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -352,3 +354,179 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ReadCase>& row) { return std::string(row.param.name); });
 
 } // namespace
+
+// ---- what a save keeps ------------------------------------------------------------------
+
+namespace {
+
+struct Identity {
+    ino_t inode;
+    nlink_t links;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+};
+
+Identity IdentityOf(const fs::path& p) {
+    struct stat info {};
+    if (::stat(p.c_str(), &info) != 0) return {};
+    return {info.st_ino, info.st_nlink, info.st_uid, info.st_gid, info.st_mode & 07777};
+}
+
+std::vector<std::string> Names(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ParameterSet (&StartupImage())[kSetCount] {
+    static ParameterSet sets[kSetCount];
+    const auto startup = StartupSets(0);
+    std::copy(startup.begin(), startup.end(), sets);
+    return sets;
+}
+
+bool HoldsImage(const fs::path& p) {
+    const auto bytes = Bytes(p);
+    return bytes.size() == kSettingsFileSize && std::memcmp(bytes.data(), StartupImage(), kSettingsFileSize) == 0;
+}
+
+constexpr uid_t kOtherOwner = 40001;
+constexpr gid_t kSharedGroup = 40002, kFolderGroup = 40005;
+constexpr uid_t kMember = 40003;
+
+// Takes the identity of user kMember, a member of kSharedGroup and kFolderGroup only.
+bool BecomeGroupMember() {
+    const gid_t groups[] = {kSharedGroup, kFolderGroup};
+    return ::setgroups(2, groups) == 0 && ::setgid(kMember) == 0 && ::setuid(kMember) == 0;
+}
+
+} // namespace
+
+// A file with two names: both show the new settings.
+TEST(SaveKeeps, BothNamesOfAHardLinkedFile) {
+    const fs::path dir = FreshDir("hard-link");
+    const fs::path file = dir / "a.eqs", other = dir / "b.eqs";
+    WriteBytes(file, std::vector<std::uint8_t>(kSettingsFileSize, 0x33));
+    fs::create_hard_link(file, other);
+    const Identity before = IdentityOf(file);
+    ASSERT_TRUE(WriteSettingsFile(file.string(), StartupImage()).ok());
+    EXPECT_TRUE(HoldsImage(file));
+    EXPECT_TRUE(HoldsImage(other));
+    EXPECT_EQ(IdentityOf(file).inode, before.inode);
+    EXPECT_EQ(IdentityOf(file).links, 2u);
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"a.eqs", "b.eqs"})); // no copy left behind
+    fs::remove_all(dir);
+}
+
+// Owner and group of the saved file stay what they were, by replacement where
+// the saver may give them to the new file, by rewriting in place where not.
+TEST(SaveKeeps, OwnerGroupAndModeWhoeverSaves) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand files to other users";
+    struct Case {
+        const char* name;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        bool asMember;     // the save runs as kMember instead of root
+        bool setgidFolder; // the folder hands its own group to new files
+        bool replaced;     // a new file takes the old one's place (else the same inode is rewritten)
+    };
+    const Case cases[] = {
+        {"RootSavesAnotherUsersFile", kOtherOwner, kSharedGroup, 0640, false, false, true},
+        {"MemberSavesAGroupFileOfAnother", kOtherOwner, kSharedGroup, 0664, true, false, false},
+        {"MemberSavesOwnFileInASetgidFolder", kMember, kSharedGroup, 0660, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = FreshDir(c.name);
+        const fs::path file = dir / "shared.eqs";
+        WriteBytes(file, std::vector<std::uint8_t>(kSettingsFileSize, 0x44));
+        ASSERT_EQ(::chown(file.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        ASSERT_EQ(::chown(dir.c_str(), 0, kFolderGroup), 0);
+        ASSERT_EQ(::chmod(dir.c_str(), c.setgidFolder ? 02777 : 0777), 0);
+        const Identity before = IdentityOf(file);
+        const ChildOutcome outcome = RunInChild([&](int&) -> std::string {
+            if (c.asMember && !BecomeGroupMember()) return "cannot become the group member";
+            const FileResult result = WriteSettingsFile(file.string(), StartupImage());
+            return result.ok() ? std::string() : result.message + " " + result.detail;
+        });
+        EXPECT_EQ(outcome.text, "");
+        const Identity after = IdentityOf(file);
+        EXPECT_TRUE(HoldsImage(file));
+        EXPECT_EQ(after.owner, c.owner);
+        EXPECT_EQ(after.group, c.group);
+        EXPECT_EQ(after.mode, c.mode);
+        EXPECT_EQ(after.inode != before.inode, c.replaced);
+        EXPECT_EQ(Names(dir), std::vector<std::string>{"shared.eqs"});
+        fs::remove_all(dir);
+    }
+}
+
+// Names up to the 255 bytes a name may have save, again and again; the
+// temporary name is cut to fit.
+TEST(SaveKeeps, NamesUpToTheLengthLimit) {
+    const fs::path dir = FreshDir("long-names");
+    std::string cjk;
+    while (cjk.size() + 3 <= 251) cjk += "\xE9\x9F\xB3"; // U+97F3, three bytes
+    const std::string names[] = {std::string(241, 'n') + ".eqs", std::string(251, 'x') + ".eqs", cjk + ".eqs",
+                                 "bad-\xFF\xFE-utf8.eqs"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        ASSERT_LE(name.size(), 255u);
+        const fs::path file = dir / name;
+        for (int round = 0; round < 2; ++round) { // a new file, then one saved over
+            const FileResult result = WriteSettingsFile(file.string(), StartupImage());
+            EXPECT_TRUE(result.ok()) << result.detail;
+        }
+        EXPECT_TRUE(HoldsImage(file));
+        ParameterSet loaded[kSetCount];
+        EXPECT_TRUE(ReadSettingsFile(file.string(), 0, loaded).ok());
+        EXPECT_EQ(Names(dir), std::vector<std::string>{name});
+        fs::remove(file);
+    }
+    fs::remove_all(dir);
+}
+
+// What a killed save left beside the file goes with the next save of it: only
+// names of our own pattern for this file, only our regular files, never one a
+// running save holds.
+TEST(SaveKeeps, NextSaveRemovesWhatAKilledSaveLeft) {
+    const fs::path dir = FreshDir("leftovers");
+    const fs::path file = dir / "live.eqs";
+    WriteBytes(file, std::vector<std::uint8_t>(kSettingsFileSize, 0x55));
+    const auto touch = [&](const std::string& name) { WriteBytes(dir / name, std::vector<std::uint8_t>(10, 1)); };
+    touch(".live.eqs.sonalis-Ab3dE9.tmp"); // a killed replacement
+    touch(".live.eqs.sonalis-Zz0000.old"); // the copy of a killed rewrite in place
+    touch(".live.eqs.sonalis-Ab3dE9.tmp.mine"); // someone else's
+    touch(".other.eqs.sonalis-Ab3dE9.tmp");     // another file's
+    touch(".live.eqs.sonalis-AB.tmp");          // not our pattern
+    fs::create_directory(dir / ".live.eqs.sonalis-Dir000.tmp");
+    fs::create_symlink("live.eqs", dir / ".live.eqs.sonalis-Lnk000.tmp");
+    // One a save in progress holds.
+    touch(".live.eqs.sonalis-Busy00.tmp");
+    const int busy = ::open((dir / ".live.eqs.sonalis-Busy00.tmp").c_str(), O_RDONLY);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+    if (::geteuid() == 0) {
+        touch(".live.eqs.sonalis-Other0.tmp");
+        ASSERT_EQ(::chown((dir / ".live.eqs.sonalis-Other0.tmp").c_str(), kOtherOwner, kOtherOwner), 0);
+    }
+    const ChildOutcome outcome = RunInChild([&](int&) -> std::string {
+        const FileResult result = WriteSettingsFile(file.string(), StartupImage());
+        return result.ok() ? std::string() : result.detail;
+    });
+    ::close(busy);
+    EXPECT_EQ(outcome.text, "");
+    EXPECT_TRUE(HoldsImage(file));
+    std::vector<std::string> expected = {".live.eqs.sonalis-AB.tmp",   ".live.eqs.sonalis-Ab3dE9.tmp.mine",
+                                         ".live.eqs.sonalis-Busy00.tmp", ".live.eqs.sonalis-Dir000.tmp",
+                                         ".live.eqs.sonalis-Lnk000.tmp", ".other.eqs.sonalis-Ab3dE9.tmp",
+                                         "live.eqs"};
+    if (::geteuid() == 0) expected.push_back(".live.eqs.sonalis-Other0.tmp");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(dir), expected);
+    fs::remove_all(dir);
+}

@@ -970,6 +970,28 @@ private slots:
         QVERIFY(driver->blockDifferences().isEmpty());
     }
 
+    // Half a million junk lines and one filter: the filter comes in, and the
+    // one warning box lists the first warnings and counts the rest.
+    void manyIgnoredLinesGiveOneBoundedWarning() {
+        pickChannel(2);
+        const int record = channelToRecord[1];
+        std::string text;
+        for (int i = 0; i < 500000; ++i)
+            text += "x\n";
+        text += "Filter 1: ON PK Fc 125 Hz Gain 3 dB Q 1\n";
+        ScriptedPrompt prompt;
+        import(prompt, file("junk.txt", text));
+        const auto messages = prompt.messages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages[0].icon, IPrompt::Icon::Warning);
+        const QStringList lines = messages[0].text.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), qsizetype{1 + 20 + 1});
+        QCOMPARE(lines[1], QStringLiteral("line 1: ignored (x)"));
+        QCOMPARE(lines.back(), QStringLiteral("and 499980 more warnings"));
+        QCOMPARE(app->current().outputs[record].filters[0].frequency, std::uint16_t{125});
+        QVERIFY(driver->blockDifferences().isEmpty());
+    }
+
     void moreThanEightFiltersAsksWhetherToKeepTheFirstEight_data() {
         QTest::addColumn<bool>("keep");
         QTest::newRow("No") << false;

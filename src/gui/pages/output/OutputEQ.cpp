@@ -469,7 +469,7 @@ void COutputEQ::OnImportFilters() {
     OnCommitted(id::ImportFilters);
     if (!imported.warnings.empty())
         Prompt().message(IPrompt::Icon::Warning,
-                         QString::fromUtf8(kImportWarnings) + Lines(imported.warnings));
+                         QString::fromUtf8(kImportWarnings) + Lines(sonalis::WarningLines(imported)));
 }
 
 void COutputEQ::OnExportFilters() {
