@@ -2,6 +2,7 @@
 // of the command line (settings file, ports, emulated amplifier, screenshots).
 #include "app/SonalisApp.h"
 #include "ui/CommandLine.h"
+#include "ui/LocalPath.h"
 #include "ui/MainFrame.h"
 #include "ui/Prompt.h"
 #include "ui/Screenshots.h"
@@ -12,6 +13,7 @@
 #include "SonalisVersion.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QHash>
 #include <QTimer>
 
@@ -41,7 +43,7 @@ int main(int argc, char** argv) {
     {
         QStringList raw;
         for (int i = 0; i < argc; ++i)
-            raw << QString::fromLocal8Bit(argv[i]);
+            raw << PathFromLocal(QByteArray(argv[i]));
         const std::optional<ShellOptions> early = ParseCommandLine(raw, nullptr);
         if (early && early->action != ShellAction::Run)
             return Answer(*early);
@@ -54,7 +56,11 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
 
     QString error;
-    const std::optional<ShellOptions> options = ParseCommandLine(QApplication::arguments(), &error);
+    // The toolkit has taken its own options out of argv; file names keep their bytes.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << PathFromLocal(QByteArray(argv[i]));
+    const std::optional<ShellOptions> options = ParseCommandLine(arguments, &error);
     if (!options) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;

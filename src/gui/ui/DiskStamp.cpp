@@ -1,5 +1,7 @@
 #include "ui/DiskStamp.h"
 
+#include "ui/LocalPath.h"
+
 #include <QFile>
 
 #include <sys/stat.h>
@@ -7,7 +9,7 @@
 DiskStamp DiskStamp::Of(const QString& path) {
     struct stat st {};
     DiskStamp stamp;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(LocalFromPath(path).constData(), &st) != 0)
         return stamp;
     stamp.exists = true;
     stamp.device = static_cast<unsigned long long>(st.st_dev);

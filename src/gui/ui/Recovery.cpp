@@ -1,5 +1,6 @@
 #include "ui/Recovery.h"
 
+#include "ui/LocalPath.h"
 #include "ui/RecentFiles.h"
 
 #include <QCoreApplication>
@@ -26,7 +27,7 @@ QString SystemReason(int error) {
 // Writes the whole of `data` into a new file readable by its owner only, flushed to the disk,
 // and puts it in place of `path` in one step.
 bool WritePrivately(const QString& path, const void* data, std::size_t size, QString* error) {
-    const QByteArray target = QFile::encodeName(path);
+    const QByteArray target = LocalFromPath(path);
     const QByteArray temporary = target + ".part";
     ::unlink(temporary.constData()); // left by a run that ended while writing
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -8,6 +8,7 @@
 #include "controls/SkinButton.h"
 #include "link/Link.h"
 #include "ui/Background.h"
+#include "ui/LocalPath.h"
 #include "ui/MeasurementCurves.h"
 #include "ui/PlotDlg.h"
 #include "ui/TabCtrl.h"
@@ -39,7 +40,7 @@ constexpr const char* kHidePlotText = "Hide Plot";
 constexpr const char* kDesignNames[] = {"BZT", "MZT", "BZT/MZT"};
 
 std::string LocalPath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+    return LocalPathBytes(path);
 }
 
 // The system's message, then what happened to which file, in the user's words:

@@ -6,6 +6,7 @@
 #include "app/SonalisApp.h"
 #include "controls/ReadOnlyEdit.h"
 #include "controls/SkinButton.h"
+#include "ui/LocalPath.h"
 #include "ui/MainFrame.h"
 #include "ui/PlotDlg.h"
 #include "ui/Prompt.h"
@@ -40,6 +41,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <cstring>
 #include <map>
@@ -1042,4 +1045,36 @@ TEST_F(ShellTest, ThePagesStartUpWithTheStartupSets) {
     }
     sonalis::TargetBlock expected = sonalis::BuildTargetBlock(app.current(), app.generator());
     EXPECT_EQ(block_diff::BlockDifferences(expected, app.targetBlock), "");
+}
+
+// A name that is not UTF-8 (Latin-1 bytes from an old archive) opens and saves
+// back to the same bytes: the path keeps the bytes Qt's decoding would lose.
+TEST_F(ShellTest, FileNamesThatAreNotUtf8OpenAndSave) {
+    Start();
+    const QByteArray bytes = QFile::encodeName(dir.path()) + "/r\xE9glage-\xFF.eqs";
+    ASSERT_EQ(::rename(QFile::encodeName(MarkedSettingsFile("marked.eqs")).constData(), bytes.constData()), 0);
+    const QString path = PathFromLocal(bytes);
+    EXPECT_EQ(LocalFromPath(path), bytes);
+    EXPECT_NE(QFile::encodeName(path), bytes); // what the toolkit alone would look for
+    ASSERT_TRUE(view->OpenSettingsFile(path));
+    EXPECT_EQ(sonalis::TextToUtf8(app.sets[0].description), "Club");
+    app.sets[2].inputGain = 1.5f;
+    ASSERT_TRUE(view->Save());
+    ParameterSet saved[sonalis::kSetCount];
+    ASSERT_TRUE(sonalis::ReadSettingsFile(bytes.toStdString(), 0, saved).ok());
+    EXPECT_EQ(saved[2].inputGain, 1.5f);
+    EXPECT_TRUE(prompt.messages().empty());
+}
+
+TEST(LocalPath, EveryByteSequenceComesBackUnchanged) {
+    const QByteArray cases[] = {
+        "plain.eqs", "\xE9\x9F\xB3\xE9\x9F\xBF.eqs", "\xF0\x9F\x8E\xB5.eqs", // ASCII, CJK, outside the BMP
+        "latin-\xE9.eqs", "\xFF\xFE", "cut-\xE9\x9F", "\xC0\x80overlong", "\xED\xA0\x80surrogate",
+        "\x80lone-continuation",
+    };
+    for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        EXPECT_EQ(LocalFromPath(PathFromLocal(bytes)), bytes);
+    }
+    EXPECT_EQ(PathFromLocal("\xE9\x9F\xB3"), QString::fromUtf8("\xE9\x9F\xB3")); // valid UTF-8 as the toolkit reads it
 }

@@ -7,6 +7,7 @@
 #include "controls/BitmapSlider.h"
 #include "controls/EditNumber.h"
 #include "controls/SkinButton.h"
+#include "ui/LocalPath.h"
 #include "ui/MeasurementCurves.h"
 #include "ui/Prompt.h"
 #include "ui/SonalisView.h"
@@ -439,7 +440,7 @@ void COutputEQ::OnImportFilters() {
                            QStringLiteral("txt"), false, QString()});
     if (path.isEmpty())
         return;
-    const sonalis::FilterTextFile file = sonalis::ReadFilterTextFile(QFile::encodeName(path).toStdString());
+    const sonalis::FilterTextFile file = sonalis::ReadFilterTextFile(LocalPathBytes(path));
     if (file.status != sonalis::FilterTextFile::Ok) {
         const char* text = file.status == sonalis::FilterTextFile::TooLarge     ? kFilterFileTooLarge
                            : file.status == sonalis::FilterTextFile::ReadFailed ? sonalis::kErrorReadingFile
@@ -481,7 +482,7 @@ void COutputEQ::OnExportFilters() {
     // Windows line ends, as the measurement programs write them.
     const std::string text = sonalis::ExportFilterText(app_.current().outputs[shownRecord_].filters, "\r\n");
     const sonalis::FileResult written = sonalis::WriteWholeFile(
-        QFile::encodeName(path).toStdString(), text.data(), text.size(), kErrorOpeningFilterFile);
+        LocalPathBytes(path), text.data(), text.size(), kErrorOpeningFilterFile);
     if (!written.ok())
         Prompt().message(IPrompt::Stop, QString::fromStdString(written.message));
 }
