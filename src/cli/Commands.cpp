@@ -58,15 +58,21 @@ std::optional<std::size_t> TransformValue(const Arguments& a, std::ostream& err)
     return ChoiceValue(a, "--transform", {"bzt", "mzt", "bzt-mzt"}, 0, err);
 }
 
-std::unique_ptr<IcoefficientGenerator> MakeGenerator(const Arguments& a, std::ostream& err) {
+// The generator --transform names; its warning, if it gives one, goes to `warning`.
+std::unique_ptr<IcoefficientGenerator> MakeGenerator(const Arguments& a, std::ostream& err,
+                                                     std::string& warning) {
     const auto t = TransformValue(a, err);
     if (!t)
         return nullptr;
+    std::unique_ptr<IcoefficientGenerator> gen;
     if (*t == 1)
-        return std::make_unique<coeffMZT>();
-    if (*t == 2)
-        return std::make_unique<coeffBZTMZT>();
-    return std::make_unique<coeffBZT2>();
+        gen = std::make_unique<coeffMZT>();
+    else if (*t == 2)
+        gen = std::make_unique<coeffBZTMZT>();
+    else
+        gen = std::make_unique<coeffBZT2>();
+    gen->setWarningHandler([&warning](std::string_view w) { warning = std::string(w); });
+    return gen;
 }
 
 // The editor's frequency range; the generators read the value as a whole number.
@@ -137,11 +143,10 @@ int CmdDesignEq(const Arguments& a, Streams& io) {
     const auto q = NumberValue(a, "--q", kFilterTextMinQ, kFilterTextMaxQ, io.err);
     if (!q)
         return kExitUsage;
-    auto gen = MakeGenerator(a, io.err);
+    std::string warning;
+    auto gen = MakeGenerator(a, io.err, warning);
     if (!gen)
         return kExitUsage;
-    std::string warning;
-    gen->setWarningHandler([&](std::string_view w) { warning = std::string(w); });
     static constexpr std::uint8_t kKinds[] = {kHighShelf, kLowShelf, kPeak};
     const FilterParams f{kKinds[*kind], 0, *freq, static_cast<float>(*gain), static_cast<float>(*q), 0, {}};
     BiquadCoefficients c{};
@@ -156,11 +161,10 @@ int CmdDesignPass(const Arguments& a, Streams& io) {
     const auto freq = Frequency(a, io.err);
     if (!freq)
         return kExitUsage;
-    auto gen = MakeGenerator(a, io.err);
+    std::string warning;
+    auto gen = MakeGenerator(a, io.err, warning);
     if (!gen)
         return kExitUsage;
-    std::string warning;
-    gen->setWarningHandler([&](std::string_view w) { warning = std::string(w); });
     const CrossoverParams x{1, *mode == 0 ? kHighPass : kLowPass, *freq, 2, 0};
     BiquadCoefficients c{};
     const bool ok = gen->calcPassFilter(PackedWord(x), 0, c);
@@ -174,8 +178,9 @@ std::optional<std::vector<int>> SumChannels(const std::string& text, std::ostrea
     while (from <= text.size()) {
         const std::size_t comma = std::min(text.find(',', from), text.size());
         const std::string item = text.substr(from, comma - from);
-        const bool digits = !item.empty() && item.size() < 3 &&
-                            std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const bool digits =
+            !item.empty() && item.size() < 3 &&
+            std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; });
         const int n = digits ? std::stoi(item) : 0;
         if (n < 1 || n > kOutputCount) {
             UsageLine(err, "curve: --sum takes channels 1 to 8, not " + item);
