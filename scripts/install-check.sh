@@ -58,6 +58,14 @@ expect share/doc/sonalis/copyright share/doc/sonalis/changelog.gz
 [ "$(stat -c %s "$root/fresh.eqs")" -eq 10600 ] || fail "sonalis-cli new wrote no settings file"
 run "$usr/bin/sonalis-cli" show "$root/fresh.eqs" --set 1
 printed "name: Type 1" || fail "sonalis-cli show prints no set"
+# Every command of --help has its entry in the manual page.
+if command -v man > /dev/null; then
+  manual="$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$usr/share/man/man1/sonalis-cli.1.gz" 2>/dev/null)"
+  for command in $("$usr/bin/sonalis-cli" --help |
+                   sed -n 's/^  \([a-z][a-z-]*\)\( \(eq\|pass\|import\|export\)\)\{0,1\}.*/\1\2/p' | tr ' ' '_'); do
+    printf '%s\n' "$manual" | grep -q "^       ${command//_/ } " || fail "man sonalis-cli lacks ${command//_/ }"
+  done
+fi
 
 # The installed emulated amplifier answers the installed command-line tool.
 "$usr/bin/sonalis-sim" --link "$root/amplifier" > "$root/sim.out" &

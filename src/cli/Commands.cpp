@@ -47,8 +47,8 @@ constexpr const char* kUsage =
 constexpr const char* kUsageNotes =
     "  A file named - is standard input (FILE.eqs, FILTERS.txt) or standard output (-o);\n"
     "  --name=value equals --name value; -- ends the options.\n"
-    "  Exit codes: 0 done, 1 a file could not be read or written, 2 wrong usage, 3 a design\n"
-    "  that leaves the number range, 4 link failure, 5 the amplifier refused.\n";
+    "  Exit codes: 0 done, 1 a file could not be read or written, 2 wrong usage,\n"
+    "    3 a design that leaves the number range, 4 link failure, 5 the amplifier refused.\n";
 
 const OptionSpec kSetOption{"--set", "N"};
 const OptionSpec kTransformOption{"--transform", "bzt|mzt|bzt-mzt"};
