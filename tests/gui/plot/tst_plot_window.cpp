@@ -10,6 +10,7 @@
 #include "ui/RecentFiles.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 // Readable failures for texts.
 QT_BEGIN_NAMESPACE
@@ -324,6 +326,50 @@ TEST(PlotCurveList, ChangesReachTheObserverOncePerBatch) {
     list.Clear();
     EXPECT_EQ(told, 4);
     EXPECT_EQ(list.Find("a"), nullptr);
+}
+
+// What others put into the list (a measurement on its own grid, say) is drawn with a key
+// of labels in the curves' colours, and exported as a table of its own after the first.
+TEST(PlotWindow, CurvesOnTwoGridsAreKeyedAndExportedAsTwoTables) {
+    CPlotDlg dialog;
+    dialog.resize(800, 500);
+    dialog.curveSink().ShowResponse(sonalis::ICurveSink::Chain::Output, Curve([](double) { return -20.0; }));
+    PlotCurve measured;
+    measured.key = "meas";
+    measured.label = "Mic";
+    measured.kind = CurveKind::Measurement;
+    measured.style = {QColor(255, 200, 0), false, false};
+    measured.hz = {100, 1000, 10000};
+    measured.magnitudeDb = {1.5, -2.25, 3};
+    dialog.curves().Put(measured);
+    ASSERT_EQ(dialog.chart().DataCount(), 2);
+
+    const QImage image = dialog.grab().toImage();
+    const CLogRect plot = dialog.chart().GetPlotRect(dialog.chart().LastDrawnRect());
+    const QPoint corner = chart::LogicalTransform().map(QPointF(plot.left, plot.top)).toPoint();
+    int keyed = 0; // pixels of the key's yellow in the plot's top-left corner
+    for (int y = corner.y(); y < corner.y() + 40; ++y)
+        for (int x = corner.x(); x < corner.x() + 80; ++x)
+            keyed += image.rect().contains(x, y) && image.pixelColor(x, y) == QColor(255, 200, 0) ? 1 : 0;
+    EXPECT_GT(keyed, 10);
+
+    std::istringstream text(dialog.ExportText());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u + 1000u + 1u + 2u + 3u);
+    EXPECT_EQ(lines[1], "* Freq(Hz) \"Output EQ\"(dB)");
+    EXPECT_EQ(lines[2], "20.00 -20.000");
+    EXPECT_EQ(lines[1002], "");
+    EXPECT_EQ(lines[1004], "* Freq(Hz) \"Mic\"(dB)");
+    EXPECT_EQ(lines[1005], "100.00 1.500");
+    EXPECT_EQ(lines[1006], "1000.00 -2.250");
+
+    // In the phase view neither curve has values: nothing is drawn or exported.
+    dialog.SetView(PlotView::Phase);
+    EXPECT_EQ(dialog.chart().DataCount(), 0);
+    EXPECT_EQ(dialog.control<QComboBox>(PlotId::View)->currentIndex(), 1);
+    EXPECT_TRUE(dialog.ExportText().empty());
 }
 
 TEST(PlotWindow, CurvesArriveWhileHidden) {
