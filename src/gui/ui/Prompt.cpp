@@ -48,7 +48,8 @@ void ScrollLongText(QMessageBox& box) {
     scroll->setWidget(label);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setMinimumWidth(std::min(label->sizeHint().width() + 24, screen->availableGeometry().width() / 2));
+    scroll->setMinimumWidth(
+        std::min(label->sizeHint().width() + 24, screen->availableGeometry().width() / 2));
     scroll->setFixedHeight(limit);
     grid->addWidget(scroll, row, column, rows, columns);
 }
