@@ -97,4 +97,31 @@ void BM_FilterGainDragStepEightChannelsAndSum(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterGainDragStepEightChannelsAndSum)->Unit(benchmark::kMillisecond);
 
+// One drag step of a filter's gain with the plot window at a given size (its
+// default, full HD, 4K): the page's work, the curve and the window's repaint.
+void BM_PlotWindowDragStep(benchmark::State& state) {
+    EnsureGuiApplication();
+    OutputTabProgram program;
+    if (!program.Start(state))
+        return;
+    COutputEQ* page = program.page;
+    CPlotDlg* plot = program.plot;
+    page->control<QAbstractButton>(id::kFilters[2].enabled)->click();
+    const QSize size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    plot->resize(size);
+    QApplication::processEvents();
+    if (plot->size() != size) {
+        state.SkipWithError("the plot window cannot take the size");
+        return;
+    }
+    CBitmapSlider* gain = page->control<CBitmapSlider>(id::kFilters[2].gain);
+    RunSliderDragSteps(state, gain, page, plot, -150, 150, 7);
+    state.counters["pixels"] = static_cast<double>(plot->chartArea().width()) * plot->chartArea().height();
+}
+BENCHMARK(BM_PlotWindowDragStep)
+    ->Args({630, 423})
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
