@@ -1,7 +1,6 @@
 #include "chart/Chart.h"
 
 #include "chart/AxisSettings.h"
-#include "controls/MemDC.h"
 
 #include <QPainter>
 
@@ -134,9 +133,19 @@ void CChart::OnDraw(QPainter& painter, const CLogRect& rect) {
     const CLogRect area = rect.normalized();
     if (area.isEmpty())
         return;
-    // The buffer starts in the target's background colour, like a fresh window.
-    CMemDC buffer(painter, QRect(area.left, area.bottom, area.width(), area.height()));
-    DrawChart(buffer.painter(), area, area);
+    // Straight into the target: a widget's painter already draws into Qt's
+    // back buffer, so a second one would only add a copy of every pixel.
+    // The area starts in the target's background colour, like a fresh window.
+    painter.save();
+    const QTransform logical = painter.worldTransform();
+    const QRect device = logical.mapRect(QRect(area.left, area.bottom, area.width(), area.height()));
+    painter.resetTransform();
+    painter.setClipRect(device, Qt::IntersectClip);
+    if (painter.background().color().alpha() != 0)
+        painter.fillRect(device, painter.background().color());
+    painter.setTransform(logical);
+    DrawChart(painter, area, area);
+    painter.restore();
 }
 
 CLogRect CChart::GetPlotRect(const CLogRect& drawRect) const {

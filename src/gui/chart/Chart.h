@@ -85,7 +85,7 @@ public:
     // Drawing. The painter carries chart::LogicalTransform() (or an equivalent
     // logical-to-device mapping); rectangles are in logical units.
     virtual void DrawChart(QPainter& painter, const CLogRect& drawRect, const CLogRect& clipRect);
-    // Double-buffered: draws into a back buffer over `rect` and copies it once.
+    // Draws over `rect` (clipped to it), on the painter's background colour unless that is transparent.
     virtual void OnDraw(QPainter& painter, const CLogRect& rect);
     virtual CLogRect GetPlotRect(const CLogRect& drawRect) const;
     CLogRect LastDrawnRect() const { return m_lastRect; }

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -35,10 +36,66 @@ int OfferedMarkerCount(int frequency) {
     return magnitude <= 1 ? 10 : magnitude;
 }
 
-void Blit(QPainter& painter, const QRect& device, const QImage& image) {
+// Side of the square tiles a layer is sorted into: small enough that the axes'
+// strips leave most of the plot out, large enough to keep the list short.
+constexpr int kLayerTile = 32;
+
+// Premultiplied pixels: transparent ones are all zero.
+bool Every(const QImage& image, const QRect& tile, bool (*test)(QRgb)) {
+    for (int y = tile.top(); y <= tile.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = tile.left(); x <= tile.right(); ++x)
+            if (!test(row[x]))
+                return false;
+    }
+    return true;
+}
+
+// Sorted once per look and size, so each drawing copies the opaque parts,
+// blends only where there is partial cover and skips the empty parts.
+// Sorted once per look and size, so each drawing copies the opaque parts,
+// blends only where there is partial cover and skips the empty parts. Runs of
+// one kind along a row become one rectangle.
+template <typename Tiles> void SortTiles(const QImage& image, Tiles& tiles) {
+    tiles.opaque.clear();
+    tiles.blended.clear();
+    for (int y = 0; y < image.height(); y += kLayerTile) {
+        std::vector<QRect>* previous = nullptr;
+        for (int x = 0; x < image.width(); x += kLayerTile) {
+            const QRect tile = QRect(x, y, kLayerTile, kLayerTile).intersected(image.rect());
+            std::vector<QRect>* list = nullptr;
+            if (Every(image, tile, [](QRgb p) { return qAlpha(p) == 255; }))
+                list = &tiles.opaque;
+            else if (!Every(image, tile, [](QRgb p) { return p == 0; }))
+                list = &tiles.blended;
+            if (list != nullptr && list == previous)
+                list->back().setRight(tile.right());
+            else if (list != nullptr)
+                list->push_back(tile);
+            previous = list;
+        }
+    }
+}
+
+template <typename Tiles>
+void Blit(QPainter& painter, const QRect& device, const QImage& image, const Tiles& tiles) {
     painter.save();
     painter.resetTransform();
-    painter.drawImage(device.topLeft(), image);
+    const qreal ratio = image.devicePixelRatio();
+    const QRectF clip = painter.hasClipping() ? painter.clipBoundingRect() : QRectF(device);
+    auto draw = [&](const std::vector<QRect>& list) {
+        for (const QRect& tile : list) {
+            const QRectF target(QPointF(device.topLeft()) + QPointF(tile.topLeft()) / ratio,
+                                QSizeF(tile.size()) / ratio);
+            if (target.intersects(clip))
+                painter.drawImage(target, image, QRectF(tile));
+        }
+    };
+    // Where the layer covers everything a copy gives the same pixels as blending.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    draw(tiles.opaque);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    draw(tiles.blended);
     painter.restore();
 }
 
@@ -258,10 +315,7 @@ void CXYChart::RenderOver(QPainter& painter, const CLogRect& plot) const {
         Axis(i)->Draw(painter, plot);
 }
 
-void CXYChart::DrawChart(QPainter& painter, const CLogRect& drawRect, const CLogRect& clipRect) {
-    const CLogRect draw = drawRect.normalized();
-    if (draw.intersected(clipRect.normalized()).isEmpty())
-        return;
+CXYChart::Frame CXYChart::PrepareLayers(const QPainter& painter, const CLogRect& draw) {
     SetupRanges();
     const CLogRect plot = GetPlotRect(draw);
     const GridLines grids = ComputeGridLines(plot);
@@ -284,17 +338,43 @@ void CXYChart::DrawChart(QPainter& painter, const CLogRect& drawRect, const CLog
         };
         render(m_layers.under, [&](QPainter& p) { RenderUnder(p, draw, plot, grids); });
         render(m_layers.over, [&](QPainter& p) { RenderOver(p, plot); });
+        SortTiles(m_layers.under, m_layers.underTiles);
+        SortTiles(m_layers.over, m_layers.overTiles);
         m_layers.key = key;
         m_layers.deviceRect = device;
     }
+    return {plot, device};
+}
 
-    Blit(painter, device, m_layers.under);
+QRegion CXYChart::CoveredRegion(const QPainter& painter, const CLogRect& drawRect) {
+    const CLogRect draw = drawRect.normalized();
+    if (draw.isEmpty())
+        return {};
+    const Frame frame = PrepareLayers(painter, draw);
+    // On a scaled device a tile's edge can fall inside a pixel, which the
+    // layer would then not cover whole.
+    if (m_layers.under.devicePixelRatio() != 1.0)
+        return {};
+    std::vector<QRect> rects = m_layers.underTiles.opaque;
+    for (QRect& r : rects)
+        r.translate(frame.device.topLeft());
+    QRegion covered;
+    covered.setRects(rects.data(), static_cast<int>(rects.size()));
+    return covered;
+}
+
+void CXYChart::DrawChart(QPainter& painter, const CLogRect& drawRect, const CLogRect& clipRect) {
+    const CLogRect draw = drawRect.normalized();
+    if (draw.intersected(clipRect.normalized()).isEmpty())
+        return;
+    const auto [plot, device] = PrepareLayers(painter, draw);
+    Blit(painter, device, m_layers.under, m_layers.underTiles);
     painter.save();
     painter.setClipRect(plot.shrunk(-1).toRectF(), Qt::IntersectClip);
     for (int slot = 0; slot < DataCount(); ++slot)
         DrawDataSet(painter, slot, plot);
     painter.restore();
-    Blit(painter, device, m_layers.over);
+    Blit(painter, device, m_layers.over, m_layers.overTiles);
     m_lastRect = draw;
 }
 

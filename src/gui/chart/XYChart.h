@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 
 #include <vector>
 
@@ -49,6 +50,10 @@ public:
     bool RemoveData(int id) override;
     void ComputeRanges(int index) override;
     void DrawChart(QPainter& painter, const CLogRect& drawRect, const CLogRect& clipRect) override;
+    // The device pixels a drawing over `drawRect` with this painter's transform
+    // paints opaque whatever the data (a window need not paint its background
+    // there); empty when that is not known exactly.
+    QRegion CoveredRegion(const QPainter& painter, const CLogRect& drawRect);
     CLogRect GetPlotRect(const CLogRect& drawRect) const override;
     int DataSettings(int index = 0, QWidget* parent = nullptr) override;
     int PlotSettings(QWidget* parent = nullptr) override;
@@ -61,13 +66,28 @@ private:
     struct GridLines {
         std::vector<int> majorX, minorX, majorY, minorY;
     };
+    // Tiles of a layer image (in its pixels) by what a blit of them has to do;
+    // fully transparent tiles are left out, fully opaque ones are copied.
+    struct LayerTiles {
+        std::vector<QRect> opaque;
+        std::vector<QRect> blended;
+    };
     struct Layers {
         QByteArray key;
         QRect deviceRect;
         QImage under; // background, grids, frame, title
         QImage over;  // axes, drawn after the data
+        LayerTiles underTiles;
+        LayerTiles overTiles;
     };
 
+    struct Frame {
+        CLogRect plot;
+        QRect device; // the drawing's rectangle in device pixels
+    };
+
+    // Ranges, plot rectangle and the cached layers for a drawing over `draw`.
+    Frame PrepareLayers(const QPainter& painter, const CLogRect& draw);
     int RunCommand(int id, QWidget* parent);
     bool DataCommand(int slot, int item);
     GridLines ComputeGridLines(const CLogRect& plot) const;

@@ -594,14 +594,26 @@ void CPlotDlg::PlaceControls() {
 
 void CPlotDlg::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    PaintSharedBackground(painter, rect(), palette().color(QPalette::Window));
     const QRect area = chartArea();
+    const CLogRect chartRect = CLogRect::ForPixels(area.size());
+    // Where the plot is opaque the background would only be painted over.
+    QRegion covered;
+    if (!area.isEmpty()) {
+        painter.setTransform(chart::LogicalTransform());
+        covered = m_chart.CoveredRegion(painter, chartRect);
+        painter.resetTransform();
+    }
+    painter.save();
+    if (!covered.isEmpty())
+        painter.setClipRegion(QRegion(rect()).subtracted(covered), Qt::IntersectClip);
+    PaintSharedBackground(painter, rect(), palette().color(QPalette::Window));
+    painter.restore();
     if (area.isEmpty())
         return;
     // Around the plot the window's own background shows through.
     painter.setBackground(Qt::transparent);
     painter.setTransform(chart::LogicalTransform());
-    m_chart.OnDraw(painter, CLogRect::ForPixels(area.size()));
+    m_chart.OnDraw(painter, chartRect);
     painter.resetTransform();
     DrawLegend(painter);
 }
