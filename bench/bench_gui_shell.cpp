@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPixmapCache>
 
 #include "GuiBenchApp.h"
 
@@ -24,6 +25,8 @@ void EnsureApplication() {
 void BM_StartupToFirstPaint(benchmark::State& state) {
     EnsureApplication();
     for (auto _ : state) {
+        // Each start decodes its images anew, as a fresh process would.
+        QPixmapCache::clear();
         sonalis::CSonalisApp app;
         CMainFrame frame(app, ProgramPages());
         frame.show();

@@ -1,6 +1,7 @@
 #include "controls/BitmapResource.h"
 
 #include <QFile>
+#include <QPixmapCache>
 
 // Resources compiled into a static library must be registered explicitly; the linker
 // would otherwise drop them. Q_INIT_RESOURCE has to be used outside any namespace.
@@ -18,10 +19,19 @@ QString BitmapResourcePath(int id) {
 
 QPixmap LoadBitmapResource(int id) {
     ensureBitmapsRegistered();
+    // Many controls share a skin: each image is decoded once and then shared
+    // (pixmaps are implicitly shared; the cache may drop one, it is decoded again).
+    const QString key = QStringLiteral("sonalis-bitmap-%1").arg(id);
+    QPixmap image;
+    if (QPixmapCache::find(key, &image))
+        return image;
     const QString path = BitmapResourcePath(id);
     if (!QFile::exists(path))
         return QPixmap();
-    return QPixmap(path);
+    image = QPixmap(path);
+    if (!image.isNull())
+        QPixmapCache::insert(key, image);
+    return image;
 }
 
 QImage MakeTopLeftTransparent(const QImage& image) {

@@ -3,20 +3,18 @@
 #include "controls/BitmapResource.h"
 #include "controls/FocusMark.h"
 
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 
 #include <algorithm>
 
 namespace {
 
 // The image with the mask applied: white mask pixels become transparent.
-QPixmap throughMask(const QPixmap& image, const QPixmap& mask) {
-    if (image.isNull())
-        return QPixmap();
-    if (mask.isNull())
-        return image;
+QPixmap computeThroughMask(const QPixmap& image, const QPixmap& mask) {
     QImage out = image.toImage().convertToFormat(QImage::Format_ARGB32);
     const QImage shape = mask.toImage().convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < out.height(); ++y) {
@@ -29,6 +27,34 @@ QPixmap throughMask(const QPixmap& image, const QPixmap& mask) {
         }
     }
     return QPixmap::fromImage(out);
+}
+
+// A pixmap's cache key names its pixels and is never given to other pixels, so
+// the buttons that share a skin share its keyed faces and outline too.
+QPixmap throughMask(const QPixmap& image, const QPixmap& mask) {
+    if (image.isNull())
+        return QPixmap();
+    if (mask.isNull())
+        return image;
+    const QString key = QStringLiteral("sonalis-keyed-%1-%2").arg(image.cacheKey()).arg(mask.cacheKey());
+    QPixmap keyed;
+    if (QPixmapCache::find(key, &keyed))
+        return keyed;
+    keyed = computeThroughMask(image, mask);
+    QPixmapCache::insert(key, keyed);
+    return keyed;
+}
+
+QRegion maskRegion(const QPixmap& mask) {
+    static QHash<qint64, QRegion> regions;
+    if (mask.isNull())
+        return QRegion();
+    if (const auto found = regions.constFind(mask.cacheKey()); found != regions.constEnd())
+        return *found;
+    // Masks decoded again after the pixmap cache let them go get new keys; keep the table small.
+    if (regions.size() >= 256)
+        regions.clear();
+    return regions.insert(mask.cacheKey(), RegionFromMask(mask.toImage())).value();
 }
 
 } // namespace
@@ -71,7 +97,7 @@ bool CxSkinButton::SetSkin(const QPixmap& normal, const QPixmap& pressed, const 
     m_mouseOverKeyed = throughMask(m_mouseOverImage, m_mask);
     m_disabledKeyed = m_normalKeyed;
 
-    m_region = RegionFromMask(m_mask.toImage());
+    m_region = maskRegion(m_mask);
     if (m_drawMode == DrawNormal && !m_mask.isNull())
         resize(m_mask.size());
     applyRegion();
