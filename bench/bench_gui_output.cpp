@@ -46,6 +46,14 @@ struct OutputTabProgram {
         }
         return true;
     }
+
+    // Start with filter 3 of the shown channel switched on, its gain slider the one dragged.
+    CBitmapSlider* StartWithFilterOn(benchmark::State& state) {
+        if (!Start(state))
+            return nullptr;
+        page->control<QAbstractButton>(id::kFilters[2].enabled)->click();
+        return page->control<CBitmapSlider>(id::kFilters[2].gain);
+    }
 };
 
 void BM_FilterGainDragStepTwoChannels(benchmark::State& state) {
@@ -79,11 +87,10 @@ BENCHMARK(BM_FilterGainDragStepTwoChannels)->Unit(benchmark::kMillisecond);
 void BM_FilterGainDragStepEightChannelsAndSum(benchmark::State& state) {
     EnsureGuiApplication();
     OutputTabProgram program;
-    if (!program.Start(state))
+    CBitmapSlider* gain = program.StartWithFilterOn(state);
+    if (gain == nullptr)
         return;
-    COutputEQ* page = program.page;
     CPlotDlg* plot = program.plot;
-    page->control<QAbstractButton>(id::kFilters[2].enabled)->click();
     for (int box = PlotId::Channel1; box <= PlotId::Sum; ++box)
         if (auto* tick = plot->control<QCheckBox>(box))
             tick->setChecked(true);
@@ -91,8 +98,7 @@ void BM_FilterGainDragStepEightChannelsAndSum(benchmark::State& state) {
         state.SkipWithError("the plot does not show eight channels and their sum");
         return;
     }
-    CBitmapSlider* gain = page->control<CBitmapSlider>(id::kFilters[2].gain);
-    RunSliderDragSteps(state, gain, page, plot, -150, 150, 7);
+    RunSliderDragSteps(state, gain, program.page, plot, -150, 150, 7);
     state.counters["curves"] = plot->xyChart().DataCount();
 }
 BENCHMARK(BM_FilterGainDragStepEightChannelsAndSum)->Unit(benchmark::kMillisecond);
@@ -102,11 +108,10 @@ BENCHMARK(BM_FilterGainDragStepEightChannelsAndSum)->Unit(benchmark::kMillisecon
 void BM_PlotWindowDragStep(benchmark::State& state) {
     EnsureGuiApplication();
     OutputTabProgram program;
-    if (!program.Start(state))
+    CBitmapSlider* gain = program.StartWithFilterOn(state);
+    if (gain == nullptr)
         return;
-    COutputEQ* page = program.page;
     CPlotDlg* plot = program.plot;
-    page->control<QAbstractButton>(id::kFilters[2].enabled)->click();
     const QSize size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     plot->resize(size);
     QApplication::processEvents();
@@ -114,8 +119,7 @@ void BM_PlotWindowDragStep(benchmark::State& state) {
         state.SkipWithError("the plot window cannot take the size");
         return;
     }
-    CBitmapSlider* gain = page->control<CBitmapSlider>(id::kFilters[2].gain);
-    RunSliderDragSteps(state, gain, page, plot, -150, 150, 7);
+    RunSliderDragSteps(state, gain, program.page, plot, -150, 150, 7);
     state.counters["pixels"] = static_cast<double>(plot->chartArea().width()) * plot->chartArea().height();
 }
 BENCHMARK(BM_PlotWindowDragStep)

@@ -4,7 +4,6 @@
 
 #include <QPainter>
 #include <QPixmap>
-#include <QPixmapCache>
 
 QPoint CentredImageOrigin(const QRect& client, const QSize& image) {
     return {client.left() + (client.width() - image.width()) / 2,
@@ -12,14 +11,8 @@ QPoint CentredImageOrigin(const QRect& client, const QSize& image) {
 }
 
 void PaintSharedBackground(QPainter& painter, const QRect& client, const QColor& fill) {
-    // Every window repaints the same 1024 x 768 image; decode it once.
-    static const QString key = QStringLiteral("sonalis-background-%1").arg(BitmapId::Background);
-    QPixmap image;
-    if (!QPixmapCache::find(key, &image)) {
-        image = LoadBitmapResource(BitmapId::Background);
-        if (!image.isNull())
-            QPixmapCache::insert(key, image);
-    }
+    // Every window repaints the same 1024 x 768 image, decoded once.
+    const QPixmap image = LoadBitmapResource(BitmapId::Background);
     painter.fillRect(client, fill);
     if (!image.isNull())
         painter.drawPixmap(CentredImageOrigin(client, image.size()), image);
