@@ -55,4 +55,41 @@ void BM_UndoOneStep(benchmark::State& state) {
 }
 BENCHMARK(BM_UndoOneStep)->Unit(benchmark::kMillisecond);
 
+// A set switch end to end: the other set put into the block, every page showing
+// it, the curve recomputed and the windows painted. The two sets differ in one
+// equaliser band, so the shown values really change each time.
+void BM_SetSwitch(benchmark::State& state) {
+    EnsureGuiApplication();
+    sonalis::CSonalisApp app;
+    CMainFrame frame(app, ProgramPages());
+    frame.show();
+    CSonalisView* view = frame.view();
+    view->OnShowPlot();
+    auto* page = qobject_cast<CInputEQ*>(view->page(0));
+    if (page == nullptr || view->plotWindow() == nullptr) {
+        state.SkipWithError("the program has no input page or no plot window");
+        return;
+    }
+    QApplication::processEvents();
+    CBitmapSlider* band = page->control<CBitmapSlider>(InputId::kBands[4].slider);
+    band->SetPos(-90);
+    emit band->moved(-90);
+    QCoreApplication::sendPostedEvents(page);
+    view->OnSetSelected(1);
+    QApplication::processEvents();
+    if (band->GetPos() == -90) {
+        state.SkipWithError("the second set shows the first set's band");
+        return;
+    }
+    int set = 0;
+    for (auto _ : state) {
+        view->OnSetSelected(set);
+        QCoreApplication::sendPostedEvents(page);
+        QApplication::processEvents();
+        set = 1 - set;
+    }
+    benchmark::DoNotOptimize(app.targetBlock.input[0]);
+}
+BENCHMARK(BM_SetSwitch)->Unit(benchmark::kMillisecond);
+
 } // namespace
