@@ -265,7 +265,7 @@ void CCommunication::OnFlashFile() {
     // Anything else goes the same way and is refused with its reason before a byte is sent.
     if (info.isFile() && size <= static_cast<qint64>(sonalis::kMaxSoftwareImageSize) &&
         Prompt().message(IPrompt::Icon::Question, FlashQuestion(shownPath, size),
-                         IPrompt::Buttons::OkCancel) != IPrompt::Answer::Ok)
+                         IPrompt::Buttons::FlashCancel) != IPrompt::Answer::Ok)
         return;
     const int bytes = static_cast<int>(std::clamp<qint64>(size, 0, sonalis::kMaxSoftwareImageSize));
     progress_->setTextVisible(true);

@@ -90,6 +90,30 @@ std::optional<QString> RunFileDialog(const IPrompt::FileDialog& spec, QFileDialo
     return dialog.selectedFiles().constFirst();
 }
 
+// The label of a verb box's action button.
+const char* VerbOf(IPrompt::Buttons buttons) {
+    switch (buttons) {
+    case IPrompt::Buttons::ResetCancel:
+        return "Reset";
+    case IPrompt::Buttons::RevertCancel:
+        return "Revert";
+    case IPrompt::Buttons::AssignCancel:
+        return "Assign";
+    case IPrompt::Buttons::ImportCancel:
+        return "Import";
+    case IPrompt::Buttons::FlashCancel:
+        return "Flash";
+    default:
+        return "OK";
+    }
+}
+
+// Boxes whose first button loses work: Return presses Cancel.
+bool ThrowsAway(IPrompt::Buttons buttons) {
+    return buttons == IPrompt::Buttons::OverwriteSaveAsCancel || buttons == IPrompt::Buttons::ResetCancel ||
+           buttons == IPrompt::Buttons::RevertCancel || buttons == IPrompt::Buttons::AssignCancel;
+}
+
 } // namespace
 
 IPrompt::Answer EscapeAnswer(IPrompt::Buttons buttons) {
@@ -174,9 +198,19 @@ IPrompt::Answer QtPrompt::message(Icon icon, const QString& text, Buttons button
         standard(QMessageBox::Discard, Answer::Discard);
         named("Not Now", QMessageBox::RejectRole, Answer::Cancel);
         break;
+    case Buttons::ResetCancel:
+    case Buttons::RevertCancel:
+    case Buttons::AssignCancel:
+    case Buttons::ImportCancel:
+    case Buttons::FlashCancel:
+        named(VerbOf(buttons), QMessageBox::AcceptRole, Answer::Ok);
+        standard(QMessageBox::Cancel, Answer::Cancel);
+        break;
     }
     // The first button is the one Return presses, except where it would throw work away.
-    if (buttons != Buttons::OverwriteSaveAsCancel)
+    if (ThrowsAway(buttons))
+        box.setDefaultButton(qobject_cast<QPushButton*>(answers.back().first));
+    else
         box.setDefaultButton(qobject_cast<QPushButton*>(answers.front().first));
     ScrollLongText(box);
     box.exec();

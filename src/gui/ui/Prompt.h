@@ -16,8 +16,9 @@ public:
     // The platform's stop icon is its error icon.
     enum class Icon { None, Error, Warning, Information, Question };
     static constexpr Icon Stop = Icon::Error;
-    // The last three ask about a file: save the unsaved changes first; write over a file that
-    // changed on disk (or choose another name); take back the copy an earlier run left.
+    // The file ones ask: save the unsaved changes first; write over a file that changed on disk
+    // (or choose another name); take back the copy an earlier run left. The verb ones confirm an
+    // action with a button named after it and Cancel; the verb answers Ok.
     enum class Buttons {
         Ok,
         OkCancel,
@@ -25,7 +26,12 @@ public:
         YesNoCancel,
         SaveDiscardCancel,
         OverwriteSaveAsCancel,
-        RestoreDiscardCancel
+        RestoreDiscardCancel,
+        ResetCancel,
+        RevertCancel,
+        AssignCancel,
+        ImportCancel,
+        FlashCancel
     };
     enum class Answer { Ok, Cancel, Yes, No, Save, Discard, Overwrite, SaveAs, Restore };
 

@@ -71,7 +71,8 @@ constexpr const char* kSetNameStepName = "Set name";
 
 void ShowLinkNoticesInPrompts(CLink& link) {
     link.SetNoticeSink([](CLink::NoticeLevel level, const QString& text) {
-        Prompt().message(level == CLink::NoticeLevel::Error ? IPrompt::Icon::Error : IPrompt::Icon::Warning, text);
+        Prompt().message(level == CLink::NoticeLevel::Error ? IPrompt::Icon::Error : IPrompt::Icon::Warning,
+                         text);
     });
 }
 
@@ -466,8 +467,10 @@ bool CSonalisView::WriteSettings(const QString& path) {
 bool CSonalisView::Revert() {
     if (currentFile_.isEmpty())
         return false;
-    if (Prompt().message(IPrompt::Stop, QString::fromUtf8(kRevertQuestion), IPrompt::Buttons::OkCancel) !=
-        IPrompt::Answer::Ok)
+    if (Prompt().message(IPrompt::Icon::Question,
+                         QStringLiteral("Revert to the saved '%1'?").arg(DocumentName()) +
+                             QString::fromUtf8(kRevertLost),
+                         IPrompt::Buttons::RevertCancel) != IPrompt::Answer::Ok)
         return false;
     const QString path = currentFile_; // opening replaces it
     // The question above was the one about losing the changes.

@@ -53,8 +53,8 @@ inline constexpr const char* kLiveNotConfirmedText = "Not confirmed";
 inline constexpr const char* kSettingsFilter = "Sonalis settings files (*.eqs)|*.eqs||";
 inline constexpr const char* kBinaryFilter = "Sonalis Binary files (*.bin)|*.bin||";
 
-inline constexpr const char* kRevertQuestion =
-    "Are you sure?\r\nAll changes since the file was saved will be lost!";
+// After "Revert to 'x.eqs'?": what is lost.
+inline constexpr const char* kRevertLost = "\r\nAll changes since the file was saved will be lost!";
 inline constexpr int kStatusMessageMs = 4000;
 // How long after the last edit the recovery copy is written.
 inline constexpr int kRecoveryDelayMs = 3000;

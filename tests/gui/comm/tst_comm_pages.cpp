@@ -694,7 +694,7 @@ TEST_F(CommPagesTest, FlashFileSizesAndFileErrors) {
     RunButton(CommId::FlashFile);
     ASSERT_EQ(prompt.messages().size(), 1u);
     EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Question);
-    EXPECT_EQ(prompt.messages()[0].buttons, IPrompt::Buttons::OkCancel);
+    EXPECT_EQ(prompt.messages()[0].buttons, IPrompt::Buttons::FlashCancel);
     EXPECT_EQ(prompt.messages()[0].text, FlashQuestion(empty, 0));
     EXPECT_TRUE(prompt.messages()[0].text.startsWith("Flash empty.bin (0 bytes) to the amplifier?"));
     EXPECT_EQ(log->count(), 0);

@@ -290,9 +290,9 @@ private slots:
 
         QCOMPARE(prompt.messages().size(), std::size_t{1});
         QCOMPARE(prompt.messages()[0].text,
-                 QStringLiteral("Are you sure?\r\nThe current settings will be lost!"));
-        QCOMPARE(prompt.messages()[0].buttons, IPrompt::Buttons::OkCancel);
-        QCOMPARE(prompt.messages()[0].icon, IPrompt::Stop);
+                 QStringLiteral("Reset the input EQ, compressor and input gain?\r\nThe current settings will be lost!"));
+        QCOMPARE(prompt.messages()[0].buttons, IPrompt::Buttons::ResetCancel);
+        QCOMPARE(prompt.messages()[0].icon, IPrompt::Icon::Question);
         QCOMPARE(SetInputDifferences(StartupSets(0)[0], app->current()), QString());
         QCOMPARE(blockDifferences(), QString());
         QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
@@ -327,7 +327,7 @@ private slots:
         QCOMPARE(prompt.messages().size(), std::size_t{1});
         QCOMPARE(prompt.messages()[0].text,
                  live ? QStringLiteral("Please turn off Live Mode")
-                      : QStringLiteral("Are you sure?\r\nThe current settings will be lost!"));
+                      : QStringLiteral("Reset the input EQ, compressor and input gain?\r\nThe current settings will be lost!"));
         QVERIFY(std::memcmp(&setBefore, &app->current(), sizeof setBefore) == 0);
         QVERIFY(std::memcmp(&blockBefore, &app->targetBlock, sizeof blockBefore) == 0);
         QCOMPARE(app->blockChanged.load(), std::uint8_t{0});

@@ -443,9 +443,10 @@ private slots:
         prompt.answer(IPrompt::Answer::Cancel);
         driver->click(id::AssignMultiple);
         QCOMPARE(prompt.messages().size(), std::size_t{1});
-        QCOMPARE(prompt.messages()[0].text, QStringLiteral("Are you sure?\r\nThe current channel settings will be lost!"));
-        QCOMPARE(prompt.messages()[0].icon, IPrompt::Stop);
-        QCOMPARE(prompt.messages()[0].buttons, IPrompt::Buttons::OkCancel);
+        QCOMPARE(prompt.messages()[0].text, QStringLiteral("Copy the settings of Ch 2 to each channel you tick?\r\n"
+                                                           "The current channel settings will be lost!"));
+        QCOMPARE(prompt.messages()[0].icon, IPrompt::Icon::Question);
+        QCOMPARE(prompt.messages()[0].buttons, IPrompt::Buttons::AssignCancel);
         QVERIFY(!page->multiChannel());
         QCOMPARE(app->selectedChannels, selection);
         QVERIFY(button(id::kRows[EntryOfLabel(2)].radio)->isVisible());
@@ -555,7 +556,10 @@ private slots:
             ScriptedPrompt prompt;
             prompt.answer(IPrompt::Answer::Cancel);
             driver->click(id::ResetChannel);
-            QCOMPARE(prompt.messages()[0].icon, IPrompt::Stop);
+            QCOMPARE(prompt.messages()[0].icon, IPrompt::Icon::Question);
+            QCOMPARE(prompt.messages()[0].buttons, IPrompt::Buttons::ResetCancel);
+            QCOMPARE(prompt.messages()[0].text,
+                     QStringLiteral("Reset all settings of Ch 7?\r\nThe current channel settings will be lost!"));
         }
         QVERIFY(SameSet(before, app->current()));
     }
@@ -1003,12 +1007,12 @@ private slots:
         const ParameterSet before = settled();
         const std::string text = PeakLines(10);
         ScriptedPrompt prompt;
-        prompt.answer(keep ? IPrompt::Answer::Yes : IPrompt::Answer::No);
+        prompt.answer(keep ? IPrompt::Answer::Ok : IPrompt::Answer::Cancel);
         import(prompt, file("ten.txt", text));
         const auto messages = prompt.messages();
         QVERIFY(!messages.empty());
         QCOMPARE(messages[0].icon, IPrompt::Icon::Question);
-        QCOMPARE(messages[0].buttons, IPrompt::Buttons::YesNo);
+        QCOMPARE(messages[0].buttons, IPrompt::Buttons::ImportCancel);
         QVERIFY2(messages[0].text.contains(QStringLiteral("line 10")), qPrintable(messages[0].text));
         if (!keep) {
             QCOMPARE(messages.size(), std::size_t{1});

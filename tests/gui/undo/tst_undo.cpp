@@ -356,7 +356,11 @@ private slots:
         prompt->answer(IPrompt::Answer::Cancel);
         command(CommandId::FileRevert)->trigger();
         QVERIFY(frame->isWindowModified());
-        QCOMPARE(prompt->messages().back().text, QString::fromUtf8(kRevertQuestion));
+        QCOMPARE(prompt->messages().back().text,
+                 QStringLiteral("Revert to the saved '%1'?").arg(QFileInfo(path).fileName()) +
+                     QString::fromUtf8(kRevertLost));
+        QCOMPARE(prompt->messages().back().icon, IPrompt::Icon::Question);
+        QCOMPARE(prompt->messages().back().buttons, IPrompt::Buttons::RevertCancel);
 
         prompt->answer(IPrompt::Answer::Ok);
         command(CommandId::FileRevert)->trigger();

@@ -23,7 +23,9 @@ namespace {
 constexpr const char* kEqOnText = "EQ On";
 constexpr const char* kEqOffText = "EQ Off";
 constexpr const char* kLiveModeRefusal = "Please turn off Live Mode";
-constexpr const char* kResetQuestion = "Are you sure?\r\nThe current settings will be lost!";
+// Names what a reset puts back, then the warning of what is lost.
+constexpr const char* kResetQuestion =
+    "Reset the input EQ, compressor and input gain?\r\nThe current settings will be lost!";
 
 using b::Tenths;
 using b::Whole;
@@ -218,8 +220,8 @@ void CInputEQ::OnReset() {
         Prompt().message(IPrompt::Icon::Warning, QString::fromUtf8(kLiveModeRefusal));
         return;
     }
-    if (Prompt().message(IPrompt::Stop, QString::fromUtf8(kResetQuestion), IPrompt::Buttons::OkCancel) !=
-        IPrompt::Answer::Ok)
+    if (Prompt().message(IPrompt::Icon::Question, QString::fromUtf8(kResetQuestion),
+                         IPrompt::Buttons::ResetCancel) != IPrompt::Answer::Ok)
         return;
     // Reset is showing the defaults through the bindings.
     ParameterSet defaults = app_.current();

@@ -35,7 +35,7 @@ namespace {
 constexpr const char* kDisableAllText = "Disable All Filters";
 constexpr const char* kEnableAllText = "Enable All Filters";
 constexpr const char* kLiveModeRefusal = "Please turn off Live Mode";
-constexpr const char* kChannelQuestion = "Are you sure?\r\nThe current channel settings will be lost!";
+constexpr const char* kChannelLost = "\r\nThe current channel settings will be lost!";
 constexpr const char* kFilterFileFilter = "Filter text files (*.txt)|*.txt|All files (*.*)|*.*||";
 constexpr const char* kNoChannelSelected =
     "No channel is selected.\r\nCheck the channels to import the filters into.";
@@ -45,6 +45,11 @@ constexpr const char* kNothingImported = "No filters were imported:\r\n";
 constexpr const char* kKeepFirstEightQuestion =
     "\r\nImport the first eight filters and leave the others out?";
 constexpr const char* kImportWarnings = "The filters were imported with these warnings:\r\n";
+
+// "Ch 3": the record as the user knows it.
+QString ChannelName(int record) {
+    return QStringLiteral("Ch %1").arg(sonalis::recordToChannel[record]);
+}
 
 QString Lines(const std::vector<std::string>& lines) {
     QStringList out;
@@ -308,8 +313,11 @@ void COutputEQ::OnCheck(int entry) {
 void COutputEQ::OnAssignMultiple() {
     auto* button = control<CxSkinButton>(id::AssignMultiple);
     const bool multi = button != nullptr && button->GetCheck();
-    if (multi && Prompt().message(IPrompt::Stop, QString::fromUtf8(kChannelQuestion),
-                                  IPrompt::Buttons::OkCancel) != IPrompt::Answer::Ok) {
+    if (multi && Prompt().message(IPrompt::Icon::Question,
+                                  QStringLiteral("Copy the settings of %1 to each channel you tick?")
+                                          .arg(ChannelName(shownRecord_)) +
+                                      QString::fromUtf8(kChannelLost),
+                                  IPrompt::Buttons::AssignCancel) != IPrompt::Answer::Ok) {
         button->SetCheck(false);
         return;
     }
@@ -419,8 +427,10 @@ void COutputEQ::OnReset() {
         Prompt().message(IPrompt::Icon::Warning, QString::fromUtf8(kLiveModeRefusal));
         return;
     }
-    if (Prompt().message(IPrompt::Stop, QString::fromUtf8(kChannelQuestion), IPrompt::Buttons::OkCancel) !=
-        IPrompt::Answer::Ok)
+    if (Prompt().message(IPrompt::Icon::Question,
+                         QStringLiteral("Reset all settings of %1?").arg(ChannelName(shownRecord_)) +
+                             QString::fromUtf8(kChannelLost),
+                         IPrompt::Buttons::ResetCancel) != IPrompt::Answer::Ok)
         return;
     // Reset is showing the channel defaults through the bindings, stored to the selection.
     ParameterSet defaults = app_.current();
@@ -461,7 +471,7 @@ void COutputEQ::OnImportFilters() {
         if (Prompt().message(IPrompt::Icon::Question,
                              QString::fromStdString(imported.error) +
                                  QString::fromUtf8(kKeepFirstEightQuestion),
-                             IPrompt::Buttons::YesNo) != IPrompt::Answer::Yes)
+                             IPrompt::Buttons::ImportCancel) != IPrompt::Answer::Ok)
             return;
         imported = std::move(firstEight);
     }
@@ -539,8 +549,8 @@ void COutputEQ::OnInitDialog() {
             box->setEnabled(false);
         }
     }
-    for (int buttonId :
-         {id::AssignMultiple, id::ResetChannel, id::DisableAll, id::ImportFilters, id::ExportFilters, id::AutoEq})
+    for (int buttonId : {id::AssignMultiple, id::ResetChannel, id::DisableAll, id::ImportFilters,
+                         id::ExportFilters, id::AutoEq})
         if (auto* button = control<CxSkinButton>(buttonId))
             button->SetSkin(BitmapId::ButtonNormal, BitmapId::ButtonPressed, BitmapId::ButtonPressed,
                             BitmapId::ButtonMask);
