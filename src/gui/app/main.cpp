@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
     }
     QApplication qtApp(argc, argv);
     QApplication::setApplicationVersion(QString::fromLatin1(kSonalisVersion));
+    // Settings of a version that kept them under the older name come along once.
+    MigrateOldProfile();
     // The window belongs to the installed desktop entry and takes its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.sonalis.Sonalis"));
     // The toolkit adopts the user's locale; numbers are always read and written with a '.'.

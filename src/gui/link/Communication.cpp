@@ -7,6 +7,7 @@
 #include "controls/SkinButton.h"
 #include "link/ClipDetectDlg.h"
 #include "link/GuiThread.h"
+#include "ui/FileChooser.h"
 #include "ui/Prompt.h"
 #include "ui/SonalisView.h"
 
@@ -231,9 +232,10 @@ void CCommunication::OnLoadSet(std::uint8_t slot) {
 
 void CCommunication::OnSelectImageFile() {
     IPrompt::FileDialog dialog;
+    dialog.title = QStringLiteral("Select Image File");
     dialog.filter = QString::fromUtf8(kImageFileFilter);
     dialog.defaultExtension = QStringLiteral("bin");
-    const QString path = Prompt().openFile(dialog);
+    const QString path = ChooseOpenFile(dialog);
     if (!path.isEmpty())
         pathEdit_->setText(path);
 }

@@ -3,9 +3,12 @@
 #include "ui/Background.h"
 #include "ui/PlotDlg.h"
 #include "ui/Prompt.h"
+#include "ui/RecentFiles.h"
 #include "ui/SonalisView.h"
 #include "ui/TabCtrl.h"
 #include "ui/TerminationSignals.h"
+
+#include "SonalisVersion.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,9 +38,6 @@
 
 namespace {
 
-constexpr const char* kAboutText =
-    "Sonalis Aurivox\r\nTuning tool for the Aurivox eight-channel DSP amplifier\r\n"
-    "Version 1.0";
 
 // Marks an edit whose commit the frame already follows.
 constexpr const char* kCommitHookProperty = "sonalisCommitHook";
@@ -270,8 +270,17 @@ bool CMainFrame::OnCommand(int commandId) {
     }
 }
 
+QString AboutText() {
+    return QStringLiteral("Sonalis Aurivox\r\nTuning tool for the Aurivox eight-channel DSP amplifier\r\n"
+                          "Version %1\r\n\r\n"
+                          "Copyright 2026 The Sonalis engineers. Proprietary licence: distributed to the "
+                          "users of the Aurivox amplifier; no other use, copying or distribution is "
+                          "granted.\r\n\r\nSettings: %2")
+        .arg(QString::fromLatin1(kSonalisVersion), ProfileFileName());
+}
+
 void CMainFrame::OnAbout() {
-    Prompt().message(IPrompt::Icon::Information, QString::fromUtf8(kAboutText), IPrompt::Buttons::Ok,
+    Prompt().message(IPrompt::Icon::Information, AboutText(), IPrompt::Buttons::Ok,
                      QStringLiteral("About Sonalis Aurivox"));
 }
 

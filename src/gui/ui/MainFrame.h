@@ -40,6 +40,9 @@ inline constexpr const char* kMainTitle = "Sonalis Aurivox";
 inline constexpr int kMainWidth = 1024;
 inline constexpr int kMainHeight = 768;
 
+// Help > About: the program, its version, licence and where its settings live.
+QString AboutText();
+
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 

@@ -9,6 +9,7 @@
 #include "controls/SliderNotifyEvent.h"
 #include "dsp/CurveText.h"
 #include "ui/Background.h"
+#include "ui/FileChooser.h"
 #include "ui/Prompt.h"
 #include "ui/RecentFiles.h"
 #include "ui/SonalisView.h"
@@ -499,9 +500,8 @@ bool CPlotDlg::ExportCurves() {
         Prompt().message(IPrompt::Icon::Information, QString::fromUtf8(kNothingToExportText));
         return false;
     }
-    const QString path =
-        Prompt().saveFile({QStringLiteral("Export Curves"), QString::fromUtf8(kCurveFileFilter),
-                           QStringLiteral("txt"), true, QString()});
+    const QString path = ChooseSaveFile({QStringLiteral("Export Curves"), QString::fromUtf8(kCurveFileFilter),
+                                         QStringLiteral("txt"), true, QString()});
     if (path.isEmpty())
         return false;
     const sonalis::FileResult written = sonalis::WriteWholeFile(QFile::encodeName(path).toStdString(),

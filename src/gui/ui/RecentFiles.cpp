@@ -1,6 +1,11 @@
 #include "ui/RecentFiles.h"
 
+#include "ui/FileChooser.h"
+
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 
 namespace {
@@ -15,12 +20,50 @@ QString Key(int index) {
 
 } // namespace
 
+QString ProfileFileName() {
+    return QSettings(QString::fromUtf8(kProfileOrganization), QString::fromUtf8(kProfileApplication)).fileName();
+}
+
+bool MigrateOldProfile() {
+    QSettings profile(QString::fromUtf8(kProfileOrganization), QString::fromUtf8(kProfileApplication));
+    if (!profile.allKeys().isEmpty())
+        return false;
+    const QSettings old(QString::fromUtf8(kOldProfileOrganization), QString::fromUtf8(kOldProfileApplication));
+    const QStringList keys = old.allKeys();
+    if (keys.isEmpty())
+        return false;
+    for (const QString& key : keys)
+        profile.setValue(key, old.value(key));
+    profile.sync();
+    // Copies left over from ended runs, with their notes; a run of an older version that still
+    // holds its lock keeps its copy where it is.
+    const QDir oldRecovery(QFileInfo(old.fileName()).absoluteDir().filePath(QStringLiteral("recovery")));
+    const QDir newRecovery(QFileInfo(profile.fileName()).absoluteDir().filePath(QStringLiteral("recovery")));
+    const QStringList copies = oldRecovery.entryList({QStringLiteral("unsaved-*.eqs")}, QDir::Files);
+    if (copies.isEmpty() || !QDir().mkpath(newRecovery.path()))
+        return true;
+    QFile::setPermissions(newRecovery.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    for (const QString& name : copies) {
+        const QString base = QFileInfo(name).completeBaseName();
+        QLockFile probe(oldRecovery.filePath(base + QStringLiteral(".lock")));
+        probe.setStaleLockTime(0);
+        if (!probe.tryLock(0))
+            continue;
+        probe.unlock();
+        for (const QString& file : {name, base + QStringLiteral(".note")}) {
+            const QString target = newRecovery.filePath(file);
+            if (QFile::copy(oldRecovery.filePath(file), target))
+                QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    }
+    return true;
+}
+
 CRecentFileList::CRecentFileList(int size) : size_(size > 0 ? size : 1) {}
 
 void CRecentFileList::Load() {
     files_.clear();
     QSettings profile(QString::fromUtf8(kProfileOrganization), QString::fromUtf8(kProfileApplication));
-    lastFolder_ = profile.value(QString::fromUtf8(kLastFolderKey)).toString();
     profile.beginGroup(QString::fromUtf8(kRecentFileSection));
     for (int i = 0; i < size_; ++i) {
         const QString path = profile.value(Key(i)).toString();
@@ -56,10 +99,10 @@ void CRecentFileList::Remove(const QString& path) {
         Save();
 }
 
+QString CRecentFileList::lastFolder() const {
+    return LastFileFolder();
+}
+
 void CRecentFileList::RememberFolderOf(const QString& file) {
-    if (file.isEmpty())
-        return;
-    lastFolder_ = QFileInfo(file).absolutePath();
-    QSettings profile(QString::fromUtf8(kProfileOrganization), QString::fromUtf8(kProfileApplication));
-    profile.setValue(QString::fromUtf8(kLastFolderKey), lastFolder_);
+    RememberFileFolder(file);
 }

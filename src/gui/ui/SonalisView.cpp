@@ -1,5 +1,7 @@
 #include "ui/SonalisView.h"
 
+#include "ui/FileChooser.h"
+
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
 #include "app/SettingsFile.h"
@@ -318,6 +320,14 @@ void CSonalisView::SetServiceMode(bool on) {
         hidden->setVisible(on);
 }
 
+QString CSonalisView::SuggestedFileName(const QString& part, const QString& extension) const {
+    const QString fallback = QStringLiteral("Set %1").arg(app_.currentSet % sonalis::kSetCount + 1);
+    QString name = FileNameFrom(DescriptionText(app_.current()), fallback);
+    if (!part.isEmpty())
+        name += QLatin1Char(' ') + part;
+    return name + QLatin1Char('.') + extension;
+}
+
 QString CSonalisView::DescriptionText(const sonalis::ParameterSet& set) {
     return QString::fromStdString(sonalis::TextToUtf8(set.description));
 }
@@ -325,7 +335,7 @@ QString CSonalisView::DescriptionText(const sonalis::ParameterSet& set) {
 // ---- files ---------------------------------------------------------------------------------
 
 bool CSonalisView::OpenSettings() {
-    const QString path = Prompt().openFile(SettingsDialog("Open", false, recentFiles_.lastFolder()));
+    const QString path = ChooseOpenFile(SettingsDialog("Open", false, QString()));
     if (path.isEmpty())
         return false;
     return OpenSettingsFile(path);
@@ -415,8 +425,9 @@ void CSonalisView::ShowReplacedSets() {
 
 bool CSonalisView::SaveSettings() {
     CommitTypedEdit();
-    const QString start = currentFile_.isEmpty() ? recentFiles_.lastFolder() : currentFile_;
-    const QString path = Prompt().saveFile(SettingsDialog("Save As", true, start));
+    // A file already open is offered again; an untitled one by its set's name in the last folder.
+    const QString path = ChooseSaveFile(SettingsDialog("Save As", true, currentFile_),
+                                        SuggestedFileName(QString(), QStringLiteral("eqs")));
     if (path.isEmpty())
         return false;
     return WriteSettings(path);
@@ -483,8 +494,9 @@ bool CSonalisView::IsModified() const {
 
 bool CSonalisView::ExportBinary() {
     CommitTypedEdit(); // the block holds what the edit shows
-    const QString path = Prompt().saveFile({QStringLiteral("Export"), QString::fromUtf8(kBinaryFilter),
-                                            QStringLiteral("bin"), true, recentFiles_.lastFolder()});
+    const QString path = ChooseSaveFile({QStringLiteral("Export"), QString::fromUtf8(kBinaryFilter),
+                                         QStringLiteral("bin"), true, QString()},
+                                        SuggestedFileName(QString(), QStringLiteral("bin")));
     if (path.isEmpty())
         return false;
     sonalis::TargetBlock block;

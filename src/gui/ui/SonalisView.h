@@ -71,6 +71,10 @@ public:
     explicit CSonalisView(sonalis::CSonalisApp& app, QWidget* parent = nullptr);
     ~CSonalisView() override;
 
+    // The name an export offers: the current set's name (or "Set N"), then `part`
+    // ("Ch 3"), then the extension: "Club Ch 3.txt".
+    QString SuggestedFileName(const QString& part, const QString& extension) const;
+
     // Plot window, tab items, pages, display texts and the set and design lists.
     void OnInitialUpdate();
 

@@ -654,7 +654,7 @@ TEST_F(ShellTest, RecentFilesKeepTheFourNewestAndReopen) {
     CRecentFileList stored;
     stored.Load(); // persisted in the profile
     EXPECT_EQ(stored.files(), expected);
-    QSettings profile(QStringLiteral("Corvane"), QStringLiteral("Corvane Equalizing Tool"));
+    QSettings profile(QStringLiteral("Sonalis"), QStringLiteral("Sonalis"));
     EXPECT_EQ(profile.value("Recent File List/File1").toString(), paths[4]);
 
     // Shown in the File menu; choosing an entry opens it again.

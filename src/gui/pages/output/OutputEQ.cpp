@@ -9,12 +9,14 @@
 #include "controls/SkinButton.h"
 #include "ui/LocalPath.h"
 #include "ui/MeasurementCurves.h"
+#include "ui/FileChooser.h"
 #include "ui/Prompt.h"
 #include "ui/SonalisView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -445,9 +447,8 @@ void COutputEQ::OnImportFilters() {
         Prompt().message(IPrompt::Icon::Warning, QString::fromUtf8(kNoChannelSelected));
         return;
     }
-    const QString path =
-        Prompt().openFile({QStringLiteral("Import Filters"), QString::fromUtf8(kFilterFileFilter),
-                           QStringLiteral("txt"), false, QString()});
+    const QString path = ChooseOpenFile({QStringLiteral("Import Filters"), QString::fromUtf8(kFilterFileFilter),
+                                         QStringLiteral("txt"), false, QString()});
     if (path.isEmpty())
         return;
     const sonalis::FilterTextFile file = sonalis::ReadFilterTextFile(LocalPathBytes(path));
@@ -478,23 +479,38 @@ void COutputEQ::OnImportFilters() {
     app_.ImportOutputFilters(imported.filters);
     RefreshChannel(shownRecord_);
     OnCommitted(id::ImportFilters);
+    if (view_ != nullptr) {
+        QStringList channels;
+        for (int n = 1; n <= kOutputCount; ++n)
+            if ((app_.selectedChannels >> sonalis::channelToRecord[n - 1]) & 1u)
+                channels << QStringLiteral("Ch %1").arg(n);
+        emit view_->statusMessage(QStringLiteral("Imported the filters of %1 from %2")
+                                      .arg(channels.join(QStringLiteral(", ")), QFileInfo(path).absoluteFilePath()));
+    }
     if (!imported.warnings.empty())
         Prompt().message(IPrompt::Icon::Warning,
                          QString::fromUtf8(kImportWarnings) + Lines(sonalis::WarningLines(imported)));
 }
 
 void COutputEQ::OnExportFilters() {
-    const QString path =
-        Prompt().saveFile({QStringLiteral("Export Filters"), QString::fromUtf8(kFilterFileFilter),
-                           QStringLiteral("txt"), true, QString()});
+    const QString channel = ChannelName(shownRecord_);
+    const QString path = ChooseSaveFile({QStringLiteral("Export Filters"), QString::fromUtf8(kFilterFileFilter),
+                                         QStringLiteral("txt"), true, QString()},
+                                        view_ != nullptr ? view_->SuggestedFileName(channel, QStringLiteral("txt"))
+                                                         : channel + QStringLiteral(".txt"));
     if (path.isEmpty())
         return;
     // Windows line ends, as the measurement programs write them.
     const std::string text = sonalis::ExportFilterText(app_.current().outputs[shownRecord_].filters, "\r\n");
     const sonalis::FileResult written = sonalis::WriteWholeFile(
         LocalPathBytes(path), text.data(), text.size(), kErrorOpeningFilterFile);
-    if (!written.ok())
+    if (!written.ok()) {
         Prompt().message(IPrompt::Stop, QString::fromStdString(written.message));
+        return;
+    }
+    if (view_ != nullptr)
+        emit view_->statusMessage(
+            QStringLiteral("Exported the filters of %1 to %2").arg(channel, QFileInfo(path).absoluteFilePath()));
 }
 
 void COutputEQ::OnAutoEq() {
