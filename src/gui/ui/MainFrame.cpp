@@ -38,7 +38,6 @@
 
 namespace {
 
-
 // Marks an edit whose commit the frame already follows.
 constexpr const char* kCommitHookProperty = "sonalisCommitHook";
 

@@ -21,14 +21,16 @@ QString Key(int index) {
 } // namespace
 
 QString ProfileFileName() {
-    return QSettings(QString::fromUtf8(kProfileOrganization), QString::fromUtf8(kProfileApplication)).fileName();
+    return QSettings(QString::fromUtf8(kProfileOrganization), QString::fromUtf8(kProfileApplication))
+        .fileName();
 }
 
 bool MigrateOldProfile() {
     QSettings profile(QString::fromUtf8(kProfileOrganization), QString::fromUtf8(kProfileApplication));
     if (!profile.allKeys().isEmpty())
         return false;
-    const QSettings old(QString::fromUtf8(kOldProfileOrganization), QString::fromUtf8(kOldProfileApplication));
+    const QSettings old(QString::fromUtf8(kOldProfileOrganization),
+                        QString::fromUtf8(kOldProfileApplication));
     const QStringList keys = old.allKeys();
     if (keys.isEmpty())
         return false;
@@ -42,7 +44,8 @@ bool MigrateOldProfile() {
     const QStringList copies = oldRecovery.entryList({QStringLiteral("unsaved-*.eqs")}, QDir::Files);
     if (copies.isEmpty() || !QDir().mkpath(newRecovery.path()))
         return true;
-    QFile::setPermissions(newRecovery.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(newRecovery.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     for (const QString& name : copies) {
         const QString base = QFileInfo(name).completeBaseName();
         QLockFile probe(oldRecovery.filePath(base + QStringLiteral(".lock")));

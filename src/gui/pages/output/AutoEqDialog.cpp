@@ -2,8 +2,8 @@
 
 #include "app/SonalisApp.h"
 #include "tune/AutoEq.h"
-#include "ui/MeasurementCurves.h"
 #include "ui/FileChooser.h"
+#include "ui/MeasurementCurves.h"
 #include "ui/Prompt.h"
 
 #include <QCheckBox>
@@ -163,8 +163,8 @@ void CAutoEqDialog::ShowResult(const QString& text, bool fault) {
 // (cancelled, or refused with the reason in a message; nothing changes then).
 std::optional<std::pair<QString, sonalis::Measurement>> CAutoEqDialog::AskForFile(const QString& title,
                                                                                   const QString& refusal) {
-    const QString path =
-        ChooseOpenFile({title, QString::fromUtf8(kMeasurementFilter), QStringLiteral("txt"), false, QString()});
+    const QString path = ChooseOpenFile(
+        {title, QString::fromUtf8(kMeasurementFilter), QStringLiteral("txt"), false, QString()});
     if (path.isEmpty())
         return std::nullopt;
     sonalis::MeasurementImport imported = sonalis::ReadMeasurementFile(QFile::encodeName(path).toStdString());
