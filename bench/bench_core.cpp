@@ -28,8 +28,8 @@ struct NullSink : ICurveSink {
 
 void StartupModel(CSonalisApp& app) {
     const auto sets = StartupSets(0);
-    std::copy(sets.begin(), sets.end(), app.sets);
-    app.targetBlock = BuildTargetBlock(app.current(), app.generator());
+    app.ReplaceSets(sets);
+    app.InstallBlock(BuildTargetBlock(app.current(), app.generator()));
 }
 
 // One WM_SLIDER_MOVING of a parametric-filter gain with two channels selected:
@@ -39,7 +39,7 @@ void BM_ModelSliderStep(benchmark::State& state) {
     StartupModel(app);
     NullSink sink;
     app.SetCurveSink(&sink);
-    app.selectedChannels = 0x80 | 0x10; // list entries 0 and 3
+    app.SelectChannels(0x80 | 0x10); // list entries 0 and 3
     // Every filter and both crossovers on, so the curve evaluates all ten sections.
     for (int f = 0; f < kFiltersPerOutput; ++f) app.SetFilterBypass(f, 0);
     app.SetCrossover(0, kHighPass, 2, 1);
@@ -91,8 +91,8 @@ void BM_LoadSetFromBlock(benchmark::State& state) {
     coeffBZT2 gen;
     const TargetBlock block = BuildTargetBlock(other, gen);
     for (auto _ : state) {
-        app.current() = shown;
-        app.targetBlock = block;
+        app.ReplaceSet(app.currentSet(), shown);
+        app.InstallBlock(block);
         benchmark::DoNotOptimize(app.LoadSetFromBlock());
     }
 }

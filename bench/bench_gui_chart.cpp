@@ -122,7 +122,9 @@ BENCHMARK(BM_ChartDrawEverythingAnew)->Unit(benchmark::kMillisecond);
 void BM_PlotWindowSliderStep(benchmark::State& state) {
     EnsureApplication();
     sonalis::CSonalisApp app;
-    sonalis::WriteInputDefaults(app.current());
+    sonalis::ParameterSet defaults = app.current();
+    sonalis::WriteInputDefaults(defaults);
+    app.ReplaceSet(app.currentSet(), defaults);
     for (int band = 0; band < sonalis::kInputFilterCount; ++band)
         app.SetInputFilterGain(band, 0.0f, 0);
     CPlotDlg plot;

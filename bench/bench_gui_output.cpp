@@ -72,7 +72,7 @@ void BM_FilterGainDragStepTwoChannels(benchmark::State& state) {
         page->control<CxSkinButton>(id::kRows[1].check)->click();
         page->control<QAbstractButton>(id::kFilters[2].enabled)->click();
     }
-    if (app.selectedChannels != ((0x80u >> 3) | (0x80u >> 1))) {
+    if (app.selectedChannels() != ((0x80u >> 3) | (0x80u >> 1))) {
         state.SkipWithError("the two channels are not selected");
         return;
     }

@@ -51,7 +51,7 @@ void BM_UndoOneStep(benchmark::State& state) {
         }
         undo = !undo;
     }
-    benchmark::DoNotOptimize(app.targetBlock.input[0]);
+    benchmark::DoNotOptimize(app.block().input[0]);
 }
 BENCHMARK(BM_UndoOneStep)->Unit(benchmark::kMillisecond);
 
@@ -88,7 +88,7 @@ void BM_SetSwitch(benchmark::State& state) {
         QApplication::processEvents();
         set = 1 - set;
     }
-    benchmark::DoNotOptimize(app.targetBlock.input[0]);
+    benchmark::DoNotOptimize(app.block().input[0]);
 }
 BENCHMARK(BM_SetSwitch)->Unit(benchmark::kMillisecond);
 

@@ -74,8 +74,8 @@ struct Rig {
             return false;
         }
         const auto sets = StartupSets(0);
-        std::copy(sets.begin(), sets.end(), app->sets);
-        app->targetBlock = BuildTargetBlock(app->current(), app->generator());
+        app->ReplaceSets(sets);
+        app->InstallBlock(BuildTargetBlock(app->current(), app->generator()));
         endpoint = std::make_unique<CBasicEndpoint>(amplifier.PortPath());
         return true;
     }

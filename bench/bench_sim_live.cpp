@@ -104,9 +104,9 @@ void BM_LiveUpdateReleaseToReceipt(benchmark::State& state) {
     }
     auto app = std::make_unique<CSonalisApp>();
     const auto sets = StartupSets(0);
-    std::copy(sets.begin(), sets.end(), app->sets);
-    app->targetBlock = BuildTargetBlock(app->current(), app->generator());
-    app->selectedChannels = 0x80 | 0x10; // two channels, as a typical edit
+    app->ReplaceSets(sets);
+    app->InstallBlock(BuildTargetBlock(app->current(), app->generator()));
+    app->SelectChannels(0x80 | 0x10); // two channels, as a typical edit
 
     CBasicEndpoint endpoint(amplifier.PortPath());
     RoundLog log;
@@ -164,8 +164,8 @@ void BM_LiveWorkerIdleWakeups(benchmark::State& state) {
     }
     auto app = std::make_unique<CSonalisApp>();
     const auto sets = StartupSets(0);
-    std::copy(sets.begin(), sets.end(), app->sets);
-    app->targetBlock = BuildTargetBlock(app->current(), app->generator());
+    app->ReplaceSets(sets);
+    app->InstallBlock(BuildTargetBlock(app->current(), app->generator()));
     CBasicEndpoint endpoint(amplifier.PortPath());
     RoundLog log;
     CLiveWorker worker(

@@ -111,10 +111,13 @@ private:
 std::unique_ptr<CSonalisApp> ModelFromFile(const std::string& path, int index, Streams& io) {
     auto app = std::make_unique<CSonalisApp>();
     app->SetWarningHandler(PrintWarning(io.err));
-    if (!LoadSettings(path, index, app->sets, io))
+    ParameterSet sets[kSetCount];
+    std::copy(std::begin(app->sets()), std::end(app->sets()), std::begin(sets));
+    if (!LoadSettings(path, index, sets, io))
         return nullptr;
-    app->currentSet = static_cast<std::uint32_t>(index);
-    app->targetBlock = BuildTargetBlock(app->current(), app->generator());
+    app->ReplaceSets(sets);
+    app->SelectSet(index);
+    app->InstallBlock(BuildTargetBlock(app->current(), app->generator()));
     return app;
 }
 
@@ -200,9 +203,8 @@ int Pull(const Arguments& a, Session& s, Streams& io) {
             return kExitFileError;
     } else {
         app = std::make_unique<CSonalisApp>();
-        const auto startup = StartupSets(0);
-        std::copy(startup.begin(), startup.end(), app->sets);
-        app->currentSet = 0;
+        app->ReplaceSets(StartupSets(0));
+        app->SelectSet(0);
     }
     int changed = 0;
     const TargetResult loaded = LoadSetFromSlot(*app, s.Endpoint(), *slot, [&](CSonalisApp& model) {
@@ -210,7 +212,7 @@ int Pull(const Arguments& a, Session& s, Streams& io) {
     });
     if (const int code = s.Outcome(loaded); code != kExitOk)
         return code;
-    if (!WriteSettingsOutput(path, app->sets, io))
+    if (!WriteSettingsOutput(path, app->sets(), io))
         return kExitFileError;
     // With the file on standard output, the report would land inside it.
     std::ostream& report = IsStdStream(path) ? io.err : io.out;

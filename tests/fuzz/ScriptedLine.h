@@ -271,13 +271,12 @@ inline Outcome Exercise(const std::uint8_t* data, std::size_t size) {
     case Operation::LoadSet: {
         request = {kRequestLoadSet, 2};
         auto app = std::make_unique<CSonalisApp>();
-        app->current() = StartupModel().set;
-        app->targetBlock = StartupModel().block;
+        app->ReplaceSet(app->currentSet(), StartupModel().set);
+        app->InstallBlock(StartupModel().block);
         const TargetResult r =
             LoadSetFromSlot(*app, endpoint, 2, [](CSonalisApp& a) { a.LoadSetFromBlock(); });
         succeeded = r.ok();
-        const bool blockKept =
-            std::memcmp(&app->targetBlock, &StartupModel().block, sizeof(TargetBlock)) == 0;
+        const bool blockKept = std::memcmp(&app->block(), &StartupModel().block, sizeof(TargetBlock)) == 0;
         const bool setKept = std::memcmp(&app->current(), &StartupModel().set, sizeof(ParameterSet)) == 0;
         if (r.status == TargetStatus::TransferFailed || r.status == TargetStatus::InvalidAnswer) {
             if (!blockKept || !setKept)
@@ -288,9 +287,9 @@ inline Outcome Exercise(const std::uint8_t* data, std::size_t size) {
                 fault = "a load with a wrong digest changed the set";
         } else if (r.ok()) {
             auto expected = std::make_unique<DecodedFrame>();
-            const Digest digest = Md5(&app->targetBlock, sizeof(TargetBlock));
+            const Digest digest = Md5(&app->block(), sizeof(TargetBlock));
             if (!ExpectedAnswer(port, *expected) ||
-                std::memcmp(&app->targetBlock, expected->data.data(), sizeof(TargetBlock)) != 0 ||
+                std::memcmp(&app->block(), expected->data.data(), sizeof(TargetBlock)) != 0 ||
                 std::memcmp(digest.data(), expected->data.data() + kLoadAnswerDigestOffset, kDigestSize) != 0)
                 fault = "a loaded block is not the intact answer with its digest";
         } else {

@@ -154,7 +154,7 @@ public:
         sonalis::TargetBlock running;
         {
             auto lock = app_.LockBlock();
-            std::memcpy(&running, &app_.targetBlock, sizeof running);
+            std::memcpy(&running, &app_.block(), sizeof running);
         }
         return QString::fromStdString(block_diff::BlockDifferences(expectedBlock(), running));
     }

@@ -6,8 +6,6 @@
 #include "app/Defaults.h"
 #include "app/SonalisApp.h"
 
-#include <cstring>
-
 inline void LoadStartupModel(sonalis::CSonalisApp& app) {
     app.InstallStartupSets();
     app.blockChanged = 0;

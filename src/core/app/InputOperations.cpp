@@ -14,63 +14,58 @@ template <typename T> T Limit(std::int64_t value, std::int64_t low, std::int64_t
     return static_cast<T>(std::clamp(value, low, high));
 }
 
-// One of the gain bytes 2956..2963: the set field, then the bytes packed from the set.
-template <typename Assign> void WriteGainBytes(CSonalisApp& app, std::uint8_t notify, Assign assign) {
-    {
-        auto lock = app.LockBlock();
-        assign(app.current());
-        PackInputGainBytes(app.current(), app.targetBlock);
-    }
-    app.MarkChanged(notify);
-}
-
 } // namespace
+
+// One of the gain bytes 2956..2963: the set field, then the bytes packed from the set.
+template <typename Assign> void CSonalisApp::WriteGainBytes(std::uint8_t notify, Assign assign) {
+    EditCurrentSet(notify, Redraw::None, [&](ParameterSet& set, TargetBlock& block) {
+        assign(set);
+        PackInputGainBytes(set, block);
+    });
+}
 
 void CSonalisApp::SetInputGain(float db, std::uint8_t notify) {
     // NaN has no place in a gain the amplifier receives; it reads as 0 dB.
     const float limited = std::isnan(db) ? 0.0f : std::clamp(db, kInputGainMinDb, kInputGainMaxDb);
-    {
-        auto lock = LockBlock();
-        current().inputGain = limited;
-        PackInputGain(limited, targetBlock);
-    }
-    MarkChanged(notify);
+    EditCurrentSet(notify, Redraw::None, [&](ParameterSet& set, TargetBlock& block) {
+        set.inputGain = limited;
+        PackInputGain(limited, block);
+    });
 }
 
 void CSonalisApp::SetPreampGain(int db, std::uint8_t notify) {
-    WriteGainBytes(*this, notify, [db](ParameterSet& s) {
+    WriteGainBytes(notify, [db](ParameterSet& s) {
         s.preampGain = Limit<std::int8_t>(db, CSonalisApp::kPreampMinDb, CSonalisApp::kPreampMaxDb);
     });
 }
 
 void CSonalisApp::SetPowerampGain(int step, std::uint8_t notify) {
-    WriteGainBytes(*this, notify, [step](ParameterSet& s) {
+    WriteGainBytes(notify, [step](ParameterSet& s) {
         s.powerampGain = Limit<std::uint8_t>(step, 0, CSonalisApp::kPowerampMaxStep);
     });
 }
 
 void CSonalisApp::SetLineInGain(int db, std::uint8_t notify) {
-    WriteGainBytes(*this, notify, [db](ParameterSet& s) {
+    WriteGainBytes(notify, [db](ParameterSet& s) {
         s.lineInGain = Limit<std::int8_t>(db, CSonalisApp::kLineInMinDb, CSonalisApp::kLineInMaxDb);
     });
 }
 
 void CSonalisApp::SetSuppressionStep(int step, std::uint8_t notify) {
-    WriteGainBytes(*this, notify, [step](ParameterSet& s) {
+    WriteGainBytes(notify, [step](ParameterSet& s) {
         s.suppressionStep = Limit<std::uint8_t>(step, 0, CSonalisApp::kSuppressionMaxStep);
     });
 }
 
 void CSonalisApp::SetGainDetectionLevel(std::int32_t level, std::uint8_t notify) {
-    WriteGainBytes(*this, notify, [level](ParameterSet& s) {
+    WriteGainBytes(notify, [level](ParameterSet& s) {
         s.gainDetectionLevel = Limit<std::int32_t>(level, 0, CSonalisApp::kGainDetectionMaxLevel);
     });
 }
 
 void CSonalisApp::SetCompressorField(CompressorField field, std::int32_t value, std::uint8_t notify) {
-    {
-        auto lock = LockBlock();
-        Compressor& c = current().compressor;
+    EditCurrentSet(notify, Redraw::None, [&](ParameterSet& set, TargetBlock& block) {
+        Compressor& c = set.compressor;
         switch (field) {
         case CompressorField::Pone:
             c.pone = Limit<std::int16_t>(value, kThresholdMinTenths, kThresholdMaxTenths);
@@ -97,31 +92,26 @@ void CSonalisApp::SetCompressorField(CompressorField field, std::int32_t value, 
             c.compressorEnabled = value != 0 ? 1 : 0;
             break;
         }
-        PackCompressorFields(c, targetBlock);
-    }
-    MarkChanged(notify);
+        PackCompressorFields(c, block);
+    });
 }
 
 void CSonalisApp::SetCompressorCrossover(int hz, coeffBZT2& gen, std::uint8_t notify) {
     const auto limited = Limit<std::uint16_t>(hz, kCompressorCrossoverMinHz, kCompressorCrossoverMaxHz);
-    {
-        auto lock = LockBlock();
-        current().compressor.compressorCrossover = limited;
-        PackCompressorCrossover(limited, gen, targetBlock);
-    }
-    MarkChanged(notify);
+    EditCurrentSet(notify, Redraw::None, [&](ParameterSet& set, TargetBlock& block) {
+        set.compressor.compressorCrossover = limited;
+        PackCompressorCrossover(limited, gen, block);
+    });
 }
 
 std::uint8_t CSonalisApp::ToggleInputEq() {
-    std::uint8_t enabled;
-    {
-        auto lock = LockBlock();
-        const std::uint8_t off = targetBlock.input[0].eqBypass == 1 ? 0 : 1;
-        targetBlock.input[0].eqBypass = targetBlock.input[1].eqBypass = off;
+    std::uint8_t enabled = 0;
+    EditCurrentSet(1, Redraw::None, [&](ParameterSet& set, TargetBlock& block) {
+        const std::uint8_t off = block.input[0].eqBypass == 1 ? 0 : 1;
+        block.input[0].eqBypass = block.input[1].eqBypass = off;
         enabled = off == 0 ? 1 : 0;
-        current().inputEqEnabled = enabled;
-    }
-    blockChanged = 1;
+        set.inputEqEnabled = enabled;
+    });
     return enabled;
 }
 

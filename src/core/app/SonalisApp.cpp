@@ -17,8 +17,9 @@
 namespace sonalis {
 
 CSonalisApp::CSonalisApp() : generators{&bilinear, &matchedZ, &mixed}, channelMap{} {
-    for (ParameterSet& set : sets) set.recordSize = kParameterSetSize;
-    targetBlock.blockSize = kTargetBlockSize;
+    for (ParameterSet& set : sets_)
+        set.recordSize = kParameterSetSize;
+    block_.blockSize = kTargetBlockSize;
     std::memcpy(channelMap, kChannelMap, sizeof channelMap);
 }
 
@@ -64,7 +65,7 @@ std::uint8_t CSonalisApp::ToggleLiveMode() {
 void CSonalisApp::ComputeBlockDigest() {
     auto lock = LockBlock();
     TargetBlock copy;
-    std::memcpy(&copy, &targetBlock, sizeof copy);
+    std::memcpy(&copy, &block_, sizeof copy);
     blockDigest = Md5(&copy, sizeof copy);
 }
 
@@ -73,14 +74,14 @@ bool CSonalisApp::TakeLiveSnapshot(LiveMessage& out) {
     if (liveTransfer != 1 || blockChanged != 1) return false;
     blockChanged = 0;
     ComputeBlockDigest();
-    std::memcpy(out.data(), &targetBlock, kTargetBlockSize);
+    std::memcpy(out.data(), &block_, kTargetBlockSize);
     std::memcpy(out.data() + kTargetBlockSize, blockDigest.data(), kDigestSize);
     return true;
 }
 
 // ---- the output edit primitive ---------------------------------------------------
 
-void CSonalisApp::FinishOutputEdit(std::uint8_t notify, Redraw redraw) {
+void CSonalisApp::FinishEdit(std::uint8_t notify, Redraw redraw) {
     MarkChanged(notify);
     switch (redraw) {
     case Redraw::None: break;
@@ -104,7 +105,7 @@ void CSonalisApp::SetOutputDelay(int record, float ms) {
     EditRecord(record, 1, [&](OutputRecord r) {
         r.channel.outputDelay = ms;
         PackOutputDelay(r.channel, r.block);
-        targetBlock.outputDelay[r.index] = OutputDelayTenths(ms);
+        block_.outputDelay[r.index] = OutputDelayTenths(ms);
     });
 }
 
@@ -119,7 +120,7 @@ void CSonalisApp::SetOutputGain(int record, float db) {
     EditRecord(record, 1, [&](OutputRecord r) {
         r.channel.outputGain = db;
         PackOutputGain(r.channel, r.block);
-        targetBlock.outputGain[r.index] = OutputGainTenths(db);
+        block_.outputGain[r.index] = OutputGainTenths(db);
     });
 }
 
@@ -129,12 +130,45 @@ void CSonalisApp::SetOutputGroup(int record, GroupKind kind, int letter) {
         const auto stored = static_cast<std::uint32_t>(letter);
         if (kind == GroupKind::Gain) {
             r.channel.outputGainGroup = stored;
-            targetBlock.outputGainGroup[r.index] = static_cast<std::uint8_t>(stored);
+            block_.outputGainGroup[r.index] = static_cast<std::uint8_t>(stored);
         } else {
             r.channel.outputDelayGroup = stored;
-            targetBlock.outputDelayGroup[r.index] = static_cast<std::uint8_t>(stored);
+            block_.outputDelayGroup[r.index] = static_cast<std::uint8_t>(stored);
         }
     });
+}
+
+// ---- selection, names, whole sets ----------------------------------------------------
+
+void CSonalisApp::SelectSet(int set) {
+    if (ValidIndex(set, kSetCount))
+        currentSet_ = static_cast<std::uint32_t>(set);
+}
+
+void CSonalisApp::SelectChannels(std::uint8_t mask) {
+    selectedChannels_ = mask;
+}
+
+void CSonalisApp::SetTransform(int index) {
+    if (index >= 0 && index < 3)
+        transformIndex_ = static_cast<std::uint32_t>(index);
+}
+
+void CSonalisApp::SetDescription(const std::u16string& text) {
+    auto lock = LockBlock();
+    SetText(writableCurrent().description, text, kDescriptionMaxChars);
+}
+
+void CSonalisApp::ReplaceSet(int set, const ParameterSet& value) {
+    if (!ValidIndex(set, kSetCount))
+        return;
+    auto lock = LockBlock();
+    sets_[set] = value;
+}
+
+void CSonalisApp::ReplaceSets(std::span<const ParameterSet, kSetCount> values) {
+    auto lock = LockBlock();
+    std::copy(values.begin(), values.end(), std::begin(sets_));
 }
 
 void CSonalisApp::SetInvertPhase(std::uint8_t apply, std::uint8_t value) {
@@ -151,9 +185,10 @@ void CSonalisApp::SetMute(int record, std::uint8_t value) {
 // ---- parametric filters -------------------------------------------------------
 
 void CSonalisApp::RedesignFilter(int record, int filter) {
-    DesignEqFilter(generator(), current().outputs[record].filters[filter], filterCoefficients[record][filter]);
-    std::memcpy(targetBlock.outputs[record].filterCoefficients, filterCoefficients[record],
-                sizeof targetBlock.outputs[record].filterCoefficients);
+    DesignEqFilter(generator(), writableCurrent().outputs[record].filters[filter],
+                   filterCoefficients[record][filter]);
+    std::memcpy(block_.outputs[record].filterCoefficients, filterCoefficients[record],
+                sizeof block_.outputs[record].filterCoefficients);
     lastRecord = record;
 }
 
@@ -204,11 +239,12 @@ void CSonalisApp::ImportOutputFilters(const FilterParams (&filters)[kFiltersPerO
     if (records == 0) return;
     {
         auto lock = LockBlock();
-        ApplyOutputFilters(current(), records, filters);
+        ApplyOutputFilters(writableCurrent(), records, filters);
         ForEachSelectedRecord([&](int r) {
-            std::memcpy(targetBlock.outputs[r].filters, current().outputs[r].filters,
-                        sizeof targetBlock.outputs[r].filters);
-            for (int f = 0; f < kFiltersPerOutput; ++f) RedesignFilter(r, f);
+            std::memcpy(block_.outputs[r].filters, writableCurrent().outputs[r].filters,
+                        sizeof block_.outputs[r].filters);
+            for (int f = 0; f < kFiltersPerOutput; ++f)
+                RedesignFilter(r, f);
         });
     }
     MarkChanged(1);
@@ -218,9 +254,9 @@ void CSonalisApp::ImportOutputFilters(const FilterParams (&filters)[kFiltersPerO
 // ---- crossovers ---------------------------------------------------------------
 
 void CSonalisApp::RedesignCrossover(int record, int crossover) {
-    DesignCrossover(generator(), current().outputs[record].crossovers[crossover],
+    DesignCrossover(generator(), writableCurrent().outputs[record].crossovers[crossover],
                     crossoverCoefficients[record][crossover]);
-    targetBlock.outputs[record].crossoverCoefficients[crossover] = crossoverCoefficients[record][crossover];
+    block_.outputs[record].crossoverCoefficients[crossover] = crossoverCoefficients[record][crossover];
     lastRecord = record;
 }
 
@@ -319,8 +355,8 @@ void CSonalisApp::SetInputFilterGain(int index, float db, std::uint8_t notify) {
     if (index < 0 || index >= kInputFilterCount) return;
     {
         auto lock = LockBlock();
-        PackInputFilterGain(index, db, targetBlock);
-        FilterParams& filter = InputFilter(current(), index);
+        PackInputFilterGain(index, db, block_);
+        FilterParams& filter = InputFilter(writableCurrent(), index);
         filter.gain = db;
         DesignEqFilter(generator(), filter, inputCoefficients[index]);
     }
@@ -330,7 +366,7 @@ void CSonalisApp::SetInputFilterGain(int index, float db, std::uint8_t notify) {
 
 void CSonalisApp::InitInputFilter(int index, float db) {
     if (index < 0 || index >= kInputFilterCount) return;
-    FilterParams& filter = InputFilter(sets[0], index);
+    FilterParams& filter = InputFilter(sets_[0], index);
     filter.gain = db;
     DesignEqFilter(generator(), filter, inputCoefficients[index]);
     for (int w = 0; w < 5; ++w) {
@@ -345,7 +381,7 @@ void CSonalisApp::ShowInputCurve() {
     {
         auto lock = LockBlock();
         for (int index = 0; index < kInputFilterCount; ++index) {
-            DesignEqFilter(generator(), InputFilter(current(), index), inputCoefficients[index]);
+            DesignEqFilter(generator(), InputFilter(writableCurrent(), index), inputCoefficients[index]);
             inputCurveCache[index] = inputCoefficients[index];
         }
         curveDirty = 0;
@@ -356,8 +392,8 @@ void CSonalisApp::ShowInputCurve() {
 void CSonalisApp::SetTurnOffDelay(std::uint16_t ms) {
     {
         auto lock = LockBlock();
-        current().turnOffDelay = ms;
-        PackTurnOffDelay(ms, targetBlock);
+        writableCurrent().turnOffDelay = ms;
+        PackTurnOffDelay(ms, block_);
     }
     blockChanged = 1;
 }
@@ -367,28 +403,28 @@ void CSonalisApp::SetTurnOffDelay(std::uint16_t ms) {
 int CSonalisApp::LoadSetFromBlock() {
     auto setLock = LockSetMutex(5000);
     auto lock = LockBlock();
-    const int changed = MergeBlockIntoSet(targetBlock, current());
+    const int changed = MergeBlockIntoSet(block_, writableCurrent());
     // The amplifier keeps one routing: every slot takes it.
-    for (ParameterSet& slot : sets)
-        std::memcpy(slot.routing, current().routing, sizeof slot.routing);
+    for (ParameterSet& slot : sets_)
+        std::memcpy(slot.routing, writableCurrent().routing, sizeof slot.routing);
     return changed;
 }
 
 void CSonalisApp::InstallBlock(const TargetBlock& block) {
     auto lock = LockBlock();
-    std::memcpy(&targetBlock, &block, sizeof targetBlock);
+    std::memcpy(&block_, &block, sizeof block_);
     for (int r = 0; r < kOutputCount; ++r) {
-        const OutputBlock& out = targetBlock.outputs[r];
+        const OutputBlock& out = block_.outputs[r];
         std::memcpy(filterCoefficients[r], out.filterCoefficients, sizeof filterCoefficients[r]);
         std::memcpy(crossoverCoefficients[r], out.crossoverCoefficients, sizeof crossoverCoefficients[r]);
     }
 }
 
 void CSonalisApp::InstallStartupSets() {
-    const auto startup = StartupSets(static_cast<int>(currentSet % kSetCount));
+    const auto startup = StartupSets(static_cast<int>(currentSet_ % kSetCount));
     {
         auto lock = LockBlock();
-        std::copy(startup.begin(), startup.end(), sets);
+        std::copy(startup.begin(), startup.end(), sets_);
     }
     RebuildBlockFromSet();
 }
@@ -396,9 +432,9 @@ void CSonalisApp::InstallStartupSets() {
 void CSonalisApp::RebuildBlockFromSet() {
     {
         auto lock = LockBlock();
-        TargetBlock block = BuildTargetBlock(current(), generator());
-        block.input[0].eqBypass = targetBlock.input[0].eqBypass;
-        block.input[1].eqBypass = targetBlock.input[1].eqBypass;
+        TargetBlock block = BuildTargetBlock(writableCurrent(), generator());
+        block.input[0].eqBypass = block_.input[0].eqBypass;
+        block.input[1].eqBypass = block_.input[1].eqBypass;
         InstallBlock(block);
     }
     blockChanged = 1;

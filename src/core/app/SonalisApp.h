@@ -16,6 +16,9 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <span>
+#include <string>
+#include <type_traits>
 
 namespace sonalis {
 
@@ -57,14 +60,10 @@ public:
 
     // ---- model data ------------------------------------------------------
     Digest blockDigest{};
-    ParameterSet sets[kSetCount]{};
-    std::uint8_t selectedChannels = 0;
     std::atomic<std::uint8_t> liveMode{0};
     BiquadCoefficients filterCoefficients[kOutputCount][kFiltersPerOutput]{};
     BiquadCoefficients crossoverCoefficients[kOutputCount][2]{};
     BiquadCoefficients inputCoefficients[kInputFilterCount]{};
-    std::uint32_t transformIndex = 0;
-    std::uint32_t currentSet = 0;
     coeffBZT2 bilinear;
     coeffMZT matchedZ;
     coeffBZTMZT mixed;
@@ -73,7 +72,6 @@ public:
     BiquadCoefficients crossoverCurveCache[2]{};
     BiquadCoefficients inputCurveCache[kInputFilterCount]{};
     std::uint8_t channelMap[kOutputCount];
-    TargetBlock targetBlock{};
     // Taken around operations that rewrite a whole set or all pages (GUI thread only).
     std::recursive_timed_mutex setMutex;
     // Waits up to `timeoutMs` for setMutex; callers go on whether or not they got it.
@@ -84,9 +82,34 @@ public:
     // Record touched last by an output conversion; its curve is the one redrawn.
     int lastRecord = 0;
 
-    ParameterSet& current() { return sets[currentSet % kSetCount]; }
-    const ParameterSet& current() const { return sets[currentSet % kSetCount]; }
-    IcoefficientGenerator& generator() { return *generators[transformIndex < 3 ? transformIndex : 0]; }
+    // ---- reading the sets and the block ------------------------------------
+    // Only the model's operations write them, so every write takes the block
+    // lock, packs, marks and redraws the same way.
+    using SetArray = ParameterSet[kSetCount];
+    const SetArray& sets() const { return sets_; }
+    const ParameterSet& set(int s) const { return sets_[static_cast<unsigned>(s) % kSetCount]; }
+    int currentSet() const { return static_cast<int>(currentSet_ % kSetCount); }
+    const ParameterSet& current() const { return sets_[currentSet_ % kSetCount]; }
+    // The running block; the live worker reads it under LockBlock().
+    const TargetBlock& block() const { return block_; }
+    // Output records selected on the output EQ page, list entry 0 in the top bit.
+    std::uint8_t selectedChannels() const { return selectedChannels_; }
+    int transformIndex() const { return static_cast<int>(transformIndex_); }
+    IcoefficientGenerator& generator() { return *generators[transformIndex_ < 3 ? transformIndex_ : 0]; }
+
+    // ---- writing the sets: selection, names, whole sets ----------------------
+    // Which set the pages show and edit; the block is not rebuilt here (the
+    // callers show the set first or rebuild it themselves).
+    void SelectSet(int set);
+    void SelectChannels(std::uint8_t mask);
+    // Design transform 0..2 for every later design; others are refused.
+    void SetTransform(int index);
+    void SetDescription(const std::u16string& text);
+    // Whole sets replaced under the block lock (undo, files, recovery, start-up
+    // defaults); the block is not rebuilt: callers follow with RebuildBlockFromSet
+    // when the current set changed.
+    void ReplaceSet(int set, const ParameterSet& value);
+    void ReplaceSets(std::span<const ParameterSet, kSetCount> values);
 
     // ---- hooks into the user interface --------------------------------------
     void SetCurveSink(ICurveSink* sink) { curveSink_ = sink; }
@@ -95,7 +118,7 @@ public:
     void SetWarningHandler(const WarningHandler& handler);
 
     // ---- the block lock ---------------------------------------------------
-    // Every writer of targetBlock holds this lock (the conversions take it
+    // Every writer of the block holds this lock (the conversions take it
     // themselves; pages that write block fields directly take it too), so the
     // live worker always sends a consistent state with a matching digest.
     [[nodiscard]] BlockLock LockBlock() const { return BlockLock(blockMutex_); }
@@ -243,7 +266,7 @@ public:
     void SetChannels78Off(std::uint8_t off); // always marks
     void SetTurnOffDelayMode(int mode);      // always marks
 
-    // Loads targetBlock into the current set (and the routing of every slot): each field
+    // Loads the block into the current set (and the routing of every slot): each field
     // keeps its value where it already packs into the block's bytes and takes the block's
     // decoding elsewhere. Returns how many fields the block changed.
     int LoadSetFromBlock();
@@ -272,7 +295,8 @@ public:
     // Records selected on the output EQ page, in list order.
     template <typename F> void ForEachSelectedRecord(F&& f) {
         for (int k = 0; k < kOutputCount; ++k)
-            if (selectedChannels & (0x80u >> k)) f(static_cast<int>(channelMap[k]));
+            if (selectedChannels_ & (0x80u >> k))
+                f(static_cast<int>(channelMap[k]));
     }
 
     // One output record as an edit sees it: its fields in the current set and in the block.
@@ -287,44 +311,62 @@ public:
     // lastRecord, or that curve only when crossover 0 / 1 of lastRecord changed.
     enum class Redraw : std::uint8_t { None, Curve, Crossover0, Crossover1 };
 
-    // The one body of every output edit: under the block lock `write` runs for
-    // each selected record, then the block is marked by `notify` and the touched
-    // curve is redrawn once.
-    template <typename W> void EditSelectedRecords(std::uint8_t notify, Redraw redraw, W&& write) {
+private:
+    // The one body of every edit of the current set: under the block lock
+    // `write(set, block)` stores and packs, then the block is marked by `notify`
+    // and the touched curve is redrawn once. A `write` that returns false
+    // changed nothing the amplifier would hear: then nothing is marked.
+    template <typename W> void EditCurrentSet(std::uint8_t notify, Redraw redraw, W&& write) {
+        bool changed = true;
         {
             auto lock = LockBlock();
-            ForEachSelectedRecord([&](int r) { write(RecordAt(r)); });
+            if constexpr (std::is_same_v<decltype(write(writableCurrent(), block_)), bool>)
+                changed = write(writableCurrent(), block_);
+            else
+                write(writableCurrent(), block_);
         }
-        FinishOutputEdit(notify, redraw);
+        if (changed)
+            FinishEdit(notify, redraw);
     }
-    // The same for one record named by the caller (group page, mute boxes). Its gain,
-    // delay and mute change the channel as played, so the output curve is redrawn.
+    // Every selected output record, `write` once per record.
+    template <typename W> void EditSelectedRecords(std::uint8_t notify, Redraw redraw, W&& write) {
+        EditCurrentSet(notify, redraw, [&](ParameterSet&, TargetBlock&) {
+            ForEachSelectedRecord([&](int r) { write(RecordAt(r)); });
+        });
+    }
+    // One record named by the caller (group page, mute boxes). Its gain, delay and
+    // mute change the channel as played, so the output curve is redrawn.
     template <typename W> void EditRecord(int record, std::uint8_t notify, W&& write) {
         if (!ValidIndex(record, kOutputCount)) return;
-        {
-            auto lock = LockBlock();
-            write(RecordAt(record));
-        }
-        FinishOutputEdit(notify, Redraw::Curve);
+        EditCurrentSet(notify, Redraw::Curve, [&](ParameterSet&, TargetBlock&) { write(RecordAt(record)); });
     }
+    // Edits shared by the input and routing operations (defined beside them).
+    template <typename Assign> void WriteGainBytes(std::uint8_t notify, Assign assign);
+    template <typename Assign> void WriteSurround(std::uint8_t notify, Assign assign);
 
-private:
     // Indices that only the program's own code supplies: a wrong one is a bug,
     // caught here in debug builds; release builds refuse it rather than write past a record.
     static bool ValidIndex(int index, int count) {
         assert(index >= 0 && index < count);
         return index >= 0 && index < count;
     }
+    ParameterSet& writableCurrent() { return sets_[currentSet_ % kSetCount]; }
     OutputRecord RecordAt(int r) {
-        return {r, current().outputs[r], targetBlock.outputs[r], current().limiters[r], targetBlock.limiters[r]};
+        return {r, writableCurrent().outputs[r], block_.outputs[r], writableCurrent().limiters[r],
+                block_.limiters[r]};
     }
-    void FinishOutputEdit(std::uint8_t notify, Redraw redraw);
     template <typename T> void SetLimiterField(T LimiterParams::*field, T value);
     void SetFilterField(int filter, float FilterParams::*field, float value, std::uint8_t notify);
+    void FinishEdit(std::uint8_t notify, Redraw redraw);
     void RedesignFilter(int record, int filter);
     void RedesignCrossover(int record, int crossover);
     void CompareCrossoverCache(int crossover);
 
+    ParameterSet sets_[kSetCount]{};
+    TargetBlock block_{};
+    std::uint32_t currentSet_ = 0;
+    std::uint32_t transformIndex_ = 0;
+    std::uint8_t selectedChannels_ = 0;
     mutable std::recursive_mutex blockMutex_;
     std::atomic<std::uint8_t> targetOperation_{0};
     std::function<void(bool)> operationObserver_;

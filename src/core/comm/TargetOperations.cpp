@@ -47,7 +47,7 @@ TargetResult SaveSetToSlot(CSonalisApp& app, ITransferEndpoint& endpoint, std::u
     std::array<std::uint8_t, kSaveMessageSize> message{kCommandSaveSet, slot};
     {
         auto lock = app.LockBlock();
-        const Digest digest = Md5(&app.targetBlock, sizeof app.targetBlock);
+        const Digest digest = Md5(&app.block(), sizeof app.block());
         std::memcpy(message.data() + 2, digest.data(), kDigestSize);
     }
     if (!SendXModemMessage(message.data(), endpoint, kSaveMessageSize, kFrame128))
@@ -88,8 +88,9 @@ TargetResult LoadSetFromSlot(CSonalisApp& app, ITransferEndpoint& endpoint, std:
     const Digest digest = Md5(answer->data(), kTargetBlockSize);
     const bool match = std::memcmp(digest.data(), answer->data() + kLoadAnswerDigestOffset, kDigestSize) == 0;
     if (match) {
-        auto lock = app.LockBlock();
-        std::memcpy(&app.targetBlock, answer->data(), kTargetBlockSize);
+        TargetBlock received;
+        std::memcpy(&received, answer->data(), kTargetBlockSize);
+        app.InstallBlock(received);
     }
     if (!match)
         return Result(TargetStatus::DigestMismatch, kTextDigestFailed);

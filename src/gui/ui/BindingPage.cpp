@@ -335,7 +335,7 @@ void CBindingPage::StorePerChannelRows() {
 }
 
 void CBindingPage::RefreshFromSet() {
-    ShowSet(static_cast<int>(app_.currentSet));
+    ShowSet(static_cast<int>(app_.currentSet()));
 }
 
 void CBindingPage::ShowSet(int set) {
@@ -343,5 +343,5 @@ void CBindingPage::ShowSet(int set) {
         return;
     // Showing goes on even when the lock cannot be had in time.
     auto setLock = app_.LockSetMutex(1000);
-    ShowOnly(app_.sets[set]);
+    ShowOnly(app_.sets()[set]);
 }

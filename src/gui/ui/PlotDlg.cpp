@@ -372,7 +372,7 @@ void CPlotDlg::ShowOutputCurves() {
     {
         // One state of the running block for every curve.
         auto lock = m_app->LockBlock();
-        const sonalis::TargetBlock& block = m_app->targetBlock;
+        const sonalis::TargetBlock& block = m_app->block();
         // The input EQ is common to every channel; while the amplifier has it off it does nothing.
         const bool withInput = inputBox != nullptr && inputBox->isChecked() && block.input[0].eqBypass == 0;
         if (withInput)

@@ -175,12 +175,12 @@ void CSonalisView::OnInitialUpdate() {
         modeCombo_->setCurrentIndex(0);
     }
     ShowPlotButtonText(false);
-    app_.currentSet = static_cast<std::uint32_t>(std::max(0, setCombo_->currentIndex()));
+    app_.SelectSet(std::max(0, setCombo_->currentIndex()));
     ShowSetName();
     // The first plot is the one the shown tab gives: title, curve and level range.
     OnTabClicked();
     // What the pages wrote at start-up is where the history begins, and nothing is unsaved yet.
-    history_.Reset(app_.sets);
+    history_.Reset(app_.sets());
     emit historyChanged();
 }
 
@@ -268,7 +268,7 @@ void CSonalisView::OnMuteClicked(int id) {
 void CSonalisView::OnSetSelected(int index) {
     if (index < 0 || index >= kSetCount)
         return;
-    app_.currentSet = static_cast<std::uint32_t>(index);
+    app_.SelectSet(index);
     // The whole set goes into the block first, then every page shows it and the mutes follow.
     app_.RebuildBlockFromSet();
     app_.ShowSetOnAllPages(index);
@@ -278,7 +278,7 @@ void CSonalisView::OnSetSelected(int index) {
 }
 
 void CSonalisView::OnSetNameChanged(const QString& text) {
-    sonalis::SetText(app_.current().description, text.toStdU16String(), sonalis::kDescriptionMaxChars);
+    app_.SetDescription(text.toStdU16String());
 }
 
 void CSonalisView::OnSetNameFocusLost() {
@@ -287,19 +287,18 @@ void CSonalisView::OnSetNameFocusLost() {
 }
 
 void CSonalisView::OnDesignSelected(int index) {
-    if (index >= 0 && index < 3)
-        app_.transformIndex = static_cast<std::uint32_t>(index);
+    app_.SetTransform(index);
 }
 
 void CSonalisView::RefillSetList() {
-    FillSetList(static_cast<int>(app_.currentSet));
+    FillSetList(app_.currentSet());
 }
 
 void CSonalisView::FillSetList(int selected) {
     const QSignalBlocker block(setCombo_);
     setCombo_->clear();
     for (int s = 0; s < kSetCount; ++s)
-        setCombo_->insertItem(s, DescriptionText(app_.sets[s]));
+        setCombo_->insertItem(s, DescriptionText(app_.sets()[s]));
     setCombo_->setCurrentIndex(selected);
 }
 
@@ -321,7 +320,7 @@ void CSonalisView::SetServiceMode(bool on) {
 }
 
 QString CSonalisView::SuggestedFileName(const QString& part, const QString& extension) const {
-    const QString fallback = QStringLiteral("Set %1").arg(app_.currentSet % sonalis::kSetCount + 1);
+    const QString fallback = QStringLiteral("Set %1").arg(app_.currentSet() % sonalis::kSetCount + 1);
     QString name = FileNameFrom(DescriptionText(app_.current()), fallback);
     if (!part.isEmpty())
         name += QLatin1Char(' ') + part;
@@ -350,7 +349,10 @@ bool CSonalisView::OpenSettingsFile(const QString& path) {
 bool CSonalisView::ReadSettings(const QString& path) {
     // Taken before reading: a file replaced meanwhile then counts as changed, never the other way.
     const DiskStamp stamp = DiskStamp::Of(path);
-    const sonalis::FileResult result = sonalis::ReadSettingsFile(LocalPath(path), app_.currentSet, app_.sets);
+    sonalis::ParameterSet read[kSetCount];
+    std::copy(std::begin(app_.sets()), std::end(app_.sets()), std::begin(read));
+    const sonalis::FileResult result =
+        sonalis::ReadSettingsFile(LocalPath(path), static_cast<std::uint32_t>(app_.currentSet()), read);
     if (!result.ok()) {
         Prompt().message(IPrompt::Icon::Error, FileMessage(result, path));
         // An entry that can no longer be opened leaves the list, as it would on any desktop program.
@@ -360,13 +362,14 @@ bool CSonalisView::ReadSettings(const QString& path) {
         }
         return false;
     }
+    app_.ReplaceSets(read);
     opening_ = true;
     // The opened set reaches the block whole, whichever pages rewrite their part when they show it.
     app_.RebuildBlockFromSet();
     ShowReplacedSets();
     opening_ = false;
     // The file as the pages now show it is the saved state; its history starts here.
-    history_.Reset(app_.sets);
+    history_.Reset(app_.sets());
     currentFile_ = Shown(path);
     openedStamp_ = stamp;
     recentFiles_.Add(path);
@@ -459,12 +462,12 @@ bool CSonalisView::Save() {
 
 bool CSonalisView::WriteSettings(const QString& path) {
     // The core replaces the file as a whole through a temporary file in the same folder.
-    const sonalis::FileResult result = sonalis::WriteSettingsFile(LocalPath(path), app_.sets);
+    const sonalis::FileResult result = sonalis::WriteSettingsFile(LocalPath(path), app_.sets());
     if (!result.ok()) {
         Prompt().message(IPrompt::Icon::Error, FileMessage(result, path));
         return false;
     }
-    history_.MarkSaved(app_.sets);
+    history_.MarkSaved(app_.sets());
     currentFile_ = Shown(path);
     openedStamp_ = DiskStamp::Of(path);
     recentFiles_.Add(path);
@@ -489,7 +492,7 @@ bool CSonalisView::Revert() {
 }
 
 bool CSonalisView::IsModified() const {
-    return history_.Modified(app_.sets);
+    return history_.Modified(app_.sets());
 }
 
 bool CSonalisView::ExportBinary() {
@@ -502,7 +505,7 @@ bool CSonalisView::ExportBinary() {
     sonalis::TargetBlock block;
     {
         auto lock = app_.LockBlock();
-        std::memcpy(&block, &app_.targetBlock, sizeof block);
+        block = app_.block();
     }
     const sonalis::FileResult result = sonalis::ExportBinary(LocalPath(path), block);
     if (!result.ok()) {
@@ -535,7 +538,7 @@ bool CSonalisView::WriteRecovery() {
         return true;
     }
     QString error;
-    if (!recovery_.Write(app_.sets, sizeof app_.sets, currentFile_, openedStamp_, &error)) {
+    if (!recovery_.Write(app_.sets(), sizeof app_.sets(), currentFile_, openedStamp_, &error)) {
         emit statusMessage(QStringLiteral("Unsaved changes cannot be kept for recovery: %1").arg(error));
         return false;
     }
@@ -573,7 +576,7 @@ bool CSonalisView::RestoreLeftOver(const CRecoveryStore::LeftOver& copy) {
     if (!MayDiscardChanges(QStringLiteral("restoring the kept changes")))
         return false;
     sonalis::ParameterSet restored[kSetCount];
-    std::memcpy(restored, app_.sets, sizeof restored);
+    std::copy(std::begin(app_.sets()), std::end(app_.sets()), std::begin(restored));
     const sonalis::FileResult result = sonalis::ReadSettingsFile(LocalPath(copy.copyPath), 0, restored);
     if (!result.ok()) {
         Prompt().message(IPrompt::Icon::Error,
@@ -582,18 +585,15 @@ bool CSonalisView::RestoreLeftOver(const CRecoveryStore::LeftOver& copy) {
     }
     // Unsaved means: different from the file as it is now (or, untitled, from what a fresh start holds).
     sonalis::ParameterSet saved[kSetCount];
-    std::memcpy(saved, app_.sets, sizeof saved);
+    std::copy(std::begin(app_.sets()), std::end(app_.sets()), std::begin(saved));
     if (!copy.sourceFile.isEmpty())
         sonalis::ReadSettingsFile(LocalPath(copy.sourceFile), 0, saved);
-    {
-        auto lock = app_.LockBlock();
-        std::memcpy(app_.sets, restored, sizeof restored);
-    }
+    app_.ReplaceSets(restored);
     opening_ = true;
     app_.RebuildBlockFromSet();
     ShowReplacedSets();
     opening_ = false;
-    history_.Reset(app_.sets);
+    history_.Reset(app_.sets());
     history_.MarkSaved(saved);
     currentFile_ = copy.sourceFile.isEmpty() ? QString() : Shown(copy.sourceFile);
     // A save then asks if the file changed after the earlier run opened it.
@@ -631,10 +631,7 @@ bool CSonalisView::RestoreCurrentSet(const sonalis::ParameterSet* state) {
     restoring_ = true;
     {
         auto setLock = app_.LockSetMutex(1000);
-        {
-            auto lock = app_.LockBlock();
-            app_.current() = *state;
-        }
+        app_.ReplaceSet(app_.currentSet(), *state);
         // The whole restored set into the block (and the stores the curves read), marked for live mode.
         app_.RebuildBlockFromSet();
     }

@@ -198,7 +198,7 @@ private:
     void ScheduleRecovery();
     bool RestoreCurrentSet(const sonalis::ParameterSet* state);
     // The current set's index, as the history counts sets.
-    int HistorySet() const { return static_cast<int>(app_.currentSet % sonalis::kSetCount); }
+    int HistorySet() const { return static_cast<int>(app_.currentSet() % sonalis::kSetCount); }
     void ShowPlotButtonText(bool plotShown);
     // "EQ Mode On", "EQ Mode Off" or "Not confirmed".
     void ShowLiveModeText();

@@ -1,3 +1,4 @@
+#include "../../support/ModelState.h"
 #include "ModelFixture.h"
 
 #include "app/Encoding.h"
@@ -6,10 +7,10 @@ using namespace sonalis;
 
 TEST_F(ModelTest, VolumeSendsTheClampedTotalButKeepsTheValue) {
     Select({2}); // list entry 2 -> record 0
-    app->current().outputs[0].outputGain = 10.0f;
+    ChangeCurrentSet(*app, [&](sonalis::ParameterSet& s) { s.outputs[0].outputGain = 10.0f; });
     app->SetVolume(10.0f, 1);
     EXPECT_FLOAT_EQ(app->current().outputs[0].volume, 10.0f);
-    EXPECT_EQ(app->targetBlock.outputs[0].gainCode, 133266164u);
+    EXPECT_EQ(app->block().outputs[0].gainCode, 133266164u);
     EXPECT_EQ(app->blockChanged, 1);
 }
 
@@ -17,22 +18,22 @@ TEST_F(ModelTest, NotifyRuleMarksOnlyOnTheFinalValue) {
     Select({0, 4}); // records 7 and 1
     app->SetDelay(2.0f, 0);
     EXPECT_EQ(app->blockChanged, 0);
-    EXPECT_EQ(app->targetBlock.outputs[7].delaySamples, 99u);
-    EXPECT_EQ(app->targetBlock.outputs[1].delaySamples, 99u);
-    EXPECT_EQ(app->targetBlock.outputs[0].delaySamples, 0u);
+    EXPECT_EQ(app->block().outputs[7].delaySamples, 99u);
+    EXPECT_EQ(app->block().outputs[1].delaySamples, 99u);
+    EXPECT_EQ(app->block().outputs[0].delaySamples, 0u);
     app->SetDelay(2.0f, 1);
     EXPECT_EQ(app->blockChanged, 1);
 }
 
 TEST_F(ModelTest, GroupOperationsAlwaysMarkAndAddToTheChannelValue) {
-    app->current().outputs[3].delay = 1.0f;
+    ChangeCurrentSet(*app, [&](sonalis::ParameterSet& s) { s.outputs[3].delay = 1.0f; });
     app->SetOutputDelay(3, 1.0f);
-    EXPECT_EQ(app->targetBlock.outputs[3].delaySamples, 99u);
+    EXPECT_EQ(app->block().outputs[3].delaySamples, 99u);
     EXPECT_EQ(app->blockChanged, 1);
     app->blockChanged = 0;
     app->SetOutputGain(3, -3.0f);
     EXPECT_EQ(app->blockChanged, 1);
-    EXPECT_EQ(app->targetBlock.outputs[3].gainCode, GainTable()[90].factor); // -3 dB
+    EXPECT_EQ(app->block().outputs[3].gainCode, GainTable()[90].factor); // -3 dB
 }
 
 TEST_F(ModelTest, FilterDragRedesignsEveryStepAndMarksOnRelease) {
@@ -40,14 +41,14 @@ TEST_F(ModelTest, FilterDragRedesignsEveryStepAndMarksOnRelease) {
     app->SetFilterBypass(2, 0);
     app->blockChanged = 0;
     const int callsBefore = curves.outputCalls;
-    const TargetBlock before = app->targetBlock;
+    const TargetBlock before = app->block();
     app->SetFilterGain(2, 6.0f, 0);
     EXPECT_EQ(app->blockChanged, 0);
-    EXPECT_FALSE(SameBytes(before, app->targetBlock));
+    EXPECT_FALSE(SameBytes(before, app->block()));
     for (int r : {3, 5}) {
         EXPECT_FLOAT_EQ(app->current().outputs[r].filters[2].gain, 6.0f);
-        EXPECT_FLOAT_EQ(app->targetBlock.outputs[r].filters[2].gain, 6.0f);
-        EXPECT_EQ(app->targetBlock.outputs[r].filterCoefficients[2], app->filterCoefficients[r][2]);
+        EXPECT_FLOAT_EQ(app->block().outputs[r].filters[2].gain, 6.0f);
+        EXPECT_EQ(app->block().outputs[r].filterCoefficients[2], app->filterCoefficients[r][2]);
         EXPECT_NE(app->filterCoefficients[r][2], before.outputs[r].filterCoefficients[2]);
     }
     EXPECT_EQ(app->lastRecord, 5);
@@ -60,7 +61,7 @@ TEST_F(ModelTest, FilterDragRedesignsEveryStepAndMarksOnRelease) {
 
     app->SetFilterFrequency(2, 700, 0);
     EXPECT_EQ(app->blockChanged, 0);
-    EXPECT_EQ(app->targetBlock.outputs[3].filters[2].frequency, 700);
+    EXPECT_EQ(app->block().outputs[3].filters[2].frequency, 700);
     app->SetFilterFrequency(2, 700, 1);
     EXPECT_EQ(app->blockChanged, 1);
     EXPECT_EQ(curves.outputCalls, callsBefore + 3);
@@ -124,15 +125,15 @@ TEST_F(ModelTest, KindBypassPhaseAndLimiterAlwaysMark) {
         EXPECT_EQ(app->blockChanged, 1) << s.name;
     }
     EXPECT_EQ(app->current().outputs[0].filters[0].kind, kLowShelf);
-    EXPECT_EQ(app->targetBlock.outputs[0].filters[0].bypass, 0);
+    EXPECT_EQ(app->block().outputs[0].filters[0].bypass, 0);
     EXPECT_EQ(app->current().outputs[0].invertPhase, 0); // apply 0 changes nothing
-    EXPECT_EQ(app->targetBlock.outputs[0].invertPhase, 0);
+    EXPECT_EQ(app->block().outputs[0].invertPhase, 0);
 }
 
 TEST_F(ModelTest, LimiterSettersWriteSetAndBlockOfEverySelectedRecord) {
     Select({0, 1, 2});
-    app->current().limiters[7].enabled = 0;
-    app->targetBlock.limiters[7].enabled = 0;
+    ChangeCurrentSet(*app, [&](sonalis::ParameterSet& s) { s.limiters[7].enabled = 0; });
+    ChangeBlock(*app, [&](sonalis::TargetBlock& b) { b.limiters[7].enabled = 0; });
     app->SetLimiterEnabled(true);
     app->SetLimiterGain(-33);
     app->SetLimiterActivateLevel(-120);
@@ -140,7 +141,7 @@ TEST_F(ModelTest, LimiterSettersWriteSetAndBlockOfEverySelectedRecord) {
     app->SetLimiterAttackTime(12);
     app->SetLimiterReleaseTime(400);
     for (int r : {7, 3, 0}) {
-        for (const LimiterParams* l : {&app->current().limiters[r], &app->targetBlock.limiters[r]}) {
+        for (const LimiterParams* l : {&app->current().limiters[r], &app->block().limiters[r]}) {
             EXPECT_EQ(l->enabled, 1);
             EXPECT_EQ(l->gain, -33);
             EXPECT_EQ(l->activateLevel, -120);
@@ -149,20 +150,20 @@ TEST_F(ModelTest, LimiterSettersWriteSetAndBlockOfEverySelectedRecord) {
             EXPECT_EQ(l->releaseTime, 400);
         }
     }
-    EXPECT_EQ(app->targetBlock.limiters[4].gain, -60); // not selected
+    EXPECT_EQ(app->block().limiters[4].gain, -60); // not selected
     app->SetLimiterEnabled(false);
-    EXPECT_EQ(app->targetBlock.limiters[0].enabled, 0);
+    EXPECT_EQ(app->block().limiters[0].enabled, 0);
     EXPECT_EQ(app->current().limiters[0].enabled, 0);
 }
 
 TEST_F(ModelTest, NoSelectionWritesNothingButStillMarksAndRedrawsTheRememberedRecord) {
     Select({6}); // record 2
     app->SetFilterGain(0, 3.0f, 1);
-    const TargetBlock before = app->targetBlock;
-    app->selectedChannels = 0;
+    const TargetBlock before = app->block();
+    app->SelectChannels(0);
     app->blockChanged = 0;
     app->SetFilterGain(0, -9.0f, 1);
-    EXPECT_TRUE(SameBytes(before, app->targetBlock)) << FirstDifference(before, app->targetBlock);
+    EXPECT_TRUE(SameBytes(before, app->block())) << FirstDifference(before, app->block());
     EXPECT_EQ(app->blockChanged, 1);
     EXPECT_EQ(app->lastRecord, 2);
     EXPECT_EQ(curves.outputCalls, 2);
@@ -181,8 +182,8 @@ TEST_F(ModelTest, CrossoverCurveRedrawsOnlyWhenCoefficientsChange) {
     app->SetCrossoverFrequency(0, 300, 0);
     EXPECT_EQ(curves.outputCalls, afterFirst + 1);
     EXPECT_EQ(app->blockChanged, 0);
-    EXPECT_EQ(app->targetBlock.outputs[4].crossovers[0].frequency, 300);
-    EXPECT_EQ(app->targetBlock.outputs[4].crossoverCoefficients[0], app->crossoverCoefficients[4][0]);
+    EXPECT_EQ(app->block().outputs[4].crossovers[0].frequency, 300);
+    EXPECT_EQ(app->block().outputs[4].crossoverCoefficients[0], app->crossoverCoefficients[4][0]);
     app->SetCrossoverFrequency(0, 300, 1);
     EXPECT_EQ(app->blockChanged, 1);
 }
@@ -190,10 +191,10 @@ TEST_F(ModelTest, CrossoverCurveRedrawsOnlyWhenCoefficientsChange) {
 TEST_F(ModelTest, InputFilterGainGoesToBothCopiesAsWholeDecibels) {
     app->SetInputFilterGain(10, -4.7f, 0); // bass
     app->SetInputFilterGain(4, 9.9f, 1);   // band 4 (1 kHz)
-    EXPECT_EQ(app->targetBlock.input[0].filterGains[0], -4);
-    EXPECT_EQ(app->targetBlock.input[1].filterGains[0], -4);
-    EXPECT_EQ(app->targetBlock.input[0].filterGains[3 + 4], 9);
-    EXPECT_EQ(app->targetBlock.input[1].filterGains[3 + 4], 9);
+    EXPECT_EQ(app->block().input[0].filterGains[0], -4);
+    EXPECT_EQ(app->block().input[1].filterGains[0], -4);
+    EXPECT_EQ(app->block().input[0].filterGains[3 + 4], 9);
+    EXPECT_EQ(app->block().input[1].filterGains[3 + 4], 9);
     EXPECT_FLOAT_EQ(app->current().inputExtraFilters[0].gain, -4.7f);
     EXPECT_FLOAT_EQ(app->current().inputEqBands[4].gain, 9.9f);
     EXPECT_EQ(app->blockChanged, 1);
@@ -201,12 +202,12 @@ TEST_F(ModelTest, InputFilterGainGoesToBothCopiesAsWholeDecibels) {
 }
 
 TEST_F(ModelTest, InitInputFilterWritesSlotZeroOnlyAndFlagsTheCurve) {
-    app->currentSet = 2;
-    const TargetBlock before = app->targetBlock;
+    app->SelectSet(2);
+    const TargetBlock before = app->block();
     app->InitInputFilter(0, 5.0f);
-    EXPECT_FLOAT_EQ(app->sets[0].inputEqBands[0].gain, 5.0f);
-    EXPECT_FLOAT_EQ(app->sets[2].inputEqBands[0].gain, 0.0f);
-    EXPECT_TRUE(SameBytes(before, app->targetBlock));
+    EXPECT_FLOAT_EQ(app->sets()[0].inputEqBands[0].gain, 5.0f);
+    EXPECT_FLOAT_EQ(app->sets()[2].inputEqBands[0].gain, 0.0f);
+    EXPECT_TRUE(SameBytes(before, app->block()));
     EXPECT_EQ(app->blockChanged, 0);
     EXPECT_EQ(app->curveDirty, 1);
     EXPECT_EQ(app->inputCurveCache[0], app->inputCoefficients[0]);
@@ -215,8 +216,8 @@ TEST_F(ModelTest, InitInputFilterWritesSlotZeroOnlyAndFlagsTheCurve) {
 TEST_F(ModelTest, TurnOffDelayWritesMillisecondsAndSamples) {
     app->SetTurnOffDelay(100);
     EXPECT_EQ(app->current().turnOffDelay, 100);
-    EXPECT_EQ(app->targetBlock.turnOffDelayMs, 100);
-    EXPECT_EQ(app->targetBlock.turnOffDelaySamples, 4950);
+    EXPECT_EQ(app->block().turnOffDelayMs, 100);
+    EXPECT_EQ(app->block().turnOffDelaySamples, 4950);
     EXPECT_EQ(app->blockChanged, 1);
 }
 
@@ -229,7 +230,7 @@ TEST_F(ModelTest, UnstableDesignWarnsOncePerGeneratorAndKeepsGoing) {
     app->SetFilterGain(0, 59.0f, 1);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], std::string(kUnstableFilterWarning));
-    EXPECT_EQ(app->targetBlock.outputs[0].filterCoefficients[0], app->filterCoefficients[0][0]);
+    EXPECT_EQ(app->block().outputs[0].filterCoefficients[0], app->filterCoefficients[0][0]);
 }
 
 TEST_F(ModelTest, BlockAfterEditsMatchesBuildTargetBlockOfTheSet) {
@@ -244,21 +245,49 @@ TEST_F(ModelTest, BlockAfterEditsMatchesBuildTargetBlockOfTheSet) {
     app->SetLimiterActivateLevel(-40);
     app->SetOutputGain(5, 1.5f);
     app->SetTurnOffDelay(40);
-    for (int i = 0; i < kInputFilterCount; ++i) app->SetInputFilterGain(i, static_cast<float>(i) - 6.0f, 1);
-    // Group words are page-written fields; pack them the way the group page does.
-    PackGroups(app->current(), app->targetBlock);
+    for (int i = 0; i < kInputFilterCount; ++i)
+        app->SetInputFilterGain(i, static_cast<float>(i) - 6.0f, 1);
     const TargetBlock expected = BuildTargetBlock(app->current(), app->generator());
-    EXPECT_TRUE(SameBytes(expected, app->targetBlock)) << FirstDifference(expected, app->targetBlock);
+    EXPECT_TRUE(SameBytes(expected, app->block())) << FirstDifference(expected, app->block());
+}
+
+// The operations the view and the pages use instead of writing fields: each keeps the
+// block equal to the current set packed, and only what the amplifier hears is marked.
+TEST_F(ModelTest, SelectionNameGroupAndWholeSetOperations) {
+    app->SetOutputGroup(2, CSonalisApp::GroupKind::Gain, 'C');
+    app->SetOutputGroup(2, CSonalisApp::GroupKind::Delay, 'D');
+    EXPECT_EQ(app->current().outputs[2].outputGainGroup, std::uint32_t{'C'});
+    EXPECT_EQ(app->block().outputDelayGroup[2], std::uint8_t{'D'});
+    EXPECT_EQ(app->blockChanged, 0); // a letter only ties columns together
+
+    app->SetDescription(u"Club");
+    EXPECT_EQ(std::u16string(app->current().description), u"Club");
+
+    ParameterSet other = app->set(3);
+    other.outputs[0].volume = -7.0f;
+    app->ReplaceSet(3, other);
+    EXPECT_FLOAT_EQ(app->set(3).outputs[0].volume, -7.0f);
+    EXPECT_NE(app->current().outputs[0].volume, -7.0f); // the current set is untouched
+    for (const int transform : {2, 7, -1})
+        app->SetTransform(transform);
+    EXPECT_EQ(app->transformIndex(), 2); // out of range is refused
+    app->SelectSet(3);
+    app->RebuildBlockFromSet();
+    EXPECT_EQ(app->currentSet(), 3);
+    app->SelectChannels(0x81);
+    EXPECT_EQ(app->selectedChannels(), 0x81);
+    const TargetBlock expected = BuildTargetBlock(app->current(), app->generator());
+    EXPECT_TRUE(SameBytes(expected, app->block())) << FirstDifference(expected, app->block());
 }
 
 TEST_F(ModelTest, MuteWritesSetAndBlockAndMarksOnlyInLiveMode) {
     app->SetMute(3, 1); // "Channel 5"
     EXPECT_EQ(app->current().outputs[3].mute, 1);
-    EXPECT_EQ(app->targetBlock.outputs[3].mute, 1);
+    EXPECT_EQ(app->block().outputs[3].mute, 1);
     EXPECT_EQ(app->blockChanged, 0);
     app->liveMode = 1;
     app->SetMute(3, 0);
-    EXPECT_EQ(app->targetBlock.outputs[3].mute, 0);
+    EXPECT_EQ(app->block().outputs[3].mute, 0);
     EXPECT_EQ(app->blockChanged, 1);
 }
 

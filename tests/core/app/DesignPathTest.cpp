@@ -54,7 +54,7 @@ protected:
 
     // A stable design first, so the record holds words of its own before the path starts.
     void Prime(int record) {
-        app->selectedChannels = static_cast<std::uint8_t>(0x80u >> EntryOf(record));
+        app->SelectChannels(static_cast<std::uint8_t>(0x80u >> EntryOf(record)));
         app->SetFilterBypass(kFilter, 0);
         app->SetFilterGain(kFilter, 6.0f, 1);
         app->SetFilterGain(kFilter, 0.0f, 1);
@@ -120,15 +120,15 @@ protected:
 
     std::string BlockMismatch() const {
         TargetBlock expected = BuildTargetBlock(app->current(), app->generator());
-        expected.input[0].eqBypass = app->targetBlock.input[0].eqBypass;
-        expected.input[1].eqBypass = app->targetBlock.input[1].eqBypass;
-        std::string d = block_diff::Differences(&expected, &app->targetBlock, block_diff::WholeBlock());
+        expected.input[0].eqBypass = app->block().input[0].eqBypass;
+        expected.input[1].eqBypass = app->block().input[1].eqBypass;
+        std::string d = block_diff::Differences(&expected, &app->block(), block_diff::WholeBlock());
         // The stores the curves read hold the block's words.
         for (int r = 0; r < kOutputCount; ++r) {
-            if (std::memcmp(app->filterCoefficients[r], app->targetBlock.outputs[r].filterCoefficients,
+            if (std::memcmp(app->filterCoefficients[r], app->block().outputs[r].filterCoefficients,
                             sizeof app->filterCoefficients[r]) != 0)
                 d += "filter store of record " + std::to_string(r) + "; ";
-            if (std::memcmp(app->crossoverCoefficients[r], app->targetBlock.outputs[r].crossoverCoefficients,
+            if (std::memcmp(app->crossoverCoefficients[r], app->block().outputs[r].crossoverCoefficients,
                             sizeof app->crossoverCoefficients[r]) != 0)
                 d += "crossover store of record " + std::to_string(r) + "; ";
         }
@@ -168,8 +168,8 @@ TEST_F(DesignPathTest, UnstableDesignsGiveTheSameBlockWhateverPathLedThere) {
              Prime(kOther);
              Prime(kRecord);
              Type(d);
-             app->selectedChannels =
-                 static_cast<std::uint8_t>((0x80u >> EntryOf(kRecord)) | (0x80u >> EntryOf(kOther)));
+             app->SelectChannels(
+                 static_cast<std::uint8_t>((0x80u >> EntryOf(kRecord)) | (0x80u >> EntryOf(kOther))));
              CopyToSelection();
          },
          {kRecord, kOther}},
@@ -190,7 +190,7 @@ TEST_F(DesignPathTest, UnstableDesignsGiveTheSameBlockWhateverPathLedThere) {
          [this](const Design& d) {
              Prime(kRecord);
              CSetHistory history;
-             history.Reset(app->sets);
+             history.Reset(app->sets());
              Type(d);
              history.Commit(0, app->current(), 1, "design");
              Type(Design{
@@ -200,7 +200,7 @@ TEST_F(DesignPathTest, UnstableDesignsGiveTheSameBlockWhateverPathLedThere) {
              ASSERT_NE(back, nullptr);
              {
                  auto lock = app->LockBlock();
-                 app->current() = *back;
+                 app->ReplaceSet(app->currentSet(), *back);
              }
              app->RebuildBlockFromSet();
          },
@@ -213,7 +213,9 @@ TEST_F(DesignPathTest, UnstableDesignsGiveTheSameBlockWhateverPathLedThere) {
              std::copy(startup.begin(), startup.end(), sets);
              sets[0] = Expected(d, {kRecord});
              ASSERT_TRUE(WriteSettingsFile(file, sets).ok());
-             ASSERT_TRUE(ReadSettingsFile(file, app->currentSet, app->sets).ok());
+             ParameterSet read[kSetCount];
+             ASSERT_TRUE(ReadSettingsFile(file, static_cast<std::uint32_t>(app->currentSet()), read).ok());
+             app->ReplaceSets(read);
              app->RebuildBlockFromSet();
          },
          {kRecord}},

@@ -280,10 +280,11 @@ TEST_F(ModelTest, ImportIntoTheSelectedChannelsKeepsTheBlockMirroringTheSet) {
     for (int rec : {3, 2}) std::memcpy(expected.outputs[rec].filters, r.filters, sizeof r.filters);
     EXPECT_EQ(std::memcmp(&app->current(), &expected, sizeof expected), 0);
     const auto startup = StartupSets(0);
-    for (int s = 1; s < kSetCount; ++s) EXPECT_EQ(std::memcmp(&app->sets[s], &startup[s], sizeof startup[s]), 0);
+    for (int s = 1; s < kSetCount; ++s)
+        EXPECT_EQ(std::memcmp(&app->sets()[s], &startup[s], sizeof startup[s]), 0);
 
     const TargetBlock rebuilt = BuildTargetBlock(app->current(), app->generator());
-    EXPECT_TRUE(SameBytes(app->targetBlock, rebuilt)) << FirstDifference(app->targetBlock, rebuilt);
+    EXPECT_TRUE(SameBytes(app->block(), rebuilt)) << FirstDifference(app->block(), rebuilt);
     EXPECT_EQ(app->blockChanged, 1);
     ASSERT_EQ(curves.outputCalls, callsBefore + 1);
 
@@ -309,12 +310,12 @@ TEST_F(ModelTest, ImportIntoTheSelectedChannelsKeepsTheBlockMirroringTheSet) {
 TEST_F(ModelTest, ImportWithNoChannelSelectedChangesNothing) {
     const FilterImportResult r = ImportFilterText(kIssueExample);
     ASSERT_TRUE(r.ok);
-    app->selectedChannels = 0;
+    app->SelectChannels(0);
     const ParameterSet before = app->current();
-    const TargetBlock block = app->targetBlock;
+    const TargetBlock block = app->block();
     app->ImportOutputFilters(r.filters);
     EXPECT_EQ(std::memcmp(&app->current(), &before, sizeof before), 0);
-    EXPECT_TRUE(SameBytes(app->targetBlock, block));
+    EXPECT_TRUE(SameBytes(app->block(), block));
     EXPECT_EQ(app->blockChanged, 0);
 }
 

@@ -1,3 +1,4 @@
+#include "../../support/ModelState.h"
 #include "ModelFixture.h"
 
 #include "app/Md5.h"
@@ -15,7 +16,7 @@ TEST_F(ModelTest, SwitchingOnSendsTheCurrentBlockOnce) {
     EXPECT_EQ(app->blockChanged, 1);
     ASSERT_TRUE(app->TakeLiveSnapshot(msg));
     EXPECT_FALSE(app->TakeLiveSnapshot(msg)); // nothing new
-    EXPECT_EQ(std::memcmp(msg.data(), &app->targetBlock, kTargetBlockSize), 0);
+    EXPECT_EQ(std::memcmp(msg.data(), &app->block(), kTargetBlockSize), 0);
     const Digest d = Md5(msg.data(), kTargetBlockSize);
     EXPECT_EQ(std::memcmp(msg.data() + kTargetBlockSize, d.data(), kDigestSize), 0);
     EXPECT_EQ(app->blockDigest, d);
@@ -32,7 +33,7 @@ TEST_F(ModelTest, ChangesMadeWhileOffGoOutWhenSwitchedOnAgain) {
     EXPECT_FALSE(app->TakeLiveSnapshot(msg));
     app->ToggleLiveMode();
     ASSERT_TRUE(app->TakeLiveSnapshot(msg));
-    EXPECT_EQ(std::memcmp(msg.data(), &app->targetBlock, kTargetBlockSize), 0);
+    EXPECT_EQ(std::memcmp(msg.data(), &app->block(), kTargetBlockSize), 0);
 }
 
 // The digest that goes out must always describe the bytes that go out, even
@@ -59,7 +60,7 @@ TEST_F(ModelTest, SnapshotsStayConsistentWhileTheBlockIsEdited) {
         app->SetVolume(static_cast<float>(i % 10), 1);
         {
             auto lock = app->LockBlock();
-            app->targetBlock.outputGain[i % 8] = i;
+            ChangeBlock(*app, [&](sonalis::TargetBlock& b) { b.outputGain[i % 8] = i; });
             app->blockChanged = 1;
         }
     }

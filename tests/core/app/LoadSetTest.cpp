@@ -1,3 +1,4 @@
+#include "../../support/ModelState.h"
 #include "ModelFixture.h"
 
 #include "app/Encoding.h"
@@ -7,27 +8,27 @@
 using namespace sonalis;
 
 TEST_F(ModelTest, LoadTakesGainAndGroupGainApart) {
-    app->targetBlock.outputs[2].gainCode = 16777216u; // 0 dB total
-    app->targetBlock.outputGain[2] = 25;              // 2.5 dB of it is the group's
+    ChangeBlock(*app, [&](sonalis::TargetBlock& b) { b.outputs[2].gainCode = 16777216u; }); // 0 dB total
+    ChangeBlock(*app, [&](sonalis::TargetBlock& b) { b.outputGain[2] = 25; }); // 2.5 dB of it is the group's
     app->LoadSetFromBlock();
     EXPECT_FLOAT_EQ(app->current().outputs[2].outputGain, 2.5f);
     EXPECT_FLOAT_EQ(app->current().outputs[2].volume, -2.5f);
 }
 
 TEST_F(ModelTest, LoadTakesDelayAndGroupDelayApart) {
-    app->targetBlock.outputs[6].delaySamples = 99;
-    app->targetBlock.outputDelay[6] = 5; // 0.5 ms
+    ChangeBlock(*app, [&](sonalis::TargetBlock& b) { b.outputs[6].delaySamples = 99; });
+    ChangeBlock(*app, [&](sonalis::TargetBlock& b) { b.outputDelay[6] = 5; }); // 0.5 ms
     app->LoadSetFromBlock();
     EXPECT_FLOAT_EQ(app->current().outputs[6].outputDelay, 0.5f);
     EXPECT_NEAR(app->current().outputs[6].delay, 1.5, 1e-5);
     // A group delay larger than the total leaves the channel's own delay at 0.
-    app->targetBlock.outputDelay[6] = 100;
+    ChangeBlock(*app, [&](sonalis::TargetBlock& b) { b.outputDelay[6] = 100; });
     app->LoadSetFromBlock();
     EXPECT_FLOAT_EQ(app->current().outputs[6].delay, 0.0f);
 }
 
 TEST_F(ModelTest, LoadRebuildsInputCompressorSurroundAndRoutingOfEverySlot) {
-    TargetBlock& b = app->targetBlock;
+    TargetBlock b = app->block();
     b.input[0].filterGains[0] = -7;
     b.input[0].filterGains[3 + 9] = 4;
     b.input[0].inputGain = -12;
@@ -38,17 +39,19 @@ TEST_F(ModelTest, LoadRebuildsInputCompressorSurroundAndRoutingOfEverySlot) {
     b.decoderGains[1] = -55;
     b.surroundDelay1 = 33;
     b.outputs[4].mute = 7;
-    app->currentSet = 1;
-    const ParameterSet before = app->sets[1];
+    app->InstallBlock(b);
+    app->SelectSet(1);
+    const ParameterSet before = app->sets()[1];
     app->LoadSetFromBlock();
-    const ParameterSet& s = app->sets[1];
+    const ParameterSet& s = app->sets()[1];
     EXPECT_FLOAT_EQ(s.inputExtraFilters[0].gain, -7.0f);
     EXPECT_FLOAT_EQ(s.inputEqBands[9].gain, 4.0f);
     EXPECT_FLOAT_EQ(s.inputGain, -12.0f);
     EXPECT_EQ(s.preampGain, -20);
     EXPECT_EQ(s.compressor.pone, -150);
     EXPECT_EQ(s.compressor.compressorCrossover, 300);
-    for (const ParameterSet& slot : app->sets) EXPECT_EQ(slot.routing[5], 3);
+    for (const ParameterSet& slot : app->sets())
+        EXPECT_EQ(slot.routing[5], 3);
     // The block carries the table entries of its mode and room size; the other entries keep theirs.
     const auto mode = static_cast<int>(b.surroundMode), room = static_cast<int>(b.roomSize);
     for (int m = 0; m < kSurroundModes; ++m) {
@@ -57,7 +60,7 @@ TEST_F(ModelTest, LoadRebuildsInputCompressorSurroundAndRoutingOfEverySlot) {
             EXPECT_EQ(s.surroundDelay1[m][r], m == mode && r == room ? 33 : before.surroundDelay1[m][r]);
     }
     EXPECT_EQ(s.outputs[4].mute, 1);
-    EXPECT_EQ(app->sets[0].compressor.pone, -100); // other slots keep their values
+    EXPECT_EQ(app->sets()[0].compressor.pone, -100); // other slots keep their values
 }
 
 // A set that comes back from the amplifier and is sent again unchanged must
@@ -81,7 +84,7 @@ TEST_F(ModelTest, LoadedSetPacksBackIntoTheSameBytes) {
             ch.filters[r].bypass = 0;
         }
         const TargetBlock sent = BuildTargetBlock(set, app->generator());
-        app->targetBlock = sent;
+        app->InstallBlock(sent);
         app->LoadSetFromBlock();
         const TargetBlock again = BuildTargetBlock(app->current(), app->generator());
         ASSERT_TRUE(SameBytes(sent, again)) << "trial " << trial << ": " << FirstDifference(sent, again);
@@ -107,7 +110,7 @@ TEST_F(ModelTest, LoadOfAnotherSetTakesItsFieldsAndCountsThem) {
     other.outputs[2].filters[5].bypass = 0;
     other.compressor.attackTime = 77;
     other.limiters[4].gain = -40;
-    app->targetBlock = BuildTargetBlock(other, app->generator());
+    app->InstallBlock(BuildTargetBlock(other, app->generator()));
     EXPECT_EQ(app->LoadSetFromBlock(), 4);
     EXPECT_EQ(std::memcmp(&app->current(), &other, sizeof other), 0);
     EXPECT_EQ(app->LoadSetFromBlock(), 0); // loading the same block again changes nothing

@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         app = std::make_unique<sonalis::CSonalisApp>();
         const auto startup = sonalis::StartupSets(0);
-        std::copy(startup.begin(), startup.end(), app->sets);
+        app->ReplaceSets(startup);
         app->InstallBlock(sonalis::BuildTargetBlock(app->current(), app->generator()));
         app->SetCurveSink(&curves);
         app->SetWarningHandler([this](std::string_view w) { warnings.emplace_back(w); });
@@ -30,8 +30,10 @@ protected:
 
     // Selects the records behind the given list entries (bit 0x80 >> k).
     void Select(std::initializer_list<int> entries) {
-        app->selectedChannels = 0;
-        for (int k : entries) app->selectedChannels |= static_cast<std::uint8_t>(0x80u >> k);
+        std::uint8_t mask = 0;
+        for (int k : entries)
+            mask |= static_cast<std::uint8_t>(0x80u >> k);
+        app->SelectChannels(mask);
     }
 
     std::unique_ptr<sonalis::CSonalisApp> app;

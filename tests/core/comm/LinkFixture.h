@@ -127,8 +127,8 @@ protected:
 // A model holding the editor's start-up sets, its block built from the current one.
 inline void LoadStartupModel(sonalis::CSonalisApp& app) {
     const auto startup = sonalis::StartupSets(0);
-    std::copy(startup.begin(), startup.end(), app.sets);
-    app.targetBlock = sonalis::BuildTargetBlock(app.current(), app.generator());
+    app.ReplaceSets(startup);
+    app.InstallBlock(sonalis::BuildTargetBlock(app.current(), app.generator()));
     app.blockChanged = 0;
 }
 

@@ -1,5 +1,6 @@
 // The live-update worker against the emulated amplifier: what it sends, when,
 // what it reports, and that block and digest always come from one state.
+#include "../../support/ModelState.h"
 #include "LinkFixture.h"
 
 #include "app/BlockBuilder.h"
@@ -86,7 +87,7 @@ protected:
     bool TargetHoldsCurrentBlock() {
         const auto live = sim.LiveSet();
         auto lock = app.LockBlock();
-        return live && std::memcmp(&*live, &app.targetBlock, kTargetBlockSize) == 0;
+        return live && std::memcmp(&*live, &app.block(), kTargetBlockSize) == 0;
     }
     CSonalisApp app;
     WorkerRecorder recorder;
@@ -265,8 +266,7 @@ protected:
 // while the worker snapshots and sends: every set the target receives must
 // carry the digest of exactly its own bytes.
 TEST_F(LiveWorkerStressTest, SentDigestAlwaysMatchesTheSentBlock) {
-    for (int k = 0; k < kOutputCount; ++k)
-        app.selectedChannels |= static_cast<std::uint8_t>(0x80u >> k);
+    app.SelectChannels(0xFF);
     auto worker =
         recorder.Start(app, link->endpoint, {std::chrono::milliseconds(1), std::chrono::milliseconds(0)});
     app.ToggleLiveMode();
@@ -278,8 +278,10 @@ TEST_F(LiveWorkerStressTest, SentDigestAlwaysMatchesTheSentBlock) {
             app.SetOutputDelay(i % 8, static_cast<float>(i % 50) * 0.1f);
             {
                 auto lock = app.LockBlock();
-                app.targetBlock.outputGain[i % 8] = i;
-                app.targetBlock.outputDelay[(i + 3) % 8] = static_cast<std::uint32_t>(i * 7);
+                ChangeBlock(app, [&](sonalis::TargetBlock& b) { b.outputGain[i % 8] = i; });
+                ChangeBlock(app, [&](sonalis::TargetBlock& b) {
+                    b.outputDelay[(i + 3) % 8] = static_cast<std::uint32_t>(i * 7);
+                });
                 app.MarkChanged();
             }
         }

@@ -1,5 +1,6 @@
 // Every target operation against the emulated amplifier, with the texts the
 // user sees and the state left behind.
+#include "../../support/ModelState.h"
 #include "LinkFixture.h"
 
 #include "app/BlockBuilder.h"
@@ -32,7 +33,7 @@ protected:
         app.SetPageFanout(&pages);
     }
     // The live set the target holds, as the live worker would have sent it.
-    void SendCurrentBlockLive() { ASSERT_TRUE(SendLiveSet(link->endpoint, LiveMessageOf(app.targetBlock))); }
+    void SendCurrentBlockLive() { ASSERT_TRUE(SendLiveSet(link->endpoint, LiveMessageOf(app.block()))); }
     std::string TempFile(const std::string& name) { return files.Path(name); }
 
     CSonalisApp app;
@@ -53,13 +54,14 @@ TEST_F(TargetOpsTest, LiveModeConditionsComeFirst) {
 
 TEST_F(TargetOpsTest, SaveStoresTheLiveSetInTheSlot) {
     app.ToggleLiveMode();
-    app.targetBlock.outputGain[3] = 55; // differs from the factory slots
+    ChangeBlock(app,
+                [&](sonalis::TargetBlock& b) { b.outputGain[3] = 55; }); // differs from the factory slots
     SendCurrentBlockLive();
     link->Take();
     ASSERT_TRUE(SaveSetToSlot(app, link->endpoint, 0).ok());
     EXPECT_EQ(link->Take(), SendLog("Prepare XModem128 Message", 1));
     const TargetBlock slot0 = sim.Slot(0);
-    EXPECT_EQ(std::memcmp(&slot0, &app.targetBlock, kTargetBlockSize), 0);
+    EXPECT_EQ(std::memcmp(&slot0, &app.block(), kTargetBlockSize), 0);
     EXPECT_EQ(sim.Counters().savesAccepted, 1);
     EXPECT_EQ(SaveSetToSlot(app, link->endpoint, 6).status, TargetStatus::InvalidSlot);
 }
@@ -67,7 +69,7 @@ TEST_F(TargetOpsTest, SaveStoresTheLiveSetInTheSlot) {
 TEST_F(TargetOpsTest, SaveNamingAnotherSetIsRefusedByTheTarget) {
     app.ToggleLiveMode();
     SendCurrentBlockLive();
-    app.targetBlock.outputGain[0] = 1; // edited since the live send
+    ChangeBlock(app, [&](sonalis::TargetBlock& b) { b.outputGain[0] = 1; }); // edited since the live send
     ASSERT_TRUE(SaveSetToSlot(app, link->endpoint, 2).ok());
     EXPECT_EQ(sim.Counters().savesRejected, 1);
     const TargetBlock factory = sim::FactoryBlock();
@@ -85,13 +87,13 @@ TEST_F(TargetOpsTest, LoadRebuildsTheSetFromTheSlot) {
     // The exchange, then how many fields the amplifier changed (the input gain).
     EXPECT_EQ(link->Take(),
               Concat({ReceiveLog(), {"ST-->    Set loaded, fields changed on the amplifier: 1"}}));
-    EXPECT_EQ(std::memcmp(&app.targetBlock, &stored, kTargetBlockSize), 0);
+    EXPECT_EQ(std::memcmp(&app.block(), &stored, kTargetBlockSize), 0);
     EXPECT_FLOAT_EQ(app.current().inputGain, -3.0f);
     // The whole set is what the model rebuilds from that block.
     CSonalisApp reference;
     const auto startup = StartupSets(0);
-    std::copy(startup.begin(), startup.end(), reference.sets);
-    reference.targetBlock = stored;
+    reference.ReplaceSets(startup);
+    reference.InstallBlock(stored);
     reference.LoadSetFromBlock();
     EXPECT_EQ(std::memcmp(&app.current(), &reference.current(), sizeof(ParameterSet)), 0);
     EXPECT_EQ(pages.refreshes, 1);
@@ -100,17 +102,16 @@ TEST_F(TargetOpsTest, LoadRebuildsTheSetFromTheSlot) {
 // Save Set In RAM, then Load Set from RAM, as the program does them: the set comes back
 // byte for byte, also where the block is coarser than the set.
 TEST_F(TargetOpsTest, SaveThenLoadGivesTheSetBack) {
-    {
-        auto lock = app.LockBlock();
-        ParameterSet& set = app.current();
-        set.inputEqBands[2].gain = -3.5f;
-        set.outputs[3].volume = 0.7f;
-        for (ParameterSet& slot : app.sets) {
+    for (int s = 0; s < kSetCount; ++s)
+        ChangeSet(app, s, [](ParameterSet& slot) {
             slot.surroundOff = 1;
             slot.routing[6] = slot.routing[1] = 6; // "Subwoofer", folded while surround is off
-        }
+        });
+    ChangeCurrentSet(app, [](ParameterSet& set) {
+        set.inputEqBands[2].gain = -3.5f;
+        set.outputs[3].volume = 0.7f;
         set.decoderGains[2][1] = -170; // a mode that is not running
-    }
+    });
     app.RebuildBlockFromSet();
     const ParameterSet saved = app.current();
     app.ToggleLiveMode();
@@ -121,7 +122,7 @@ TEST_F(TargetOpsTest, SaveThenLoadGivesTheSetBack) {
 
     ASSERT_TRUE(LoadSetFromSlot(app, link->endpoint, 2).ok());
     EXPECT_EQ(std::memcmp(&app.current(), &saved, sizeof saved), 0);
-    for (const ParameterSet& slot : app.sets)
+    for (const ParameterSet& slot : app.sets())
         EXPECT_EQ(slot.routing[6], 6);
     EXPECT_EQ(link->Take().back(), "ST-->    Set loaded, fields changed on the amplifier: 0");
 }
@@ -133,25 +134,25 @@ TEST_F(TargetOpsTest, LoadWithWrongDigestKeepsTheSet) {
     sim.SetSlot(5, stored);
     sim.InjectFault(Fault::DigestMismatchOnLoad);
     const ParameterSet before = app.current();
-    const TargetBlock blockBefore = app.targetBlock;
+    const TargetBlock blockBefore = app.block();
 
     const TargetResult r = LoadSetFromSlot(app, link->endpoint, 5);
     EXPECT_EQ(r.status, TargetStatus::DigestMismatch);
     EXPECT_EQ(r.message, "The Parameterset is not right.\n MD5 checksum failed!");
     // The damaged bytes never replace the block the pages mirror.
-    EXPECT_EQ(std::memcmp(&app.targetBlock, &blockBefore, kTargetBlockSize), 0);
+    EXPECT_EQ(std::memcmp(&app.block(), &blockBefore, kTargetBlockSize), 0);
     EXPECT_EQ(std::memcmp(&app.current(), &before, sizeof before), 0);
     EXPECT_EQ(pages.refreshes, 0);
 }
 
 TEST_F(TargetOpsTest, FailedLoadLeavesEverythingAlone) {
     sim.InjectFault(Fault::CorruptAnswerCrc);
-    const TargetBlock before = app.targetBlock;
+    const TargetBlock before = app.block();
     bool called = false;
     const TargetResult r = LoadSetFromSlot(app, link->endpoint, 1, [&](CSonalisApp&) { called = true; });
     EXPECT_EQ(r.status, TargetStatus::TransferFailed);
     EXPECT_TRUE(r.message.empty()); // the log says why
-    EXPECT_EQ(std::memcmp(&app.targetBlock, &before, kTargetBlockSize), 0);
+    EXPECT_EQ(std::memcmp(&app.block(), &before, kTargetBlockSize), 0);
     EXPECT_FALSE(called);
     EXPECT_EQ(link->Take().back(), "ERR-->   Invalid message received");
 }
@@ -187,7 +188,7 @@ TEST_F(TargetOpsTest, ReceiptConfirmsOnlyAnIntactLiveSet) {
     EXPECT_EQ(CheckLiveSetReceipt(link->endpoint), Receipt::WrongSet);
     // A live message whose digest does not describe its block.
     LiveMessage broken{};
-    std::memcpy(broken.data(), &app.targetBlock, kTargetBlockSize);
+    std::memcpy(broken.data(), &app.block(), kTargetBlockSize);
     ASSERT_TRUE(SendLiveSet(link->endpoint, broken));
     EXPECT_FALSE(sim.LiveSetIntact());
     EXPECT_EQ(CheckLiveSetReceipt(link->endpoint), Receipt::WrongSet);

@@ -1,3 +1,4 @@
+#include "../../support/ModelState.h"
 #include "../app/ModelFixture.h"
 #include "InputSection.h"
 
@@ -58,7 +59,7 @@ TEST_F(ModelTest, GainBytesAreStoredInSetAndBlockWithinTheirRanges) {
         SCOPED_TRACE(std::string(f.name) + " " + std::to_string(c.value));
         f.set(*app, c.value, 0);
         EXPECT_EQ(f.inSet(app->current()), c.stored);
-        EXPECT_EQ(f.inBlock(app->targetBlock), c.stored);
+        EXPECT_EQ(f.inBlock(app->block()), c.stored);
     }
 }
 
@@ -98,8 +99,8 @@ TEST_F(ModelTest, InputGainGoesToBothWordsTruncatedTowardZero) {
         SCOPED_TRACE(c.db);
         app->SetInputGain(c.db, 1);
         EXPECT_FLOAT_EQ(app->current().inputGain, c.stored);
-        EXPECT_EQ(app->targetBlock.input[0].inputGain, c.word);
-        EXPECT_EQ(app->targetBlock.input[1].inputGain, c.word);
+        EXPECT_EQ(app->block().input[0].inputGain, c.word);
+        EXPECT_EQ(app->block().input[1].inputGain, c.word);
     }
 }
 
@@ -151,15 +152,15 @@ TEST_F(ModelTest, CompressorFieldsGoToBothRecordsWithinTheirRanges) {
         SCOPED_TRACE(static_cast<int>(c.field) * 100000 + c.value);
         app->SetCompressorField(c.field, c.value, 1);
         EXPECT_EQ(read(c.field, app->current().compressor), c.stored);
-        EXPECT_EQ(read(c.field, app->targetBlock.compressor[0]), c.stored);
-        EXPECT_EQ(read(c.field, app->targetBlock.compressor[1]), c.stored);
+        EXPECT_EQ(read(c.field, app->block().compressor[0]), c.stored);
+        EXPECT_EQ(read(c.field, app->block().compressor[1]), c.stored);
     }
     // Nothing else of the compressor moved along.
     EXPECT_EQ(app->current().compressor.compressorCrossover, 120);
 }
 
 TEST_F(ModelTest, CompressorCrossoverSplitsWithThePagesOwnGenerator) {
-    app->transformIndex = 1; // the model's choice must not matter for the band split
+    app->SetTransform(1); // the model's choice must not matter for the band split
     coeffBZT2 own;
     const auto design = [](int mode, int hz) {
         coeffBZT2 gen;
@@ -179,39 +180,39 @@ TEST_F(ModelTest, CompressorCrossoverSplitsWithThePagesOwnGenerator) {
         SCOPED_TRACE(c.hz);
         app->SetCompressorCrossover(c.hz, own, 1);
         EXPECT_EQ(app->current().compressor.compressorCrossover, c.stored);
-        for (const CompressorBlock& record : app->targetBlock.compressor) {
+        for (const CompressorBlock& record : app->block().compressor) {
             EXPECT_EQ(record.highPass, design(kHighPass, c.high));
             EXPECT_EQ(record.lowPass, design(kLowPass, c.low));
         }
-        EXPECT_EQ(app->targetBlock.compressorCrossover[0], c.stored);
-        EXPECT_EQ(app->targetBlock.compressorCrossover[1], c.stored);
+        EXPECT_EQ(app->block().compressorCrossover[0], c.stored);
+        EXPECT_EQ(app->block().compressorCrossover[1], c.stored);
     }
     EXPECT_NE(design(kHighPass, 540), design(kHighPass, 108));
 }
 
 TEST_F(ModelTest, EqSwitchFlipsBothBytesAndAlwaysMarks) {
-    ASSERT_EQ(app->targetBlock.input[0].eqBypass, 0);
+    ASSERT_EQ(app->block().input[0].eqBypass, 0);
     EXPECT_EQ(app->ToggleInputEq(), 0); // EQ active -> switched off
-    EXPECT_EQ(app->targetBlock.input[0].eqBypass, 1);
-    EXPECT_EQ(app->targetBlock.input[1].eqBypass, 1);
+    EXPECT_EQ(app->block().input[0].eqBypass, 1);
+    EXPECT_EQ(app->block().input[1].eqBypass, 1);
     EXPECT_EQ(app->current().inputEqEnabled, 0);
     EXPECT_EQ(app->blockChanged, 1);
     app->blockChanged = 0;
     EXPECT_EQ(app->ToggleInputEq(), 1);
-    EXPECT_EQ(app->targetBlock.input[0].eqBypass, 0);
-    EXPECT_EQ(app->targetBlock.input[1].eqBypass, 0);
+    EXPECT_EQ(app->block().input[0].eqBypass, 0);
+    EXPECT_EQ(app->block().input[1].eqBypass, 0);
     EXPECT_EQ(app->current().inputEqEnabled, 1);
     EXPECT_EQ(app->blockChanged, 1);
     // The first record decides: a stray value in it counts as "not off".
-    app->targetBlock.input[0].eqBypass = 5;
+    ChangeBlock(*app, [&](sonalis::TargetBlock& b) { b.input[0].eqBypass = 5; });
     EXPECT_EQ(app->ToggleInputEq(), 0);
-    EXPECT_EQ(app->targetBlock.input[1].eqBypass, 1);
+    EXPECT_EQ(app->block().input[1].eqBypass, 1);
 }
 
 TEST_F(ModelTest, InputWritesKeepTheBlockMirroringTheCurrentSet) {
-    app->currentSet = 3;
-    const ParameterSet otherBefore = app->sets[1];
-    app->targetBlock = BuildTargetBlock(app->current(), app->generator());
+    app->SelectSet(3);
+    const ParameterSet otherBefore = app->sets()[1];
+    app->InstallBlock(BuildTargetBlock(app->current(), app->generator()));
     coeffBZT2 own;
     app->SetInputGain(-7.5f, 1);
     app->SetPreampGain(-9, 1);
@@ -225,8 +226,8 @@ TEST_F(ModelTest, InputWritesKeepTheBlockMirroringTheCurrentSet) {
     app->SetCompressorCrossover(444, own, 1);
     app->SetInputFilterGain(2, 6.6f, 1);
     const TargetBlock expected = BuildTargetBlock(app->current(), app->generator());
-    EXPECT_EQ(input_section::Differences(expected, app->targetBlock), "");
+    EXPECT_EQ(input_section::Differences(expected, app->block()), "");
     EXPECT_EQ(app->current().preampGain, -9);
-    EXPECT_EQ(std::memcmp(&otherBefore, &app->sets[1], sizeof otherBefore),
+    EXPECT_EQ(std::memcmp(&otherBefore, &app->sets()[1], sizeof otherBefore),
               0); // only the current set changes
 }

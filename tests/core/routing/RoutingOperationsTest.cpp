@@ -1,6 +1,7 @@
 // The model operations of the "Channel Config" page: each keeps the current
 // set and its block words in step, limits what it stores and marks the block
 // by its rule.
+#include "../../support/ModelState.h"
 #include "../app/ModelFixture.h"
 
 #include "app/Encoding.h"
@@ -15,7 +16,7 @@ namespace {
 std::string Differences(const CSonalisApp& app, const ParameterSet& set) {
     const TargetBlock expected = BuildTargetBlock(set, const_cast<CSonalisApp&>(app).generator());
     const auto* e = reinterpret_cast<const unsigned char*>(&expected);
-    const auto* a = reinterpret_cast<const unsigned char*>(&app.targetBlock);
+    const auto* a = reinterpret_cast<const unsigned char*>(&app.block());
     for (std::size_t i = 0; i < sizeof expected; ++i)
         if (e[i] != a[i])
             return "first difference at byte " + std::to_string(i);
@@ -33,14 +34,14 @@ struct SurroundCase {
 } // namespace
 
 TEST_F(ModelTest, RoutingGoesIntoTheCurrentSetAndTheBlockCarriesItsCode) {
-    app->currentSet = 2;
-    app->sets[2].surroundOff = 1;
-    app->targetBlock = BuildTargetBlock(app->current(), app->generator());
-    const std::uint8_t other = app->sets[0].routing[4];
+    app->SelectSet(2);
+    ChangeSet(*app, 2, [&](sonalis::ParameterSet& s) { s.surroundOff = 1; });
+    app->InstallBlock(BuildTargetBlock(app->current(), app->generator()));
+    const std::uint8_t other = app->sets()[0].routing[4];
     app->SetRouting(4, 4); // "RearLeft"
-    EXPECT_EQ(app->sets[2].routing[4], 4);
-    EXPECT_EQ(app->sets[0].routing[4], other); // the other sets keep theirs
-    EXPECT_EQ(app->targetBlock.routingCodes[4], 9u); // sent as "LeftTotal" while surround is off
+    EXPECT_EQ(app->sets()[2].routing[4], 4);
+    EXPECT_EQ(app->sets()[0].routing[4], other); // the other sets keep theirs
+    EXPECT_EQ(app->block().routingCodes[4], 9u); // sent as "LeftTotal" while surround is off
     EXPECT_EQ(app->blockChanged.load(), 1);
     EXPECT_EQ(Differences(*app, app->current()), "");
 
@@ -56,11 +57,11 @@ TEST_F(ModelTest, SwitchingSurroundRewritesEveryRoutingCode) {
         app->SetRouting(r, r + 1); // sources 1..8
     app->SetSurroundOff(1);
     for (int r = 0; r < kOutputCount; ++r)
-        EXPECT_EQ(app->targetBlock.routingCodes[r], RoutingCode(static_cast<std::uint8_t>(r + 1), true));
+        EXPECT_EQ(app->block().routingCodes[r], RoutingCode(static_cast<std::uint8_t>(r + 1), true));
     app->blockChanged = 0;
     app->SetSurroundOff(0);
     for (int r = 0; r < kOutputCount; ++r)
-        EXPECT_EQ(app->targetBlock.routingCodes[r], std::uint32_t(r + 1));
+        EXPECT_EQ(app->block().routingCodes[r], std::uint32_t(r + 1));
     EXPECT_EQ(app->current().surroundOff, 0);
     EXPECT_EQ(app->blockChanged.load(), 1);
     EXPECT_EQ(Differences(*app, app->current()), "");
@@ -114,9 +115,9 @@ TEST_F(ModelTest, SurroundFieldsAreLimitedAndMarkOnlyWhenTheBlockChanges) {
 TEST_F(ModelTest, TheBlockCarriesTheDecoderGainsAndDelayOfTheModeAndRoomInUse) {
     app->SetSurroundMode(2);
     app->SetRoomSize(3);
-    EXPECT_EQ(app->targetBlock.surroundDelay1, 70);
-    EXPECT_EQ(app->targetBlock.decoderGains[0], -100);
-    EXPECT_EQ(app->targetBlock.decoderGains[2], 0);
+    EXPECT_EQ(app->block().surroundDelay1, 70);
+    EXPECT_EQ(app->block().decoderGains[0], -100);
+    EXPECT_EQ(app->block().decoderGains[2], 0);
 
     std::int16_t gains[kSurroundModes][kDecoderGainsPerMode];
     std::memcpy(gains, app->current().decoderGains, sizeof gains);
@@ -131,7 +132,7 @@ TEST_F(ModelTest, TheBlockCarriesTheDecoderGainsAndDelayOfTheModeAndRoomInUse) {
     EXPECT_EQ(app->current().decoderGains[0][0], kDecoderGainMinusInfinity);
     EXPECT_EQ(app->current().decoderGains[1][2], 0);
     EXPECT_EQ(app->current().decoderGains[1][3], kDecoderGainMinusInfinity);
-    EXPECT_EQ(app->targetBlock.decoderGains[1], -25);
+    EXPECT_EQ(app->block().decoderGains[1], -25);
     app->SetDecoderGains(gains, 1); // the same again: nothing changed, nothing marked
     EXPECT_EQ(app->blockChanged.load(), 0);
     gains[2][0] = -90;
@@ -145,7 +146,7 @@ TEST_F(ModelTest, TheBlockCarriesTheDecoderGainsAndDelayOfTheModeAndRoomInUse) {
     app->SetSurroundDelay1(delays, 1);
     EXPECT_EQ(app->current().surroundDelay1[2][3], 150);
     EXPECT_EQ(app->current().surroundDelay1[0][0], 1);
-    EXPECT_EQ(app->targetBlock.surroundDelay1, 150);
+    EXPECT_EQ(app->block().surroundDelay1, 150);
     EXPECT_EQ(Differences(*app, app->current()), "");
 }
 

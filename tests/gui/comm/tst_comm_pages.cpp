@@ -1,6 +1,7 @@
 // The "Communication" and "Clip Detection" pages inside the real main window,
 // driven through their widgets against the emulated amplifier on a
 // pseudo-terminal. The message boxes are answered by the scripted prompt.
+#include "../../support/ModelState.h"
 #include "AurivoxSim.h"
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
@@ -595,7 +596,7 @@ TEST_F(CommPagesTest, SaveNeedsLiveModeAndStoresTheLiveSet) {
     TargetBlock block;
     {
         auto lock = app.LockBlock();
-        block = app.targetBlock;
+        block = app.block();
     }
     EXPECT_TRUE(SameBlock(sim->Slot(0), block));
     EXPECT_TRUE(Lines(log).contains("ST-->    Prepare XModem128 Message"));
@@ -635,11 +636,11 @@ TEST_F(CommPagesTest, LoadShowsAMatchingSetAndKeepsTheOldOneOnADigestMismatch) {
     const TargetBlock storedBlock = sonalis::BuildTargetBlock(stored, app.generator());
     sim->SetSlot(3, storedBlock);
     sim->SetSlot(2, storedBlock);
-    app.current().inputGain = -3.0f;
+    ChangeCurrentSet(app, [&](sonalis::ParameterSet& s) { s.inputGain = -3.0f; });
     TargetBlock blockBefore;
     {
         auto lock = app.LockBlock();
-        blockBefore = app.targetBlock;
+        blockBefore = app.block();
     }
 
     // Digest mismatch: message, set, pages and block unchanged.
@@ -654,8 +655,8 @@ TEST_F(CommPagesTest, LoadShowsAMatchingSetAndKeepsTheOldOneOnADigestMismatch) {
     EXPECT_EQ(showing->refreshes, refreshes);
     {
         auto lock = app.LockBlock();
-        EXPECT_FALSE(SameBlock(app.targetBlock, storedBlock));
-        EXPECT_TRUE(SameBlock(app.targetBlock, blockBefore));
+        EXPECT_FALSE(SameBlock(app.block(), storedBlock));
+        EXPECT_TRUE(SameBlock(app.block(), blockBefore));
     }
 
     // Match: the set is rebuilt from the block and every page shows it.
@@ -666,7 +667,7 @@ TEST_F(CommPagesTest, LoadShowsAMatchingSetAndKeepsTheOldOneOnADigestMismatch) {
     EXPECT_EQ(showing->refreshes, refreshes + 1);
     EXPECT_EQ(showing->shownGain, 7.0f);
     auto lock = app.LockBlock();
-    EXPECT_TRUE(SameBlock(app.targetBlock, storedBlock));
+    EXPECT_TRUE(SameBlock(app.block(), storedBlock));
 }
 
 // ---- software update -----------------------------------------------------------------------
@@ -1071,7 +1072,7 @@ TEST_F(CommPagesTest, LiveModeSendsTheSetThatUndoRestores) {
     TargetBlock running;
     {
         auto lock = app.LockBlock();
-        running = app.targetBlock;
+        running = app.block();
     }
     EXPECT_TRUE(SameBlock(*sim->LiveSet(), running));
     ClickSwitchMode();
@@ -1124,7 +1125,7 @@ protected:
     static bool Runs(const CAurivoxSim& sim, CSonalisApp& app) {
         const std::optional<TargetBlock> live = sim.LiveSet();
         auto lock = app.LockBlock();
-        return live.has_value() && SameBlock(*live, app.targetBlock);
+        return live.has_value() && SameBlock(*live, app.block());
     }
     int Boxes(const QString& text) const {
         int count = 0;

@@ -2,6 +2,7 @@
 // with the mouse, keys, typing into the edits, moving the focus, clicking the
 // buttons. Every check looks at what the page left in the model.
 #include "../../core/input/InputSection.h"
+#include "../../support/ModelState.h"
 
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
@@ -136,12 +137,12 @@ private:
     TargetBlock expectedBlock() const { return BuildTargetBlock(app->current(), app->generator()); }
     // Switching sets as the program does: the block rebuilt from the set, then the page shows it.
     void showAsTheProgramDoes(int slot) {
-        app->currentSet = static_cast<std::uint32_t>(slot);
+        app->SelectSet(static_cast<std::uint32_t>(slot));
         app->RebuildBlockFromSet();
         page->ShowSet(slot);
     }
     QString blockDifferences() const {
-        return QString::fromStdString(input_section::Differences(expectedBlock(), app->targetBlock));
+        return QString::fromStdString(input_section::Differences(expectedBlock(), app->block()));
     }
 
 private slots:
@@ -156,9 +157,9 @@ private slots:
         QCOMPARE(blockDifferences(), QString());
         const auto startup = StartupSets(0);
         for (int s = 0; s < kSetCount; ++s)
-            QVERIFY2(SetInputDifferences(startup[s], app->sets[s]).isEmpty(),
+            QVERIFY2(SetInputDifferences(startup[s], app->sets()[s]).isEmpty(),
                      qPrintable(QStringLiteral("slot %1: ").arg(s) +
-                                SetInputDifferences(startup[s], app->sets[s])));
+                                SetInputDifferences(startup[s], app->sets()[s])));
         // The page shows the start-up sets; it stores nothing of its own.
         QCOMPARE(app->blockChanged.load(), std::uint8_t{0});
         // What the controls show is what the set holds.
@@ -218,10 +219,10 @@ private slots:
             c.compressorEnabled = v == 1 ? 0 : 1;
         };
         // The first load moves the thresholds somewhere else, the second must still land exactly.
-        fill(app->sets[3], variant == 1 ? 0 : 1);
-        fill(app->sets[2], variant);
+        ChangeSet(*app, 3, [&](ParameterSet& s) { fill(s, variant == 1 ? 0 : 1); });
+        ChangeSet(*app, 2, [&](ParameterSet& s) { fill(s, variant); });
         showAsTheProgramDoes(3);
-        const ParameterSet loaded = app->sets[2];
+        const ParameterSet loaded = app->sets()[2];
         showAsTheProgramDoes(2);
         app->blockChanged = 0;
         page->ShowSet(2);
@@ -237,28 +238,31 @@ private slots:
     }
 
     void showSetOfAnotherSlotShowsItAndChangesNoSet() {
-        app->sets[4].inputEqBands[4].gain = 1.2f;
-        app->sets[4].compressor.compressorCrossover = 300;
+        ChangeSet(*app, 4, [](ParameterSet& s) {
+            s.inputEqBands[4].gain = 1.2f;
+            s.compressor.compressorCrossover = 300;
+        });
         const ParameterSet current = app->current();
-        const ParameterSet shown = app->sets[4];
+        const ParameterSet shown = app->sets()[4];
         page->ShowSet(4);
         QCOMPARE(edit(kBand1kEdit)->text(), QStringLiteral("1.2"));
         QCOMPARE(slider(kBand1k)->GetPos(), -12);
         QCOMPARE(edit(kCrossoverEdit)->text(), QStringLiteral("300"));
         QVERIFY(std::memcmp(&current, &app->current(), sizeof current) == 0);
-        QVERIFY(std::memcmp(&shown, &app->sets[4], sizeof shown) == 0);
+        QVERIFY(std::memcmp(&shown, &app->sets()[4], sizeof shown) == 0);
         QCOMPARE(blockDifferences(), QString());
     }
 
     void showSetShowsValuesOutsideTheRangesAtTheEndsAndKeepsThem() {
-        ParameterSet& s = app->sets[1];
-        s.inputGain = 35.0f;
-        s.inputEqBands[0].gain = -99.0f;
-        s.preampGain = 9;
-        s.suppressionStep = 200;
-        s.compressor.compressorCrossover = 5000;
-        s.compressor.attackTime = 60000;
-        const ParameterSet loaded = s;
+        ChangeSet(*app, 1, [](ParameterSet& s) {
+            s.inputGain = 35.0f;
+            s.inputEqBands[0].gain = -99.0f;
+            s.preampGain = 9;
+            s.suppressionStep = 200;
+            s.compressor.compressorCrossover = 5000;
+            s.compressor.attackTime = 60000;
+        });
+        const ParameterSet loaded = app->set(1);
         showAsTheProgramDoes(1);
         QVERIFY(std::memcmp(&loaded, &app->current(), sizeof loaded) == 0);
         QCOMPARE(edit(kGainEdit)->text(), QStringLiteral("20.0"));
@@ -319,7 +323,7 @@ private slots:
         app->blockChanged = 0;
         const ParameterSet setBefore = app->current();
         TargetBlock blockBefore;
-        std::memcpy(&blockBefore, &app->targetBlock, sizeof blockBefore);
+        std::memcpy(&blockBefore, &app->block(), sizeof blockBefore);
         const QString textBefore = edit(kBand60Edit)->text();
 
         QTest::mouseClick(button(kResetButton), Qt::LeftButton);
@@ -329,7 +333,7 @@ private slots:
                  live ? QStringLiteral("Please turn off Live Mode")
                       : QStringLiteral("Reset the input EQ, compressor and input gain?\r\nThe current settings will be lost!"));
         QVERIFY(std::memcmp(&setBefore, &app->current(), sizeof setBefore) == 0);
-        QVERIFY(std::memcmp(&blockBefore, &app->targetBlock, sizeof blockBefore) == 0);
+        QVERIFY(std::memcmp(&blockBefore, &app->block(), sizeof blockBefore) == 0);
         QCOMPARE(app->blockChanged.load(), std::uint8_t{0});
         QCOMPARE(edit(kBand60Edit)->text(), textBefore);
         QCOMPARE(app->current().lineInGain, std::int8_t{-20});
@@ -349,7 +353,7 @@ private slots:
         QCOMPARE(edit(kBand1kEdit)->text(), QString::number(static_cast<int>(std::trunc(dB))));
         QCOMPARE(s->GetPos(), p); // the whole-dB text does not move the slider back
         QCOMPARE(app->current().inputEqBands[4].gain, dB);
-        QCOMPARE(app->targetBlock.input[1].filterGains[3 + 4], static_cast<std::int8_t>(std::trunc(dB)));
+        QCOMPARE(app->block().input[1].filterGains[3 + 4], static_cast<std::int8_t>(std::trunc(dB)));
         QCOMPARE(app->blockChanged.load(), std::uint8_t{0});
         // The curve follows the drag.
         QVERIFY(curves.inputCalls > before);
@@ -416,7 +420,7 @@ private slots:
         QCOMPARE(edit(kPowerampEdit)->text(), QStringLiteral("3"));
         key(s, Qt::Key_End);
         QCOMPARE(app->current().powerampGain, std::uint8_t{0});
-        QCOMPARE(app->targetBlock.powerampGain, std::uint8_t{0});
+        QCOMPARE(app->block().powerampGain, std::uint8_t{0});
         CBitmapSlider* suppression = slider(kSuppression);
         suppression->setFocus();
         key(suppression, Qt::Key_End);
@@ -429,7 +433,7 @@ private slots:
             key(detection, Qt::Key_Down); // -10 + 6 = position -4
         QCOMPARE(edit(kDetectionEdit)->text(), QStringLiteral("4"));
         QCOMPARE(app->current().gainDetectionLevel, 40000);
-        QCOMPARE(app->targetBlock.gainDetectionLevel, 40000);
+        QCOMPARE(app->block().gainDetectionLevel, 40000);
     }
 
     // ---- typing --------------------------------------------------------------------
@@ -520,7 +524,7 @@ private slots:
     void bandTypedAboveTheRangeStoresTheLimit() {
         typeAndLeave(kBand60Edit, QStringLiteral("25"));
         QCOMPARE(app->current().inputEqBands[0].gain, 20.0f);
-        QCOMPARE(app->targetBlock.input[0].filterGains[3], std::int8_t{20});
+        QCOMPARE(app->block().input[0].filterGains[3], std::int8_t{20});
         QCOMPARE(edit(kBand60Edit)->text(), QStringLiteral("20.0"));
     }
 
@@ -555,8 +559,8 @@ private slots:
             stored = before;
         QCOMPARE(edit(editId)->text(), QString::number(stored));
         QCOMPARE(int(field(app->current().compressor)), stored);
-        QCOMPARE(int(field(app->targetBlock.compressor[0])), stored);
-        QCOMPARE(int(field(app->targetBlock.compressor[1])), stored);
+        QCOMPARE(int(field(app->block().compressor[0])), stored);
+        QCOMPARE(int(field(app->block().compressor[1])), stored);
         QCOMPARE(app->blockChanged.load(), static_cast<std::uint8_t>(stores ? 1 : 0));
     }
 
@@ -609,17 +613,17 @@ private slots:
     }
 
     void crossoverSplitsBothCompressorRecords() {
-        app->transformIndex = 2; // the page designs the split itself
+        app->SetTransform(2); // the page designs the split itself
         typeAndLeave(kCrossoverEdit, QStringLiteral("600"));
         coeffBZT2 reference;
         BiquadCoefficients high{}, low{};
         reference.calcPassFilter(PackedWord(CrossoverParams{1, kHighPass, 540, 2, 0}), 0, high);
         reference.calcPassFilter(PackedWord(CrossoverParams{1, kLowPass, 660, 2, 0}), 0, low);
-        for (const CompressorBlock& record : app->targetBlock.compressor) {
+        for (const CompressorBlock& record : app->block().compressor) {
             QCOMPARE(record.highPass, high);
             QCOMPARE(record.lowPass, low);
         }
-        QCOMPARE(app->targetBlock.compressorCrossover[1], std::uint16_t{600});
+        QCOMPARE(app->block().compressorCrossover[1], std::uint16_t{600});
         QCOMPARE(app->current().compressor.compressorCrossover, std::uint16_t{600});
     }
 
@@ -640,14 +644,14 @@ private slots:
         const std::uint8_t setByte = app->current().inputEqEnabled;
         QTest::mouseClick(button(kEqButton), Qt::LeftButton);
         QCOMPARE(button(kEqButton)->text(), QStringLiteral("EQ Off"));
-        QCOMPARE(app->targetBlock.input[0].eqBypass, std::uint8_t{1});
-        QCOMPARE(app->targetBlock.input[1].eqBypass, std::uint8_t{1});
+        QCOMPARE(app->block().input[0].eqBypass, std::uint8_t{1});
+        QCOMPARE(app->block().input[1].eqBypass, std::uint8_t{1});
         QCOMPARE(app->current().inputEqEnabled, std::uint8_t{0});
         app->blockChanged = 0;
         QTest::mouseClick(button(kEqButton), Qt::LeftButton);
         QCOMPARE(button(kEqButton)->text(), QStringLiteral("EQ On"));
-        QCOMPARE(app->targetBlock.input[0].eqBypass, std::uint8_t{0});
-        QCOMPARE(app->targetBlock.input[1].eqBypass, std::uint8_t{0});
+        QCOMPARE(app->block().input[0].eqBypass, std::uint8_t{0});
+        QCOMPARE(app->block().input[1].eqBypass, std::uint8_t{0});
         QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
         QCOMPARE(app->current().inputEqEnabled, std::uint8_t{1});
         QCOMPARE(setByte, std::uint8_t{0}); // the set says "off" until the switch is first used
@@ -658,12 +662,12 @@ private slots:
         QTest::mouseClick(button(kDisable), Qt::LeftButton);
         QVERIFY(!button(kDisable)->GetCheck());
         QCOMPARE(app->current().compressor.compressorEnabled, std::uint8_t{1});
-        QCOMPARE(app->targetBlock.compressor[0].compressorEnabled, std::uint8_t{1});
-        QCOMPARE(app->targetBlock.compressor[1].compressorEnabled, std::uint8_t{1});
+        QCOMPARE(app->block().compressor[0].compressorEnabled, std::uint8_t{1});
+        QCOMPARE(app->block().compressor[1].compressorEnabled, std::uint8_t{1});
         app->blockChanged = 0;
         QTest::mouseClick(button(kDisable), Qt::LeftButton);
         QCOMPARE(app->current().compressor.compressorEnabled, std::uint8_t{0});
-        QCOMPARE(app->targetBlock.compressor[1].compressorEnabled, std::uint8_t{0});
+        QCOMPARE(app->block().compressor[1].compressorEnabled, std::uint8_t{0});
         QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
     }
 
@@ -685,7 +689,7 @@ private slots:
             locked = true;
             // Long enough for the page to reach its read while the lock is held.
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            other.targetBlock.input[0].eqBypass = 1;
+            ChangeBlock(other, [&](sonalis::TargetBlock& b) { b.input[0].eqBypass = 1; });
         });
         while (!locked)
             std::this_thread::yield();
@@ -706,12 +710,11 @@ private slots:
         QVERIFY(qobject_cast<CInputEQ*>(frame.view()->page(0)) != nullptr);
         const auto startup = StartupSets(0);
         for (int s = 0; s < kSetCount; ++s)
-            QVERIFY2(SetInputDifferences(startup[s], shellApp.sets[s]).isEmpty(),
+            QVERIFY2(SetInputDifferences(startup[s], shellApp.sets()[s]).isEmpty(),
                      qPrintable(QStringLiteral("slot %1: ").arg(s) +
-                                SetInputDifferences(startup[s], shellApp.sets[s])));
+                                SetInputDifferences(startup[s], shellApp.sets()[s])));
         const TargetBlock expected = BuildTargetBlock(shellApp.current(), shellApp.generator());
-        QCOMPARE(QString::fromStdString(input_section::Differences(expected, shellApp.targetBlock)),
-                 QString());
+        QCOMPARE(QString::fromStdString(input_section::Differences(expected, shellApp.block())), QString());
     }
 
     // In the program, the plot window's chart shows the input curve of every change, during a drag too.

@@ -1,14 +1,15 @@
 // The "Equalizing Output" page driven through its real controls: channel
 // buttons, slider drags, typing and leaving the edits, combos and check boxes,
 // the confirmations. Every check looks at what the page left in the model.
+#include "../../support/ModelState.h"
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
 #include "app/FilterText.h"
 #include "app/SettingsFile.h"
 #include "app/SonalisApp.h"
-#include "dsp/ResponseCurve.h"
 #include "controls/EditNumber.h"
 #include "controls/SkinButton.h"
+#include "dsp/ResponseCurve.h"
 #include "pages/output/OutputEQ.h"
 #include "pages/table/ProgramPages.h"
 #include "ui/MainFrame.h"
@@ -108,7 +109,7 @@ private:
     int pos(int sliderId) const { return driver->slider(sliderId)->GetPos(); }
     const OutputChannel& record(int r) const { return app->current().outputs[r]; }
     // The page alone owns the output records and the limiters of the block.
-    QString blockDifferences() const { return OutputDifferences(driver->expectedBlock(), app->targetBlock); }
+    QString blockDifferences() const { return OutputDifferences(driver->expectedBlock(), app->block()); }
 
     // "Assign to multiple Ch." answered with `answer`.
     void assignMultiple(IPrompt::Answer answer) {
@@ -129,10 +130,11 @@ private slots:
         CSonalisApp core;
         LoadStartupModel(core);
         for (int s = 0; s < kSetCount; ++s)
-            QVERIFY2(SameSet(core.sets[s], app->sets[s]), qPrintable(SetDifference(core.sets[s], app->sets[s])));
+            QVERIFY2(SameSet(core.sets()[s], app->sets()[s]),
+                     qPrintable(SetDifference(core.sets()[s], app->sets()[s])));
         QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
         QVERIFY(button(id::kRows[0].radio)->GetCheck());
-        QCOMPARE(app->selectedChannels, std::uint8_t{0x80});
+        QCOMPARE(app->selectedChannels(), std::uint8_t{0x80});
         QCOMPARE(page->currentChannel, std::uint8_t{0});
         QCOMPARE(button(id::DisableAll)->text(), QStringLiteral("Disable All Filters"));
         const char* frequencies[] = {"60", "170", "500", "1000", "2500", "6000", "12000", "16000"};
@@ -173,17 +175,17 @@ private slots:
             checkChannel(6);
         }
         const int slot = switchSets ? 2 : 0;
-        app->sets[slot] = EditedSet(slot);
-        const ParameterSet before = app->sets[slot];
+        app->ReplaceSet(slot, EditedSet(slot));
+        const ParameterSet before = app->sets()[slot];
         if (switchSets)
             page->ShowSet(slot);
         else
             page->RefreshFromSet();
         driver->deliver();
-        QCOMPARE(app->currentSet, static_cast<std::uint32_t>(slot));
+        QCOMPARE(app->currentSet(), static_cast<std::uint32_t>(slot));
         QVERIFY2(SameSet(before, app->current()), qPrintable(SetDifference(before, app->current())));
-        QVERIFY2(OutputDifferences(driver->expectedBlock(), app->targetBlock).isEmpty(),
-                 qPrintable(OutputDifferences(driver->expectedBlock(), app->targetBlock)));
+        QVERIFY2(OutputDifferences(driver->expectedBlock(), app->block()).isEmpty(),
+                 qPrintable(OutputDifferences(driver->expectedBlock(), app->block())));
         QCOMPARE(page->multiChannel(), multi);
         if (!multi) {
             // The picked channel shows the stored values, the switched-off gain included.
@@ -196,8 +198,8 @@ private slots:
     }
 
     void aSwitchedOffFilterKeepsItsGainThroughCopiesAndSwitching() {
-        app->current().outputs[7].filters[2].gain = 6.0f;
-        app->current().outputs[7].filters[2].bypass = 1;
+        ChangeCurrentSet(*app, [&](sonalis::ParameterSet& s) { s.outputs[7].filters[2].gain = 6.0f; });
+        ChangeCurrentSet(*app, [&](sonalis::ParameterSet& s) { s.outputs[7].filters[2].bypass = 1; });
         page->RefreshFromSet();
         QCOMPARE(text(id::kFilters[2].gainEdit), QStringLiteral("6.0"));
         QCOMPARE(pos(id::kFilters[2].gain), -60);
@@ -217,10 +219,11 @@ private slots:
     }
 
     void loadingAChannelStoresNothing() {
-        app->current().limiters[3] = {20, 30, -100, -150, -300, 0, {}};
-        app->current().outputs[3].volume = 4.0f;
+        ChangeCurrentSet(
+            *app, [&](sonalis::ParameterSet& s) { s.limiters[3] = {20, 30, -100, -150, -300, 0, {}}; });
+        ChangeCurrentSet(*app, [&](sonalis::ParameterSet& s) { s.outputs[3].volume = 4.0f; });
         const ParameterSet before = app->current();
-        const TargetBlock blockBefore = app->targetBlock;
+        const TargetBlock blockBefore = app->block();
         pickChannel(5); // record 3
         QCOMPARE(page->shownRecord(), 3);
         QCOMPARE(text(id::LimiterGainEdit), QStringLiteral("-10.0"));
@@ -228,8 +231,8 @@ private slots:
         QVERIFY(driver->get<QAbstractButton>(id::LimiterDisabled)->isChecked());
         QCOMPARE(text(id::VolumeEdit), QStringLiteral("4.0"));
         QVERIFY2(SameSet(before, app->current()), qPrintable(SetDifference(before, app->current())));
-        QVERIFY(std::memcmp(&blockBefore, &app->targetBlock, sizeof blockBefore) == 0);
-        QCOMPARE(app->selectedChannels, std::uint8_t(0x80u >> EntryOfLabel(5)));
+        QVERIFY(std::memcmp(&blockBefore, &app->block(), sizeof blockBefore) == 0);
+        QCOMPARE(app->selectedChannels(), std::uint8_t(0x80u >> EntryOfLabel(5)));
     }
 
     // ---- typed input --------------------------------------------------------------------------
@@ -438,7 +441,7 @@ private slots:
 
     void cancellingTheMultiChannelQuestionChangesNothing() {
         pickChannel(2);
-        const std::uint8_t selection = app->selectedChannels;
+        const std::uint8_t selection = app->selectedChannels();
         ScriptedPrompt prompt;
         prompt.answer(IPrompt::Answer::Cancel);
         driver->click(id::AssignMultiple);
@@ -448,7 +451,7 @@ private slots:
         QCOMPARE(prompt.messages()[0].icon, IPrompt::Icon::Question);
         QCOMPARE(prompt.messages()[0].buttons, IPrompt::Buttons::AssignCancel);
         QVERIFY(!page->multiChannel());
-        QCOMPARE(app->selectedChannels, selection);
+        QCOMPARE(app->selectedChannels(), selection);
         QVERIFY(button(id::kRows[EntryOfLabel(2)].radio)->isVisible());
         QVERIFY(button(id::kRows[0].check)->isHidden());
     }
@@ -456,7 +459,7 @@ private slots:
     void withNoChannelCheckedNothingChanges() {
         assignMultiple(IPrompt::Answer::Ok);
         QVERIFY(page->multiChannel());
-        QCOMPARE(app->selectedChannels, std::uint8_t{0});
+        QCOMPARE(app->selectedChannels(), std::uint8_t{0});
         for (const id::ChannelRow& row : id::kRows) {
             QVERIFY(button(row.radio)->isHidden());
             QVERIFY(button(row.check)->isVisible() && !button(row.check)->GetCheck());
@@ -565,9 +568,9 @@ private slots:
     }
 
     void resetGivesTheChannelItsStartUpValues() {
-        app->current().outputs[7] = EditedSet(0).outputs[7];
-        app->current().limiters[7] = EditedSet(0).limiters[7];
-        app->current().outputs[7].mute = 1;
+        ChangeCurrentSet(*app, [&](sonalis::ParameterSet& s) { s.outputs[7] = EditedSet(0).outputs[7]; });
+        ChangeCurrentSet(*app, [&](sonalis::ParameterSet& s) { s.limiters[7] = EditedSet(0).limiters[7]; });
+        ChangeCurrentSet(*app, [&](sonalis::ParameterSet& s) { s.outputs[7].mute = 1; });
         page->RefreshFromSet();
         {
             ScriptedPrompt prompt;
@@ -597,9 +600,11 @@ private slots:
     }
 
     void theCurveFollowsThePickedChannel() {
-        OutputChannel& ch = app->current().outputs[4]; // "Ch 2"
-        ch.filters[1].gain = 9.0f;
-        ch.filters[1].bypass = 0;
+        ChangeCurrentSet(*app, [](ParameterSet& s) {
+            OutputChannel& ch = s.outputs[4]; // "Ch 2"
+            ch.filters[1].gain = 9.0f;
+            ch.filters[1].bypass = 0;
+        });
         page->RefreshFromSet();
         pickChannel(1);
         QCOMPARE(app->lastRecord, 2);
@@ -636,8 +641,8 @@ private slots:
         CMainFrame frame(app, ProgramPages());
         QVERIFY(frame.view()->OpenSettingsFile(QString::fromStdString(path)));
         const TargetBlock expected = BuildTargetBlock(app.current(), app.generator());
-        QVERIFY2(OutputDifferences(expected, app.targetBlock).isEmpty(),
-                 qPrintable(OutputDifferences(expected, app.targetBlock)));
+        QVERIFY2(OutputDifferences(expected, app.block()).isEmpty(),
+                 qPrintable(OutputDifferences(expected, app.block())));
         QVERIFY2(SameSet(sets[0], app.current()), qPrintable(SetDifference(sets[0], app.current())));
     }
 
@@ -646,8 +651,9 @@ private slots:
         CMainFrame frame(app, ProgramPages());
         auto* page = qobject_cast<COutputEQ*>(frame.view()->page(2));
         QVERIFY(page != nullptr);
-        app.current().outputs[5].filters[0].gain = -8.0f; // "Ch 6"
-        app.current().outputs[5].filters[0].bypass = 0;
+        ChangeCurrentSet(app,
+                         [&](sonalis::ParameterSet& s) { s.outputs[5].filters[0].gain = -8.0f; }); // "Ch 6"
+        ChangeCurrentSet(app, [&](sonalis::ParameterSet& s) { s.outputs[5].filters[0].bypass = 0; });
         page->RefreshFromSet();
         QTest::mouseClick(page->control<CxSkinButton>(id::kRows[EntryOfLabel(6)].radio), Qt::LeftButton);
         // Another page's curve, then back to the output tab.
@@ -1039,7 +1045,9 @@ private slots:
             {kPeak, 0, 20000, 18.0f, 20.0f, 0, {}},   {kPeak, 0, 20, -18.0f, 0.1f, 1, {}},
             {kLowShelf, 0, 1234, -0.1f, 1.4f, 1, {}}, {kPeak, 0, 4567, 7.7f, 13.3f, 0, {}},
         };
-        std::copy(std::begin(tuned), std::end(tuned), app->current().outputs[from].filters);
+        ChangeCurrentSet(*app, [&](ParameterSet& s) {
+            std::copy(std::begin(tuned), std::end(tuned), s.outputs[from].filters);
+        });
         page->RefreshFromSet();
         pickChannel(1);
         const QString path = dir->filePath(QStringLiteral("exported.txt"));
@@ -1088,12 +1096,12 @@ private slots:
         QVERIFY(shown != nullptr);
         PageDriver d(program, shown);
         const ParameterSet before = program.current();
-        const std::size_t steps = frame.view()->history().UndoCount(static_cast<int>(program.currentSet));
+        const std::size_t steps = frame.view()->history().UndoCount(static_cast<int>(program.currentSet()));
         prompt.path(file("measured.txt", kMeasured));
         d.click(id::ImportFilters);
         const ParameterSet after = program.current();
         QVERIFY(!SameSet(before, after));
-        QCOMPARE(frame.view()->history().UndoCount(static_cast<int>(program.currentSet)), steps + 1);
+        QCOMPARE(frame.view()->history().UndoCount(static_cast<int>(program.currentSet())), steps + 1);
         QAction* undo = frame.action(CommandId::EditUndo);
         QCOMPARE(undo->text(), QStringLiteral("Undo Import Filters"));
 

@@ -1,6 +1,7 @@
 // The "Output Group" page driven through its real controls: slider drags,
 // typing and leaving an edit, picking group letters, showing sets, and the
 // whole program around it. Every check looks at what the page left in the model.
+#include "../../support/ModelState.h"
 #include "HostedPage.h"
 
 #include "app/BlockBuilder.h"
@@ -87,12 +88,14 @@ class OutputGroupPageTest : public QObject, HostedPage<COutputGroup> {
 
     // Gains, delays and letters of the current set as given, shown on the page.
     void Load(const float (&gains)[kColumns], const int (&letters)[kColumns]) {
-        for (int e = 0; e < kColumns; ++e) {
-            OutputChannel& ch = app->current().outputs[Record(e)];
-            ch.outputGain = gains[e];
-            ch.outputDelay = gains[e] >= 0.0f && gains[e] <= 6.0f ? gains[e] : 0.0f;
-            ch.outputGainGroup = ch.outputDelayGroup = static_cast<std::uint32_t>(letters[e]);
-        }
+        ChangeCurrentSet(*app, [&](ParameterSet& s) {
+            for (int e = 0; e < kColumns; ++e) {
+                OutputChannel& ch = s.outputs[Record(e)];
+                ch.outputGain = gains[e];
+                ch.outputDelay = gains[e] >= 0.0f && gains[e] <= 6.0f ? gains[e] : 0.0f;
+                ch.outputGainGroup = ch.outputDelayGroup = static_cast<std::uint32_t>(letters[e]);
+            }
+        });
         // As the program shows a set: the block rebuilt from it first.
         app->RebuildBlockFromSet();
         page->RefreshFromSet();
@@ -111,7 +114,7 @@ private slots:
         for (int s = 0; s < kSetCount; ++s)
             for (int r = 0; r < kOutputCount; ++r) {
                 const OutputChannel& want = startup[s].outputs[r];
-                const OutputChannel& got = app->sets[s].outputs[r];
+                const OutputChannel& got = app->sets()[s].outputs[r];
                 QCOMPARE(got.outputGain, want.outputGain);
                 QCOMPARE(got.outputDelay, want.outputDelay);
                 QCOMPARE(got.outputGainGroup, want.outputGainGroup);
@@ -237,7 +240,7 @@ private slots:
             QCOMPARE(text(kDelay[e].cmEdit), QStringLiteral("85.8"));
         }
         QCOMPARE(delay(1), 0.0f);
-        QCOMPARE(app->targetBlock.outputDelay[Record(6)], 25u);
+        QCOMPARE(app->block().outputDelay[Record(6)], 25u);
         QCOMPARE(driver->blockDifferences(), QString());
         // The gains are another container: their groups are untouched by delay letters.
         driver->drag(kGain[0].slider, -20);
@@ -257,7 +260,7 @@ private slots:
         QCOMPARE(app->blockChanged.load(), std::uint8_t{0});
         QCOMPARE(app->current().outputs[Record(3)].outputGainGroup, 0u);
         QCOMPARE(app->current().outputs[Record(5)].outputDelayGroup, 7u);
-        QCOMPARE(app->targetBlock.outputGainGroup[Record(3)], std::uint8_t{0});
+        QCOMPARE(app->block().outputGainGroup[Record(3)], std::uint8_t{0});
         for (int e = 0; e < kColumns; ++e) {
             QCOMPARE(position(kGain[e].slider), positions[0][e]);
             QCOMPARE(position(kDelay[e].slider), positions[1][e]);
@@ -326,7 +329,7 @@ private slots:
     // ---- showing a set -------------------------------------------------------------------------
 
     void storedGainStaysAfterRefresh() {
-        app->current().outputs[Record(0)].outputGain = 2.3f;
+        ChangeCurrentSet(*app, [&](sonalis::ParameterSet& s) { s.outputs[Record(0)].outputGain = 2.3f; });
         page->RefreshFromSet();
         QCOMPARE(text(kGain[0].edit), QStringLiteral("2.3"));
         QCOMPARE(position(kGain[0].slider), -23);
@@ -335,8 +338,11 @@ private slots:
         for (int tenths = -60; tenths <= 180; ++tenths) {
             const float value = static_cast<float>(tenths) / 10.0f;
             for (int e = 0; e < kColumns; ++e) {
-                app->current().outputs[Record(e)].outputGain = value;
-                app->current().outputs[Record(e)].outputDelay = tenths >= 0 && tenths <= 60 ? value : 0.0f;
+                ChangeCurrentSet(*app,
+                                 [&](sonalis::ParameterSet& s) { s.outputs[Record(e)].outputGain = value; });
+                ChangeCurrentSet(*app, [&](sonalis::ParameterSet& s) {
+                    s.outputs[Record(e)].outputDelay = tenths >= 0 && tenths <= 60 ? value : 0.0f;
+                });
             }
             const ParameterSet before = app->current();
             page->RefreshFromSet();
@@ -357,12 +363,12 @@ private slots:
         sets[slot].outputs[2].volume = -3.5f; // the gain code carries volume + output gain
         sets[slot].outputs[5].delay = 1.5f;
         for (int s = 0; s < kSetCount; ++s)
-            app->sets[s] = sets[s];
-        app->currentSet = static_cast<std::uint32_t>(slot);
+            app->ReplaceSet(s, sets[s]);
+        app->SelectSet(static_cast<std::uint32_t>(slot));
         app->RebuildBlockFromSet(); // as the program switches sets
         page->ShowSet(slot);
         QVERIFY(std::memcmp(&sets[slot], &app->current(), sizeof(ParameterSet)) == 0);
-        QCOMPARE(GroupWordDifferences(driver->expectedBlock(), app->targetBlock), QString());
+        QCOMPARE(GroupWordDifferences(driver->expectedBlock(), app->block()), QString());
         page->RefreshFromSet();
         QVERIFY(std::memcmp(&sets[slot], &app->current(), sizeof(ParameterSet)) == 0);
         // What is shown is what is stored.
@@ -383,11 +389,13 @@ private slots:
     // A file may hold what the page never writes: it is shown at the end of the range and kept
     // until the user changes it, and a letter past "H" is no group.
     void valuesOutsideTheRangesAreShownAtTheEndsAndKept() {
-        OutputChannel& ch = app->current().outputs[Record(0)];
-        ch.outputGain = 40.0f;
-        ch.outputDelay = std::numeric_limits<float>::quiet_NaN();
-        ch.outputGainGroup = 12;
-        app->current().outputs[Record(1)].outputGainGroup = 12;
+        ChangeCurrentSet(*app, [&](ParameterSet& s) {
+            OutputChannel& ch = s.outputs[Record(0)];
+            ch.outputGain = 40.0f;
+            ch.outputDelay = std::numeric_limits<float>::quiet_NaN();
+            ch.outputGainGroup = 12;
+            s.outputs[Record(1)].outputGainGroup = 12;
+        });
         app->RebuildBlockFromSet();
         page->RefreshFromSet();
         QCOMPARE(gain(0), 40.0f);
@@ -411,7 +419,7 @@ private slots:
         CMainFrame frame(shellApp, ProgramPages());
         QVERIFY(qobject_cast<COutputGroup*>(frame.view()->page(3)) != nullptr);
         const auto expected = [&] { return BuildTargetBlock(shellApp.current(), shellApp.generator()); };
-        QCOMPARE(GroupWordDifferences(expected(), shellApp.targetBlock), QString());
+        QCOMPARE(GroupWordDifferences(expected(), shellApp.block()), QString());
         const auto startup = StartupSets(0);
         for (int r = 0; r < kOutputCount; ++r)
             QCOMPARE(shellApp.current().outputs[r].outputGainGroup, startup[0].outputs[r].outputGainGroup);
@@ -427,7 +435,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("groups.eqs"));
         QVERIFY(WriteSettingsFile(path.toStdString(), file).ok());
         QVERIFY(frame.view()->OpenSettingsFile(path));
-        QCOMPARE(GroupWordDifferences(expected(), shellApp.targetBlock), QString());
+        QCOMPARE(GroupWordDifferences(expected(), shellApp.block()), QString());
         for (int r = 0; r < kOutputCount; ++r) {
             QCOMPARE(shellApp.current().outputs[r].outputGain, file[0].outputs[r].outputGain);
             QCOMPARE(shellApp.current().outputs[r].outputDelay, file[0].outputs[r].outputDelay);
@@ -435,8 +443,8 @@ private slots:
         }
 
         frame.view()->OnSetSelected(2);
-        QCOMPARE(shellApp.currentSet, 2u);
-        QCOMPARE(GroupWordDifferences(expected(), shellApp.targetBlock), QString());
+        QCOMPARE(shellApp.currentSet(), 2u);
+        QCOMPARE(GroupWordDifferences(expected(), shellApp.block()), QString());
         QCOMPARE(shellApp.current().outputs[Record(0)].outputGain, -1.1f);
         auto* shown = qobject_cast<COutputGroup*>(frame.view()->page(3));
         QCOMPARE(shown->control<QLineEdit>(kGain[0].edit)->text(), QStringLiteral("-1.1"));

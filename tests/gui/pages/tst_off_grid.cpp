@@ -99,7 +99,7 @@ TEST_P(OffGridTest, OpeningShowingAndSwitchingStoreNothing) {
     const auto unchanged = [&](const char* step) {
         SCOPED_TRACE(step);
         for (int s = 0; s < sonalis::kSetCount; ++s)
-            EXPECT_EQ(std::memcmp(&file[s], &app.sets[s], sizeof(ParameterSet)), 0) << "slot " << s;
+            EXPECT_EQ(std::memcmp(&file[s], &app.sets()[s], sizeof(ParameterSet)), 0) << "slot " << s;
         PageDriver driver(app, tabs->page(c.tab));
         EXPECT_EQ(driver.blockDifferences(), QString());
     };

@@ -1,6 +1,7 @@
 // The plot in the whole program, through its real widgets: the output tab's
 // ticked channels as the amplifier plays them, their sum, the reference kept
 // and cleared, the views, the export, and a tab without a curve.
+#include "../../support/ModelState.h"
 #include "app/BlockBuilder.h"
 #include "app/SonalisApp.h"
 #include "controls/SkinButton.h"
@@ -42,7 +43,7 @@ int Record(int channel) {
 std::vector<double> PlayedDb(const CSonalisApp& app, int channel) {
     const CResponseGrid grid(CurveFrequencies());
     std::vector<Complex> h(grid.size()), ht(grid.size());
-    PlayedResponse(grid, app.targetBlock.outputs[Record(channel)], h, ht);
+    PlayedResponse(grid, app.block().outputs[Record(channel)], h, ht);
     std::vector<double> db(grid.size());
     MagnitudeDb(h, db);
     return db;
@@ -93,16 +94,18 @@ protected:
     }
     // Every output channel's filters flat, nothing switched on: only gain, polarity and delay act.
     void FlatChannels() {
-        for (OutputChannel& out : app.current().outputs) {
-            for (FilterParams& f : out.filters)
-                f.bypass = 1;
-            for (CrossoverParams& x : out.crossovers)
-                x.enabled = 0;
-            out.volume = 0;
-            out.delay = 0;
-            out.invertPhase = 0;
-            out.mute = 0;
-        }
+        ChangeCurrentSet(app, [](sonalis::ParameterSet& set) {
+            for (OutputChannel& out : set.outputs) {
+                for (FilterParams& f : out.filters)
+                    f.bypass = 1;
+                for (CrossoverParams& x : out.crossovers)
+                    x.enabled = 0;
+                out.volume = 0;
+                out.delay = 0;
+                out.invertPhase = 0;
+                out.mute = 0;
+            }
+        });
         app.RebuildBlockFromSet();
         app.RefreshAllPages();
     }
@@ -154,9 +157,11 @@ TEST_F(PlotInProgram, TickedChannelsEachInTheirColourTheCurrentOneBold) {
 TEST_F(PlotInProgram, TheSumOfTheTickedChannels) {
     FlatChannels();
     // Channel 1 inverted against channel 3, both 2 ms late: they cancel.
-    app.current().outputs[Record(1)].invertPhase = 1;
-    for (int channel : {1, 3})
-        app.current().outputs[Record(channel)].delay = 2.0f;
+    ChangeCurrentSet(app, [&](sonalis::ParameterSet& set) {
+        set.outputs[Record(1)].invertPhase = 1;
+        for (int channel : {1, 3})
+            set.outputs[Record(channel)].delay = 2.0f;
+    });
     app.RebuildBlockFromSet();
     app.RefreshAllPages();
     PickChannel(3);
@@ -169,7 +174,7 @@ TEST_F(PlotInProgram, TheSumOfTheTickedChannels) {
 
     // The page's "Invert Phase" of channel 3 turns it over too: now they add, 6 dB up.
     driver->click(id::InvertPhase);
-    ASSERT_EQ(app.targetBlock.outputs[Record(3)].invertPhase, 1);
+    ASSERT_EQ(app.block().outputs[Record(3)].invertPhase, 1);
     for (int k = 0; k < 1000; k += 37)
         EXPECT_NEAR(Y("Sum", k), Y("Ch 3", k) + 20 * std::log10(2.0), 1e-6) << k;
 
@@ -199,9 +204,9 @@ TEST_F(PlotInProgram, KeepAsReferenceDrawsDashedUntilCleared) {
         EXPECT_EQ(chart.Attributes(slot).lineSize, 1) << title;
     }
     // A drag of the page's volume moves the channel; the reference stays where it was.
-    const double codeBefore = app.targetBlock.outputs[Record(6)].gainCode;
+    const double codeBefore = app.block().outputs[Record(6)].gainCode;
     driver->drag(id::Volume, 60);
-    const double code = app.targetBlock.outputs[Record(6)].gainCode;
+    const double code = app.block().outputs[Record(6)].gainCode;
     ASSERT_GT(std::fabs(std::log10(code / codeBefore)), 0.1); // the volume moved by some dB
     EXPECT_NEAR(Y("Ch 6", 500) - before, 20 * std::log10(code / codeBefore), 1e-9);
     EXPECT_DOUBLE_EQ(Y("Ch 6 (ref)", 500), before);
@@ -218,7 +223,8 @@ TEST_F(PlotInProgram, KeepAsReferenceDrawsDashedUntilCleared) {
 
 TEST_F(PlotInProgram, PhaseViewAndTheExportOfWhatIsShown) {
     FlatChannels();
-    app.current().outputs[Record(6)].delay = 1.0f; // 50 samples
+    ChangeCurrentSet(app,
+                     [&](sonalis::ParameterSet& set) { set.outputs[Record(6)].delay = 1.0f; }); // 50 samples
     app.RebuildBlockFromSet();
     app.RefreshAllPages();
     Tick(PlotId::Channel1);

@@ -2,6 +2,7 @@
 // the surround switch, typing into the edits and leaving them, the arrows of
 // the up-down controls, slider drags, check boxes. Every check looks at what
 // the page left in the set, the block and the output EQ page's row labels.
+#include "../../support/ModelState.h"
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
 #include "app/Encoding.h"
@@ -62,7 +63,7 @@ std::vector<block_diff::Range> RouterRanges() {
 QString RouterDifferences(CSonalisApp& app) {
     const TargetBlock expected = BuildTargetBlock(app.current(), app.generator());
     auto lock = app.LockBlock();
-    return QString::fromStdString(block_diff::Differences(&expected, &app.targetBlock, RouterRanges()));
+    return QString::fromStdString(block_diff::Differences(&expected, &app.block(), RouterRanges()));
 }
 
 QString SetDifferences(const ParameterSet& expected, const ParameterSet& actual) {
@@ -133,7 +134,7 @@ private:
     QString text(int editId) const { return driver->text(editId); }
     // Showing set `slot` as the program does: the block rebuilt from the set, then the page shows it.
     void showAsTheProgramDoes(int slot, bool refresh = false) {
-        app->currentSet = static_cast<std::uint32_t>(slot);
+        app->SelectSet(static_cast<std::uint32_t>(slot));
         app->RebuildBlockFromSet();
         app->blockChanged = 0;
         if (refresh)
@@ -171,7 +172,8 @@ private slots:
         for (int s = 0; s < kSetCount; ++s) {
             ParameterSet bare{};
             bare.recordSize = kParameterSetSize;
-            QVERIFY2(std::memcmp(&bare, &app->sets[s], sizeof bare) == 0, qPrintable(QStringLiteral("slot %1").arg(s)));
+            QVERIFY2(std::memcmp(&bare, &app->sets()[s], sizeof bare) == 0,
+                     qPrintable(QStringLiteral("slot %1").arg(s)));
         }
         QCOMPARE(app->blockChanged.load(), std::uint8_t{0});
     }
@@ -180,11 +182,11 @@ private slots:
         start(true, &labels);
         const auto startup = StartupSets(0);
         for (int s = 0; s < kSetCount; ++s) {
-            QVERIFY2(SetDifferences(RouterFields(startup[s]), RouterFields(app->sets[s])).isEmpty(),
+            QVERIFY2(SetDifferences(RouterFields(startup[s]), RouterFields(app->sets()[s])).isEmpty(),
                      qPrintable(QStringLiteral("slot %1: ").arg(s) +
-                                SetDifferences(RouterFields(startup[s]), RouterFields(app->sets[s]))));
+                                SetDifferences(RouterFields(startup[s]), RouterFields(app->sets()[s]))));
             // The whole set: the pages not built here hold their start-up values already.
-            QCOMPARE(SetDifferences(startup[s], app->sets[s]), QString());
+            QCOMPARE(SetDifferences(startup[s], app->sets()[s]), QString());
         }
         // The rest of the block is the other pages' (the whole program is checked below).
         QCOMPARE(RouterDifferences(*app), QString());
@@ -240,14 +242,14 @@ private slots:
         QFETCH(int, entry);
         QFETCH(int, source);
         const int record = kChannelMap[entry];
-        app->currentSet = 0;
+        app->SelectSet(0);
         app->blockChanged = 0;
         const int labelCalls = labels.calls;
-        const std::uint8_t otherBefore = app->sets[1].routing[record];
+        const std::uint8_t otherBefore = app->sets()[1].routing[record];
         driver->choose(id::kRoutes[entry].combo, source);
-        QCOMPARE(int(app->sets[0].routing[record]), source);
-        QCOMPARE(app->sets[1].routing[record], otherBefore); // the other sets keep theirs
-        QCOMPARE(app->targetBlock.routingCodes[record], kCodeWhileOff[source]);
+        QCOMPARE(int(app->sets()[0].routing[record]), source);
+        QCOMPARE(app->sets()[1].routing[record], otherBefore); // the other sets keep theirs
+        QCOMPARE(app->block().routingCodes[record], kCodeWhileOff[source]);
         QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
         // The output EQ page's row shows the choice at once.
         QCOMPARE(labels.calls, labelCalls + 1);
@@ -255,7 +257,7 @@ private slots:
 
         driver->click(id::SurroundButton); // surround on: every source as it is
         QCOMPARE(int(current().surroundOff), 0);
-        QCOMPARE(app->targetBlock.routingCodes[record], std::uint32_t(source));
+        QCOMPARE(app->block().routingCodes[record], std::uint32_t(source));
         QCOMPARE(combo(id::kRoutes[entry].combo)->currentIndex(), source);
         QCOMPARE(driver->get<CxSkinButton>(id::SurroundButton)->text(), QStringLiteral("Disable Surround"));
         QCOMPARE(driver->get<QLabel>(id::SurroundState)->text(), QStringLiteral("Surround is ON"));
@@ -263,19 +265,19 @@ private slots:
 
         driver->click(id::SurroundButton); // and off again
         QCOMPARE(int(current().surroundOff), 1);
-        QCOMPARE(app->targetBlock.routingCodes[record], kCodeWhileOff[source]);
+        QCOMPARE(app->block().routingCodes[record], kCodeWhileOff[source]);
         QCOMPARE(driver->get<QLabel>(id::SurroundState)->text(), QStringLiteral("Surround is OFF"));
         QCOMPARE(RouterDifferences(*app), QString());
     }
 
     void routingChosenOnAnotherSlotStaysInThatSlot() {
         showAsTheProgramDoes(2, true);
-        const std::uint8_t before = app->sets[0].routing[2];
+        const std::uint8_t before = app->sets()[0].routing[2];
         driver->choose(id::kRoutes[6].combo, 4); // "Channel 1", record 2
-        QCOMPARE(app->sets[2].routing[2], std::uint8_t{4});
-        QCOMPARE(app->sets[0].routing[2], before);
+        QCOMPARE(app->sets()[2].routing[2], std::uint8_t{4});
+        QCOMPARE(app->sets()[0].routing[2], before);
         // Slot 2 came up with surround on (the start-up slot 0 alone has it off).
-        QCOMPARE(app->targetBlock.routingCodes[2], 4u);
+        QCOMPARE(app->block().routingCodes[2], 4u);
         QCOMPARE(RouterDifferences(*app), QString());
     }
 
@@ -312,7 +314,7 @@ private slots:
         QCOMPARE(int(editId == id::ModeEdit ? current().surroundMode : current().roomSize), shown.toInt());
         QCOMPARE(gainTexts(), gains);
         QCOMPARE(text(id::Delay1Edit), delay1);
-        QCOMPARE(int(app->targetBlock.surroundDelay1), delay1.toInt());
+        QCOMPARE(int(app->block().surroundDelay1), delay1.toInt());
         QCOMPARE(current().surroundDelay2, std::uint16_t{1});
         QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
         QCOMPARE(RouterDifferences(*app), QString());
@@ -323,7 +325,7 @@ private slots:
         clickArrow(id::ModeSpin, true);
         QCOMPARE(text(id::ModeEdit), QStringLiteral("2"));
         QCOMPARE(current().surroundMode, std::uint8_t{2});
-        QCOMPARE(app->targetBlock.surroundMode, 2u);
+        QCOMPARE(app->block().surroundMode, 2u);
         QCOMPARE(gainTexts(), (QStringList{"-10.0", "-3.0", "0.0", "-3.0"}));
         QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
         clickArrow(id::ModeSpin, true); // the top of the range holds
@@ -359,7 +361,7 @@ private slots:
         QCOMPARE(driver->drag(panorama.slider, 300), 300);
         QCOMPARE(text(panorama.edit), QStringLiteral("-Inf."));
         QCOMPARE(current().decoderGains[1][1], kDecoderGainMinusInfinity);
-        QCOMPARE(app->targetBlock.decoderGains[1], kDecoderGainMinusInfinity);
+        QCOMPARE(app->block().decoderGains[1], kDecoderGainMinusInfinity);
         QCOMPARE(page->decoderGainTable[1][1], -30.0);
         QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
         QCOMPARE(driver->drag(panorama.slider, 0), 0); // the top is 0 dB
@@ -401,7 +403,7 @@ private slots:
         driver->typeAndLeave(id::kGains[0].edit, typed);
         QCOMPARE(text(id::kGains[0].edit), shown);
         QCOMPARE(int(current().decoderGains[1][0]), stored); // Concert Hall, the mode shown
-        QCOMPARE(int(app->targetBlock.decoderGains[0]), stored);
+        QCOMPARE(int(app->block().decoderGains[0]), stored);
         for (int m : {0, 2})
             QVERIFY(std::memcmp(current().decoderGains[m], before.decoderGains[m],
                                 sizeof before.decoderGains[m]) == 0);
@@ -419,9 +421,11 @@ private slots:
     void everyShownGainReadsBackExactly() {
         // Opening a set and committing what the edit shows keeps every stored tenth.
         for (int tenths = -299; tenths <= 0; ++tenths) {
-            app->sets[3] = current();
-            app->sets[3].decoderGains[1][2] = static_cast<std::int16_t>(tenths);
-            app->currentSet = 3;
+            app->ReplaceSet(3, current());
+            ChangeSet(*app, 3, [&](sonalis::ParameterSet& s) {
+                s.decoderGains[1][2] = static_cast<std::int16_t>(tenths);
+            });
+            app->SelectSet(3);
             page->ShowSet(3);
             QCOMPARE(int(current().decoderGains[1][2]), tenths);
             driver->typeAndLeave(id::kGains[2].edit, text(id::kGains[2].edit));
@@ -440,7 +444,7 @@ private slots:
         QCOMPARE(page->delayTable[1][3], std::uint16_t{150});
         driver->typeAndLeave(id::Delay1Edit, QStringLiteral("33"));
         QCOMPARE(current().surroundDelay1[1][3], std::uint16_t{33});
-        QCOMPARE(app->targetBlock.surroundDelay1, std::uint16_t{33});
+        QCOMPARE(app->block().surroundDelay1, std::uint16_t{33});
         // The other rooms and modes keep theirs.
         QCOMPARE(current().surroundDelay1[1][2], std::uint16_t{30});
         QCOMPARE(current().surroundDelay1[2][3], std::uint16_t{70});
@@ -473,9 +477,8 @@ private slots:
         QCOMPARE(text(id::TurnOffEdit), QString::number(stored));
         QCOMPARE(driver->slider(id::TurnOff)->GetPos(), stored);
         QCOMPARE(int(current().turnOffDelay), stored);
-        QCOMPARE(int(app->targetBlock.turnOffDelayMs), stored);
-        QCOMPARE(app->targetBlock.turnOffDelaySamples,
-                 TurnOffDelaySamples(static_cast<std::uint16_t>(stored)));
+        QCOMPARE(int(app->block().turnOffDelayMs), stored);
+        QCOMPARE(app->block().turnOffDelaySamples, TurnOffDelaySamples(static_cast<std::uint16_t>(stored)));
         // A text that is not a number stores nothing.
         const bool number = !typed.isEmpty() && typed != QStringLiteral("abc");
         QCOMPARE(app->blockChanged.load(), static_cast<std::uint8_t>(number ? 1 : 0));
@@ -488,13 +491,13 @@ private slots:
         QCOMPARE(current().turnOffDelay, std::uint16_t{90});
         driver->choose(id::TurnOffMode, 2);
         QCOMPARE(current().turnOffDelayMode, std::uint8_t{2});
-        QCOMPARE(app->targetBlock.turnOffDelayMode, std::uint8_t{2});
+        QCOMPARE(app->block().turnOffDelayMode, std::uint8_t{2});
         driver->click(id::Channels78Off);
         QCOMPARE(current().channels78Off, std::uint8_t{1});
-        QCOMPARE(app->targetBlock.channels78Off, std::uint8_t{1});
+        QCOMPARE(app->block().channels78Off, std::uint8_t{1});
         driver->click(id::RearCheck);
         QCOMPARE(current().useRearForSurround, std::uint8_t{1});
-        QCOMPARE(app->targetBlock.useRearForSurround, std::uint8_t{1});
+        QCOMPARE(app->block().useRearForSurround, std::uint8_t{1});
         QCOMPARE(RouterDifferences(*app), QString());
     }
 
@@ -503,12 +506,12 @@ private slots:
     void loadingASetWithoutTheRearFlagClearsTheBox() {
         driver->click(id::RearCheck);
         QVERIFY(driver->get<QCheckBox>(id::RearCheck)->isChecked());
-        app->sets[2] = EditedSet(2);
-        QCOMPARE(app->sets[2].useRearForSurround, std::uint8_t{0});
+        app->ReplaceSet(2, EditedSet(2));
+        QCOMPARE(app->sets()[2].useRearForSurround, std::uint8_t{0});
         showAsTheProgramDoes(2);
         QVERIFY(!driver->get<QCheckBox>(id::RearCheck)->isChecked());
         QCOMPARE(current().useRearForSurround, std::uint8_t{0});
-        QCOMPARE(app->targetBlock.useRearForSurround, std::uint8_t{0});
+        QCOMPARE(app->block().useRearForSurround, std::uint8_t{0});
     }
 
     void showingASetNeverChangesIt_data() {
@@ -524,9 +527,11 @@ private slots:
         QFETCH(int, variant);
         QFETCH(bool, refresh);
         const ParameterSet opened = variant < 0 ? StartupSets(0)[3] : EditedSet(variant);
-        for (ParameterSet& slot : app->sets)
-            std::memcpy(slot.routing, opened.routing, sizeof slot.routing); // as a file holds it
-        app->sets[3] = opened;
+        for (int s = 0; s < sonalis::kSetCount; ++s) // as a file holds it
+            ChangeSet(*app, s, [&](ParameterSet& slot) {
+                std::memcpy(slot.routing, opened.routing, sizeof slot.routing);
+            });
+        app->ReplaceSet(3, opened);
         showAsTheProgramDoes(3, refresh);
         QCOMPARE(SetDifferences(opened, current()), QString());
         QCOMPARE(RouterDifferences(*app), QString());
@@ -556,13 +561,13 @@ private slots:
     }
 
     void showingAnotherSlotChangesNoSet() {
-        app->sets[4] = EditedSet(4);
+        app->ReplaceSet(4, EditedSet(4));
         const ParameterSet current0 = current();
-        const ParameterSet shown = app->sets[4];
+        const ParameterSet shown = app->sets()[4];
         page->ShowSet(4);
-        QCOMPARE(app->currentSet, 0u);
+        QCOMPARE(app->currentSet(), 0u);
         QCOMPARE(SetDifferences(current0, current()), QString());
-        QCOMPARE(SetDifferences(shown, app->sets[4]), QString());
+        QCOMPARE(SetDifferences(shown, app->sets()[4]), QString());
         QCOMPARE(text(id::ModeEdit), QString::number(shown.surroundMode));
         QCOMPARE(text(id::TurnOffEdit), QString::number(shown.turnOffDelay));
         QCOMPARE(RouterDifferences(*app), QString());
@@ -594,7 +599,7 @@ private slots:
         QCOMPARE(RouterDifferences(*app), QString());
         for (int s : {2, 4, 1, 0, 3}) {
             frame.view()->OnSetSelected(s);
-            QCOMPARE(app->currentSet, std::uint32_t(s));
+            QCOMPARE(app->currentSet(), std::uint32_t(s));
             QVERIFY2(SetDifferences(file[s], app->current()).isEmpty(),
                      qPrintable(QStringLiteral("set %1: ").arg(s) + SetDifferences(file[s], app->current())));
             QCOMPARE(RouterDifferences(*app), QString());

@@ -46,7 +46,7 @@ QByteArray Contents(const QString& path) {
 }
 
 QByteArray SetsOf(const sonalis::CSonalisApp& app) {
-    return QByteArray(reinterpret_cast<const char*>(app.sets), sonalis::kSettingsFileSize);
+    return QByteArray(reinterpret_cast<const char*>(app.sets()), sonalis::kSettingsFileSize);
 }
 
 unsigned Mode(const QString& path) {

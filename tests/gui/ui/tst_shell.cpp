@@ -1,5 +1,6 @@
 // The main window, the form view, the tab control and the File menu, driven
 // through the real widgets with the scripted prompt answering.
+#include "../../support/ModelState.h"
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
 #include "app/SettingsFile.h"
@@ -405,21 +406,21 @@ TEST_F(ShellTest, MuteBoxesWriteSetAndBlockAndMarkOnlyInLiveMode) {
         QTest::mouseClick(box, Qt::LeftButton);
         EXPECT_TRUE(box->isChecked());
         EXPECT_EQ(app.current().outputs[record].mute, 1) << "channel " << n;
-        EXPECT_EQ(app.targetBlock.outputs[record].mute, 1) << "channel " << n;
+        EXPECT_EQ(app.block().outputs[record].mute, 1) << "channel " << n;
         EXPECT_EQ(app.blockChanged.load(), 0) << "live mode off leaves the flag";
         QTest::mouseClick(box, Qt::LeftButton);
         EXPECT_EQ(app.current().outputs[record].mute, 0);
-        EXPECT_EQ(app.targetBlock.outputs[record].mute, 0);
+        EXPECT_EQ(app.block().outputs[record].mute, 0);
     }
     // "Channel 5" is record 3; in live mode the click marks the block.
     view->OnSwitchMode();
     app.blockChanged = 0;
     QTest::mouseClick(view->control<QCheckBox>(1347), Qt::LeftButton);
     EXPECT_EQ(app.current().outputs[3].mute, 1);
-    EXPECT_EQ(app.targetBlock.outputs[3].mute, 1);
+    EXPECT_EQ(app.block().outputs[3].mute, 1);
     EXPECT_EQ(app.blockChanged.load(), 1);
     // Only the current set changes.
-    EXPECT_EQ(app.sets[1].outputs[3].mute, 0);
+    EXPECT_EQ(app.sets()[1].outputs[3].mute, 0);
 }
 
 TEST_F(ShellTest, HiddenSetControlsWorkAndServiceModeShowsThem) {
@@ -431,7 +432,7 @@ TEST_F(ShellTest, HiddenSetControlsWorkAndServiceModeShowsThem) {
     ASSERT_TRUE(setList && name && design);
     EXPECT_FALSE(setList->isVisible() || name->isVisible() || design->isVisible());
     ASSERT_EQ(setList->count(), 5);
-    EXPECT_EQ(setList->itemText(0), QString::fromStdString(sonalis::TextToUtf8(app.sets[0].description)));
+    EXPECT_EQ(setList->itemText(0), QString::fromStdString(sonalis::TextToUtf8(app.sets()[0].description)));
     EXPECT_EQ(design->count(), 3);
     EXPECT_EQ(design->itemText(2), QStringLiteral("BZT/MZT"));
 
@@ -441,27 +442,27 @@ TEST_F(ShellTest, HiddenSetControlsWorkAndServiceModeShowsThem) {
     // Picking set 2 makes it current and shows it on every page; the name follows.
     setList->setFocus();
     QTest::keyClick(setList, Qt::Key_Down);
-    EXPECT_EQ(app.currentSet, 1u);
+    EXPECT_EQ(app.currentSet(), 1u);
     gPageLog.clear();
     QTest::keyClick(setList, Qt::Key_Down);
-    EXPECT_EQ(app.currentSet, 2u);
+    EXPECT_EQ(app.currentSet(), 2u);
     EXPECT_EQ(gPageLog, (std::vector<std::string>{"show 0 2", "show 1 2", "show 2 2", "show 3 2", "show 4 2",
                                                   "show 5 2"}));
-    EXPECT_EQ(name->text(), QString::fromStdString(sonalis::TextToUtf8(app.sets[2].description)));
+    EXPECT_EQ(name->text(), QString::fromStdString(sonalis::TextToUtf8(app.sets()[2].description)));
 
     // A 40-character name keeps its first 31 characters; leaving the field refills the list.
     name->setFocus();
     const QString typed(40, QLatin1Char('x'));
     name->selectAll();
     QTest::keyClicks(name, typed);
-    EXPECT_EQ(sonalis::TextToUtf8(app.sets[2].description), std::string(31, 'x'));
+    EXPECT_EQ(sonalis::TextToUtf8(app.sets()[2].description), std::string(31, 'x'));
     EXPECT_NE(setList->itemText(2), QString(31, QLatin1Char('x')));
     design->setFocus();
     EXPECT_EQ(setList->itemText(2), QString(31, QLatin1Char('x')));
     EXPECT_EQ(setList->currentIndex(), 2);
 
     QTest::keyClick(design, Qt::Key_Down);
-    EXPECT_EQ(app.transformIndex, 1u);
+    EXPECT_EQ(app.transformIndex(), 1u);
 
     view->SetServiceMode(false);
     EXPECT_FALSE(setList->isVisible());
@@ -481,13 +482,13 @@ TEST_F(ShellTest, OpenReadsAllSlotsAndRefreshesPagesMutesAndSetList) {
     EXPECT_TRUE(prompt.messages().empty());
 
     const auto expected = ReadFile(path);
-    EXPECT_EQ(std::memcmp(app.sets, expected.constData(), sonalis::kSettingsFileSize), 0);
+    EXPECT_EQ(std::memcmp(app.sets(), expected.constData(), sonalis::kSettingsFileSize), 0);
     EXPECT_TRUE(view->control<QCheckBox>(1347)->isChecked()); // channel 5
     EXPECT_FALSE(view->control<QCheckBox>(1345)->isChecked());
-    EXPECT_EQ(app.targetBlock.outputs[3].mute, 1);
-    EXPECT_EQ(app.targetBlock.outputs[6].invertPhase, 1);
-    EXPECT_EQ(app.targetBlock.outputs[6].filters[2].bypass, 0);
-    EXPECT_EQ(app.targetBlock.outputs[1].crossovers[0].passMode, 1);
+    EXPECT_EQ(app.block().outputs[3].mute, 1);
+    EXPECT_EQ(app.block().outputs[6].invertPhase, 1);
+    EXPECT_EQ(app.block().outputs[6].filters[2].bypass, 0);
+    EXPECT_EQ(app.block().outputs[1].crossovers[0].passMode, 1);
     EXPECT_EQ(view->control<QComboBox>(ViewId::SetList)->itemText(0), QStringLiteral("Club"));
     EXPECT_EQ(gPageLog, (std::vector<std::string>{"refresh 0", "refresh 1", "refresh 2", "refresh 3",
                                                   "refresh 4", "refresh 5"}));
@@ -497,7 +498,7 @@ TEST_F(ShellTest, OpenReadsAllSlotsAndRefreshesPagesMutesAndSetList) {
 TEST_F(ShellTest, OpenFailuresShowTheMessageAndChangeNothing) {
     Start();
     ParameterSet before[sonalis::kSetCount];
-    std::memcpy(before, app.sets, sizeof before);
+    std::memcpy(before, app.sets(), sizeof before);
 
     // Cancelled dialog: no message, nothing read.
     prompt.path(QString());
@@ -528,7 +529,7 @@ TEST_F(ShellTest, OpenFailuresShowTheMessageAndChangeNothing) {
         ASSERT_EQ(prompt.messages().size(), 1u) << c.name;
         EXPECT_EQ(prompt.messages()[0].text, QString::fromUtf8(c.message));
         EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Error);
-        EXPECT_EQ(std::memcmp(app.sets, before, sizeof before), 0) << c.name;
+        EXPECT_EQ(std::memcmp(app.sets(), before, sizeof before), 0) << c.name;
     }
     EXPECT_TRUE(view->recentFiles().files().isEmpty());
 }
@@ -537,25 +538,25 @@ TEST_F(ShellTest, OpenFailuresShowTheMessageAndChangeNothing) {
 // the defaults, the user is told once, and a save writes five whole sets.
 TEST_F(ShellTest, ShortFileFillsTheMissingSetsFromTheDefaults) {
     Start();
-    ParameterSet one = app.sets[0];
+    ParameterSet one = app.sets()[0];
     sonalis::SetText(one.description, u"Single");
     const QString path = dir.filePath("one.eqs");
     WriteFile(path, &one, sizeof one);
     const auto startup = sonalis::StartupSets(0);
 
-    app.currentSet = 1;
+    app.SelectSet(1);
     EXPECT_TRUE(view->OpenSettingsFile(path));
     ASSERT_EQ(prompt.messages().size(), 1u);
     EXPECT_EQ(prompt.messages()[0].text, QStringLiteral("one.eqs holds 1 of 5 sets; sets 2 to 5 start from the defaults"));
     EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Information);
-    EXPECT_EQ(sonalis::TextToUtf8(app.sets[0].description), "Single");
-    EXPECT_EQ(std::memcmp(&app.sets[4], &startup[4], sizeof(ParameterSet)), 0);
-    EXPECT_EQ(app.sets[1].recordSize, sonalis::kParameterSetSize); // never a zero record
+    EXPECT_EQ(sonalis::TextToUtf8(app.sets()[0].description), "Single");
+    EXPECT_EQ(std::memcmp(&app.sets()[4], &startup[4], sizeof(ParameterSet)), 0);
+    EXPECT_EQ(app.sets()[1].recordSize, sonalis::kParameterSetSize); // never a zero record
 
     // A file that ends inside a set is refused.
     prompt.clear();
     const QString cut = dir.filePath("cut.eqs");
-    WriteFile(cut, app.sets, 4096);
+    WriteFile(cut, app.sets(), 4096);
     EXPECT_FALSE(view->OpenSettingsFile(cut));
     ASSERT_EQ(prompt.messages().size(), 1u);
     EXPECT_EQ(prompt.messages()[0].text,
@@ -565,7 +566,7 @@ TEST_F(ShellTest, ShortFileFillsTheMissingSetsFromTheDefaults) {
 
 TEST_F(ShellTest, SaveAndExportWriteTheImages) {
     Start();
-    sonalis::SetText(app.sets[3].description, u"Stage");
+    ChangeSet(app, 3, [](sonalis::ParameterSet& s) { sonalis::SetText(s.description, u"Stage"); });
     const QString settings = dir.filePath("out.eqs");
     const QString binary = dir.filePath("out.bin");
 
@@ -577,7 +578,7 @@ TEST_F(ShellTest, SaveAndExportWriteTheImages) {
     EXPECT_TRUE(prompt.requests()[0].dialog.overwritePrompt);
     const QByteArray saved = ReadFile(settings);
     ASSERT_EQ(saved.size(), 10600);
-    EXPECT_EQ(std::memcmp(saved.constData(), app.sets, 10600), 0);
+    EXPECT_EQ(std::memcmp(saved.constData(), app.sets(), 10600), 0);
 
     prompt.path(binary);
     EXPECT_TRUE(frame->OnCommand(CommandId::FileExport));
@@ -586,7 +587,7 @@ TEST_F(ShellTest, SaveAndExportWriteTheImages) {
     const QByteArray exported = ReadFile(binary);
     ASSERT_EQ(exported.size(), 3384);
     EXPECT_EQ(QByteArray(exported.constData(), 4), QByteArray("\x38\x0D\x00\x00", 4));
-    EXPECT_EQ(std::memcmp(exported.constData(), &app.targetBlock, 3384), 0);
+    EXPECT_EQ(std::memcmp(exported.constData(), &app.block(), 3384), 0);
     EXPECT_TRUE(prompt.messages().empty());
 
     // Cancelled dialogs write nothing.
@@ -610,7 +611,7 @@ TEST_F(ShellTest, SaveAndExportReplaceLongerFilesExactly) {
     EXPECT_TRUE(view->ExportBinary());
     const QByteArray saved = ReadFile(settings);
     ASSERT_EQ(saved.size(), 10600);
-    EXPECT_EQ(std::memcmp(saved.constData(), app.sets, 10600), 0);
+    EXPECT_EQ(std::memcmp(saved.constData(), app.sets(), 10600), 0);
     EXPECT_EQ(ReadFile(binary).size(), 3384);
     // Nothing else is left in the folder (no temporary files).
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
@@ -667,10 +668,10 @@ TEST_F(ShellTest, RecentFilesKeepTheFourNewestAndReopen) {
         }
     EXPECT_EQ(shown, expected);
     ASSERT_NE(oldest, nullptr);
-    app.sets[0].outputs[3].mute = 0;
+    ChangeSet(app, 0, [&](sonalis::ParameterSet& s) { s.outputs[3].mute = 0; });
     prompt.answer(IPrompt::Answer::Discard); // that change is not kept
     oldest->trigger();
-    EXPECT_EQ(app.sets[0].outputs[3].mute, 1);
+    EXPECT_EQ(app.sets()[0].outputs[3].mute, 1);
     EXPECT_EQ(view->recentFiles().files().front(), paths[1]);
 
     // An entry whose file has gone shows the error and leaves the list.
@@ -706,7 +707,7 @@ TEST_F(ShellTest, ClosePromptSaveDiscardCancel) {
     EXPECT_FALSE(frame->close());
     EXPECT_TRUE(frame->isVisible());
     ASSERT_EQ(prompt.messages().size(), 1u); // the question only
-    EXPECT_EQ(app.sets[0].outputs[3].mute, 1);
+    EXPECT_EQ(app.sets()[0].outputs[3].mute, 1);
 
     // So does a save that fails: the error is shown and the settings stay.
     prompt.clear();
@@ -752,7 +753,7 @@ TEST_F(ShellTest, DroppedFileOpensLikeFileOpen) {
     QMimeData file;
     file.setUrls({QUrl::fromLocalFile(MarkedSettingsFile("dropped.eqs"))});
     EXPECT_TRUE(drop(file));
-    EXPECT_EQ(sonalis::TextToUtf8(app.sets[0].description), "Club");
+    EXPECT_EQ(sonalis::TextToUtf8(app.sets()[0].description), "Club");
     EXPECT_TRUE(view->control<QCheckBox>(1347)->isChecked());
 
     QMimeData text;
@@ -971,16 +972,16 @@ TEST_F(ShellTest, OpeningAFileOrSwitchingSetsPutsTheWholeSetIntoTheBlock) {
         const QString path = dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".eqs"));
         WriteFile(path, sets.data(), sizeof(ParameterSet) * sets.size());
         ASSERT_TRUE(view->OpenSettingsFile(path));
-        EXPECT_EQ(std::memcmp(app.sets, sets.data(), sizeof(ParameterSet) * sets.size()), 0);
+        EXPECT_EQ(std::memcmp(app.sets(), sets.data(), sizeof(ParameterSet) * sets.size()), 0);
         EXPECT_EQ(block_diff::BlockDifferences(sonalis::BuildTargetBlock(app.current(), app.generator()),
-                                               app.targetBlock),
+                                               app.block()),
                   "");
         EXPECT_FALSE(view->control<QCheckBox>(kMuteBoxIds[0])->isChecked());
 
         view->OnSetSelected(2);
-        EXPECT_EQ(std::memcmp(&app.sets[2], &sets[2], sizeof(ParameterSet)), 0);
+        EXPECT_EQ(std::memcmp(&app.sets()[2], &sets[2], sizeof(ParameterSet)), 0);
         EXPECT_EQ(block_diff::BlockDifferences(sonalis::BuildTargetBlock(app.current(), app.generator()),
-                                               app.targetBlock),
+                                               app.block()),
                   "");
         EXPECT_TRUE(view->control<QCheckBox>(kMuteBoxIds[0])->isChecked());
         view->OnSetSelected(0);
@@ -1035,7 +1036,7 @@ TEST_F(ShellTest, ThePagesStartUpWithTheStartupSets) {
     const auto startup = sonalis::StartupSets(0);
     for (int s = 0; s < sonalis::kSetCount; ++s) {
         const auto* e = reinterpret_cast<const unsigned char*>(&startup[static_cast<std::size_t>(s)]);
-        const auto* a = reinterpret_cast<const unsigned char*>(&app.sets[s]);
+        const auto* a = reinterpret_cast<const unsigned char*>(&app.sets()[s]);
         std::string first;
         for (std::size_t i = 0; i < sizeof(ParameterSet) && first.empty(); ++i)
             if (e[i] != a[i])
@@ -1044,7 +1045,7 @@ TEST_F(ShellTest, ThePagesStartUpWithTheStartupSets) {
         EXPECT_EQ(first, "") << "slot " << s;
     }
     sonalis::TargetBlock expected = sonalis::BuildTargetBlock(app.current(), app.generator());
-    EXPECT_EQ(block_diff::BlockDifferences(expected, app.targetBlock), "");
+    EXPECT_EQ(block_diff::BlockDifferences(expected, app.block()), "");
 }
 
 // A name that is not UTF-8 (Latin-1 bytes from an old archive) opens and saves
@@ -1057,8 +1058,8 @@ TEST_F(ShellTest, FileNamesThatAreNotUtf8OpenAndSave) {
     EXPECT_EQ(LocalFromPath(path), bytes);
     EXPECT_NE(QFile::encodeName(path), bytes); // what the toolkit alone would look for
     ASSERT_TRUE(view->OpenSettingsFile(path));
-    EXPECT_EQ(sonalis::TextToUtf8(app.sets[0].description), "Club");
-    app.sets[2].inputGain = 1.5f;
+    EXPECT_EQ(sonalis::TextToUtf8(app.sets()[0].description), "Club");
+    ChangeSet(app, 2, [](ParameterSet& s) { s.inputGain = 1.5f; });
     ASSERT_TRUE(view->Save());
     ParameterSet saved[sonalis::kSetCount];
     ASSERT_TRUE(sonalis::ReadSettingsFile(bytes.toStdString(), 0, saved).ok());

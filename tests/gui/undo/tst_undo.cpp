@@ -3,6 +3,7 @@
 // set byte for byte, every control shows it and the block is BuildTargetBlock
 // of it. Also the Edit menu, the unsaved mark, Save / Save As / Revert, the
 // status bar, the last folder and the shortcuts.
+#include "../../support/ModelState.h"
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
 #include "app/SettingsFile.h"
@@ -236,35 +237,35 @@ private slots:
     void eachSetKeepsItsOwnHistoryAcrossASwitch() {
         later();
         driver->typeAndLeave(InputId::GainEdit, "4");
-        const ParameterSet zeroEdited = app->sets[0];
+        const ParameterSet zeroEdited = app->sets()[0];
         view->OnSetSelected(1);
-        QCOMPARE(app->currentSet, 1u);
+        QCOMPARE(app->currentSet(), 1u);
         QVERIFY(!command(CommandId::EditUndo)->isEnabled()); // set 1 has no history yet
-        const ParameterSet oneStart = app->sets[1];
+        const ParameterSet oneStart = app->sets()[1];
         later();
         driver->drag(InputId::kBands[0].slider, -50);
-        const float dragged = app->sets[1].inputEqBands[0].gain;
+        const float dragged = app->sets()[1].inputEqBands[0].gain;
         later();
         driver->click(InputId::DisableCheck);
         QCOMPARE(view->history().UndoCount(1), std::size_t{2});
-        const ParameterSet oneEdited = app->sets[1];
+        const ParameterSet oneEdited = app->sets()[1];
 
         // Undo in set 0 takes back the gain only; set 1 keeps its edits.
         view->OnSetSelected(0);
         QCOMPARE(command(CommandId::EditUndo)->text(), QStringLiteral("Undo Gain"));
         QVERIFY(view->Undo());
-        QVERIFY(!SameSet(app->sets[0], zeroEdited));
-        QVERIFY(SameSet(app->sets[1], oneEdited));
+        QVERIFY(!SameSet(app->sets()[0], zeroEdited));
+        QVERIFY(SameSet(app->sets()[1], oneEdited));
         QVERIFY(driver->blockDifferences().isEmpty());
 
         view->OnSetSelected(1);
         QCOMPARE(command(CommandId::EditUndo)->text(), QStringLiteral("Undo Disable"));
         QVERIFY(view->Undo());
         QVERIFY(view->Undo());
-        QVERIFY(SameSet(app->sets[1], oneStart));
+        QVERIFY(SameSet(app->sets()[1], oneStart));
         QVERIFY(driver->blockDifferences().isEmpty());
         QVERIFY(view->Redo()); // redo in set 1 is kept too
-        QCOMPARE(app->sets[1].inputEqBands[0].gain, dragged);
+        QCOMPARE(app->sets()[1].inputEqBands[0].gain, dragged);
         QVERIFY(dragged != oneStart.inputEqBands[0].gain);
     }
 
@@ -276,7 +277,7 @@ private slots:
         QVERIFY(view->Undo());
         QCOMPARE(app->current().outputs[3].mute, std::uint8_t{0});
         QVERIFY(!channel5->isChecked());
-        QCOMPARE(app->targetBlock.outputs[3].mute, std::uint8_t{0});
+        QCOMPARE(app->block().outputs[3].mute, std::uint8_t{0});
     }
 
     void aSetLoadedFromTheAmplifierIsOneStep() {
@@ -285,7 +286,7 @@ private slots:
         {
             // As the target's stored set arrives: into the block, then the load's own path.
             auto lock = app->LockBlock();
-            app->targetBlock.preampGain = -12;
+            ChangeBlock(*app, [&](sonalis::TargetBlock& b) { b.preampGain = -12; });
         }
         sonalis::CBasicEndpoint log("");
         sonalis::LoadSetAndRefreshPages(*app, log);
@@ -327,7 +328,7 @@ private slots:
         QVERIFY(!frame->isWindowModified());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(std::memcmp(file.readAll().constData(), app->sets, sonalis::kSettingsFileSize) == 0);
+        QVERIFY(std::memcmp(file.readAll().constData(), app->sets(), sonalis::kSettingsFileSize) == 0);
 
         // Undoing past the save is a change again; redoing to it is not.
         QVERIFY(view->Undo());
@@ -368,7 +369,7 @@ private slots:
         QVERIFY(!command(CommandId::EditUndo)->isEnabled());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(std::memcmp(file.readAll().constData(), app->sets, sonalis::kSettingsFileSize) == 0);
+        QVERIFY(std::memcmp(file.readAll().constData(), app->sets(), sonalis::kSettingsFileSize) == 0);
         QVERIFY(driver->blockDifferences().isEmpty());
         QCOMPARE(frame->statusBar()->currentMessage(),
                  QStringLiteral("Opened ") + QFileInfo(path).absoluteFilePath());
@@ -720,7 +721,7 @@ private slots:
             QFile f(file);
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         };
-        const QByteArray mine(reinterpret_cast<const char*>(app->sets), sonalis::kSettingsFileSize);
+        const QByteArray mine(reinterpret_cast<const char*>(app->sets()), sonalis::kSettingsFileSize);
         if (!asks) {
             QCOMPARE(contents(path), mine);
             QVERIFY(!view->IsModified());

@@ -72,7 +72,7 @@ private slots:
         QVERIFY(band != nullptr);
         const sonalis::ParameterSet before = app->current();
         const int start = band->GetPos();
-        const int set = static_cast<int>(app->currentSet);
+        const int set = static_cast<int>(app->currentSet());
         for (int k = 0; k < 3; ++k) {
             Notch(band, 120);
             driver.deliver();
@@ -126,16 +126,16 @@ private slots:
         QVERIFY(first != nullptr && second != nullptr);
         QVERIFY(second->y() > first->y());
         QTest::mouseClick(first, Qt::LeftButton);
-        QCOMPARE(app->selectedChannels, std::uint8_t(0x80u >> row(1)));
+        QCOMPARE(app->selectedChannels(), std::uint8_t(0x80u >> row(1)));
         QTest::keyClick(first, Qt::Key_Down);
         QVERIFY(second->hasFocus());
         QVERIFY(second->GetCheck());
         QVERIFY(!first->GetCheck());
-        QCOMPARE(app->selectedChannels, std::uint8_t(0x80u >> row(2)));
+        QCOMPARE(app->selectedChannels(), std::uint8_t(0x80u >> row(2)));
         QCOMPARE(page->currentChannel, std::uint8_t(row(2)));
         QTest::keyClick(second, Qt::Key_Up);
         QVERIFY(first->hasFocus());
-        QCOMPARE(app->selectedChannels, std::uint8_t(0x80u >> row(1)));
+        QCOMPARE(app->selectedChannels(), std::uint8_t(0x80u >> row(1)));
     }
 };
 

@@ -242,13 +242,13 @@ void CInputEQ::OnInitDialog() {
             button->SetSkin(BitmapId::ButtonNormal, BitmapId::ButtonPressed, BitmapId::ButtonPressed,
                             BitmapId::ButtonMask);
     // The start-up sets are the model's; the page shows the current one.
-    ShowSet(static_cast<int>(app_.currentSet));
+    ShowSet(static_cast<int>(app_.currentSet()));
 }
 
 void CInputEQ::ShowSet(int set) {
     if (set < 0 || set >= sonalis::kSetCount)
         return;
-    const sonalis::Compressor& compressor = app_.sets[set].compressor;
+    const sonalis::Compressor& compressor = app_.sets()[set].compressor;
     poneValue = compressor.pone;
     lowerLimitValue = compressor.compressorLowerLimit;
     expanderLimitValue = compressor.expanderUpperLimit;
@@ -256,7 +256,7 @@ void CInputEQ::ShowSet(int set) {
     bool eqOff = false;
     {
         auto lock = app_.LockBlock();
-        eqOff = app_.targetBlock.input[0].eqBypass == 1;
+        eqOff = app_.block().input[0].eqBypass == 1;
     }
     if (auto* button = control<CxSkinButton>(InputId::EqButton))
         button->setText(QString::fromUtf8(eqOff ? kEqOffText : kEqOnText));

@@ -268,13 +268,13 @@ void CAudioRouter::OnInitDialog() {
         }
 
     // The start-up sets are the model's; the page shows the current one.
-    ShowSet(static_cast<int>(app_.currentSet));
+    ShowSet(static_cast<int>(app_.currentSet()));
 }
 
 void CAudioRouter::ShowSet(int set) {
     if (set < 0 || set >= sonalis::kSetCount)
         return;
-    const ParameterSet& source = app_.sets[set];
+    const ParameterSet& source = app_.sets()[set];
     LoadTables(source);
     surroundModeShown = Mode(source);
     roomSizeShown = Room(source);

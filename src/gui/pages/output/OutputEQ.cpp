@@ -272,7 +272,7 @@ void COutputEQ::UpdateSelection() {
         if (on && !multi)
             currentChannel = static_cast<std::uint8_t>(k);
     }
-    app_.selectedChannels = mask;
+    app_.SelectChannels(mask);
     if (!multi) {
         RefreshChannel(app_.channelMap[currentChannel]);
     } else if (mask != 0 && (mask & (0x80u >> ListEntryOf(shownRecord_))) == 0) {
@@ -365,7 +365,7 @@ void COutputEQ::RefreshFromSet() {
     // Rebuilding goes on even when the lock cannot be had in time.
     auto setLock = app_.LockSetMutex(1000);
     // Every record as the set holds it; showing a set never changes it.
-    app_.selectedChannels = 0xFF;
+    app_.SelectChannels(0xFF);
     app_.RepackSelectedRecords(1);
     UpdateSelection();
     if (view_ != nullptr)
@@ -375,7 +375,7 @@ void COutputEQ::RefreshFromSet() {
 void COutputEQ::ShowSet(int set) {
     if (set < 0 || set >= sonalis::kSetCount)
         return;
-    app_.currentSet = static_cast<std::uint32_t>(set);
+    app_.SelectSet(set);
     RefreshFromSet();
 }
 
@@ -443,7 +443,7 @@ void COutputEQ::OnReset() {
 }
 
 void COutputEQ::OnImportFilters() {
-    if (app_.selectedChannels == 0) {
+    if (app_.selectedChannels() == 0) {
         Prompt().message(IPrompt::Icon::Warning, QString::fromUtf8(kNoChannelSelected));
         return;
     }
@@ -482,7 +482,7 @@ void COutputEQ::OnImportFilters() {
     if (view_ != nullptr) {
         QStringList channels;
         for (int n = 1; n <= kOutputCount; ++n)
-            if ((app_.selectedChannels >> sonalis::channelToRecord[n - 1]) & 1u)
+            if ((app_.selectedChannels() >> sonalis::channelToRecord[n - 1]) & 1u)
                 channels << QStringLiteral("Ch %1").arg(n);
         emit view_->statusMessage(QStringLiteral("Imported the filters of %1 from %2")
                                       .arg(channels.join(QStringLiteral(", ")), QFileInfo(path).absoluteFilePath()));
@@ -526,10 +526,10 @@ void COutputEQ::OnAutoEq() {
     autoEq_->setAttribute(Qt::WA_DeleteOnClose);
     autoEq_->onApply = [this](int record, const CAutoEqDialog::Filters& filters) {
         // The fit belongs to its channel alone, whatever else is selected.
-        const std::uint8_t selection = app_.selectedChannels;
-        app_.selectedChannels = static_cast<std::uint8_t>(0x80u >> ListEntryOf(record));
+        const std::uint8_t selection = app_.selectedChannels();
+        app_.SelectChannels(static_cast<std::uint8_t>(0x80u >> ListEntryOf(record)));
         app_.ImportOutputFilters(filters);
-        app_.selectedChannels = selection;
+        app_.SelectChannels(selection);
         if (record == shownRecord_)
             RefreshChannel(shownRecord_);
         OnCommitted(id::AutoEq);
@@ -612,11 +612,11 @@ void COutputEQ::OnInitDialog() {
     if (auto* radio = control<CxSkinButton>(id::kRows[0].radio))
         radio->SetCheck(true);
     currentChannel = 0;
-    app_.selectedChannels = 0x80;
+    app_.SelectChannels(0x80);
     allFiltersOff = false;
     if (auto* button = control<CxSkinButton>(id::DisableAll))
         button->setText(QString::fromUtf8(kDisableAllText));
 
     // The start-up sets are the model's; the page shows the current one.
-    ShowSet(static_cast<int>(app_.currentSet));
+    ShowSet(static_cast<int>(app_.currentSet()));
 }
