@@ -1,5 +1,7 @@
 #include "dsp/ResponseCurve.h"
 
+#include "dsp/CurveKernels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -67,16 +69,38 @@ const Grid& TheGrid() {
     return grid;
 }
 
-// The loops for baseline x86-64 (two points per SSE2 vector, the C library's logarithm)...
+// The loops for baseline x86-64 (two points per SSE2 vector, the C library's functions)...
 namespace baseline {
 #define CURVE_LANES 2
-inline auto CurveLog(double __attribute__((vector_size(16))) x) {
+using Pair = double __attribute__((vector_size(16)));
+inline Pair CurveLog(Pair x) {
     for (int j = 0; j < CURVE_LANES; ++j)
         x[j] = std::log(x[j]);
     return x;
 }
+inline Pair CurveAtan2(Pair y, Pair x) {
+    for (int j = 0; j < CURVE_LANES; ++j)
+        y[j] = std::atan2(y[j], x[j]);
+    return y;
+}
+inline Pair CurveSin(Pair x) {
+    for (int j = 0; j < CURVE_LANES; ++j)
+        x[j] = std::sin(x[j]);
+    return x;
+}
+inline Pair CurveCos(Pair x) {
+    for (int j = 0; j < CURVE_LANES; ++j)
+        x[j] = std::cos(x[j]);
+    return x;
+}
 #define CURVE_LOG CurveLog
+#define CURVE_ATAN2 CurveAtan2
+#define CURVE_SIN CurveSin
+#define CURVE_COS CurveCos
 #include "dsp/ResponseKernel.inc"
+#undef CURVE_COS
+#undef CURVE_SIN
+#undef CURVE_ATAN2
 #undef CURVE_LOG
 #undef CURVE_LANES
 } // namespace baseline
@@ -84,14 +108,24 @@ inline auto CurveLog(double __attribute__((vector_size(16))) x) {
 // GCC on x86-64 builds the AVX2 copy alongside; other compilers build the baseline only.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define SONALIS_CURVE_AVX2 1
-// ...and for processors with AVX2 and FMA (four points per vector, the C library's vector logarithm).
+// ...and for processors with AVX2 and FMA (four points per vector, the C library's vector functions).
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
-extern "C" double __attribute__((vector_size(32))) _ZGVdN4v_log(double __attribute__((vector_size(32))));
+using Quad = double __attribute__((vector_size(32)));
+extern "C" Quad _ZGVdN4v_log(Quad);
+extern "C" Quad _ZGVdN4vv_atan2(Quad, Quad);
+extern "C" Quad _ZGVdN4v_sin(Quad);
+extern "C" Quad _ZGVdN4v_cos(Quad);
 namespace avx2 {
 #define CURVE_LANES 4
 #define CURVE_LOG _ZGVdN4v_log
+#define CURVE_ATAN2 _ZGVdN4vv_atan2
+#define CURVE_SIN _ZGVdN4v_sin
+#define CURVE_COS _ZGVdN4v_cos
 #include "dsp/ResponseKernel.inc"
+#undef CURVE_COS
+#undef CURVE_SIN
+#undef CURVE_ATAN2
 #undef CURVE_LOG
 #undef CURVE_LANES
 } // namespace avx2
@@ -166,6 +200,42 @@ void Clamp(ResponseCurve& out) {
 }
 
 } // namespace
+
+namespace kernels {
+
+// Each call goes to the AVX2 copy where the processor has it, else to the baseline one.
+#ifdef SONALIS_CURVE_AVX2
+#define SONALIS_DISPATCH(call)                                                                               \
+    do {                                                                                                     \
+        if (HasAvx2())                                                                                       \
+            avx2::call;                                                                                      \
+        else                                                                                                 \
+            baseline::call;                                                                                  \
+    } while (false)
+#else
+#define SONALIS_DISPATCH(call) baseline::call
+#endif
+
+void ComplexChain(const TurnedSection* sections, std::size_t count, const double* cosW, const double* sinW,
+                  std::size_t n, double* hr, double* hi, double* tr, double* ti) {
+    SONALIS_DISPATCH(ComplexChain(sections, count, cosW, sinW, n, hr, hi, tr, ti));
+}
+
+void Log(const double* x, std::size_t n, double* out) {
+    SONALIS_DISPATCH(Log(x, n, out));
+}
+
+void Atan2(const double* y, const double* x, std::size_t n, double* out) {
+    SONALIS_DISPATCH(Atan2(y, x, n, out));
+}
+
+void SinCos(const double* x, std::size_t n, double* sine, double* cosine) {
+    SONALIS_DISPATCH(SinCos(x, n, sine, cosine));
+}
+
+#undef SONALIS_DISPATCH
+
+} // namespace kernels
 
 const std::array<double, kCurvePoints>& CurveFrequencies() {
     return TheGrid().hz;
