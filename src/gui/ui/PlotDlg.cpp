@@ -554,7 +554,11 @@ void CPlotDlg::PlaceBesideOwner() {
     const int rightRoom = room.right() - main.right() - kGap - frame.width();
     const int leftRoom = main.left() - room.left() - kGap - frame.width();
     const int besideRoom = std::max(rightRoom, leftRoom);
-    QSize client(std::min(width(), besideRoom), std::min(height(), room.height() - frame.height()));
+    // The largest client area the screen holds; a screen smaller than the window's minimum
+    // lowers the minimum (the chart gives way, the controls keep their place).
+    const QSize fits = room.size() - frame;
+    setMinimumSize(minimumSize().boundedTo(fits));
+    QSize client(std::min(width(), besideRoom), std::min(height(), fits.height()));
     client = client.expandedTo(minimumSize());
     QPoint at;
     if (besideRoom >= minimumWidth()) {
@@ -563,7 +567,8 @@ void CPlotDlg::PlaceBesideOwner() {
         at = QPoint(rightRoom >= leftRoom ? main.right() + 1 + kGap : main.left() - kGap - outerWidth,
                     main.top());
     } else {
-        // No room beside: over the main window's middle.
+        // No room beside: over the main window's middle, no larger than the screen.
+        resize(size().boundedTo(fits));
         at = main.center() - QPoint((width() + frame.width()) / 2, (height() + frame.height()) / 2);
     }
     // The whole window on the screen, its title bar first.

@@ -7,6 +7,7 @@
 #include "app/SonalisApp.h"
 #include "pages/table/ProgramPages.h"
 #include "ui/MainFrame.h"
+#include "ui/PlotDlg.h"
 #include "ui/Prompt.h"
 #include "ui/SonalisView.h"
 #include "ui/TabCtrl.h"
@@ -104,6 +105,21 @@ TEST(FitChild, EveryControlOfEveryTabCanBeReached) {
             }
         }
     }
+
+    // The plot window too: on the screen, every control of it inside it.
+    CPlotDlg* plot = view->plotWindow();
+    ASSERT_NE(plot, nullptr);
+    plot->ShowPlot(); // as "Show Plot" does
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(plot));
+    EXPECT_TRUE(room.contains(plot->frameGeometry()))
+        << "plot " << plot->frameGeometry().width() << "x" << plot->frameGeometry().height() << " on "
+        << room.width() << "x" << room.height();
+    for (QWidget* w : plot->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->isVisible()) {
+            EXPECT_TRUE(plot->rect().contains(w->geometry())) << "plot: " << Describe(w) << " is cut off";
+        }
+    }
+    EXPECT_FALSE(plot->chartArea().isEmpty());
 }
 
 // Screen sizes x scale factors, each in a process of its own.
