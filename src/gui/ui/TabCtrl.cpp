@@ -55,16 +55,20 @@ CTabDialog* eqCTabCtrl::page(int index) const {
 void eqCTabCtrl::CreatePages(sonalis::CSonalisApp& app, CSonalisView* view, const PageTable& pages,
                              const QStringList& ports) {
     pageCount_ = 0;
-    const int count = std::min<int>(kTabCount, static_cast<int>(pages.size()));
+    pages_.clear();
+    // As many tabs as the table has rows: a new page is one more row.
+    const int count = static_cast<int>(pages.size());
+    pages_.reserve(pages.size());
     for (int tab = 0; tab < count; ++tab) {
         const PageEntry& entry = pages[static_cast<std::size_t>(tab)];
         if (GetItemCount() <= tab)
             InsertItem(tab, QString::fromUtf8(entry.tabName));
         static const PageTemplate empty{};
-        const PageContext context{app, view, this, entry.layout ? entry.layout() : empty, services_, ports, tab};
+        const PageContext context{app, view, this, entry.layout ? entry.layout() : empty, services_, ports};
         CTabDialog* created = CreatePage(entry, context);
         created->setVisible(false);
-        pages_[static_cast<std::size_t>(pageCount_++)] = created;
+        pages_.push_back(created);
+        ++pageCount_;
     }
     current_ = 0;
     // Every page stores its start-up values one by one; the curves are drawn once, afterwards.

@@ -52,6 +52,6 @@ private:
     QTabBar* tabBar_;
     int current_ = 0;
     int pageCount_ = 0;
-    std::array<CTabDialog*, kTabCount> pages_{};
+    std::vector<CTabDialog*> pages_;
     PageServices services_;
 };

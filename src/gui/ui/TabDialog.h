@@ -66,9 +66,6 @@ private:
     PageServices* services_ = nullptr;
 };
 
-// The six pages in tab order.
-inline constexpr int kTabCount = 6;
-
 class CLink;
 
 // What the output EQ page shows beside each channel row: the routing source chosen for it.
@@ -104,7 +101,6 @@ struct PageContext {
     const PageTemplate& layout;
     PageServices& services;
     QStringList ports; // serial devices named on the command line or emulated
-    int tab = 0;       // 0 to 5
 };
 
 using PageFactory = std::function<CTabDialog*(const PageContext&)>;

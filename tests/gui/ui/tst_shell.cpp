@@ -43,6 +43,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <cstring>
@@ -70,8 +71,8 @@ std::vector<std::string> gPageLog;
 
 class RecordingPage : public CTabDialog {
 public:
-    RecordingPage(const PageContext& context, DialogKeys keys)
-        : CTabDialog(context.layout, context.parent, keys), tab_(context.tab) {
+    RecordingPage(const PageContext& context, DialogKeys keys, int tab)
+        : CTabDialog(context.layout, context.parent, keys), tab_(tab) {
         gPageLog.push_back("construct " + std::to_string(tab_));
     }
     void OnInitDialog() override { gPageLog.push_back("init " + std::to_string(tab_)); }
@@ -121,12 +122,12 @@ protected:
     }
 
     void RegisterRecordingPages() {
-        for (int tab = 0; tab < kTabCount; ++tab) {
+        for (int tab = 0; tab < static_cast<int>(gPages.size()); ++tab) {
             // The clip-detection and group pages leave Enter and Esc to the dialog handling.
             const auto keys =
                 (tab == 3 || tab == 4) ? CTabDialog::DialogKeys::Default : CTabDialog::DialogKeys::Ignore;
             RegisterPageFactory(
-                tab, [keys](const PageContext& context) { return new RecordingPage(context, keys); });
+                tab, [keys, tab](const PageContext& context) { return new RecordingPage(context, keys, tab); });
         }
     }
 
@@ -157,6 +158,28 @@ protected:
     std::unique_ptr<CMainFrame> frame;
     CSonalisView* view = nullptr;
 };
+
+// A seventh page is one more row of the table: its tab, its page, its start-up and its showing.
+TEST_F(ShellTest, ASeventhRowIsASeventhTab) {
+    gPages.push_back(gPages[1]);
+    gPages.back().tabName = "Seventh";
+    RegisterRecordingPages();
+    Start();
+    eqCTabCtrl* tabs = view->tabControl();
+    ASSERT_EQ(tabs->pageCount(), 7);
+    EXPECT_EQ(tabs->GetItemCount(), 7);
+    EXPECT_EQ(tabs->GetItemText(6), QStringLiteral("Seventh"));
+    ASSERT_NE(tabs->page(6), nullptr);
+    EXPECT_EQ(tabs->page(7), nullptr);
+    const auto logged = [](const std::string& line) {
+        return std::find(gPageLog.begin(), gPageLog.end(), line) != gPageLog.end();
+    };
+    EXPECT_TRUE(logged("construct 6"));
+    EXPECT_TRUE(logged("init 6"));
+    tabs->ShowPage(6);
+    EXPECT_TRUE(tabs->page(6)->isVisible());
+    EXPECT_EQ(tabs->current(), 6);
+}
 
 TEST_F(ShellTest, FrameIsFixedSizeWithTitleAndNoMaximise) {
     Start();
@@ -279,7 +302,7 @@ TEST_F(ShellTest, PagesComeFromFactoriesAndFanOutInTabOrder) {
 
 TEST_F(ShellTest, UnregisteredTabsGetAPlainPageFromTheirTemplate) {
     RegisterPageFactory(2, [](const PageContext& context) {
-        return new RecordingPage(context, CTabDialog::DialogKeys::Ignore);
+        return new RecordingPage(context, CTabDialog::DialogKeys::Ignore, 2);
     });
     Start();
     EXPECT_NE(dynamic_cast<RecordingPage*>(view->page(2)), nullptr);
