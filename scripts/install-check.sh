@@ -63,7 +63,7 @@ if command -v man > /dev/null; then
   manual="$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$usr/share/man/man1/sonalis-cli.1.gz" 2>/dev/null)"
   for command in $("$usr/bin/sonalis-cli" --help |
                    sed -n 's/^  \([a-z][a-z-]*\)\( \(eq\|pass\|import\|export\)\)\{0,1\}.*/\1\2/p' | tr ' ' '_'); do
-    printf '%s\n' "$manual" | grep -q "^       ${command//_/ } " || fail "man sonalis-cli lacks ${command//_/ }"
+    grep -q "^       ${command//_/ } " <<< "$manual" || fail "man sonalis-cli lacks ${command//_/ }"
   done
 fi
 
