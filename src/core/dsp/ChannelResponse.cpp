@@ -32,6 +32,61 @@ kernels::TurnedSection TurnedOf(const BiquadCoefficients& words) {
     return {c.b0 + c.b2, c.b1, c.b0 - c.b2, 1.0 + c.a2, c.a1, 1.0 - c.a2};
 }
 
+// The response of the sections, then a gain and a delay of `delay` samples, in one pass over
+// the points.
+void PlayedChain(const CResponseGrid& grid, std::span<const BiquadCoefficients> sections, double gain,
+                 double delay, std::span<Complex> h, std::span<Complex> ht) {
+    const std::size_t n = grid.size();
+    assert(h.size() >= n && ht.size() >= n);
+    constexpr std::size_t kMaxSections = kernels::kMaxChainSections;
+    kernels::TurnedSection turned[kMaxSections];
+    for (std::size_t first = 0; first == 0 || first < sections.size(); first += kMaxSections) {
+        // Longer chains than any channel has are taken a part at a time.
+        const std::size_t count = std::min(kMaxSections, sections.size() - first);
+        const bool last = first + count >= sections.size();
+        for (std::size_t s = 0; s < count; ++s)
+            turned[s] = TurnedOf(sections[first + s]);
+        for (std::size_t base = 0; base < n; base += kBlock) {
+            const std::size_t m = std::min(kBlock, n - base);
+            double hr[kBlock], hi[kBlock], tr[kBlock], ti[kBlock];
+            kernels::ComplexChain(turned, count, grid.c1() + base, grid.s1() + base, m, hr, hi, tr, ti);
+            // A delay of D samples multiplies by e^(-jwD) and adds D to the complex delay.
+            const bool shifted = last && delay != 0.0;
+            double sine[kBlock], cosine[kBlock];
+            if (shifted) {
+                double angle[kBlock];
+                for (std::size_t j = 0; j < m; ++j)
+                    angle[j] = -grid.w()[base + j] * delay;
+                kernels::SinCos(angle, m, sine, cosine);
+            }
+            for (std::size_t j = 0; j < m; ++j) {
+                Complex value(hr[j], hi[j]), times(tr[j], ti[j]);
+                // Only a chain of degenerate records takes D out of the double range; it reads
+                // as the highest level the plot shows.
+                if (!std::isfinite(value.real()) || !std::isfinite(value.imag()) ||
+                    !std::isfinite(times.real()) || !std::isfinite(times.imag())) {
+                    value = Complex(kHighest, 0.0);
+                    times = Complex{};
+                }
+                const std::size_t k = base + j;
+                if (first != 0) {
+                    // A further part of a long chain: the product rule again.
+                    times = Mul(ht[k], value) + Mul(h[k], times);
+                    value = Mul(h[k], value);
+                }
+                if (last) {
+                    const Complex shift =
+                        shifted ? Complex(gain * cosine[j], gain * sine[j]) : Complex(gain, 0.0);
+                    value = Mul(value, shift);
+                    times = Mul(times, shift) + value * delay;
+                }
+                h[k] = value;
+                ht[k] = times;
+            }
+        }
+    }
+}
+
 } // namespace
 
 std::vector<double> LogSpacedHz(std::size_t count, double first, double last) {
@@ -64,40 +119,7 @@ void CResponseGrid::Assign(std::span<const double> hz) {
 
 void ChainResponse(const CResponseGrid& grid, std::span<const BiquadCoefficients> sections,
                    std::span<Complex> h, std::span<Complex> ht) {
-    const std::size_t n = grid.size();
-    assert(h.size() >= n && ht.size() >= n);
-    constexpr std::size_t kMaxSections = kernels::kMaxChainSections;
-    kernels::TurnedSection turned[kMaxSections];
-    for (std::size_t first = 0; first == 0 || first < sections.size(); first += kMaxSections) {
-        // Longer chains than any channel has are taken a part at a time.
-        const std::size_t count = std::min(kMaxSections, sections.size() - first);
-        for (std::size_t s = 0; s < count; ++s)
-            turned[s] = TurnedOf(sections[first + s]);
-        for (std::size_t base = 0; base < n; base += kBlock) {
-            const std::size_t m = std::min(kBlock, n - base);
-            double hr[kBlock], hi[kBlock], tr[kBlock], ti[kBlock];
-            kernels::ComplexChain(turned, count, grid.c1() + base, grid.s1() + base, m, hr, hi, tr, ti);
-            for (std::size_t j = 0; j < m; ++j) {
-                Complex value(hr[j], hi[j]), delay(tr[j], ti[j]);
-                // Only a chain of degenerate records takes D out of the double range; it reads
-                // as the highest level the plot shows.
-                if (!std::isfinite(value.real()) || !std::isfinite(value.imag()) ||
-                    !std::isfinite(delay.real()) || !std::isfinite(delay.imag())) {
-                    value = Complex(kHighest, 0.0);
-                    delay = Complex{};
-                }
-                const std::size_t k = base + j;
-                if (first == 0) {
-                    h[k] = value;
-                    ht[k] = delay;
-                } else {
-                    // A further part of a long chain: the product rule again.
-                    ht[k] = Mul(ht[k], value) + Mul(h[k], delay);
-                    h[k] = Mul(h[k], value);
-                }
-            }
-        }
-    }
+    PlayedChain(grid, sections, 1.0, 0.0, h, ht);
 }
 
 void ChannelResponse(const CResponseGrid& grid, std::span<const BiquadCoefficients> sections,
@@ -109,26 +131,8 @@ void ChannelResponse(const CResponseGrid& grid, std::span<const BiquadCoefficien
         std::fill_n(ht.begin(), n, Complex{});
         return;
     }
-    ChainResponse(grid, sections, h, ht);
     const double gain = static_cast<double>(playback.gainCode) * 0x1p-24 * (playback.inverted ? -1.0 : 1.0);
-    const double delay = static_cast<double>(playback.delaySamples);
-    const double* w = grid.w();
-    for (std::size_t base = 0; base < n; base += kBlock) {
-        const std::size_t m = std::min(kBlock, n - base);
-        // A delay of D samples multiplies by e^(-jwD) and adds D to the complex delay.
-        double angle[kBlock], sine[kBlock], cosine[kBlock];
-        for (std::size_t j = 0; j < m; ++j)
-            angle[j] = -w[base + j] * delay;
-        if (delay != 0.0)
-            kernels::SinCos(angle, m, sine, cosine);
-        for (std::size_t j = 0; j < m; ++j) {
-            const std::size_t k = base + j;
-            const Complex shift =
-                delay == 0.0 ? Complex(gain, 0.0) : Complex(gain * cosine[j], gain * sine[j]);
-            h[k] = Mul(h[k], shift);
-            ht[k] = Mul(ht[k], shift) + h[k] * delay;
-        }
-    }
+    PlayedChain(grid, sections, gain, static_cast<double>(playback.delaySamples), h, ht);
 }
 
 void MultiplyResponse(std::span<Complex> h, std::span<Complex> ht, std::span<const Complex> h2,
