@@ -1,7 +1,7 @@
 // sonalis-cli align: the distance sets of the core's table through the command
 // line, what lands in the written file, and every refusal (one line, exit 2,
 // nothing written).
-#include "Commands.h"
+#include "CliRun.h"
 #include "app/Defaults.h"
 #include "app/SettingsFile.h"
 
@@ -16,31 +16,18 @@
 
 using namespace sonalis;
 namespace fs = std::filesystem;
+using clitest::Cli;
+using clitest::CliRun;
 
 namespace {
 
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-
-CliRun Cli(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int code = cli::RunCli(args, out, err);
-    return {code, out.str(), err.str()};
-}
-
-class AlignCli : public ::testing::Test {
+class AlignCli : public clitest::CliFolderTest {
 protected:
+    AlignCli() : CliFolderTest("sonalis-align-", "car.eqs") {}
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("sonalis-align-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-        eqs = (dir / "car.eqs").string();
+        CliFolderTest::SetUp();
         outFile = (dir / "aligned.eqs").string();
-        ASSERT_EQ(Cli({"new", "-o", eqs}).code, 0);
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     // Output delay of channel 1..8 in set `slot` of the written file.
     float DelayIn(int slot, int channel) {
@@ -49,8 +36,7 @@ protected:
         return sets[slot].outputs[channelToRecord[channel - 1]].outputDelay;
     }
 
-    fs::path dir;
-    std::string eqs, outFile;
+    std::string outFile;
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 // sonalis-cli autoeq: a measurement file in, the channel's fitted filters in
 // the written set, the deviation line out; every refusal is one line, exit 2,
 // and writes nothing.
-#include "Commands.h"
+#include "CliRun.h"
 #include "SyntheticRoom.h"
 #include "app/SettingsFile.h"
 
@@ -18,19 +18,10 @@
 
 using namespace sonalis;
 namespace fs = std::filesystem;
+using clitest::Cli;
+using clitest::CliRun;
 
 namespace {
-
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-
-CliRun Cli(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int code = cli::RunCli(args, out, err);
-    return {code, out.str(), err.str()};
-}
 
 void WriteText(const std::string& path, const Measurement& m, const char* header) {
     std::ofstream file(path, std::ios::binary);
@@ -42,23 +33,19 @@ void WriteText(const std::string& path, const Measurement& m, const char* header
     }
 }
 
-class AutoEqCli : public ::testing::Test {
+class AutoEqCli : public clitest::CliFolderTest {
 protected:
+    AutoEqCli() : CliFolderTest("sonalis-autoeq-", "car.eqs") {}
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("sonalis-autoeq-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-        eqs = (dir / "car.eqs").string();
+        CliFolderTest::SetUp();
         outFile = (dir / "fitted.eqs").string();
         measurement = (dir / "ch3.txt").string();
-        ASSERT_EQ(Cli({"new", "-o", eqs}).code, 0);
         // Channel 3 measured through nothing: flat 78 dB times two peaks on the page's steps.
         const std::vector<double> hz = synthetic::MeasurementPoints();
         const FilterParams room[] = {{kPeak, 0, 80, 4.0f, 3.0f, 0, {}}, {kPeak, 0, 200, -5.0f, 5.0f, 0, {}}};
         WriteText(measurement, synthetic::Measure(hz, std::vector<double>(hz.size(), 78.0), room, 2),
                   "* Freq(Hz) SPL(dB) Phase(degrees)\r\n");
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     std::vector<std::string> Args(std::vector<std::string> extra) const {
         std::vector<std::string> args = {"autoeq", eqs,  "--channel", "3",  measurement,
@@ -67,8 +54,7 @@ protected:
         return args;
     }
 
-    fs::path dir;
-    std::string eqs, outFile, measurement;
+    std::string outFile, measurement;
 };
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "Commands.h"
+#include "CliRun.h"
 #include "app/Defaults.h"
 #include "app/SettingsFile.h"
 #include "SonalisVersion.h"
@@ -20,30 +20,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct CliRun {
-    int code;
-    std::string out, err;
-};
+using sonalis::clitest::Cli;
+using sonalis::clitest::CliRun;
 
-CliRun Cli(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int code = RunCli(args, out, err);
-    return {code, out.str(), err.str()};
-}
-
-class CliTest : public ::testing::Test {
+class CliTest : public sonalis::clitest::CliFolderTest {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("sonalis-cli-" + std::to_string(::getpid()) + "-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::create_directories(dir);
-        eqs = (dir / "fresh.eqs").string();
-        ASSERT_EQ(Cli({"new", "-o", eqs}).code, 0);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
-    std::string eqs;
+    CliTest() : CliFolderTest("sonalis-cli-") {}
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 // The link subcommands of sonalis-cli against the emulated amplifier on a
 // pseudo-terminal: each one's success path, a target that answers wrongly,
 // a silent or vanished target, and bad usage.
-#include "Commands.h"
+#include "CliRun.h"
 #include "LinkCommands.h"
 
 #include "../core/comm/LinkFixture.h"
@@ -28,16 +28,8 @@ using sonalis::cli::RunCli;
 
 namespace {
 
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-
-CliRun Cli(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int code = RunCli(args, out, err);
-    return {code, out.str(), err.str()};
-}
+using clitest::Cli;
+using clitest::CliRun;
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
