@@ -124,25 +124,32 @@ std::vector<std::uint8_t> Pattern(std::size_t size) {
 // The target-operation buttons: six save, six load, "Flash File", "Update".
 std::vector<int> OperationButtonIds() {
     std::vector<int> ids;
-    for (int id = 1089; id <= 1100; ++id)
+    for (int id = CommId::SaveSet1; id <= CommId::LoadDefault; ++id)
         ids.push_back(id);
-    ids.push_back(1088);
-    ids.push_back(1259);
+    ids.push_back(CommId::FlashFile);
+    ids.push_back(CommId::Update);
     return ids;
 }
 
 // Every indicator as the page lists it: green and red static of each.
 std::vector<ClipIndicator> AllIndicators() {
-    std::vector<ClipIndicator> all{{1377, 1376}, {1378, 1375}};
-    for (int row = 0; row < 6; ++row) {
-        all.push_back({1392 + row, 1386 + row}); // "ADC"
-        all.push_back({1398 + row, 1380 + row}); // "Input EQ"
-    }
-    for (int row = 0; row < 8; ++row) {
-        all.push_back({1412 + row, 1404 + row}); // "Signal Processing"
-        all.push_back({1428 + row, 1420 + row}); // "Output EQ"
-    }
+    std::vector<ClipIndicator> all{{ClipId::Amplifier1Green, ClipId::Amplifier1Red},
+                                   {ClipId::Amplifier2Green, ClipId::Amplifier2Red}};
+    const auto rowsOf = [&all](CClipDetectDlg::Stage stage, int rows) {
+        const ClipIndicator first = kClipStages[stage].first;
+        for (int row = 0; row < rows; ++row)
+            all.push_back({first.greenId + row, first.redId + row});
+    };
+    rowsOf(CClipDetectDlg::Adc, CClipDetectDlg::kInputRows);
+    rowsOf(CClipDetectDlg::InputEq, CClipDetectDlg::kInputRows);
+    rowsOf(CClipDetectDlg::SignalProcessing, CClipDetectDlg::kChannelRows);
+    rowsOf(CClipDetectDlg::OutputEq, CClipDetectDlg::kChannelRows);
     return all;
+}
+
+// The red static of `stage` in row `row` (counted from 1, as the labels are).
+int RedOf(CClipDetectDlg::Stage stage, int row) {
+    return kClipStages[stage].first.redId + row - 1;
 }
 
 // Exactly the indicators whose red static id is in `red` show red.
@@ -590,7 +597,7 @@ TEST_F(CommPagesTest, SaveNeedsLiveModeAndStoresTheLiveSet) {
     // The worker's pass ends with its receipt request.
     ASSERT_TRUE(QTest::qWaitFor([&] { return sim->Counters().liveSetsIntact >= 1; }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return sim->Counters().requestsAnswered >= 1; }, kWaitMs));
-    RunButton(1094);
+    RunButton(CommId::SaveDefault);
     EXPECT_EQ(sim->Counters().savesAccepted, 1);
     EXPECT_EQ(sim->Counters().savesRejected, 0);
     TargetBlock block;
@@ -646,7 +653,7 @@ TEST_F(CommPagesTest, LoadShowsAMatchingSetAndKeepsTheOldOneOnADigestMismatch) {
     // Digest mismatch: message, set, pages and block unchanged.
     sim->InjectFault(Fault::DigestMismatchOnLoad);
     const int refreshes = showing->refreshes;
-    RunButton(1096); // load "Set 2"
+    RunButton(CommId::LoadSet1 + 1); // load "Set 2"
     ASSERT_EQ(MessageTexts(), QStringList{"The Parameterset is not right.\n MD5 checksum failed!"});
     EXPECT_EQ(prompt.messages()[0].buttons, IPrompt::Buttons::Ok);
     EXPECT_EQ(Lines(log).last(),
@@ -661,7 +668,7 @@ TEST_F(CommPagesTest, LoadShowsAMatchingSetAndKeepsTheOldOneOnADigestMismatch) {
 
     // Match: the set is rebuilt from the block and every page shows it.
     prompt.clear();
-    RunButton(1097); // load "Set 3"
+    RunButton(CommId::LoadSet1 + 2); // load "Set 3"
     EXPECT_TRUE(prompt.messages().empty());
     EXPECT_EQ(app.current().inputGain, 7.0f);
     EXPECT_EQ(showing->refreshes, refreshes + 1);
@@ -887,27 +894,27 @@ TEST(ClipMapping, RecordsAppearInTheRowsOfTheirChannelLabels) {
             sonalis::ClipStatus status{};
             status[static_cast<std::size_t>(stage * 8 + record)] = 1;
             page.ShowClipStatus(status);
-            const int firstRed = stage == 2 ? 1404 : 1420;
-            ExpectRed(&page, {firstRed + rowOfRecord[record] - 1});
+            ExpectRed(&page, {RedOf(static_cast<CClipDetectDlg::Stage>(stage), rowOfRecord[record])});
         }
     }
     // Input columns: flags 0 to 5 are rows 1 to 6; flags 6 and 7 change nothing.
     for (int stage : {0, 1}) {
-        const int firstRed = stage == 0 ? 1386 : 1380;
         for (int flag = 0; flag < 8; ++flag) {
             sonalis::ClipStatus status{};
             status[static_cast<std::size_t>(stage * 8 + flag)] = 0xFF;
             page.ShowClipStatus(status);
-            ExpectRed(&page, flag < 6 ? std::set<int>{firstRed + flag} : std::set<int>{});
+            ExpectRed(&page, flag < 6
+                                 ? std::set<int>{RedOf(static_cast<CClipDetectDlg::Stage>(stage), flag + 1)}
+                                 : std::set<int>{});
         }
     }
     sonalis::ClipStatus amplifiers{};
     amplifiers[32] = 1;
     page.ShowClipStatus(amplifiers);
-    ExpectRed(&page, {1376});
+    ExpectRed(&page, {ClipId::Amplifier1Red});
     amplifiers[33] = 2;
     page.ShowClipStatus(amplifiers);
-    ExpectRed(&page, {1376, 1375});
+    ExpectRed(&page, {ClipId::Amplifier1Red, ClipId::Amplifier2Red});
 }
 
 TEST_F(CommPagesTest, ClipFlagsFromTheAmplifierAndDetectionOffKeepsThem) {
@@ -936,7 +943,9 @@ TEST_F(CommPagesTest, ClipFlagsFromTheAmplifierAndDetectionOffKeepsThem) {
     clip->control<QAbstractButton>(ClipId::OnOff)->click();
     EXPECT_EQ(state->text(), QStringLiteral("Clip Detection is ON"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown >= 2; }, kWaitMs));
-    ExpectRed(clip, {1391, 1382, 1407, 1427, 1376});
+    ExpectRed(clip, {RedOf(CClipDetectDlg::Adc, 6), RedOf(CClipDetectDlg::InputEq, 3),
+                     RedOf(CClipDetectDlg::SignalProcessing, 4), RedOf(CClipDetectDlg::OutputEq, 8),
+                     ClipId::Amplifier1Red});
 
     clip->control<QAbstractButton>(ClipId::OnOff)->click();
     EXPECT_EQ(state->text(), QStringLiteral("Clip Detection is OFF"));
@@ -945,7 +954,9 @@ TEST_F(CommPagesTest, ClipFlagsFromTheAmplifierAndDetectionOffKeepsThem) {
     sim->SetClipFlags({});
     QTest::qWait(450);
     EXPECT_EQ(sim->Counters().requestsAnswered, answered);
-    ExpectRed(clip, {1391, 1382, 1407, 1427, 1376});
+    ExpectRed(clip, {RedOf(CClipDetectDlg::Adc, 6), RedOf(CClipDetectDlg::InputEq, 3),
+                     RedOf(CClipDetectDlg::SignalProcessing, 4), RedOf(CClipDetectDlg::OutputEq, 8),
+                     ClipId::Amplifier1Red});
 }
 
 // A message box that stays open until released, as a modal box does while the user reads it.

@@ -289,7 +289,7 @@ TEST_F(PlotInProgram, ATabWithoutACurveShowsNoneAndHasNothingToExport) {
     EXPECT_EQ(plot->chartTitle(), "No Plot - Channel Config");
     EXPECT_FALSE(plot->control<QCheckBox>(PlotId::Channel1)->isEnabled());
     // Edits and mutes elsewhere do not bring a curve back.
-    QTest::mouseClick(frame->view()->control<QCheckBox>(1345), Qt::LeftButton); // "Channel 1" mute
+    QTest::mouseClick(frame->view()->control<QCheckBox>(kMuteBoxIds[0]), Qt::LeftButton); // "Channel 1" mute
     EXPECT_EQ(plot->xyChart().DataCount(), 0);
     ScriptedPrompt prompt;
     EXPECT_FALSE(plot->ExportCurves());

@@ -7,6 +7,8 @@
 #include "app/SonalisApp.h"
 #include "controls/ReadOnlyEdit.h"
 #include "controls/SkinButton.h"
+#include "link/Communication.h"
+#include "pages/input/InputIds.h"
 #include "ui/LocalPath.h"
 #include "ui/MainFrame.h"
 #include "ui/PlotDlg.h"
@@ -126,8 +128,9 @@ protected:
             // The clip-detection and group pages leave Enter and Esc to the dialog handling.
             const auto keys =
                 (tab == 3 || tab == 4) ? CTabDialog::DialogKeys::Default : CTabDialog::DialogKeys::Ignore;
-            RegisterPageFactory(
-                tab, [keys, tab](const PageContext& context) { return new RecordingPage(context, keys, tab); });
+            RegisterPageFactory(tab, [keys, tab](const PageContext& context) {
+                return new RecordingPage(context, keys, tab);
+            });
         }
     }
 
@@ -307,8 +310,8 @@ TEST_F(ShellTest, UnregisteredTabsGetAPlainPageFromTheirTemplate) {
     Start();
     EXPECT_NE(dynamic_cast<RecordingPage*>(view->page(2)), nullptr);
     EXPECT_EQ(dynamic_cast<RecordingPage*>(view->page(0)), nullptr);
-    EXPECT_NE(view->page(0)->control(1212), nullptr); // the input page's bass slider
-    EXPECT_NE(view->page(5)->control(1246), nullptr); // the communication log
+    EXPECT_NE(view->page(0)->control(InputId::kTone[0].slider), nullptr); // the input page's bass slider
+    EXPECT_NE(view->page(5)->control(CommId::Log), nullptr);              // the communication log
 }
 
 TEST_F(ShellTest, EnterAndEscapeLeaveThePageInPlace) {
@@ -316,7 +319,7 @@ TEST_F(ShellTest, EnterAndEscapeLeaveThePageInPlace) {
     Start();
     eqCTabCtrl* tabs = view->tabControl();
     // Input page: the keys are ignored.
-    auto* edit = view->page(0)->control<QLineEdit>(1049);
+    auto* edit = view->page(0)->control<QLineEdit>(InputId::kTone[0].edit);
     ASSERT_NE(edit, nullptr);
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_Return);
@@ -419,9 +422,8 @@ TEST_F(ShellTest, FirstPlotIsWhatTheShownTabGives) {
 
 TEST_F(ShellTest, MuteBoxesWriteSetAndBlockAndMarkOnlyInLiveMode) {
     Start();
-    const int ids[] = {1345, 1349, 1350, 1351, 1347, 1346, 1348, 1352};
     for (int n = 1; n <= 8; ++n) {
-        auto* box = view->control<QCheckBox>(ids[n - 1]);
+        auto* box = view->control<QCheckBox>(kMuteBoxIds[n - 1]);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->text(), QStringLiteral("Channel %1").arg(n));
         const int record = sonalis::channelToRecord[n - 1];
@@ -438,7 +440,7 @@ TEST_F(ShellTest, MuteBoxesWriteSetAndBlockAndMarkOnlyInLiveMode) {
     // "Channel 5" is record 3; in live mode the click marks the block.
     view->OnSwitchMode();
     app.blockChanged = 0;
-    QTest::mouseClick(view->control<QCheckBox>(1347), Qt::LeftButton);
+    QTest::mouseClick(view->control<QCheckBox>(kMuteBoxIds[4]), Qt::LeftButton);
     EXPECT_EQ(app.current().outputs[3].mute, 1);
     EXPECT_EQ(app.block().outputs[3].mute, 1);
     EXPECT_EQ(app.blockChanged.load(), 1);
@@ -506,8 +508,8 @@ TEST_F(ShellTest, OpenReadsAllSlotsAndRefreshesPagesMutesAndSetList) {
 
     const auto expected = ReadFile(path);
     EXPECT_EQ(std::memcmp(app.sets(), expected.constData(), sonalis::kSettingsFileSize), 0);
-    EXPECT_TRUE(view->control<QCheckBox>(1347)->isChecked()); // channel 5
-    EXPECT_FALSE(view->control<QCheckBox>(1345)->isChecked());
+    EXPECT_TRUE(view->control<QCheckBox>(kMuteBoxIds[4])->isChecked()); // channel 5
+    EXPECT_FALSE(view->control<QCheckBox>(kMuteBoxIds[0])->isChecked());
     EXPECT_EQ(app.block().outputs[3].mute, 1);
     EXPECT_EQ(app.block().outputs[6].invertPhase, 1);
     EXPECT_EQ(app.block().outputs[6].filters[2].bypass, 0);
@@ -538,9 +540,11 @@ TEST_F(ShellTest, OpenFailuresShowTheMessageAndChangeNothing) {
         {"missing.eqs", QByteArray(),
          "Error opening configuration file!\n\nmissing.eqs cannot be opened: No such file or directory"},
         {"zeros.eqs", wrongSize,
-         "Incompatible .eqs file!\n\nzeros.eqs is not a settings file: set 1 does not start with its size 2120"},
+         "Incompatible .eqs file!\n\nzeros.eqs is not a settings file: set 1 does not start with its size "
+         "2120"},
         {"empty.eqs", QByteArray(""),
-         "Incompatible .eqs file!\n\nempty.eqs is not a settings file: it has 0 bytes, a settings file has 10600"},
+         "Incompatible .eqs file!\n\nempty.eqs is not a settings file: it has 0 bytes, a settings file has "
+         "10600"},
     };
     for (const Case& c : cases) {
         prompt.clear();
@@ -570,7 +574,8 @@ TEST_F(ShellTest, ShortFileFillsTheMissingSetsFromTheDefaults) {
     app.SelectSet(1);
     EXPECT_TRUE(view->OpenSettingsFile(path));
     ASSERT_EQ(prompt.messages().size(), 1u);
-    EXPECT_EQ(prompt.messages()[0].text, QStringLiteral("one.eqs holds 1 of 5 sets; sets 2 to 5 start from the defaults"));
+    EXPECT_EQ(prompt.messages()[0].text,
+              QStringLiteral("one.eqs holds 1 of 5 sets; sets 2 to 5 start from the defaults"));
     EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Information);
     EXPECT_EQ(sonalis::TextToUtf8(app.sets()[0].description), "Single");
     EXPECT_EQ(std::memcmp(&app.sets()[4], &startup[4], sizeof(ParameterSet)), 0);
@@ -583,8 +588,9 @@ TEST_F(ShellTest, ShortFileFillsTheMissingSetsFromTheDefaults) {
     EXPECT_FALSE(view->OpenSettingsFile(cut));
     ASSERT_EQ(prompt.messages().size(), 1u);
     EXPECT_EQ(prompt.messages()[0].text,
-              QStringLiteral("Incompatible .eqs file!\n\ncut.eqs is cut short: it has 4096 bytes and ends inside set 2 "
-                             "(a settings file has 10600)"));
+              QStringLiteral(
+                  "Incompatible .eqs file!\n\ncut.eqs is cut short: it has 4096 bytes and ends inside set 2 "
+                  "(a settings file has 10600)"));
 }
 
 TEST_F(ShellTest, SaveAndExportWriteTheImages) {
@@ -648,9 +654,11 @@ TEST_F(ShellTest, SaveAndExportFailuresShowTheirMessages) {
     EXPECT_FALSE(view->ExportBinary());
     ASSERT_EQ(prompt.messages().size(), 2u);
     EXPECT_EQ(prompt.messages()[0].text,
-              QStringLiteral("Error opening configuration file!\n\nx.eqs cannot be created: No such file or directory"));
-    EXPECT_EQ(prompt.messages()[1].text,
-              QStringLiteral("Error opening binary file!\n\nx.bin cannot be created: No such file or directory"));
+              QStringLiteral(
+                  "Error opening configuration file!\n\nx.eqs cannot be created: No such file or directory"));
+    EXPECT_EQ(
+        prompt.messages()[1].text,
+        QStringLiteral("Error opening binary file!\n\nx.bin cannot be created: No such file or directory"));
     EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Error);
     EXPECT_EQ(prompt.messages()[1].icon, IPrompt::Icon::Error);
 
@@ -702,7 +710,8 @@ TEST_F(ShellTest, RecentFilesKeepTheFourNewestAndReopen) {
     for (QAction* action : frame->fileMenu()->actions())
         if (action->property("recentFile").toString() == paths[2])
             action->trigger();
-    EXPECT_TRUE(prompt.messages().back().text.startsWith(QStringLiteral("Error opening configuration file!\n\n")));
+    EXPECT_TRUE(
+        prompt.messages().back().text.startsWith(QStringLiteral("Error opening configuration file!\n\n")));
     EXPECT_FALSE(view->recentFiles().files().contains(paths[2]));
 }
 
@@ -714,7 +723,7 @@ TEST_F(ShellTest, ClosePromptSaveDiscardCancel) {
     EXPECT_TRUE(frame->close());
     EXPECT_TRUE(prompt.messages().empty());
     frame->show();
-    view->control<QCheckBox>(1347)->click(); // an edit: "Channel 5" muted
+    view->control<QCheckBox>(kMuteBoxIds[4])->click(); // an edit: "Channel 5" muted
 
     prompt.answer(IPrompt::Answer::Cancel);
     EXPECT_FALSE(frame->close());
@@ -738,8 +747,10 @@ TEST_F(ShellTest, ClosePromptSaveDiscardCancel) {
     EXPECT_FALSE(frame->close());
     EXPECT_TRUE(frame->isVisible());
     ASSERT_EQ(prompt.messages().size(), 2u);
-    EXPECT_EQ(prompt.messages()[1].text,
-              QStringLiteral("Error opening configuration file!\n\nclosing.eqs cannot be created: No such file or directory"));
+    EXPECT_EQ(
+        prompt.messages()[1].text,
+        QStringLiteral(
+            "Error opening configuration file!\n\nclosing.eqs cannot be created: No such file or directory"));
 
     // Save saves, then closes; afterwards nothing is unsaved, so the next close asks nothing.
     const QString path = dir.filePath("closing.eqs");
@@ -753,7 +764,7 @@ TEST_F(ShellTest, ClosePromptSaveDiscardCancel) {
     frame->show();
 
     // Discard closes without saving; the question names the open file.
-    view->control<QCheckBox>(1347)->click();
+    view->control<QCheckBox>(kMuteBoxIds[4])->click();
     prompt.answer(IPrompt::Answer::Discard);
     EXPECT_TRUE(frame->close());
     EXPECT_EQ(prompt.messages().back().text, QStringLiteral("Save changes to 'closing.eqs' before closing?"));
@@ -777,7 +788,7 @@ TEST_F(ShellTest, DroppedFileOpensLikeFileOpen) {
     file.setUrls({QUrl::fromLocalFile(MarkedSettingsFile("dropped.eqs"))});
     EXPECT_TRUE(drop(file));
     EXPECT_EQ(sonalis::TextToUtf8(app.sets()[0].description), "Club");
-    EXPECT_TRUE(view->control<QCheckBox>(1347)->isChecked());
+    EXPECT_TRUE(view->control<QCheckBox>(kMuteBoxIds[4])->isChecked());
 
     QMimeData text;
     text.setText(QStringLiteral("not a file"));
@@ -787,8 +798,10 @@ TEST_F(ShellTest, DroppedFileOpensLikeFileOpen) {
     absent.setUrls({QUrl::fromLocalFile(dir.filePath("absent.eqs"))});
     drop(absent);
     ASSERT_EQ(prompt.messages().size(), 1u);
-    EXPECT_EQ(prompt.messages()[0].text,
-              QStringLiteral("Error opening configuration file!\n\nabsent.eqs cannot be opened: No such file or directory"));
+    EXPECT_EQ(
+        prompt.messages()[0].text,
+        QStringLiteral(
+            "Error opening configuration file!\n\nabsent.eqs cannot be opened: No such file or directory"));
 }
 
 TEST_F(ShellTest, DraggingAFreeAreaOfTheFormMovesTheWindow) {
@@ -1076,7 +1089,8 @@ TEST_F(ShellTest, ThePagesStartUpWithTheStartupSets) {
 TEST_F(ShellTest, FileNamesThatAreNotUtf8OpenAndSave) {
     Start();
     const QByteArray bytes = QFile::encodeName(dir.path()) + "/r\xE9glage-\xFF.eqs";
-    ASSERT_EQ(::rename(QFile::encodeName(MarkedSettingsFile("marked.eqs")).constData(), bytes.constData()), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(MarkedSettingsFile("marked.eqs")).constData(), bytes.constData()),
+              0);
     const QString path = PathFromLocal(bytes);
     EXPECT_EQ(LocalFromPath(path), bytes);
     EXPECT_NE(QFile::encodeName(path), bytes); // what the toolkit alone would look for
@@ -1092,13 +1106,20 @@ TEST_F(ShellTest, FileNamesThatAreNotUtf8OpenAndSave) {
 
 TEST(LocalPath, EveryByteSequenceComesBackUnchanged) {
     const QByteArray cases[] = {
-        "plain.eqs", "\xE9\x9F\xB3\xE9\x9F\xBF.eqs", "\xF0\x9F\x8E\xB5.eqs", // ASCII, CJK, outside the BMP
-        "latin-\xE9.eqs", "\xFF\xFE", "cut-\xE9\x9F", "\xC0\x80overlong", "\xED\xA0\x80surrogate",
+        "plain.eqs",
+        "\xE9\x9F\xB3\xE9\x9F\xBF.eqs",
+        "\xF0\x9F\x8E\xB5.eqs", // ASCII, CJK, outside the BMP
+        "latin-\xE9.eqs",
+        "\xFF\xFE",
+        "cut-\xE9\x9F",
+        "\xC0\x80overlong",
+        "\xED\xA0\x80surrogate",
         "\x80lone-continuation",
     };
     for (const QByteArray& bytes : cases) {
         SCOPED_TRACE(bytes.toHex().toStdString());
         EXPECT_EQ(LocalFromPath(PathFromLocal(bytes)), bytes);
     }
-    EXPECT_EQ(PathFromLocal("\xE9\x9F\xB3"), QString::fromUtf8("\xE9\x9F\xB3")); // valid UTF-8 as the toolkit reads it
+    EXPECT_EQ(PathFromLocal("\xE9\x9F\xB3"),
+              QString::fromUtf8("\xE9\x9F\xB3")); // valid UTF-8 as the toolkit reads it
 }

@@ -5,14 +5,26 @@
 #include "controls/ControlId.h"
 #include "controls/ReadOnlyEdit.h"
 #include "controls/SkinButton.h"
+#include "link/ClipDetectDlg.h"
+#include "link/Communication.h"
+#include "pages/input/InputEQ.h"
+#include "pages/input/InputIds.h"
+#include "pages/output/AudioRouter.h"
+#include "pages/output/AudioRouterIds.h"
+#include "pages/output/OutputEQ.h"
+#include "pages/output/OutputEQIds.h"
+#include "pages/output/OutputGroup.h"
+#include "pages/output/OutputGroupIds.h"
+#include "pages/table/ProgramPages.h"
 #include "ui/Background.h"
 #include "ui/CommandLine.h"
 #include "ui/PageTemplate.h"
+#include "ui/PlotDlg.h"
 #include "ui/Prompt.h"
+#include "ui/SonalisView.h"
 #include "ui/SpinButton.h"
 #include "ui/TabCtrl.h"
 #include "ui/TabDialog.h"
-#include "pages/table/ProgramPages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -108,24 +120,95 @@ TEST(Templates, IdsAreUniqueAndControlsFitTheirTemplate) {
 
 // The ids the pages and the view address, per template.
 TEST(Templates, DeclareTheControlsThePagesAddress) {
-    const std::vector<std::pair<int, std::vector<int>>> required = {
-        {101, {1000, 1101, 1102, 1142, 1156, 1159, 1258, 1345, 1346, 1347, 1348, 1349, 1350, 1351, 1352}},
-        {105, {1212, 1049, 1218, 1236, 1219, 1237, 1209, 1210, 1211, 1008, 1014, 1226, 1235, 1225,
-               1064, 1238, 1065, 1239, 1066, 1240, 1067, 1241, 1068, 1242, 1069, 1338, 1339, 1340,
-               1341, 1342, 1343, 1005, 1344, 1015, 1041, 1016, 1042, 1043, 1044, 1345, 1222, 1223}},
-        {103, {1097, 1083, 1084, 1085, 1086, 1087, 1078, 1079, 1053, 1058, 1072, 1073, 1260, 1268, 1077,
-               1122, 1258, 1098, 1269, 2000, 1111, 1112, 1116, 1117, 1121, 1037, 1164, 1017, 1132, 1018,
-               1133, 1019, 1134, 1438, 1437, 1063, 1069, 1064, 1070, 1165, 1166, 1167, 1168, 1076, 1081,
-               1088, 1243, 1244, 1041, 1346, 1347, 1355, 1356, 1353, 1354, 1358, 1359, 1357}},
-        {108, {1157, 1158, 1159, 1160, 1163, 1164, 1165, 1166, 1363, 1256, 1436, 1242, 1059, 1241,
-               1060, 1337, 1325, 1329, 1328, 1332, 1333, 1335, 1334, 1336, 1255, 1364, 1398}},
-        {179, {1364, 1371, 1398, 1404, 1157, 1164, 1372, 1379, 1394, 1382, 1393, 1405, 1165, 1172}},
-        {180, {1369, 1379, 1377, 1376, 1378, 1375, 1392, 1397, 1386, 1391, 1398,
-               1403, 1380, 1385, 1412, 1419, 1404, 1411, 1428, 1435, 1420, 1427}},
-        {106, {1089, 1093, 1094, 1095, 1099, 1100, 1239, 1238, 1088, 1246,
-               1249, 1250, 1251, 1252, 1248, 1253, 1258, 1079, 1046, 1259}},
-        {178, {1360, 1361, 1362, 1258}},
-    };
+    std::vector<std::pair<int, std::vector<int>>> required;
+    std::vector<int> shell{ViewId::TabControl, ViewId::LiveModeDisplay, ViewId::SwitchMode, ViewId::SetName,
+                           ViewId::SetList,    ViewId::DesignList,      ViewId::ShowPlot};
+    shell.insert(shell.end(), kMuteBoxIds.begin(), kMuteBoxIds.end());
+    required.emplace_back(101, shell);
+
+    using namespace InputId;
+    std::vector<int> input{EqButton,       ResetButton,        Gain,          GainEdit,
+                           Preamp,         PreampEdit,         Poweramp,      PowerampEdit,
+                           LineIn,         LineInEdit,         Suppression,   SuppressionEdit,
+                           GainDetection,  GainDetectionEdit,  Crossover,     CrossoverEdit,
+                           Pone,           PoneEdit,           LowerLimit,    LowerLimitEdit,
+                           CompressorGain, CompressorGainEdit, ExpanderLimit, ExpanderLimitEdit,
+                           ExpanderFactor, ExpanderFactorEdit, AttackEdit,    ReleaseEdit,
+                           DisableCheck};
+    for (const Band& band : kBands)
+        input.insert(input.end(), {band.slider, band.edit});
+    for (const Band& band : kTone)
+        input.insert(input.end(), {band.slider, band.edit});
+    required.emplace_back(CInputEQ::kTemplateId, input);
+
+    namespace out = OutputEQId;
+    std::vector<int> output{out::AssignMultiple,
+                            out::ResetChannel,
+                            out::DisableAll,
+                            out::Volume,
+                            out::VolumeEdit,
+                            out::InvertPhase,
+                            out::Delay,
+                            out::DelayEdit,
+                            out::DelayCmEdit,
+                            out::LimiterGain,
+                            out::LimiterGainEdit,
+                            out::ActivateLevel,
+                            out::ActivateLevelEdit,
+                            out::DeactivateLevel,
+                            out::DeactivateLevelEdit,
+                            out::AttackEdit,
+                            out::ReleaseEdit,
+                            out::LimiterDisabled};
+    for (const out::ChannelRow& row : out::kRows)
+        output.insert(output.end(), {row.radio, row.check, row.source});
+    for (const out::FilterColumn& f : out::kFilters)
+        output.insert(output.end(), {f.enabled, f.type, f.frequency, f.frequencyEdit, f.gain, f.gainEdit,
+                                     f.quality, f.qualityEdit});
+    for (const out::CrossoverGroup& c : out::kCrossovers)
+        output.insert(output.end(), {c.enabled, c.frequency, c.frequencyEdit, c.order, c.filter});
+    required.emplace_back(COutputEQ::kTemplateId, output);
+
+    namespace rt = RouterId;
+    std::vector<int> router{rt::Channels78Off, rt::SurroundButton, rt::SurroundState, rt::ModeEdit,
+                            rt::ModeSpin,      rt::RoomEdit,       rt::RoomSpin,      rt::RearCheck,
+                            rt::Delay1,        rt::Delay1Edit,     rt::Delay2,        rt::Delay2Edit,
+                            rt::TurnOffMode,   rt::TurnOff,        rt::TurnOffEdit};
+    for (const rt::Route& route : rt::kRoutes)
+        router.push_back(route.combo);
+    for (const rt::Gain& gain : rt::kGains)
+        router.insert(router.end(), {gain.slider, gain.edit});
+    required.emplace_back(CAudioRouter::kTemplateId, router);
+
+    std::vector<int> group;
+    for (const OutputGroupId::GainColumn& c : OutputGroupId::kGain)
+        group.insert(group.end(), {c.slider, c.edit, c.group});
+    for (const OutputGroupId::DelayColumn& c : OutputGroupId::kDelay)
+        group.insert(group.end(), {c.slider, c.msEdit, c.cmEdit, c.group});
+    required.emplace_back(COutputGroup::kTemplateId, group);
+
+    std::vector<int> clip{ClipId::OnOff,         ClipId::StateText,       ClipId::Amplifier1Green,
+                          ClipId::Amplifier1Red, ClipId::Amplifier2Green, ClipId::Amplifier2Red};
+    for (int stage = 0; stage < CClipDetectDlg::kStageCount; ++stage) {
+        const ClipIndicator first = kClipStages[stage].first;
+        const int rows =
+            stage <= CClipDetectDlg::InputEq ? CClipDetectDlg::kInputRows : CClipDetectDlg::kChannelRows;
+        for (int row = 0; row < rows; ++row)
+            clip.insert(clip.end(), {first.greenId + row, first.redId + row});
+    }
+    required.emplace_back(180, clip);
+
+    required.push_back({106,
+                        {CommId::SaveDefault, CommId::LoadDefault, CommId::FlashFile, CommId::SelectImage,
+                         CommId::ImagePath, CommId::Log, CommId::ClearLog, CommId::ShowStatus,
+                         CommId::ShowError, CommId::ShowTx, CommId::ShowRx, CommId::PortList, CommId::Refresh,
+                         CommId::Update, CommId::HardwareVersion, CommId::SoftwareVersion}});
+    for (int set = 0; set < 5; ++set)
+        required.back().second.insert(required.back().second.end(),
+                                      {CommId::SaveSet1 + set, CommId::LoadSet1 + set});
+
+    required.push_back(
+        {CPlotDlg::kTemplateId, {PlotId::LevelSlider, PlotId::MaxEdit, PlotId::MinEdit, PlotId::Set}});
     for (const auto& [templateId, ids] : required) {
         const PageTemplate& tmpl = Layout(templateId);
         for (int id : ids) {
@@ -242,15 +325,16 @@ TEST(TemplateBuilder, TextsFlagsAndLookups) {
     QWidget host;
     TemplateControls controls;
     controls.build(Layout(106), &host);
-    auto* log = controls.get<QListWidget>(1246);
+    auto* log = controls.get<QListWidget>(CommId::Log);
     ASSERT_NE(log, nullptr);
     EXPECT_EQ(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(log->geometry(), QRect(18, 166, 711, 146));
-    EXPECT_TRUE(controls.get<CReadOnlyEdit>(1239)->isReadOnly());
-    EXPECT_EQ(controls.get<CxSkinButton>(1248)->text(), QStringLiteral("Clear Communication Log"));
-    EXPECT_EQ(controls.get<CxSkinButton>(1249)->GetKind(), CxSkinButton::CheckBox);
-    EXPECT_TRUE(controls.get<QComboBox>(1253)->property("sorted").toBool());
-    EXPECT_EQ(controls.get<QPushButton>(1248), nullptr); // wrong type gives null, not a bad cast
+    EXPECT_TRUE(controls.get<CReadOnlyEdit>(CommId::ImagePath)->isReadOnly());
+    EXPECT_EQ(controls.get<CxSkinButton>(CommId::ClearLog)->text(),
+              QStringLiteral("Clear Communication Log"));
+    EXPECT_EQ(controls.get<CxSkinButton>(CommId::ShowStatus)->GetKind(), CxSkinButton::CheckBox);
+    EXPECT_TRUE(controls.get<QComboBox>(CommId::PortList)->property("sorted").toBool());
+    EXPECT_EQ(controls.get<QPushButton>(CommId::ClearLog), nullptr); // wrong type gives null, not a bad cast
     EXPECT_EQ(controls.find(4242), nullptr);
 
     // Multi-line texts written with "\r\n" show as lines; statics never take the mouse.
@@ -272,7 +356,9 @@ TEST(TemplateBuilder, SkinnedRadiosShareOneGroup) {
     QWidget host;
     TemplateControls controls;
     controls.build(Layout(103), &host);
-    const int radios[] = {1097, 1083, 1084, 1085, 1086, 1087, 1078, 1079};
+    std::vector<int> radios;
+    for (const OutputEQId::ChannelRow& row : OutputEQId::kRows)
+        radios.push_back(row.radio);
     const int group = controls.get<CxSkinButton>(radios[0])->GetRadioGroup();
     EXPECT_NE(group, 0);
     for (int id : radios) {

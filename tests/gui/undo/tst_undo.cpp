@@ -270,7 +270,7 @@ private slots:
     }
 
     void viewEditsAreStepsToo() {
-        QCheckBox* channel5 = view->control<QCheckBox>(1347);
+        QCheckBox* channel5 = view->control<QCheckBox>(kMuteBoxIds[4]);
         channel5->click();
         QCOMPARE(app->current().outputs[3].mute, std::uint8_t{1});
         QCOMPARE(command(CommandId::EditUndo)->text(), QStringLiteral("Undo Channel 5 mute"));
