@@ -27,9 +27,8 @@ void CMeasurementCurves::ShowResponse(Chain chain, const sonalis::ResponseCurve&
     next_.ShowResponse(chain, curve);
     // The output tab also hears of the input chain (when its EQ is multiplied in); before any
     // tab is chosen the plot shows whatever chain comes.
-    constexpr int kOutputTab = 2; // "Equalizing Output"
-    const int tab = plot_.shownTab();
-    outputShown_ = tab >= 0 ? tab == kOutputTab : chain == Chain::Output;
+    outputShown_ =
+        plot_.shownTab() >= 0 ? plot_.shownKind() == PlotKind::OutputChannels : chain == Chain::Output;
     Draw();
 }
 

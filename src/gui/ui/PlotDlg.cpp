@@ -39,25 +39,6 @@ constexpr int kChartRightDlu = 376;
 // The key of the curve the model hands over.
 constexpr const char* kResponseKey = "response";
 
-constexpr std::array<const char*, 7> kTabTitles = {"InputEQ Graph", "No Plot",    "OutputEQ Graph", "No Plot",
-                                                   "Loudness",      "GALA curve", "Volume Curve"};
-// The tabs as the view names them, for the titles of tabs without a curve.
-constexpr std::array<const char*, 7> kTabNames = {"Equalizing Input",
-                                                  "Channel Config",
-                                                  "Equalizing Output",
-                                                  "Output Group",
-                                                  "Clip Detection",
-                                                  "Communication",
-                                                  ""};
-constexpr int kInputTab = 0;
-constexpr int kOutputTab = 2;
-constexpr int kVolumeTab = 6;
-
-// Tabs whose curves the plot draws (none chosen yet: what the model hands over).
-bool TabHasResponse(int tab) {
-    return tab < 0 || tab == kInputTab || tab == kOutputTab;
-}
-
 constexpr const char* kSumKey = "sum";
 constexpr const char* kReferencePrefix = "ref/";
 constexpr const char* kCurveFileFilter = "Text files (*.txt)|*.txt|All files (*.*)|*.*||";
@@ -142,7 +123,7 @@ CPlotDlg::CPlotDlg(QWidget* parent) : QDialog(parent) {
     for (int id = PlotId::Channel1; id <= PlotId::InputEq; ++id)
         if (auto* box = control<QCheckBox>(id))
             connect(box, &QCheckBox::toggled, this, [this] {
-                if (m_tab == kOutputTab)
+                if (ShowsOutput())
                     ShowOutputCurves();
             });
     if (auto* keep = control<QPushButton>(PlotId::KeepReference))
@@ -279,11 +260,27 @@ void CPlotDlg::ApplyLevelPreset(int position) {
     OnSet();
 }
 
+void CPlotDlg::SetPages(PagePlots pages) {
+    m_pages = std::move(pages);
+}
+
+PlotKind CPlotDlg::shownKind() const {
+    return m_tab >= 0 ? m_pages[static_cast<std::size_t>(m_tab)].kind : PlotKind::None;
+}
+
+bool CPlotDlg::DrawsCurves() const {
+    // None chosen yet: whatever the model hands over is shown.
+    return m_tab < 0 || shownKind() != PlotKind::None;
+}
+
+bool CPlotDlg::ShowsOutput() const {
+    return m_tab >= 0 && shownKind() == PlotKind::OutputChannels;
+}
+
 void CPlotDlg::ShowForTab(int tabIndex) {
-    if (tabIndex < 0 || tabIndex >= static_cast<int>(kTabTitles.size()))
+    if (tabIndex < 0 || tabIndex >= static_cast<int>(m_pages.size()))
         return;
     m_tab = tabIndex;
-    m_tabTitle = QString::fromUtf8(kTabTitles[static_cast<std::size_t>(tabIndex)]);
     const auto* slider = control<CBitmapSlider>(PlotId::LevelSlider);
     const int preset = slider != nullptr ? slider->GetPos() : 1;
     {
@@ -294,29 +291,21 @@ void CPlotDlg::ShowForTab(int tabIndex) {
             m_curves.RemoveKind(kind);
     }
     EnableShowControls();
-    switch (tabIndex) {
-    case kInputTab:
+    switch (shownKind()) {
+    case PlotKind::InputChain:
         SetUpChart();
         if (m_app != nullptr)
             m_app->UpdateInputEqGraph();
         ApplyLevelPreset(preset);
         break;
-    case kOutputTab:
+    case PlotKind::OutputChannels:
         SetUpChart();
         ApplyLevelPreset(preset);
         // The model redraws the channel it edited last; its curve brings every shown channel.
         if (m_app != nullptr)
             m_app->UpdateOutputEqGraph(m_app->lastRecord);
         break;
-    case 3:
-        SetUpChart();
-        ApplyLevelPreset(preset);
-        break;
-    case 5:
-    case kVolumeTab:
-        SetUpChart();
-        break;
-    default: // no curve; the levels stay
+    case PlotKind::None: // no curve; the levels stay
         break;
     }
     UpdateTitle();
@@ -405,11 +394,11 @@ void CPlotDlg::ShowOutputCurves() {
 }
 
 void CPlotDlg::UpdateTitle() {
-    QString title = m_tabTitle;
-    if (m_tab >= 0 && !TabHasResponse(m_tab) && m_tab != kVolumeTab) {
-        title =
-            QStringLiteral("No Plot - %1").arg(QString::fromUtf8(kTabNames[static_cast<std::size_t>(m_tab)]));
-    } else if (m_tab == kOutputTab && m_app != nullptr) {
+    const PagePlot* page = m_tab >= 0 ? &m_pages[static_cast<std::size_t>(m_tab)] : nullptr;
+    QString title = page != nullptr ? QString::fromStdString(page->title) : QString();
+    if (page != nullptr && page->kind == PlotKind::None) {
+        title = QStringLiteral("No Plot - %1").arg(QString::fromStdString(page->tabName));
+    } else if (ShowsOutput() && m_app != nullptr) {
         QStringList shown;
         for (int n : ShownChannels())
             shown << QStringLiteral("Ch %1").arg(n);
@@ -426,14 +415,14 @@ void CPlotDlg::UpdateTitle() {
 void CPlotDlg::EnableShowControls() {
     for (int id = PlotId::Channel1; id <= PlotId::InputEq; ++id)
         if (QWidget* w = control(id))
-            w->setEnabled(m_tab == kOutputTab);
+            w->setEnabled(ShowsOutput());
     for (int id : {PlotId::KeepReference, PlotId::ClearReference})
         if (QWidget* w = control(id))
-            w->setEnabled(TabHasResponse(m_tab));
+            w->setEnabled(DrawsCurves());
 }
 
 void CPlotDlg::KeepReference() {
-    if (!TabHasResponse(m_tab))
+    if (!DrawsCurves())
         return;
     // Copies first: putting them in may move the list's curves.
     std::vector<PlotCurve> kept;
@@ -457,7 +446,7 @@ void CPlotDlg::ClearReference() {
 }
 
 std::string CPlotDlg::ExportText() const {
-    if (!TabHasResponse(m_tab))
+    if (!DrawsCurves())
         return {};
     // The curves the view draws, grouped by their frequency grid (the first grid first).
     std::vector<std::vector<const PlotCurve*>> tables;
@@ -655,8 +644,7 @@ void CPlotDlg::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CPlotDlg::Sink::ShowResponse(Chain chain, const sonalis::ResponseCurve& curve) {
-    const int tab = m_owner.m_tab;
-    if (tab == kOutputTab && m_owner.m_app != nullptr) {
+    if (m_owner.ShowsOutput() && m_owner.m_app != nullptr) {
         // Every shown channel follows the edit (the input EQ's too, when it is multiplied in).
         const auto* inputBox = m_owner.control<QCheckBox>(PlotId::InputEq);
         if (chain == Chain::Output || (inputBox != nullptr && inputBox->isChecked()))
@@ -664,7 +652,8 @@ void CPlotDlg::Sink::ShowResponse(Chain chain, const sonalis::ResponseCurve& cur
         return;
     }
     // Another tab's chain is not this tab's curve.
-    if (tab >= 0 && tab != (chain == Chain::Input ? kInputTab : kOutputTab))
+    if (m_owner.m_tab >= 0 &&
+        m_owner.shownKind() != (chain == Chain::Input ? PlotKind::InputChain : PlotKind::OutputChannels))
         return;
     CPlotCurves& list = m_owner.m_curves;
     CPlotCurves::Batch batch(list);
@@ -703,7 +692,7 @@ void CPlotDlg::SyncChart() {
     std::vector<const PlotCurve*> shown;
     shown.reserve(list.size());
     for (const PlotCurve& curve : list)
-        if (TabHasResponse(m_tab) && !ViewValues(curve, m_view).empty())
+        if (DrawsCurves() && !ViewValues(curve, m_view).empty())
             shown.push_back(&curve);
     if (shown.size() > static_cast<std::size_t>(CChart::kMaxDataSets))
         shown.resize(CChart::kMaxDataSets); // the chart holds no more; the first ones win

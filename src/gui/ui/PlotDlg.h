@@ -1,12 +1,13 @@
 #pragma once
 // The plot window: a modeless window (template 178, "Plot") that shows the
 // response curve in the chart and lets the user choose the level range with
-// the preset slider or the "Min" / "Max" edits and "SET". The selected tab
-// of the view decides which curve and title the chart shows.
+// the preset slider or the "Min" / "Max" edits and "SET". The row of the
+// view's selected tab decides which curve and title the chart shows.
 #include "chart/PlotCurves.h"
 #include "chart/XYChart.h"
 #include "dsp/ChannelResponse.h"
 #include "dsp/ResponseCurve.h"
+#include "ui/PagePlot.h"
 #include "ui/PageTemplate.h"
 
 #include <QDialog>
@@ -79,10 +80,14 @@ public:
     // data by the curve and redraws.
     sonalis::ICurveSink& curveSink() { return m_sink; }
 
-    // The view's tab selection: curve, title and level range for tab 0 to 5 (6: "Volume Curve").
-    // A tab without a response shows no curve; references belong to the tab they were kept on.
+    // What each tab of the view shows, in tab order (the page table's rows).
+    void SetPages(PagePlots pages);
+    // The view's tab selection: curve, title and level range from the tab's row (no row: nothing
+    // changes). A tab without a response shows no curve; references belong to the tab they were kept on.
     void ShowForTab(int tabIndex);
     int shownTab() const { return m_tab; }
+    // The shown tab's kind (none chosen yet: PlotKind::None).
+    PlotKind shownKind() const;
 
     // On the output tab: the channel last edited (bold) and the ticked ones, each
     // as the amplifier plays it, their sum when "Sum" is ticked, all behind the
@@ -150,6 +155,9 @@ private:
     // The output tab's channel curves and their sum, from the running block.
     void ShowOutputCurves();
     void UpdateTitle();
+    // The shown tab draws curves (or none is chosen yet); it is the output channels' tab.
+    bool DrawsCurves() const;
+    bool ShowsOutput() const;
     void EnableShowControls();
     int CurrentChannel() const;
     void PlaceControls();
@@ -168,8 +176,8 @@ private:
     CXYChart m_chart;
     CPlotCurves m_curves;
     PlotView m_view = PlotView::Magnitude;
+    PagePlots m_pages;
     int m_tab = -1; // none chosen yet: whatever the model hands over is shown
-    QString m_tabTitle;
     // Buffers of the output curves, reused by every redraw.
     sonalis::CResponseGrid m_grid;
     std::vector<sonalis::Complex> m_h, m_ht, m_sumH, m_sumHt, m_inputH, m_inputHt;

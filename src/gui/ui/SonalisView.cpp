@@ -188,6 +188,7 @@ void CSonalisView::CreatePlotWindow() {
     plotWindow_ = new CPlotDlg(this);
     plotWindow_->hide();
     plotWindow_->SetModel(&app_);
+    plotWindow_->SetPages(PlotsOf(pages_));
     plotWindow_->installEventFilter(this);
     measurementCurves_ = std::make_unique<CMeasurementCurves>(app_, *plotWindow_);
     app_.SetCurveSink(measurementCurves_.get());
@@ -497,9 +498,9 @@ bool CSonalisView::IsModified() const {
 
 bool CSonalisView::ExportBinary() {
     CommitTypedEdit(); // the block holds what the edit shows
-    const QString path = ChooseSaveFile({QStringLiteral("Export"), QString::fromUtf8(kBinaryFilter),
-                                         QStringLiteral("bin"), true, QString()},
-                                        SuggestedFileName(QString(), QStringLiteral("bin")));
+    const QString path = ChooseSaveFile(
+        {QStringLiteral("Export"), QString::fromUtf8(kBinaryFilter), QStringLiteral("bin"), true, QString()},
+        SuggestedFileName(QString(), QStringLiteral("bin")));
     if (path.isEmpty())
         return false;
     sonalis::TargetBlock block;

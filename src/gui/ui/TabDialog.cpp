@@ -38,6 +38,14 @@ void CTabDialog::keyPressEvent(QKeyEvent* event) {
         OnCancel();
 }
 
+PagePlots PlotsOf(const PageTable& pages) {
+    PagePlots plots;
+    plots.reserve(pages.size());
+    for (const PageEntry& entry : pages)
+        plots.push_back({entry.plotKind, entry.plotTitle, entry.tabName});
+    return plots;
+}
+
 CTabDialog* CreatePage(const PageEntry& entry, const PageContext& context) {
     CTabDialog* page = entry.factory ? entry.factory(context) : nullptr;
     if (!page)

@@ -4,6 +4,7 @@
 // static texts, and offers the two operations through which the application
 // makes it show a set. The program's pages are rows of one page table handed
 // to the main window; a row without a factory gets a plain CTabDialog.
+#include "ui/PagePlot.h"
 #include "ui/PageTemplate.h"
 
 #include <QStringList>
@@ -87,7 +88,7 @@ public:
 
 // Collaborators the pages hand each other through their context, never found by tab index.
 struct PageServices {
-    std::shared_ptr<CLink> link;             // the program's serial link (the view's)
+    std::shared_ptr<CLink> link;                // the program's serial link (the view's)
     IRoutingLabels* routingLabels = nullptr;    // the output EQ page's channel rows
     IEditHistory* history = nullptr;            // the view's undo history
     CMeasurementCurves* measurements = nullptr; // the output channels' measurements in the plot
@@ -105,13 +106,19 @@ struct PageContext {
 
 using PageFactory = std::function<CTabDialog*(const PageContext&)>;
 
-// One tab: its name, its layout and the page built on it (none: the layout alone).
+// One tab: its name, its layout, the page built on it (none: the layout alone) and what
+// the plot window shows while it is selected.
 struct PageEntry {
     const char* tabName = "";
     const PageTemplate& (*layout)() = nullptr;
     PageFactory factory;
+    PlotKind plotKind = PlotKind::None;
+    const char* plotTitle = "";
 };
 using PageTable = std::vector<PageEntry>;
+
+// The plot window's view of the table, row by row.
+PagePlots PlotsOf(const PageTable& pages);
 
 // The entry's page, or a plain CTabDialog showing its layout.
 CTabDialog* CreatePage(const PageEntry& entry, const PageContext& context);

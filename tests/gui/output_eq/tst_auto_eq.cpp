@@ -7,6 +7,7 @@
 #include "app/BlockBuilder.h"
 #include "app/SonalisApp.h"
 #include "pages/output/OutputEQ.h"
+#include "pages/table/ProgramPages.h"
 #include "ui/MeasurementCurves.h"
 #include "ui/PlotDlg.h"
 #include "ui/Prompt.h"
@@ -113,6 +114,7 @@ private slots:
         dir = std::make_unique<QTemporaryDir>();
         plot = std::make_unique<CPlotDlg>();
         plot->SetModel(app.get());
+        plot->SetPages(PlotsOf(ProgramPages()));
         measurements = std::make_unique<CMeasurementCurves>(*app, *plot);
         app->SetCurveSink(measurements.get());
         services.measurements = measurements.get();

@@ -6,6 +6,7 @@
 #include "chart/ColorControl.h"
 #include "chart/DataSettingsDialog.h"
 #include "controls/BitmapSlider.h"
+#include "pages/table/ProgramPages.h"
 #include "ui/Prompt.h"
 #include "ui/RecentFiles.h"
 
@@ -272,6 +273,7 @@ TEST(PlotWindow, ShowResponseDrawsTheCurveInPlaceOfTheOldOne) {
 
 TEST(PlotWindow, WhatTheUserChoseForACurveSurvivesItsRedraws) {
     CPlotDlg dialog;
+    dialog.SetPages(PlotsOf(ProgramPages()));
     dialog.curveSink().ShowResponse(sonalis::ICurveSink::Chain::Output, Curve([](double) { return 0.0; }));
     CXYChart& chart = dialog.xyChart();
     chart.Attributes(0).color = QColor(Qt::green);
@@ -384,6 +386,7 @@ TEST(PlotWindow, TabSelectionChoosesCurveTitleAndLevels) {
     SixDecibelInput(app);
     CPlotDlg dialog;
     dialog.SetModel(&app);
+    dialog.SetPages(PlotsOf(ProgramPages()));
     app.SetCurveSink(&dialog.curveSink());
     CXYChart& chart = dialog.xyChart();
 
@@ -437,6 +440,7 @@ TEST(PlotWindow, TabSelectionChoosesCurveTitleAndLevels) {
     EXPECT_EQ(chart.title, "OutputEQ Graph - Ch 4");
 
     CPlotDlg alone; // without a model a tab selection only clears
+    alone.SetPages(PlotsOf(ProgramPages()));
     alone.curveSink().ShowResponse(sonalis::ICurveSink::Chain::Input, Curve([](double) { return 0.0; }));
     alone.ShowForTab(0);
     EXPECT_EQ(alone.chart().DataCount(), 0);

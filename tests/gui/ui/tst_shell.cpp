@@ -162,10 +162,13 @@ protected:
     CSonalisView* view = nullptr;
 };
 
-// A seventh page is one more row of the table: its tab, its page, its start-up and its showing.
+// A seventh page is one more row of the table: its tab, its page, its start-up, its showing
+// and what the plot window shows for it.
 TEST_F(ShellTest, ASeventhRowIsASeventhTab) {
     gPages.push_back(gPages[1]);
     gPages.back().tabName = "Seventh";
+    gPages.back().plotKind = PlotKind::InputChain;
+    gPages.back().plotTitle = "Seventh Graph";
     RegisterRecordingPages();
     Start();
     eqCTabCtrl* tabs = view->tabControl();
@@ -182,6 +185,16 @@ TEST_F(ShellTest, ASeventhRowIsASeventhTab) {
     tabs->ShowPage(6);
     EXPECT_TRUE(tabs->page(6)->isVisible());
     EXPECT_EQ(tabs->current(), 6);
+
+    // The row's plot title and kind, not the tab's number, decide what the plot shows.
+    CPlotDlg* plot = view->plotWindow();
+    ASSERT_NE(plot, nullptr);
+    QTabBar* bar = tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(6).center());
+    EXPECT_EQ(plot->shownTab(), 6);
+    EXPECT_EQ(plot->shownKind(), PlotKind::InputChain);
+    EXPECT_EQ(plot->chartTitle(), QStringLiteral("Seventh Graph"));
+    EXPECT_EQ(plot->xyChart().DataCount(), 1); // the input chain, recomputed from the model
 }
 
 TEST_F(ShellTest, FrameIsFixedSizeWithTitleAndNoMaximise) {
