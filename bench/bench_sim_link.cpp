@@ -117,7 +117,7 @@ void BM_LinkSaveToSlot(benchmark::State& state) {
     Rig rig;
     if (!rig.Start(state))
         return;
-    rig.app->liveMode = 1;
+    rig.app->SetLiveMode(true);
     Measure(state, SendFloor(1, FrameDataSize(kFrame128), rig.endpoint->Timings()),
             [&] { return SaveSetToSlot(*rig.app, *rig.endpoint, 2).ok(); });
 }

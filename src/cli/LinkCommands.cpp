@@ -176,7 +176,7 @@ int SaveSlot(const Arguments& a, Session& s, Streams& io) {
     // The command names the set by its digest; the amplifier stores it only
     // when that is the set it holds live (push puts it there). The command
     // line has no live mode of its own, so it counts as on.
-    app->liveMode = 1;
+    app->SetLiveMode(true);
     if (const int code = s.Outcome(SaveSetToSlot(*app, s.Endpoint(), *slot)); code != kExitOk)
         return code;
     io.out << "Slot " << int{*slot} << ": save command for set " << *index + 1 << " of " << ShownInput(from)

@@ -49,17 +49,22 @@ void CSonalisApp::SetTargetOperationRunning(bool running) {
 
 std::uint8_t CSonalisApp::ToggleLiveMode() {
     auto lock = LockBlock();
-    if (liveMode != 1 && targetOperation_ != 0) return liveMode;
-    if (liveMode == 1) {
-        liveTransfer = 0;
-        liveMode = 0;
+    if (liveMode_ != 1 && targetOperation_ != 0) return liveMode_;
+    if (liveMode_ == 1) {
+        liveTransfer_ = 0;
+        liveMode_ = 0;
         blockChanged.Notify(); // the worker drops what it still meant to send
     } else {
-        liveTransfer = 1;
-        liveMode = 1;
+        liveTransfer_ = 1;
+        liveMode_ = 1;
         blockChanged = 1; // the current block goes out at once
     }
-    return liveMode;
+    return liveMode_;
+}
+
+void CSonalisApp::SetLiveMode(bool on) {
+    auto lock = LockBlock();
+    if ((liveMode_ == 1) != on) ToggleLiveMode();
 }
 
 void CSonalisApp::ComputeBlockDigest() {
@@ -71,7 +76,7 @@ void CSonalisApp::ComputeBlockDigest() {
 
 bool CSonalisApp::TakeLiveSnapshot(LiveMessage& out) {
     auto lock = LockBlock();
-    if (liveTransfer != 1 || blockChanged != 1) return false;
+    if (liveTransfer_ != 1 || blockChanged != 1) return false;
     blockChanged = 0;
     ComputeBlockDigest();
     std::memcpy(out.data(), &block_, kTargetBlockSize);
@@ -179,7 +184,7 @@ void CSonalisApp::SetInvertPhase(std::uint8_t apply, std::uint8_t value) {
 
 void CSonalisApp::SetMute(int record, std::uint8_t value) {
     // Outside live mode nothing is sent, and switching it on sends the whole block anyway.
-    EditRecord(record, liveMode == 1 ? 1 : 0, [&](OutputRecord r) { r.channel.mute = r.block.mute = value; });
+    EditRecord(record, liveMode_ == 1 ? 1 : 0, [&](OutputRecord r) { r.channel.mute = r.block.mute = value; });
 }
 
 // ---- parametric filters -------------------------------------------------------

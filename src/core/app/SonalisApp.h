@@ -60,7 +60,6 @@ public:
 
     // ---- model data ------------------------------------------------------
     Digest blockDigest{};
-    std::atomic<std::uint8_t> liveMode{0};
     BiquadCoefficients filterCoefficients[kOutputCount][kFiltersPerOutput]{};
     BiquadCoefficients crossoverCoefficients[kOutputCount][2]{};
     BiquadCoefficients inputCoefficients[kInputFilterCount]{};
@@ -76,7 +75,6 @@ public:
     std::recursive_timed_mutex setMutex;
     // Waits up to `timeoutMs` for setMutex; callers go on whether or not they got it.
     [[nodiscard]] std::unique_lock<std::recursive_timed_mutex> LockSetMutex(int timeoutMs);
-    std::atomic<std::uint8_t> liveTransfer{0};
     // Raised by every change the live worker must send; the worker listens to it.
     ChangeFlag blockChanged;
     // Record touched last by an output conversion; its curve is the one redrawn.
@@ -130,6 +128,11 @@ public:
     // runs, live mode is not switched on (a block sent in the middle of a load
     // would not be the set the pages are about to show); off always works.
     std::uint8_t ToggleLiveMode();
+    // Switches to `on` the same way (a no-op when already there).
+    void SetLiveMode(bool on);
+    // 1 while live mode is on; the worker sends only while liveTransfer is 1.
+    std::uint8_t liveMode() const { return liveMode_.load(); }
+    std::uint8_t liveTransfer() const { return liveTransfer_.load(); }
 
     // A target operation the user started (save, load, flash, version) holds
     // the line from start to end; the observer hears of each change (GUI thread).
@@ -369,6 +372,9 @@ private:
     std::uint8_t selectedChannels_ = 0;
     mutable std::recursive_mutex blockMutex_;
     std::atomic<std::uint8_t> targetOperation_{0};
+    // Read by the live worker without the block lock; written under it.
+    std::atomic<std::uint8_t> liveMode_{0};
+    std::atomic<std::uint8_t> liveTransfer_{0};
     std::function<void(bool)> operationObserver_;
     ICurveSink* curveSink_ = nullptr;
     IPageFanout* pages_ = nullptr;

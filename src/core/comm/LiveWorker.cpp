@@ -105,7 +105,7 @@ void CLiveWorker::Run() {
         {
             std::unique_lock<std::mutex> lock(mutex_);
             const auto ready = [this] { return stop_ || woken_; };
-            if (pending && app_.liveTransfer == 1)
+            if (pending && app_.liveTransfer() == 1)
                 wake_.wait_until(lock, retryAt, ready);
             else
                 wake_.wait(lock, ready);
@@ -114,7 +114,7 @@ void CLiveWorker::Run() {
             woken_ = false;
             ++passes_;
         }
-        if (app_.liveTransfer != 1) {
+        if (app_.liveTransfer() != 1) {
             settle();
             continue;
         }
@@ -129,7 +129,7 @@ void CLiveWorker::Run() {
                 return;
             woken_ = false; // the changes of the pause are in this send
         }
-        if (app_.liveTransfer != 1) {
+        if (app_.liveTransfer() != 1) {
             settle();
             continue;
         }

@@ -40,7 +40,7 @@ std::uint32_t LittleEndian32(const std::uint8_t* p) {
 } // namespace
 
 TargetResult SaveSetToSlot(CSonalisApp& app, ITransferEndpoint& endpoint, std::uint8_t slot) {
-    if (app.liveMode != 1)
+    if (app.liveMode() != 1)
         return Result(TargetStatus::LiveModeOff, kTextTurnOnLiveMode);
     if (slot >= kSlotCount)
         return Result(TargetStatus::InvalidSlot);
@@ -73,7 +73,7 @@ TargetResult LoadSetFromSlot(CSonalisApp& app, ITransferEndpoint& endpoint, std:
 
 TargetResult LoadSetFromSlot(CSonalisApp& app, ITransferEndpoint& endpoint, std::uint8_t slot,
                              const LoadSetCallback& loadSet) {
-    if (app.liveMode == 1)
+    if (app.liveMode() == 1)
         return Result(TargetStatus::LiveModeOn, kTextTurnOffLiveMode);
     if (slot >= kSlotCount)
         return Result(TargetStatus::InvalidSlot);

@@ -116,7 +116,7 @@ CCommunication::CCommunication(CSonalisApp& app, std::shared_ptr<CLink> link, QW
     connect(link_.get(), &CLink::portsChanged, this, [this] { ShowPorts(); });
     connect(link_.get(), &CLink::liveModeChanged, this, [this](bool on) { ShowLiveMode(on); });
     ShowPorts();
-    ShowLiveMode(app_.liveMode == 1);
+    ShowLiveMode(app_.liveMode() == 1);
 }
 
 CCommunication::~CCommunication() {

@@ -79,7 +79,7 @@ void ShowLinkNoticesInPrompts(CLink& link) {
 }
 
 CSonalisView::CSonalisView(CSonalisApp& app, QWidget* parent) : QWidget(parent), app_(app) {
-    app_.liveMode = 0;
+    app_.SetLiveMode(false);
     const PageTemplate& tmpl = FindTemplate(101);
     resize(TemplatePixelSize(tmpl));
     controls_.build(tmpl, this);
@@ -227,7 +227,7 @@ void CSonalisView::OnSwitchMode() {
 
 void CSonalisView::ShowLiveModeText() {
     const char* text = kLiveModeOffText;
-    if (app_.liveMode == 1)
+    if (app_.liveMode() == 1)
         text = link_ && !link_->LiveConfirmed() ? kLiveNotConfirmedText : kLiveModeOnText;
     liveModeDisplay_->setText(QString::fromUtf8(text));
 }

@@ -285,7 +285,8 @@ TEST_F(ModelTest, MuteWritesSetAndBlockAndMarksOnlyInLiveMode) {
     EXPECT_EQ(app->current().outputs[3].mute, 1);
     EXPECT_EQ(app->block().outputs[3].mute, 1);
     EXPECT_EQ(app->blockChanged, 0);
-    app->liveMode = 1;
+    app->SetLiveMode(true);
+    app->blockChanged = 0; // switching on sends the block at once
     app->SetMute(3, 0);
     EXPECT_EQ(app->block().outputs[3].mute, 0);
     EXPECT_EQ(app->blockChanged, 1);

@@ -12,7 +12,7 @@ TEST_F(ModelTest, SwitchingOnSendsTheCurrentBlockOnce) {
     LiveMessage msg{};
     EXPECT_FALSE(app->TakeLiveSnapshot(msg)); // off
     EXPECT_EQ(app->ToggleLiveMode(), 1);
-    EXPECT_EQ(app->liveTransfer, 1);
+    EXPECT_EQ(app->liveTransfer(), 1);
     EXPECT_EQ(app->blockChanged, 1);
     ASSERT_TRUE(app->TakeLiveSnapshot(msg));
     EXPECT_FALSE(app->TakeLiveSnapshot(msg)); // nothing new
@@ -27,7 +27,7 @@ TEST_F(ModelTest, ChangesMadeWhileOffGoOutWhenSwitchedOnAgain) {
     LiveMessage msg{};
     ASSERT_TRUE(app->TakeLiveSnapshot(msg));
     EXPECT_EQ(app->ToggleLiveMode(), 0);
-    EXPECT_EQ(app->liveTransfer, 0);
+    EXPECT_EQ(app->liveTransfer(), 0);
     app->SetOutputGain(0, 1.0f);
     EXPECT_EQ(app->blockChanged, 1); // stays set while off
     EXPECT_FALSE(app->TakeLiveSnapshot(msg));
@@ -78,13 +78,13 @@ TEST_F(ModelTest, LiveModeStaysOffWhileATargetOperationRuns) {
     app->SetTargetOperationObserver([&](bool running) { heard.push_back(running); });
     app->SetTargetOperationRunning(true);
     EXPECT_EQ(app->ToggleLiveMode(), 0);
-    EXPECT_EQ(app->liveMode, 0);
-    EXPECT_EQ(app->liveTransfer, 0);
+    EXPECT_EQ(app->liveMode(), 0);
+    EXPECT_EQ(app->liveTransfer(), 0);
     EXPECT_EQ(app->blockChanged, 0);
     app->SetTargetOperationRunning(false);
     EXPECT_EQ(app->ToggleLiveMode(), 1);
     app->SetTargetOperationRunning(true);
     EXPECT_EQ(app->ToggleLiveMode(), 0); // off is never refused
-    EXPECT_EQ(app->liveTransfer, 0);
+    EXPECT_EQ(app->liveTransfer(), 0);
     EXPECT_EQ(heard, (std::vector<bool>{true, false, true}));
 }

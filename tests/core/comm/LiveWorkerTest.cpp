@@ -146,7 +146,7 @@ TEST_F(LiveWorkerTest, UnconfirmedSetIsTriedAgainUntilConfirmedAndReportedOnce) 
     EXPECT_EQ(recorder.Pending(), (std::vector<bool>{true, false}));
     EXPECT_EQ(sim.Counters().liveSetsIntact, 4);
     EXPECT_TRUE(TargetHoldsCurrentBlock());
-    EXPECT_EQ(app.liveMode, 1);
+    EXPECT_EQ(app.liveMode(), 1);
     const Lines log = link->Take();
     for (const char* line : {"ST-->    Live set not confirmed, next try in 20 ms",
                              "ST-->    Live set not confirmed, next try in 40 ms",

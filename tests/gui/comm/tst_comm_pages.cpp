@@ -589,7 +589,7 @@ TEST_F(CommPagesTest, SaveNeedsLiveModeAndStoresTheLiveSet) {
     // Live mode on: the worker sends the current set, then "Default Set" stores it.
     prompt.clear();
     ClickSwitchMode();
-    ASSERT_EQ(app.liveMode, 1);
+    ASSERT_EQ(app.liveMode(), 1);
     for (int i = 0; i < 6; ++i) {
         EXPECT_TRUE(comm->control(CommId::SaveSet1 + i)->isEnabled()) << i;
         EXPECT_FALSE(comm->control(CommId::LoadSet1 + i)->isEnabled()) << i;
@@ -851,7 +851,7 @@ TEST_F(CommPagesTest, WindowStaysResponsiveDuringALongFlash) {
     switchMode->click();
     view->OnSwitchMode();
     EXPECT_EQ(display->text(), QStringLiteral("EQ Mode Off"));
-    EXPECT_EQ(app.liveMode, 0);
+    EXPECT_EQ(app.liveMode(), 0);
     ASSERT_TRUE(comm->OperationRunning());
     WaitIdle();
     timer.stop();
@@ -1071,7 +1071,7 @@ TEST_F(CommPagesTest, LiveModeSendsTheSetThatUndoRestores) {
         return live.has_value() && live->outputs[record].mute == mute;
     };
     ClickSwitchMode();
-    ASSERT_EQ(app.liveMode, 1);
+    ASSERT_EQ(app.liveMode(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sim->Counters().liveSetsIntact >= 1; }, kWaitMs));
     ASSERT_TRUE(runs(0));
 

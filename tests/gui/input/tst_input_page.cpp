@@ -319,7 +319,7 @@ private slots:
         typeAndLeave(kBand60Edit, QStringLiteral("3.3"));
         typeAndLeave(kLineInEdit, QStringLiteral("-20"));
         if (live)
-            app->liveMode = 1;
+            app->SetLiveMode(true);
         app->blockChanged = 0;
         const ParameterSet setBefore = app->current();
         TargetBlock blockBefore;

@@ -547,13 +547,13 @@ private slots:
         driver->typeAndLeave(id::kFilters[0].gainEdit, QStringLiteral("5"));
         const ParameterSet before = app->current();
         {
-            app->liveMode = 1;
+            app->SetLiveMode(true);
             ScriptedPrompt prompt;
             driver->click(id::ResetChannel);
             QCOMPARE(prompt.messages().size(), std::size_t{1});
             QCOMPARE(prompt.messages()[0].text, QStringLiteral("Please turn off Live Mode"));
             QCOMPARE(prompt.messages()[0].buttons, IPrompt::Buttons::Ok);
-            app->liveMode = 0;
+            app->SetLiveMode(false);
         }
         {
             ScriptedPrompt prompt;

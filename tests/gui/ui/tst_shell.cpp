@@ -364,14 +364,14 @@ TEST_F(ShellTest, SwitchModeTogglesLiveModeAndItsDisplay) {
 
     button->click();
     EXPECT_EQ(display->text(), QStringLiteral("EQ Mode On"));
-    EXPECT_EQ(app.liveMode.load(), 1);
-    EXPECT_EQ(app.liveTransfer.load(), 1);
+    EXPECT_EQ(app.liveMode(), 1);
+    EXPECT_EQ(app.liveTransfer(), 1);
     EXPECT_EQ(app.blockChanged.load(), 1);
 
     button->click();
     EXPECT_EQ(display->text(), QStringLiteral("EQ Mode Off"));
-    EXPECT_EQ(app.liveMode.load(), 0);
-    EXPECT_EQ(app.liveTransfer.load(), 0);
+    EXPECT_EQ(app.liveMode(), 0);
+    EXPECT_EQ(app.liveTransfer(), 0);
     EXPECT_EQ(app.blockChanged.load(), 1); // still pending from the first press
 }
 

@@ -216,7 +216,7 @@ void CInputEQ::OnEqOnOff() {
 }
 
 void CInputEQ::OnReset() {
-    if (app_.liveMode == 1) {
+    if (app_.liveMode() == 1) {
         Prompt().message(IPrompt::Icon::Warning, QString::fromUtf8(kLiveModeRefusal));
         return;
     }

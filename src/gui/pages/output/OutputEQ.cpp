@@ -425,7 +425,7 @@ void COutputEQ::OnDisableAll() {
 }
 
 void COutputEQ::OnReset() {
-    if (app_.liveMode == 1) {
+    if (app_.liveMode() == 1) {
         Prompt().message(IPrompt::Icon::Warning, QString::fromUtf8(kLiveModeRefusal));
         return;
     }
