@@ -132,6 +132,7 @@ CSonalisView::~CSonalisView() {
     // The model outlives the window; it must not call into a destroyed view. Nor may the pages,
     // whose edits still commit when the focus leaves them while the widgets go.
     tabControl_->services().history = nullptr;
+    tabControl_->services().host = nullptr;
     // Exchanges under way end now instead of being waited for.
     if (link_)
         link_->AbortTransfers();
@@ -147,6 +148,7 @@ CSonalisView::~CSonalisView() {
 void CSonalisView::OnInitialUpdate() {
     CreatePlotWindow();
     tabControl_->services().history = this;
+    tabControl_->services().host = this;
     // The view owns the serial link; the pages reach it through their services.
     link_ = std::make_shared<CLink>(app_, extraPorts_);
     ShowLinkNoticesInPrompts(*link_);
@@ -154,7 +156,7 @@ void CSonalisView::OnInitialUpdate() {
     tabControl_->services().link = link_;
     // The start-up sets, installed once; every page shows them.
     app_.InstallStartupSets();
-    tabControl_->CreatePages(app_, this, pages_, extraPorts_);
+    tabControl_->CreatePages(app_, pages_, extraPorts_);
 
     liveModeDisplay_->SetTextColor(QColor(0, 255, 0));
     liveModeDisplay_->SetBackgroundColor(Qt::black);

@@ -64,7 +64,7 @@ inline constexpr const char* kUntitledName = "Untitled";
 // The link's notices as message boxes of the installed prompt.
 void ShowLinkNoticesInPrompts(CLink& link);
 
-class CSonalisView : public QWidget, public sonalis::IPageFanout, public IEditHistory {
+class CSonalisView : public QWidget, public sonalis::IPageFanout, public IEditHistory, public IPageHost {
     Q_OBJECT
 
 public:
@@ -73,7 +73,11 @@ public:
 
     // The name an export offers: the current set's name (or "Set N"), then `part`
     // ("Ch 3"), then the extension: "Club Ch 3.txt".
-    QString SuggestedFileName(const QString& part, const QString& extension) const;
+    QString SuggestedFileName(const QString& part, const QString& extension) const override;
+    // What the pages ask of the view.
+    void ReplotSelectedTab() override { OnTabClicked(); }
+    QString CurrentFileName() const override { return currentFile_; }
+    void ShowStatus(const QString& text) override { emit statusMessage(text); }
 
     // Plot window, tab items, pages, display texts and the set and design lists.
     void OnInitialUpdate();

@@ -52,8 +52,7 @@ CTabDialog* eqCTabCtrl::page(int index) const {
     return index >= 0 && index < pageCount_ ? pages_[static_cast<std::size_t>(index)] : nullptr;
 }
 
-void eqCTabCtrl::CreatePages(sonalis::CSonalisApp& app, CSonalisView* view, const PageTable& pages,
-                             const QStringList& ports) {
+void eqCTabCtrl::CreatePages(sonalis::CSonalisApp& app, const PageTable& pages, const QStringList& ports) {
     pageCount_ = 0;
     pages_.clear();
     // As many tabs as the table has rows: a new page is one more row.
@@ -64,7 +63,7 @@ void eqCTabCtrl::CreatePages(sonalis::CSonalisApp& app, CSonalisView* view, cons
         if (GetItemCount() <= tab)
             InsertItem(tab, QString::fromUtf8(entry.tabName));
         static const PageTemplate empty{};
-        const PageContext context{app, view, this, entry.layout ? entry.layout() : empty, services_, ports};
+        const PageContext context{app, this, entry.layout ? entry.layout() : empty, services_, ports};
         CTabDialog* created = CreatePage(entry, context);
         created->setVisible(false);
         pages_.push_back(created);

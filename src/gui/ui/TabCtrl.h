@@ -24,8 +24,7 @@ public:
 
     // Inserts a tab per row of `pages` and creates the pages in tab order, then
     // runs their dialog initialisation in the same order, shows page 0 and places them.
-    void CreatePages(sonalis::CSonalisApp& app, CSonalisView* view, const PageTable& pages,
-                     const QStringList& ports = {});
+    void CreatePages(sonalis::CSonalisApp& app, const PageTable& pages, const QStringList& ports = {});
     PageServices& services() { return services_; }
     // Every page below the tab strip: left = item 0 left, top = item 0 bottom + 1,
     // to one pixel short of the client area's right and bottom; page 0 shown.

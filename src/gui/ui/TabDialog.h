@@ -17,7 +17,6 @@
 namespace sonalis {
 class CSonalisApp;
 }
-class CSonalisView;
 class QPainter;
 struct PageServices;
 class CMeasurementCurves;
@@ -87,8 +86,21 @@ public:
 };
 
 // Collaborators the pages hand each other through their context, never found by tab index.
+// What a page asks of the window it sits in (the view).
+class IPageHost {
+public:
+    virtual ~IPageHost() = default;
+    // The plot window shows the selected tab's curves again.
+    virtual void ReplotSelectedTab() = 0;
+    // The open settings file (empty: none yet), and a file name made from it, `part` and `extension`.
+    virtual QString CurrentFileName() const = 0;
+    virtual QString SuggestedFileName(const QString& part, const QString& extension) const = 0;
+    virtual void ShowStatus(const QString& text) = 0;
+};
+
 struct PageServices {
     std::shared_ptr<CLink> link;                // the program's serial link (the view's)
+    IPageHost* host = nullptr;                  // the view
     IRoutingLabels* routingLabels = nullptr;    // the output EQ page's channel rows
     IEditHistory* history = nullptr;            // the view's undo history
     CMeasurementCurves* measurements = nullptr; // the output channels' measurements in the plot
@@ -97,8 +109,7 @@ struct PageServices {
 // What a page factory gets to build its page.
 struct PageContext {
     sonalis::CSonalisApp& app;
-    CSonalisView* view = nullptr; // null when a test builds a page alone
-    QWidget* parent = nullptr;    // the tab control
+    QWidget* parent = nullptr; // the tab control
     const PageTemplate& layout;
     PageServices& services;
     QStringList ports; // serial devices named on the command line or emulated

@@ -7,11 +7,10 @@
 #include "controls/BitmapSlider.h"
 #include "controls/EditNumber.h"
 #include "controls/SkinButton.h"
+#include "ui/FileChooser.h"
 #include "ui/LocalPath.h"
 #include "ui/MeasurementCurves.h"
-#include "ui/FileChooser.h"
 #include "ui/Prompt.h"
-#include "ui/SonalisView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -83,8 +82,7 @@ std::uint16_t Hz(double value) {
 
 } // namespace
 
-COutputEQ::COutputEQ(CSonalisApp& app, CSonalisView* view, QWidget* parent)
-    : CBindingPage(app, OutputEQLayout(), parent), view_(view) {
+COutputEQ::COutputEQ(CSonalisApp& app, QWidget* parent) : CBindingPage(app, OutputEQLayout(), parent) {
     std::vector<ValueBinding> rows;
     std::vector<ChoiceBinding> choices;
     const auto channel = [this](const ParameterSet& s) -> const sonalis::OutputChannel& {
@@ -368,8 +366,8 @@ void COutputEQ::RefreshFromSet() {
     app_.SelectChannels(0xFF);
     app_.RepackSelectedRecords(1);
     UpdateSelection();
-    if (view_ != nullptr)
-        view_->OnTabClicked();
+    if (IPageHost* host = Host())
+        host->ReplotSelectedTab();
 }
 
 void COutputEQ::ShowSet(int set) {
@@ -447,8 +445,9 @@ void COutputEQ::OnImportFilters() {
         Prompt().message(IPrompt::Icon::Warning, QString::fromUtf8(kNoChannelSelected));
         return;
     }
-    const QString path = ChooseOpenFile({QStringLiteral("Import Filters"), QString::fromUtf8(kFilterFileFilter),
-                                         QStringLiteral("txt"), false, QString()});
+    const QString path =
+        ChooseOpenFile({QStringLiteral("Import Filters"), QString::fromUtf8(kFilterFileFilter),
+                        QStringLiteral("txt"), false, QString()});
     if (path.isEmpty())
         return;
     const sonalis::FilterTextFile file = sonalis::ReadFilterTextFile(LocalPathBytes(path));
@@ -479,13 +478,13 @@ void COutputEQ::OnImportFilters() {
     app_.ImportOutputFilters(imported.filters);
     RefreshChannel(shownRecord_);
     OnCommitted(id::ImportFilters);
-    if (view_ != nullptr) {
+    if (IPageHost* host = Host()) {
         QStringList channels;
         for (int n = 1; n <= kOutputCount; ++n)
             if ((app_.selectedChannels() >> sonalis::channelToRecord[n - 1]) & 1u)
                 channels << QStringLiteral("Ch %1").arg(n);
-        emit view_->statusMessage(QStringLiteral("Imported the filters of %1 from %2")
-                                      .arg(channels.join(QStringLiteral(", ")), QFileInfo(path).absoluteFilePath()));
+        host->ShowStatus(QStringLiteral("Imported the filters of %1 from %2")
+                             .arg(channels.join(QStringLiteral(", ")), QFileInfo(path).absoluteFilePath()));
     }
     if (!imported.warnings.empty())
         Prompt().message(IPrompt::Icon::Warning,
@@ -494,23 +493,24 @@ void COutputEQ::OnImportFilters() {
 
 void COutputEQ::OnExportFilters() {
     const QString channel = ChannelName(shownRecord_);
-    const QString path = ChooseSaveFile({QStringLiteral("Export Filters"), QString::fromUtf8(kFilterFileFilter),
-                                         QStringLiteral("txt"), true, QString()},
-                                        view_ != nullptr ? view_->SuggestedFileName(channel, QStringLiteral("txt"))
-                                                         : channel + QStringLiteral(".txt"));
+    const QString path =
+        ChooseSaveFile({QStringLiteral("Export Filters"), QString::fromUtf8(kFilterFileFilter),
+                        QStringLiteral("txt"), true, QString()},
+                       Host() != nullptr ? Host()->SuggestedFileName(channel, QStringLiteral("txt"))
+                                         : channel + QStringLiteral(".txt"));
     if (path.isEmpty())
         return;
     // Windows line ends, as the measurement programs write them.
     const std::string text = sonalis::ExportFilterText(app_.current().outputs[shownRecord_].filters, "\r\n");
-    const sonalis::FileResult written = sonalis::WriteWholeFile(
-        LocalPathBytes(path), text.data(), text.size(), kErrorOpeningFilterFile);
+    const sonalis::FileResult written =
+        sonalis::WriteWholeFile(LocalPathBytes(path), text.data(), text.size(), kErrorOpeningFilterFile);
     if (!written.ok()) {
         Prompt().message(IPrompt::Stop, QString::fromStdString(written.message));
         return;
     }
-    if (view_ != nullptr)
-        emit view_->statusMessage(
-            QStringLiteral("Exported the filters of %1 to %2").arg(channel, QFileInfo(path).absoluteFilePath()));
+    if (IPageHost* host = Host())
+        host->ShowStatus(QStringLiteral("Exported the filters of %1 to %2")
+                             .arg(channel, QFileInfo(path).absoluteFilePath()));
 }
 
 void COutputEQ::OnAutoEq() {

@@ -18,15 +18,13 @@
 
 #include <cstdint>
 
-class CSonalisView;
-
 class COutputEQ : public CBindingPage, public IRoutingLabels {
     Q_OBJECT
 
 public:
     static constexpr int kTemplateId = 103;
 
-    COutputEQ(sonalis::CSonalisApp& app, CSonalisView* view = nullptr, QWidget* parent = nullptr);
+    explicit COutputEQ(sonalis::CSonalisApp& app, QWidget* parent = nullptr);
 
     void OnInitDialog() override;
     // Rebuilds every output record of the block from the current set, then shows the picked channel.
@@ -74,7 +72,8 @@ private:
     void ShowDelayCentimetres();
     int ListEntryOf(int record) const;
 
-    CSonalisView* view_;
+    // The view the page sits in (none for a page built alone).
+    IPageHost* Host() const { return services() != nullptr ? services()->host : nullptr; }
     int shownRecord_ = 7; // record of list entry 0
     QPointer<CAutoEqDialog> autoEq_;
 };

@@ -1,10 +1,9 @@
 #include "pages/output/OutputPages.h"
 
 #include "pages/output/AudioRouter.h"
-#include "pages/output/OutputGroup.h"
 #include "pages/output/OutputEQ.h"
+#include "pages/output/OutputGroup.h"
 #include "pages/output/OutputLayouts.h"
-#include "ui/SonalisView.h"
 
 // Layout only until each page is built on it.
 PageEntry AudioRouterPageEntry() {
@@ -15,7 +14,7 @@ PageEntry AudioRouterPageEntry() {
 
 PageEntry OutputEQPageEntry() {
     return {"Equalizing Output", &OutputEQLayout, [](const PageContext& context) -> CTabDialog* {
-                auto* page = new COutputEQ(context.app, context.view, context.parent);
+                auto* page = new COutputEQ(context.app, context.parent);
                 // The routing page names each channel's source in the page's rows.
                 context.services.routingLabels = page;
                 return page;
@@ -26,8 +25,9 @@ PageEntry OutputGroupPageEntry() {
     return {"Output Group", &OutputGroupLayout, [](const PageContext& context) -> CTabDialog* {
                 auto* page = new COutputGroup(context.app, context.parent);
                 // The time alignment keeps its distances per settings file.
-                if (CSonalisView* view = context.view)
-                    page->SetFileNameSource([view] { return view->currentFile(); });
+                page->SetFileNameSource([&services = context.services] {
+                    return services.host != nullptr ? services.host->CurrentFileName() : QString();
+                });
                 return page;
             }};
 }
