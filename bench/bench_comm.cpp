@@ -86,7 +86,7 @@ void BM_IdleLiveWorkerCpu(benchmark::State& state) {
         // worker never sees the change mark that switching on sets.
         auto lock = app->LockBlock();
         app->ToggleLiveMode();
-        app->blockChanged = 0;
+        app->ClearChanged();
     }
     double cpu = 0, wall = 0;
     for (auto _ : state) {

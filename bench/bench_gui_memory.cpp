@@ -98,7 +98,7 @@ void BM_ResidentMemoryOverASession(benchmark::State& state) {
             QCoreApplication::sendPostedEvents(input);
             if (commit % 50 == 0) QApplication::processEvents();
         }
-        Pump([&] { return app.blockChanged == 0; }, 10000);
+        Pump([&] { return app.blockChanged() == 0; }, 10000);
         Pump([] { return false; }, 1500); // the last round's receipt
         view->OnSwitchMode(); // off again: a flash does not mix with live updates
         const double afterCommits = ResidentMb();

@@ -8,5 +8,5 @@
 
 inline void LoadStartupModel(sonalis::CSonalisApp& app) {
     app.InstallStartupSets();
-    app.blockChanged = 0;
+    app.ClearChanged();
 }

@@ -39,7 +39,7 @@ std::unique_lock<std::recursive_timed_mutex> CSonalisApp::LockSetMutex(int timeo
 }
 
 void CSonalisApp::MarkChanged(std::uint8_t notify) {
-    if (notify == 1 && blockChanged.load() == 0) blockChanged = 1;
+    if (notify == 1 && blockChanged_.load() == 0) blockChanged_ = 1;
 }
 
 void CSonalisApp::SetTargetOperationRunning(bool running) {
@@ -53,11 +53,11 @@ std::uint8_t CSonalisApp::ToggleLiveMode() {
     if (liveMode_ == 1) {
         liveTransfer_ = 0;
         liveMode_ = 0;
-        blockChanged.Notify(); // the worker drops what it still meant to send
+        blockChanged_.Notify(); // the worker drops what it still meant to send
     } else {
         liveTransfer_ = 1;
         liveMode_ = 1;
-        blockChanged = 1; // the current block goes out at once
+        blockChanged_ = 1; // the current block goes out at once
     }
     return liveMode_;
 }
@@ -76,8 +76,8 @@ void CSonalisApp::ComputeBlockDigest() {
 
 bool CSonalisApp::TakeLiveSnapshot(LiveMessage& out) {
     auto lock = LockBlock();
-    if (liveTransfer_ != 1 || blockChanged != 1) return false;
-    blockChanged = 0;
+    if (liveTransfer_ != 1 || blockChanged_ != 1) return false;
+    blockChanged_ = 0;
     ComputeBlockDigest();
     std::memcpy(out.data(), &block_, kTargetBlockSize);
     std::memcpy(out.data() + kTargetBlockSize, blockDigest.data(), kDigestSize);
@@ -400,7 +400,7 @@ void CSonalisApp::SetTurnOffDelay(std::uint16_t ms) {
         writableCurrent().turnOffDelay = ms;
         PackTurnOffDelay(ms, block_);
     }
-    blockChanged = 1;
+    blockChanged_ = 1;
 }
 
 // ---- set-wide -----------------------------------------------------------------
@@ -442,7 +442,7 @@ void CSonalisApp::RebuildBlockFromSet() {
         block.input[1].eqBypass = block_.input[1].eqBypass;
         InstallBlock(block);
     }
-    blockChanged = 1;
+    blockChanged_ = 1;
 }
 
 void CSonalisApp::RefreshAllPages() {

@@ -47,7 +47,9 @@ private:
 // Whether a stored value marks the block changed for live mode: a drag in progress
 // stores quietly, a finished edit marks.
 enum class Notify : std::uint8_t { Quiet = 0, Mark = 1 };
-constexpr std::uint8_t NotifyCode(Notify notify) { return static_cast<std::uint8_t>(notify); }
+constexpr std::uint8_t NotifyCode(Notify notify) {
+    return static_cast<std::uint8_t>(notify);
+}
 
 using Digest = std::array<std::uint8_t, kDigestSize>;
 using LiveMessage = std::array<std::uint8_t, kLiveMessageSize>;
@@ -75,8 +77,6 @@ public:
     std::recursive_timed_mutex setMutex;
     // Waits up to `timeoutMs` for setMutex; callers go on whether or not they got it.
     [[nodiscard]] std::unique_lock<std::recursive_timed_mutex> LockSetMutex(int timeoutMs);
-    // Raised by every change the live worker must send; the worker listens to it.
-    ChangeFlag blockChanged;
     // Record touched last by an output conversion; its curve is the one redrawn.
     int lastRecord = 0;
 
@@ -122,6 +122,12 @@ public:
     [[nodiscard]] BlockLock LockBlock() const { return BlockLock(blockMutex_); }
     // Sets blockChanged by a conversion's notify rule (only notify 1 marks).
     void MarkChanged(std::uint8_t notify = 1);
+    // 1 while a change waits for the live worker.
+    std::uint8_t blockChanged() const { return blockChanged_.load(); }
+    // Drops the mark without sending it (a start from a quiet block: tests, benchmarks).
+    void ClearChanged() { blockChanged_ = 0; }
+    // The live worker hears of every mark and of every switch of live mode.
+    void SetChangeListener(std::function<void()> listener) { blockChanged_.SetListener(std::move(listener)); }
 
     // ---- live mode ----------------------------------------------------------
     // Returns the new state of liveMode (1 = on). While a target operation
@@ -167,7 +173,8 @@ public:
     void ImportOutputFilters(const FilterParams (&filters)[kFiltersPerOutput]);
     void SetCrossover(int crossover, std::uint8_t passMode, std::uint8_t order, std::uint8_t enabled);
     void SetCrossoverFrequency(int crossover, std::uint16_t hz, std::uint8_t notify);
-    // The limiter of every selected record, in set and block (levels and gain in tenths of a dB, times in ms).
+    // The limiter of every selected record, in set and block (levels and gain in tenths of a dB, times in
+    // ms).
     void SetLimiterGain(std::int32_t tenths);
     void SetLimiterActivateLevel(std::int32_t tenths);
     void SetLimiterDeactivateLevel(std::int32_t tenths);
@@ -201,17 +208,21 @@ public:
     static constexpr int kPreampMinDb = static_cast<int>(kPreampRange.minimum), kPreampMaxDb = 0;
     static constexpr int kPowerampMaxStep = static_cast<int>(kPowerampRange.maximum);
     static constexpr int kLineInMinDb = static_cast<int>(kLineInRange.minimum), kLineInMaxDb = 0;
-    static constexpr int kSuppressionMaxStep = static_cast<int>(-kSuppressionRange.minimum / kSuppressionRange.step);
+    static constexpr int kSuppressionMaxStep =
+        static_cast<int>(-kSuppressionRange.minimum / kSuppressionRange.step);
     static constexpr std::int32_t kGainDetectionLevelPerStep = 10000;
     static constexpr std::int32_t kGainDetectionMaxLevel =
         static_cast<std::int32_t>(kGainDetectionRange.maximum) * kGainDetectionLevelPerStep; // "Level" 10
-    static constexpr std::int32_t kThresholdMinTenths = static_cast<std::int32_t>(kThresholdRange.minimum * 10);
-    static constexpr std::int32_t kThresholdMaxTenths = static_cast<std::int32_t>(kThresholdRange.maximum * 10);
+    static constexpr std::int32_t kThresholdMinTenths =
+        static_cast<std::int32_t>(kThresholdRange.minimum * 10);
+    static constexpr std::int32_t kThresholdMaxTenths =
+        static_cast<std::int32_t>(kThresholdRange.maximum * 10);
     static constexpr std::int32_t kCompressorGainMinTenths =
         static_cast<std::int32_t>(kCompressorGainRange.minimum * 10);
     static constexpr std::int32_t kCompressorGainMaxTenths =
         static_cast<std::int32_t>(kCompressorGainRange.maximum * 10);
-    static constexpr std::int32_t kCompressorTimeMaxMs = static_cast<std::int32_t>(kCompressorTimeRange.maximum);
+    static constexpr std::int32_t kCompressorTimeMaxMs =
+        static_cast<std::int32_t>(kCompressorTimeRange.maximum);
     static constexpr int kCompressorCrossoverMinHz = static_cast<int>(kCompressorCrossoverRange.minimum);
     static constexpr int kCompressorCrossoverMaxHz = static_cast<int>(kCompressorCrossoverRange.maximum);
 
@@ -248,7 +259,8 @@ public:
     // lock, then marks the block. Values are limited to what the page offers.
     static constexpr int kSourceCount = 14;      // "Silenced" .. "RearRightTotal"
     static constexpr int kTurnOffDelayModes = 3; // "Auto", "On", "Off"
-    static constexpr std::uint16_t kSurroundDelayMaxMs = static_cast<std::uint16_t>(kSurroundDelayRange.maximum);
+    static constexpr std::uint16_t kSurroundDelayMaxMs =
+        static_cast<std::uint16_t>(kSurroundDelayRange.maximum);
 
     void SetRouting(int record, int source);
     // 1 = surround off; the routing codes of every record follow. Always marks.
@@ -340,7 +352,8 @@ private:
     // One record named by the caller (group page, mute boxes). Its gain, delay and
     // mute change the channel as played, so the output curve is redrawn.
     template <typename W> void EditRecord(int record, std::uint8_t notify, W&& write) {
-        if (!ValidIndex(record, kOutputCount)) return;
+        if (!ValidIndex(record, kOutputCount))
+            return;
         EditCurrentSet(notify, Redraw::Curve, [&](ParameterSet&, TargetBlock&) { write(RecordAt(record)); });
     }
     // Edits shared by the input and routing operations (defined beside them).
@@ -375,6 +388,8 @@ private:
     // Read by the live worker without the block lock; written under it.
     std::atomic<std::uint8_t> liveMode_{0};
     std::atomic<std::uint8_t> liveTransfer_{0};
+    // Raised by every change the live worker must send; cleared when it takes the block.
+    ChangeFlag blockChanged_;
     std::function<void(bool)> operationObserver_;
     ICurveSink* curveSink_ = nullptr;
     IPageFanout* pages_ = nullptr;

@@ -22,7 +22,7 @@ CLiveWorker::CLiveWorker(CSonalisApp& app, ITransferEndpoint& endpoint, WrongSet
                          Options options, RoundObserver onRound, PendingObserver onPending)
     : app_(app), endpoint_(endpoint), onWrongSet_(std::move(onWrongSet)), options_(options),
       onRound_(std::move(onRound)), onPending_(std::move(onPending)) {
-    app_.blockChanged.SetListener([this] { Wake(); });
+    app_.SetChangeListener([this] { Wake(); });
     // Without a thread the program goes on without live updates; the owner
     // tells the user (the core never throws across components).
     try {
@@ -44,7 +44,7 @@ void CLiveWorker::Stop() {
     wake_.notify_all();
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
         thread_.join();
-    app_.blockChanged.SetListener({});
+    app_.SetChangeListener({});
 }
 
 void CLiveWorker::Wake() {

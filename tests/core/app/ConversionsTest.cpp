@@ -11,39 +11,39 @@ TEST_F(ModelTest, VolumeSendsTheClampedTotalButKeepsTheValue) {
     app->SetVolume(10.0f, 1);
     EXPECT_FLOAT_EQ(app->current().outputs[0].volume, 10.0f);
     EXPECT_EQ(app->block().outputs[0].gainCode, 133266164u);
-    EXPECT_EQ(app->blockChanged, 1);
+    EXPECT_EQ(app->blockChanged(), 1);
 }
 
 TEST_F(ModelTest, NotifyRuleMarksOnlyOnTheFinalValue) {
     Select({0, 4}); // records 7 and 1
     app->SetDelay(2.0f, 0);
-    EXPECT_EQ(app->blockChanged, 0);
+    EXPECT_EQ(app->blockChanged(), 0);
     EXPECT_EQ(app->block().outputs[7].delaySamples, 99u);
     EXPECT_EQ(app->block().outputs[1].delaySamples, 99u);
     EXPECT_EQ(app->block().outputs[0].delaySamples, 0u);
     app->SetDelay(2.0f, 1);
-    EXPECT_EQ(app->blockChanged, 1);
+    EXPECT_EQ(app->blockChanged(), 1);
 }
 
 TEST_F(ModelTest, GroupOperationsAlwaysMarkAndAddToTheChannelValue) {
     ChangeCurrentSet(*app, [&](sonalis::ParameterSet& s) { s.outputs[3].delay = 1.0f; });
     app->SetOutputDelay(3, 1.0f);
     EXPECT_EQ(app->block().outputs[3].delaySamples, 99u);
-    EXPECT_EQ(app->blockChanged, 1);
-    app->blockChanged = 0;
+    EXPECT_EQ(app->blockChanged(), 1);
+    app->ClearChanged();
     app->SetOutputGain(3, -3.0f);
-    EXPECT_EQ(app->blockChanged, 1);
+    EXPECT_EQ(app->blockChanged(), 1);
     EXPECT_EQ(app->block().outputs[3].gainCode, GainTable()[90].factor); // -3 dB
 }
 
 TEST_F(ModelTest, FilterDragRedesignsEveryStepAndMarksOnRelease) {
     Select({1, 5}); // records 3 and 5
     app->SetFilterBypass(2, 0);
-    app->blockChanged = 0;
+    app->ClearChanged();
     const int callsBefore = curves.outputCalls;
     const TargetBlock before = app->block();
     app->SetFilterGain(2, 6.0f, 0);
-    EXPECT_EQ(app->blockChanged, 0);
+    EXPECT_EQ(app->blockChanged(), 0);
     EXPECT_FALSE(SameBytes(before, app->block()));
     for (int r : {3, 5}) {
         EXPECT_FLOAT_EQ(app->current().outputs[r].filters[2].gain, 6.0f);
@@ -60,10 +60,10 @@ TEST_F(ModelTest, FilterDragRedesignsEveryStepAndMarksOnRelease) {
     EXPECT_NEAR(f[static_cast<std::size_t>(peak - curves.last.gainDb.begin())], 500.0, 30.0);
 
     app->SetFilterFrequency(2, 700, 0);
-    EXPECT_EQ(app->blockChanged, 0);
+    EXPECT_EQ(app->blockChanged(), 0);
     EXPECT_EQ(app->block().outputs[3].filters[2].frequency, 700);
     app->SetFilterFrequency(2, 700, 1);
-    EXPECT_EQ(app->blockChanged, 1);
+    EXPECT_EQ(app->blockChanged(), 1);
     EXPECT_EQ(curves.outputCalls, callsBefore + 3);
 }
 
@@ -120,9 +120,9 @@ TEST_F(ModelTest, KindBypassPhaseAndLimiterAlwaysMark) {
         {"limiter on", [&] { app->SetLimiterEnabled(true); }},
     };
     for (auto& s : steps) {
-        app->blockChanged = 0;
+        app->ClearChanged();
         s.run();
-        EXPECT_EQ(app->blockChanged, 1) << s.name;
+        EXPECT_EQ(app->blockChanged(), 1) << s.name;
     }
     EXPECT_EQ(app->current().outputs[0].filters[0].kind, kLowShelf);
     EXPECT_EQ(app->block().outputs[0].filters[0].bypass, 0);
@@ -161,10 +161,10 @@ TEST_F(ModelTest, NoSelectionWritesNothingButStillMarksAndRedrawsTheRememberedRe
     app->SetFilterGain(0, 3.0f, 1);
     const TargetBlock before = app->block();
     app->SelectChannels(0);
-    app->blockChanged = 0;
+    app->ClearChanged();
     app->SetFilterGain(0, -9.0f, 1);
     EXPECT_TRUE(SameBytes(before, app->block())) << FirstDifference(before, app->block());
-    EXPECT_EQ(app->blockChanged, 1);
+    EXPECT_EQ(app->blockChanged(), 1);
     EXPECT_EQ(app->lastRecord, 2);
     EXPECT_EQ(curves.outputCalls, 2);
 }
@@ -172,20 +172,20 @@ TEST_F(ModelTest, NoSelectionWritesNothingButStillMarksAndRedrawsTheRememberedRe
 TEST_F(ModelTest, CrossoverCurveRedrawsOnlyWhenCoefficientsChange) {
     Select({3}); // record 4
     app->SetCrossover(0, kHighPass, 2, 1);
-    EXPECT_EQ(app->blockChanged, 1);
+    EXPECT_EQ(app->blockChanged(), 1);
     const int afterFirst = curves.outputCalls;
     EXPECT_EQ(afterFirst, 1);
     EXPECT_EQ(app->curveDirty, 0);
     app->SetCrossover(0, kHighPass, 2, 1); // same design: no redraw
     EXPECT_EQ(curves.outputCalls, afterFirst);
-    app->blockChanged = 0;
+    app->ClearChanged();
     app->SetCrossoverFrequency(0, 300, 0);
     EXPECT_EQ(curves.outputCalls, afterFirst + 1);
-    EXPECT_EQ(app->blockChanged, 0);
+    EXPECT_EQ(app->blockChanged(), 0);
     EXPECT_EQ(app->block().outputs[4].crossovers[0].frequency, 300);
     EXPECT_EQ(app->block().outputs[4].crossoverCoefficients[0], app->crossoverCoefficients[4][0]);
     app->SetCrossoverFrequency(0, 300, 1);
-    EXPECT_EQ(app->blockChanged, 1);
+    EXPECT_EQ(app->blockChanged(), 1);
 }
 
 TEST_F(ModelTest, InputFilterGainGoesToBothCopiesAsWholeDecibels) {
@@ -197,7 +197,7 @@ TEST_F(ModelTest, InputFilterGainGoesToBothCopiesAsWholeDecibels) {
     EXPECT_EQ(app->block().input[1].filterGains[3 + 4], 9);
     EXPECT_FLOAT_EQ(app->current().inputExtraFilters[0].gain, -4.7f);
     EXPECT_FLOAT_EQ(app->current().inputEqBands[4].gain, 9.9f);
-    EXPECT_EQ(app->blockChanged, 1);
+    EXPECT_EQ(app->blockChanged(), 1);
     EXPECT_EQ(curves.inputCalls, 2);
 }
 
@@ -208,7 +208,7 @@ TEST_F(ModelTest, InitInputFilterWritesSlotZeroOnlyAndFlagsTheCurve) {
     EXPECT_FLOAT_EQ(app->sets()[0].inputEqBands[0].gain, 5.0f);
     EXPECT_FLOAT_EQ(app->sets()[2].inputEqBands[0].gain, 0.0f);
     EXPECT_TRUE(SameBytes(before, app->block()));
-    EXPECT_EQ(app->blockChanged, 0);
+    EXPECT_EQ(app->blockChanged(), 0);
     EXPECT_EQ(app->curveDirty, 1);
     EXPECT_EQ(app->inputCurveCache[0], app->inputCoefficients[0]);
 }
@@ -218,7 +218,7 @@ TEST_F(ModelTest, TurnOffDelayWritesMillisecondsAndSamples) {
     EXPECT_EQ(app->current().turnOffDelay, 100);
     EXPECT_EQ(app->block().turnOffDelayMs, 100);
     EXPECT_EQ(app->block().turnOffDelaySamples, 4950);
-    EXPECT_EQ(app->blockChanged, 1);
+    EXPECT_EQ(app->blockChanged(), 1);
 }
 
 TEST_F(ModelTest, UnstableDesignWarnsOncePerGeneratorAndKeepsGoing) {
@@ -258,7 +258,7 @@ TEST_F(ModelTest, SelectionNameGroupAndWholeSetOperations) {
     app->SetOutputGroup(2, CSonalisApp::GroupKind::Delay, 'D');
     EXPECT_EQ(app->current().outputs[2].outputGainGroup, std::uint32_t{'C'});
     EXPECT_EQ(app->block().outputDelayGroup[2], std::uint8_t{'D'});
-    EXPECT_EQ(app->blockChanged, 0); // a letter only ties columns together
+    EXPECT_EQ(app->blockChanged(), 0); // a letter only ties columns together
 
     app->SetDescription(u"Club");
     EXPECT_EQ(std::u16string(app->current().description), u"Club");
@@ -284,12 +284,12 @@ TEST_F(ModelTest, MuteWritesSetAndBlockAndMarksOnlyInLiveMode) {
     app->SetMute(3, 1); // "Channel 5"
     EXPECT_EQ(app->current().outputs[3].mute, 1);
     EXPECT_EQ(app->block().outputs[3].mute, 1);
-    EXPECT_EQ(app->blockChanged, 0);
+    EXPECT_EQ(app->blockChanged(), 0);
     app->SetLiveMode(true);
-    app->blockChanged = 0; // switching on sends the block at once
+    app->ClearChanged(); // switching on sends the block at once
     app->SetMute(3, 0);
     EXPECT_EQ(app->block().outputs[3].mute, 0);
-    EXPECT_EQ(app->blockChanged, 1);
+    EXPECT_EQ(app->blockChanged(), 1);
 }
 
 // While every page shows a whole set the curves are held back: one drawing per

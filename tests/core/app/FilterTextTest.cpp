@@ -285,7 +285,7 @@ TEST_F(ModelTest, ImportIntoTheSelectedChannelsKeepsTheBlockMirroringTheSet) {
 
     const TargetBlock rebuilt = BuildTargetBlock(app->current(), app->generator());
     EXPECT_TRUE(SameBytes(app->block(), rebuilt)) << FirstDifference(app->block(), rebuilt);
-    EXPECT_EQ(app->blockChanged, 1);
+    EXPECT_EQ(app->blockChanged(), 1);
     ASSERT_EQ(curves.outputCalls, callsBefore + 1);
 
     // The plotted curve is the response of the designed words of the filters that are on.
@@ -316,7 +316,7 @@ TEST_F(ModelTest, ImportWithNoChannelSelectedChangesNothing) {
     app->ImportOutputFilters(r.filters);
     EXPECT_EQ(std::memcmp(&app->current(), &before, sizeof before), 0);
     EXPECT_TRUE(SameBytes(app->block(), block));
-    EXPECT_EQ(app->blockChanged, 0);
+    EXPECT_EQ(app->blockChanged(), 0);
 }
 
 // A filter file is read whole when it is a regular file of at most 1 MiB; a FIFO

@@ -13,7 +13,7 @@ TEST_F(ModelTest, SwitchingOnSendsTheCurrentBlockOnce) {
     EXPECT_FALSE(app->TakeLiveSnapshot(msg)); // off
     EXPECT_EQ(app->ToggleLiveMode(), 1);
     EXPECT_EQ(app->liveTransfer(), 1);
-    EXPECT_EQ(app->blockChanged, 1);
+    EXPECT_EQ(app->blockChanged(), 1);
     ASSERT_TRUE(app->TakeLiveSnapshot(msg));
     EXPECT_FALSE(app->TakeLiveSnapshot(msg)); // nothing new
     EXPECT_EQ(std::memcmp(msg.data(), &app->block(), kTargetBlockSize), 0);
@@ -29,7 +29,7 @@ TEST_F(ModelTest, ChangesMadeWhileOffGoOutWhenSwitchedOnAgain) {
     EXPECT_EQ(app->ToggleLiveMode(), 0);
     EXPECT_EQ(app->liveTransfer(), 0);
     app->SetOutputGain(0, 1.0f);
-    EXPECT_EQ(app->blockChanged, 1); // stays set while off
+    EXPECT_EQ(app->blockChanged(), 1); // stays set while off
     EXPECT_FALSE(app->TakeLiveSnapshot(msg));
     app->ToggleLiveMode();
     ASSERT_TRUE(app->TakeLiveSnapshot(msg));
@@ -61,7 +61,7 @@ TEST_F(ModelTest, SnapshotsStayConsistentWhileTheBlockIsEdited) {
         {
             auto lock = app->LockBlock();
             ChangeBlock(*app, [&](sonalis::TargetBlock& b) { b.outputGain[i % 8] = i; });
-            app->blockChanged = 1;
+            app->MarkChanged(1);
         }
     }
     while (checked == 0) std::this_thread::yield();
@@ -80,7 +80,7 @@ TEST_F(ModelTest, LiveModeStaysOffWhileATargetOperationRuns) {
     EXPECT_EQ(app->ToggleLiveMode(), 0);
     EXPECT_EQ(app->liveMode(), 0);
     EXPECT_EQ(app->liveTransfer(), 0);
-    EXPECT_EQ(app->blockChanged, 0);
+    EXPECT_EQ(app->blockChanged(), 0);
     app->SetTargetOperationRunning(false);
     EXPECT_EQ(app->ToggleLiveMode(), 1);
     app->SetTargetOperationRunning(true);

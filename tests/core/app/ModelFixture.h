@@ -25,7 +25,7 @@ protected:
         app->InstallBlock(sonalis::BuildTargetBlock(app->current(), app->generator()));
         app->SetCurveSink(&curves);
         app->SetWarningHandler([this](std::string_view w) { warnings.emplace_back(w); });
-        app->blockChanged = 0;
+        app->ClearChanged();
     }
 
     // Selects the records behind the given list entries (bit 0x80 >> k).

@@ -129,7 +129,7 @@ inline void LoadStartupModel(sonalis::CSonalisApp& app) {
     const auto startup = sonalis::StartupSets(0);
     app.ReplaceSets(startup);
     app.InstallBlock(sonalis::BuildTargetBlock(app.current(), app.generator()));
-    app.blockChanged = 0;
+    app.ClearChanged();
 }
 
 // Block and digest as the live worker sends them.

@@ -78,11 +78,11 @@ TEST_F(ModelTest, EachInputWriteMarksOnlyWithNotify) {
     };
     for (const auto& [name, write] : writes) {
         SCOPED_TRACE(name);
-        app->blockChanged = 0;
+        app->ClearChanged();
         write(0);
-        EXPECT_EQ(app->blockChanged, 0);
+        EXPECT_EQ(app->blockChanged(), 0);
         write(1);
-        EXPECT_EQ(app->blockChanged, 1);
+        EXPECT_EQ(app->blockChanged(), 1);
     }
 }
 
@@ -196,13 +196,13 @@ TEST_F(ModelTest, EqSwitchFlipsBothBytesAndAlwaysMarks) {
     EXPECT_EQ(app->block().input[0].eqBypass, 1);
     EXPECT_EQ(app->block().input[1].eqBypass, 1);
     EXPECT_EQ(app->current().inputEqEnabled, 0);
-    EXPECT_EQ(app->blockChanged, 1);
-    app->blockChanged = 0;
+    EXPECT_EQ(app->blockChanged(), 1);
+    app->ClearChanged();
     EXPECT_EQ(app->ToggleInputEq(), 1);
     EXPECT_EQ(app->block().input[0].eqBypass, 0);
     EXPECT_EQ(app->block().input[1].eqBypass, 0);
     EXPECT_EQ(app->current().inputEqEnabled, 1);
-    EXPECT_EQ(app->blockChanged, 1);
+    EXPECT_EQ(app->blockChanged(), 1);
     // The first record decides: a stray value in it counts as "not off".
     ChangeBlock(*app, [&](sonalis::TargetBlock& b) { b.input[0].eqBypass = 5; });
     EXPECT_EQ(app->ToggleInputEq(), 0);

@@ -42,7 +42,7 @@ TEST_F(ModelTest, RoutingGoesIntoTheCurrentSetAndTheBlockCarriesItsCode) {
     EXPECT_EQ(app->sets()[2].routing[4], 4);
     EXPECT_EQ(app->sets()[0].routing[4], other); // the other sets keep theirs
     EXPECT_EQ(app->block().routingCodes[4], 9u); // sent as "LeftTotal" while surround is off
-    EXPECT_EQ(app->blockChanged.load(), 1);
+    EXPECT_EQ(app->blockChanged(), 1);
     EXPECT_EQ(Differences(*app, app->current()), "");
 
     app->SetRouting(4, 99); // beyond the last source
@@ -58,12 +58,12 @@ TEST_F(ModelTest, SwitchingSurroundRewritesEveryRoutingCode) {
     app->SetSurroundOff(1);
     for (int r = 0; r < kOutputCount; ++r)
         EXPECT_EQ(app->block().routingCodes[r], RoutingCode(static_cast<std::uint8_t>(r + 1), true));
-    app->blockChanged = 0;
+    app->ClearChanged();
     app->SetSurroundOff(0);
     for (int r = 0; r < kOutputCount; ++r)
         EXPECT_EQ(app->block().routingCodes[r], std::uint32_t(r + 1));
     EXPECT_EQ(app->current().surroundOff, 0);
-    EXPECT_EQ(app->blockChanged.load(), 1);
+    EXPECT_EQ(app->blockChanged(), 1);
     EXPECT_EQ(Differences(*app, app->current()), "");
 }
 
@@ -107,7 +107,7 @@ TEST_F(ModelTest, SurroundFieldsAreLimitedAndMarkOnlyWhenTheBlockChanges) {
         SCOPED_TRACE(c.name);
         c.apply(*app);
         EXPECT_EQ(c.inSet(app->current()), c.stored);
-        EXPECT_EQ(app->blockChanged.load(), c.marks ? 1 : 0);
+        EXPECT_EQ(app->blockChanged(), c.marks ? 1 : 0);
         EXPECT_EQ(Differences(*app, app->current()), "");
     }
 }
@@ -125,19 +125,19 @@ TEST_F(ModelTest, TheBlockCarriesTheDecoderGainsAndDelayOfTheModeAndRoomInUse) {
     gains[0][0] = -400; // below -30 dB: minus infinity
     gains[1][2] = 12;   // above 0 dB: 0 dB
     gains[1][3] = -300; // -30 dB is minus infinity too
-    app->blockChanged = 0;
+    app->ClearChanged();
     app->SetDecoderGains(gains, 0); // a drag: stored, not marked
-    EXPECT_EQ(app->blockChanged.load(), 0);
+    EXPECT_EQ(app->blockChanged(), 0);
     EXPECT_EQ(app->current().decoderGains[2][1], -25);
     EXPECT_EQ(app->current().decoderGains[0][0], kDecoderGainMinusInfinity);
     EXPECT_EQ(app->current().decoderGains[1][2], 0);
     EXPECT_EQ(app->current().decoderGains[1][3], kDecoderGainMinusInfinity);
     EXPECT_EQ(app->block().decoderGains[1], -25);
     app->SetDecoderGains(gains, 1); // the same again: nothing changed, nothing marked
-    EXPECT_EQ(app->blockChanged.load(), 0);
+    EXPECT_EQ(app->blockChanged(), 0);
     gains[2][0] = -90;
     app->SetDecoderGains(gains, 1);
-    EXPECT_EQ(app->blockChanged.load(), 1);
+    EXPECT_EQ(app->blockChanged(), 1);
 
     std::uint16_t delays[kSurroundModes][kRoomSizes];
     std::memcpy(delays, app->current().surroundDelay1, sizeof delays);

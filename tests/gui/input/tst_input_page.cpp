@@ -161,7 +161,7 @@ private slots:
                      qPrintable(QStringLiteral("slot %1: ").arg(s) +
                                 SetInputDifferences(startup[s], app->sets()[s])));
         // The page shows the start-up sets; it stores nothing of its own.
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{0});
+        QCOMPARE(app->blockChanged(), std::uint8_t{0});
         // What the controls show is what the set holds.
         QCOMPARE(edit(kGainEdit)->text(), QStringLiteral("-12.0"));
         QCOMPARE(slider(kGain)->GetPos(), 120);
@@ -224,12 +224,12 @@ private slots:
         showAsTheProgramDoes(3);
         const ParameterSet loaded = app->sets()[2];
         showAsTheProgramDoes(2);
-        app->blockChanged = 0;
+        app->ClearChanged();
         page->ShowSet(2);
 
         QCOMPARE(SetInputDifferences(loaded, app->current()), QString());
         QCOMPARE(blockDifferences(), QString());
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{0}); // showing stores nothing
+        QCOMPARE(app->blockChanged(), std::uint8_t{0}); // showing stores nothing
         QCOMPARE(slider(kGain)->GetPos(), variant == 2 ? -200 : 120);
         QCOMPARE(edit(kAttackEdit)->text(), QString::number(loaded.compressor.attackTime));
         QCOMPARE(button(kDisable)->GetCheck(), loaded.compressor.compressorEnabled == 0);
@@ -288,7 +288,7 @@ private slots:
         typeAndLeave(kSuppressionEdit, QStringLiteral("-9"));
         QTest::mouseClick(button(kDisable), Qt::LeftButton);
         QVERIFY(!button(kDisable)->GetCheck());
-        app->blockChanged = 0;
+        app->ClearChanged();
 
         QTest::mouseClick(button(kResetButton), Qt::LeftButton);
 
@@ -299,7 +299,7 @@ private slots:
         QCOMPARE(prompt.messages()[0].icon, IPrompt::Icon::Question);
         QCOMPARE(SetInputDifferences(StartupSets(0)[0], app->current()), QString());
         QCOMPARE(blockDifferences(), QString());
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        QCOMPARE(app->blockChanged(), std::uint8_t{1});
         QCOMPARE(edit(kAttackEdit)->text(), QStringLiteral("10"));
         QCOMPARE(edit(kBassEdit)->text(), QStringLiteral("0.0"));
         QCOMPARE(edit(kPreampEdit)->text(), QStringLiteral("-5"));
@@ -320,7 +320,7 @@ private slots:
         typeAndLeave(kLineInEdit, QStringLiteral("-20"));
         if (live)
             app->SetLiveMode(true);
-        app->blockChanged = 0;
+        app->ClearChanged();
         const ParameterSet setBefore = app->current();
         TargetBlock blockBefore;
         std::memcpy(&blockBefore, &app->block(), sizeof blockBefore);
@@ -334,7 +334,7 @@ private slots:
                       : QStringLiteral("Reset the input EQ, compressor and input gain?\r\nThe current settings will be lost!"));
         QVERIFY(std::memcmp(&setBefore, &app->current(), sizeof setBefore) == 0);
         QVERIFY(std::memcmp(&blockBefore, &app->block(), sizeof blockBefore) == 0);
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{0});
+        QCOMPARE(app->blockChanged(), std::uint8_t{0});
         QCOMPARE(edit(kBand60Edit)->text(), textBefore);
         QCOMPARE(app->current().lineInGain, std::int8_t{-20});
     }
@@ -343,7 +343,7 @@ private slots:
 
     void bandDragShowsWholeDecibelsThenOneDecimalAndMarksOnlyOnRelease() {
         CBitmapSlider* s = slider(kBand1k);
-        app->blockChanged = 0;
+        app->ClearChanged();
         const int before = curves.inputCalls;
         // Pixel 20 of the 77-pixel channel lies between two whole-dB positions.
         dragTo(s, 20);
@@ -354,14 +354,14 @@ private slots:
         QCOMPARE(s->GetPos(), p); // the whole-dB text does not move the slider back
         QCOMPARE(app->current().inputEqBands[4].gain, dB);
         QCOMPARE(app->block().input[1].filterGains[3 + 4], static_cast<std::int8_t>(std::trunc(dB)));
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{0});
+        QCOMPARE(app->blockChanged(), std::uint8_t{0});
         // The curve follows the drag.
         QVERIFY(curves.inputCalls > before);
         QVERIFY(std::abs(curves.gainAt(1000.0) - static_cast<double>(dB)) < 0.3);
 
         releaseAt(s, 20);
         QCOMPARE(edit(kBand1kEdit)->text(), EditNumberText(dB));
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        QCOMPARE(app->blockChanged(), std::uint8_t{1});
         QCOMPARE(blockDifferences(), QString());
     }
 
@@ -388,24 +388,24 @@ private slots:
         QFETCH(bool, writes);
         CBitmapSlider* s = slider(sliderId);
         const ParameterSet before = app->current();
-        app->blockChanged = 0;
+        app->ClearChanged();
         const QString textBefore = page->control<QLineEdit>(EditOf(sliderId))->text();
         dragTo(s, s->PositionToPixel(s->GetPos()) > 40 ? 8 : 70);
-        QCOMPARE(app->blockChanged.load(), static_cast<std::uint8_t>(marks ? 1 : 0));
+        QCOMPARE(app->blockChanged(), static_cast<std::uint8_t>(marks ? 1 : 0));
         QCOMPARE(std::memcmp(&before, &app->current(), sizeof before) != 0, writes);
         QVERIFY(page->control<QLineEdit>(EditOf(sliderId))->text() != textBefore); // the read-out follows
         releaseAt(s, 8);
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        QCOMPARE(app->blockChanged(), std::uint8_t{1});
         QCOMPARE(blockDifferences(), QString());
     }
 
     void releasedCaptureWritesTheToneSliderAtOnce() {
         CBitmapSlider* s = slider(kBass);
         dragTo(s, 60);
-        app->blockChanged = 0;
+        app->ClearChanged();
         // Before the posted WM_SLIDER_MOVED arrives, the release itself has written and marked.
         mouse(s, QEvent::MouseButtonRelease, {s->width() / 2, 60}, Qt::NoButton);
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        QCOMPARE(app->blockChanged(), std::uint8_t{1});
         QCOMPARE(app->current().inputExtraFilters[0].gain, static_cast<float>(-s->GetPos()) / 10.0f);
         QCOMPARE(edit(kBassEdit)->text(), EditNumberText(static_cast<float>(-s->GetPos()) / 10.0f));
         deliver();
@@ -500,12 +500,12 @@ private slots:
         QFETCH(bool, byReturn);
         QFETCH(bool, stores);
         const int sliderId = SliderOf(editId);
-        app->blockChanged = 0;
+        app->ClearChanged();
         const int curvesBefore = curves.inputCalls;
         type(editId, typed);
         // Typing moves the slider only.
         QCOMPARE(slider(sliderId)->GetPos(), position);
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{0});
+        QCOMPARE(app->blockChanged(), std::uint8_t{0});
         QCOMPARE(curves.inputCalls, curvesBefore);
         if (byReturn) {
             QTest::keyClick(edit(editId), Qt::Key_Return);
@@ -516,7 +516,7 @@ private slots:
         }
         QCOMPARE(slider(sliderId)->GetPos(), position);
         QCOMPARE(edit(editId)->text(), shownAfter);
-        QCOMPARE(app->blockChanged.load(), static_cast<std::uint8_t>(stores ? 1 : 0));
+        QCOMPARE(app->blockChanged(), static_cast<std::uint8_t>(stores ? 1 : 0));
         QCOMPARE(blockDifferences(), QString());
         QCOMPARE(StoredPosition(sliderId), position);
     }
@@ -548,10 +548,10 @@ private slots:
             return editId == kAttackEdit ? c.attackTime : c.releaseTime;
         };
         const int before = field(app->current().compressor);
-        app->blockChanged = 0;
+        app->ClearChanged();
         type(editId, typed);
         QCOMPARE(int(field(app->current().compressor)), before); // nothing until the edit is left
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{0});
+        QCOMPARE(app->blockChanged(), std::uint8_t{0});
         leave();
         // -1: not a number, the stored value stays.
         const bool stores = stored >= 0;
@@ -561,7 +561,7 @@ private slots:
         QCOMPARE(int(field(app->current().compressor)), stored);
         QCOMPARE(int(field(app->block().compressor[0])), stored);
         QCOMPARE(int(field(app->block().compressor[1])), stored);
-        QCOMPARE(app->blockChanged.load(), static_cast<std::uint8_t>(stores ? 1 : 0));
+        QCOMPARE(app->blockChanged(), static_cast<std::uint8_t>(stores ? 1 : 0));
     }
 
     // ---- linked thresholds ------------------------------------------------------------
@@ -647,12 +647,12 @@ private slots:
         QCOMPARE(app->block().input[0].eqBypass, std::uint8_t{1});
         QCOMPARE(app->block().input[1].eqBypass, std::uint8_t{1});
         QCOMPARE(app->current().inputEqEnabled, std::uint8_t{0});
-        app->blockChanged = 0;
+        app->ClearChanged();
         QTest::mouseClick(button(kEqButton), Qt::LeftButton);
         QCOMPARE(button(kEqButton)->text(), QStringLiteral("EQ On"));
         QCOMPARE(app->block().input[0].eqBypass, std::uint8_t{0});
         QCOMPARE(app->block().input[1].eqBypass, std::uint8_t{0});
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        QCOMPARE(app->blockChanged(), std::uint8_t{1});
         QCOMPARE(app->current().inputEqEnabled, std::uint8_t{1});
         QCOMPARE(setByte, std::uint8_t{0}); // the set says "off" until the switch is first used
     }
@@ -664,11 +664,11 @@ private slots:
         QCOMPARE(app->current().compressor.compressorEnabled, std::uint8_t{1});
         QCOMPARE(app->block().compressor[0].compressorEnabled, std::uint8_t{1});
         QCOMPARE(app->block().compressor[1].compressorEnabled, std::uint8_t{1});
-        app->blockChanged = 0;
+        app->ClearChanged();
         QTest::mouseClick(button(kDisable), Qt::LeftButton);
         QCOMPARE(app->current().compressor.compressorEnabled, std::uint8_t{0});
         QCOMPARE(app->block().compressor[1].compressorEnabled, std::uint8_t{0});
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        QCOMPARE(app->blockChanged(), std::uint8_t{1});
     }
 
     void enterInAnEditLeavesThePageInPlace() {

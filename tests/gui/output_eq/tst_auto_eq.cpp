@@ -243,7 +243,7 @@ private slots:
         for (int i = 2; i < kFiltersPerOutput; ++i)
             QCOMPARE(int{f[i].bypass}, 1);
         QVERIFY2(driver->blockDifferences().isEmpty(), qPrintable(driver->blockDifferences()));
-        QVERIFY(app->blockChanged != 0); // live mode sends it
+        QVERIFY(app->blockChanged() != 0); // live mode sends it
         // The page shows the fitted filters, and the plot predicts a flat band.
         QCOMPARE(driver->text(id::kFilters[0].frequencyEdit), QStringLiteral("80"));
         QVERIFY(Spread(*curve("predicted"), 40, 400) < 0.05);

@@ -95,7 +95,7 @@ struct HostedOutputEQ : HostedPage<COutputEQ> {
     CxSkinButton* button(int controlId) const { return page->control<CxSkinButton>(controlId); }
     void startPage() {
         HostedPage<COutputEQ>::startPage(true);
-        app->blockChanged = 0;
+        app->ClearChanged();
     }
 };
 
@@ -295,7 +295,7 @@ private slots:
         QVERIFY2(std::abs(value - stored) < 1e-5, qPrintable(QString::number(value)));
         // The edit tells what was stored.
         QCOMPARE(text(editId), shown);
-        QCOMPARE(app->blockChanged.load(), static_cast<std::uint8_t>(marks ? 1 : 0));
+        QCOMPARE(app->blockChanged(), static_cast<std::uint8_t>(marks ? 1 : 0));
         QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
     }
 
@@ -326,21 +326,21 @@ private slots:
         checkChannel(2); // record 4
         checkChannel(5); // record 3
         driver->click(id::kFilters[2].enabled);
-        app->blockChanged = 0;
+        app->ClearChanged();
         const int gainId = id::kFilters[2].gain;
         CBitmapSlider* s = driver->slider(gainId);
         const int calls = curves.outputCalls;
         driver->dragTo(gainId, s->PositionToPixel(-90));
         const int during = pos(gainId);
         QVERIFY(during < -30);
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{0});
+        QCOMPARE(app->blockChanged(), std::uint8_t{0});
         for (int r : {4, 3})
             QCOMPARE(record(r).filters[2].gain, static_cast<float>(-during) / 10.0f);
         QVERIFY(curves.outputCalls > calls);
         QVERIFY(std::abs(curves.peak() - (-during) / 10.0) < 0.5);
         driver->moveTo(gainId, s->PositionToPixel(-120));
         driver->releaseAt(gainId, s->PositionToPixel(-120));
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        QCOMPARE(app->blockChanged(), std::uint8_t{1});
         QCOMPARE(text(id::kFilters[2].gainEdit), QString::number(-pos(gainId) / 10.0, 'f', 1));
         for (int r : {4, 3})
             QCOMPARE(record(r).filters[2].gain, static_cast<float>(-pos(gainId)) / 10.0f);
@@ -353,9 +353,9 @@ private slots:
         driver->dragTo(id::Volume, s->PositionToPixel(100));
         QVERIFY(pos(id::Volume) > 50);
         QCOMPARE(record(7).volume, static_cast<float>(pos(id::Volume)) / 10.0f);
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{0});
+        QCOMPARE(app->blockChanged(), std::uint8_t{0});
         driver->releaseAt(id::Volume, s->PositionToPixel(100));
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        QCOMPARE(app->blockChanged(), std::uint8_t{1});
         QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
     }
 
@@ -779,13 +779,13 @@ private:
     }
     // The set before an operation, with the block's mark cleared (picking channels marks it).
     ParameterSet settled() {
-        app->blockChanged = 0;
+        app->ClearChanged();
         return app->current();
     }
     void expectUnchanged(const ParameterSet& before) {
         QVERIFY2(SameSet(before, app->current()), qPrintable(SetDifference(before, app->current())));
         QVERIFY2(driver->blockDifferences().isEmpty(), qPrintable(driver->blockDifferences()));
-        QCOMPARE(int{app->blockChanged.load()}, 0);
+        QCOMPARE(int{app->blockChanged()}, 0);
     }
 
 private slots:
@@ -832,7 +832,7 @@ private slots:
         QCOMPARE(first.quality, 4.0f);
         QCOMPARE(app->current().outputs[record].filters[4].frequency, std::uint16_t{2500}); // "None" skipped
         QVERIFY2(driver->blockDifferences().isEmpty(), qPrintable(driver->blockDifferences()));
-        QCOMPARE(int{app->blockChanged.load()}, 1);
+        QCOMPARE(int{app->blockChanged()}, 1);
 
         // The page shows the new filters.
         QCOMPARE(driver->text(id::kFilters[0].frequencyEdit), QStringLiteral("63"));

@@ -223,10 +223,10 @@ private slots:
         QCOMPARE(gain(0), 4.5f);
         QCOMPARE(gain(1), 5.5f);
         // Leaving it again without typing stores nothing new.
-        app->blockChanged = 0;
+        app->ClearChanged();
         driver->edit(kGain[0].edit)->setFocus(Qt::MouseFocusReason);
         driver->leave();
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{0});
+        QCOMPARE(app->blockChanged(), std::uint8_t{0});
         QCOMPARE(gain(1), 5.5f);
     }
 
@@ -249,7 +249,7 @@ private slots:
     }
 
     void changingALetterNeitherMarksNorMoves() {
-        app->blockChanged = 0;
+        app->ClearChanged();
         int positions[2][kColumns];
         for (int e = 0; e < kColumns; ++e) {
             positions[0][e] = position(kGain[e].slider);
@@ -257,7 +257,7 @@ private slots:
         }
         driver->choose(kGain[3].group, 0);
         driver->choose(kDelay[5].group, 7);
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{0});
+        QCOMPARE(app->blockChanged(), std::uint8_t{0});
         QCOMPARE(app->current().outputs[Record(3)].outputGainGroup, 0u);
         QCOMPARE(app->current().outputs[Record(5)].outputDelayGroup, 7u);
         QCOMPARE(app->block().outputGainGroup[Record(3)], std::uint8_t{0});

@@ -136,7 +136,7 @@ private:
     void showAsTheProgramDoes(int slot, bool refresh = false) {
         app->SelectSet(static_cast<std::uint32_t>(slot));
         app->RebuildBlockFromSet();
-        app->blockChanged = 0;
+        app->ClearChanged();
         if (refresh)
             page->RefreshFromSet();
         else
@@ -175,7 +175,7 @@ private slots:
             QVERIFY2(std::memcmp(&bare, &app->sets()[s], sizeof bare) == 0,
                      qPrintable(QStringLiteral("slot %1").arg(s)));
         }
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{0});
+        QCOMPARE(app->blockChanged(), std::uint8_t{0});
     }
 
     void startupShowsWhatTheCoreInstalls() {
@@ -243,14 +243,14 @@ private slots:
         QFETCH(int, source);
         const int record = kChannelMap[entry];
         app->SelectSet(0);
-        app->blockChanged = 0;
+        app->ClearChanged();
         const int labelCalls = labels.calls;
         const std::uint8_t otherBefore = app->sets()[1].routing[record];
         driver->choose(id::kRoutes[entry].combo, source);
         QCOMPARE(int(app->sets()[0].routing[record]), source);
         QCOMPARE(app->sets()[1].routing[record], otherBefore); // the other sets keep theirs
         QCOMPARE(app->block().routingCodes[record], kCodeWhileOff[source]);
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        QCOMPARE(app->blockChanged(), std::uint8_t{1});
         // The output EQ page's row shows the choice at once.
         QCOMPARE(labels.calls, labelCalls + 1);
         QCOMPARE(labels.labels[record], QString::fromUtf8(id::kSources[source]));
@@ -307,7 +307,7 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QStringList, gains);
         QFETCH(QString, delay1);
-        app->blockChanged = 0;
+        app->ClearChanged();
         driver->typeAndLeave(editId, typed);
         QCOMPARE(text(editId), shown);
         QCOMPARE(spin(editId == id::ModeEdit ? id::ModeSpin : id::RoomSpin)->GetPos(), shown.toInt());
@@ -316,18 +316,18 @@ private slots:
         QCOMPARE(text(id::Delay1Edit), delay1);
         QCOMPARE(int(app->block().surroundDelay1), delay1.toInt());
         QCOMPARE(current().surroundDelay2, std::uint16_t{1});
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        QCOMPARE(app->blockChanged(), std::uint8_t{1});
         QCOMPARE(RouterDifferences(*app), QString());
     }
 
     void eachArrowClickShowsAndStoresAtOnce() {
-        app->blockChanged = 0;
+        app->ClearChanged();
         clickArrow(id::ModeSpin, true);
         QCOMPARE(text(id::ModeEdit), QStringLiteral("2"));
         QCOMPARE(current().surroundMode, std::uint8_t{2});
         QCOMPARE(app->block().surroundMode, 2u);
         QCOMPARE(gainTexts(), (QStringList{"-10.0", "-3.0", "0.0", "-3.0"}));
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        QCOMPARE(app->blockChanged(), std::uint8_t{1});
         clickArrow(id::ModeSpin, true); // the top of the range holds
         QCOMPARE(current().surroundMode, std::uint8_t{2});
         for (int expected : {1, 0, 0}) {
@@ -357,13 +357,13 @@ private slots:
 
     void theBottomOfAGainSliderIsMinusInfinity() {
         const id::Gain& panorama = id::kGains[1];
-        app->blockChanged = 0;
+        app->ClearChanged();
         QCOMPARE(driver->drag(panorama.slider, 300), 300);
         QCOMPARE(text(panorama.edit), QStringLiteral("-Inf."));
         QCOMPARE(current().decoderGains[1][1], kDecoderGainMinusInfinity);
         QCOMPARE(app->block().decoderGains[1], kDecoderGainMinusInfinity);
         QCOMPARE(page->decoderGainTable[1][1], -30.0);
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        QCOMPARE(app->blockChanged(), std::uint8_t{1});
         QCOMPARE(driver->drag(panorama.slider, 0), 0); // the top is 0 dB
         QCOMPARE(text(panorama.edit), QStringLiteral("0.0"));
         QCOMPARE(current().decoderGains[1][1], std::int16_t{0});
@@ -472,7 +472,7 @@ private slots:
         QFETCH(int, stored);
         driver->typeAndLeave(id::TurnOffEdit, QStringLiteral("40"));
         QCOMPARE(current().turnOffDelay, std::uint16_t{40});
-        app->blockChanged = 0;
+        app->ClearChanged();
         driver->typeAndReturn(id::TurnOffEdit, typed);
         QCOMPARE(text(id::TurnOffEdit), QString::number(stored));
         QCOMPARE(driver->slider(id::TurnOff)->GetPos(), stored);
@@ -481,7 +481,7 @@ private slots:
         QCOMPARE(app->block().turnOffDelaySamples, TurnOffDelaySamples(static_cast<std::uint16_t>(stored)));
         // A text that is not a number stores nothing.
         const bool number = !typed.isEmpty() && typed != QStringLiteral("abc");
-        QCOMPARE(app->blockChanged.load(), static_cast<std::uint8_t>(number ? 1 : 0));
+        QCOMPARE(app->blockChanged(), static_cast<std::uint8_t>(number ? 1 : 0));
         QCOMPARE(RouterDifferences(*app), QString());
     }
 
@@ -535,7 +535,7 @@ private slots:
         showAsTheProgramDoes(3, refresh);
         QCOMPARE(SetDifferences(opened, current()), QString());
         QCOMPARE(RouterDifferences(*app), QString());
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{0}); // showing stores nothing
+        QCOMPARE(app->blockChanged(), std::uint8_t{0}); // showing stores nothing
         // Shown again: still the same.
         page->RefreshFromSet();
         QCOMPARE(SetDifferences(opened, current()), QString());

@@ -360,19 +360,19 @@ TEST_F(ShellTest, SwitchModeTogglesLiveModeAndItsDisplay) {
     EXPECT_EQ(button->text(), QStringLiteral("Switch Mode"));
     EXPECT_EQ(display->text(), QStringLiteral("EQ Mode Off"));
     EXPECT_EQ(display->GetTextColor(), QColor(0, 255, 0));
-    app.blockChanged = 0;
+    app.ClearChanged();
 
     button->click();
     EXPECT_EQ(display->text(), QStringLiteral("EQ Mode On"));
     EXPECT_EQ(app.liveMode(), 1);
     EXPECT_EQ(app.liveTransfer(), 1);
-    EXPECT_EQ(app.blockChanged.load(), 1);
+    EXPECT_EQ(app.blockChanged(), 1);
 
     button->click();
     EXPECT_EQ(display->text(), QStringLiteral("EQ Mode Off"));
     EXPECT_EQ(app.liveMode(), 0);
     EXPECT_EQ(app.liveTransfer(), 0);
-    EXPECT_EQ(app.blockChanged.load(), 1); // still pending from the first press
+    EXPECT_EQ(app.blockChanged(), 1); // still pending from the first press
 }
 
 TEST_F(ShellTest, ShowPlotTogglesThePlotWindowWhichFollowsTheTabs) {
@@ -440,23 +440,23 @@ TEST_F(ShellTest, MuteBoxesWriteSetAndBlockAndMarkOnlyInLiveMode) {
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->text(), QStringLiteral("Channel %1").arg(n));
         const int record = sonalis::channelToRecord[n - 1];
-        app.blockChanged = 0;
+        app.ClearChanged();
         QTest::mouseClick(box, Qt::LeftButton);
         EXPECT_TRUE(box->isChecked());
         EXPECT_EQ(app.current().outputs[record].mute, 1) << "channel " << n;
         EXPECT_EQ(app.block().outputs[record].mute, 1) << "channel " << n;
-        EXPECT_EQ(app.blockChanged.load(), 0) << "live mode off leaves the flag";
+        EXPECT_EQ(app.blockChanged(), 0) << "live mode off leaves the flag";
         QTest::mouseClick(box, Qt::LeftButton);
         EXPECT_EQ(app.current().outputs[record].mute, 0);
         EXPECT_EQ(app.block().outputs[record].mute, 0);
     }
     // "Channel 5" is record 3; in live mode the click marks the block.
     view->OnSwitchMode();
-    app.blockChanged = 0;
+    app.ClearChanged();
     QTest::mouseClick(view->control<QCheckBox>(kMuteBoxIds[4]), Qt::LeftButton);
     EXPECT_EQ(app.current().outputs[3].mute, 1);
     EXPECT_EQ(app.block().outputs[3].mute, 1);
-    EXPECT_EQ(app.blockChanged.load(), 1);
+    EXPECT_EQ(app.blockChanged(), 1);
     // Only the current set changes.
     EXPECT_EQ(app.sets()[1].outputs[3].mute, 0);
 }

@@ -396,7 +396,7 @@ private slots:
         driver->drag(InputId::kTone[0].slider, -80);
         QVERIFY(app->TakeLiveSnapshot(message)); // the edit went out
         QVERIFY(view->Undo());
-        QCOMPARE(app->blockChanged.load(), std::uint8_t{1});
+        QCOMPARE(app->blockChanged(), std::uint8_t{1});
         // What the worker sends now is the restored set's block.
         QVERIFY(app->TakeLiveSnapshot(message));
         const sonalis::TargetBlock expected = sonalis::BuildTargetBlock(app->current(), app->generator());

@@ -229,7 +229,7 @@ void CInputEQ::OnReset() {
     sonalis::WriteCompressorDefaults(defaults);
     sonalis::WriteInputGainDefaults(defaults);
     PlaceAll(defaults);
-    app_.blockChanged = 1;
+    app_.MarkChanged(1);
     OnCommitted(InputId::ResetButton);
 }
 
