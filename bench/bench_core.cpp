@@ -162,7 +162,7 @@ void BM_BlockDigest(benchmark::State& state) {
     StartupModel(app);
     for (auto _ : state) {
         app.ComputeBlockDigest();
-        benchmark::DoNotOptimize(app.blockDigest);
+        benchmark::DoNotOptimize(app.blockDigest());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kTargetBlockSize);
 }

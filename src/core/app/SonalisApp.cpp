@@ -71,7 +71,7 @@ void CSonalisApp::ComputeBlockDigest() {
     auto lock = LockBlock();
     TargetBlock copy;
     std::memcpy(&copy, &block_, sizeof copy);
-    blockDigest = Md5(&copy, sizeof copy);
+    blockDigest_ = Md5(&copy, sizeof copy);
 }
 
 bool CSonalisApp::TakeLiveSnapshot(LiveMessage& out) {
@@ -80,7 +80,7 @@ bool CSonalisApp::TakeLiveSnapshot(LiveMessage& out) {
     blockChanged_ = 0;
     ComputeBlockDigest();
     std::memcpy(out.data(), &block_, kTargetBlockSize);
-    std::memcpy(out.data() + kTargetBlockSize, blockDigest.data(), kDigestSize);
+    std::memcpy(out.data() + kTargetBlockSize, blockDigest_.data(), kDigestSize);
     return true;
 }
 
@@ -90,7 +90,7 @@ void CSonalisApp::FinishEdit(std::uint8_t notify, Redraw redraw) {
     MarkChanged(notify);
     switch (redraw) {
     case Redraw::None: break;
-    case Redraw::Curve: UpdateOutputEqGraph(lastRecord); break;
+    case Redraw::Curve: UpdateOutputEqGraph(lastRecord_); break;
     case Redraw::Crossover0: CompareCrossoverCache(0); break;
     case Redraw::Crossover1: CompareCrossoverCache(1); break;
     }
@@ -194,7 +194,7 @@ void CSonalisApp::RedesignFilter(int record, int filter) {
                    filterCoefficients[record][filter]);
     std::memcpy(block_.outputs[record].filterCoefficients, filterCoefficients[record],
                 sizeof block_.outputs[record].filterCoefficients);
-    lastRecord = record;
+    lastRecord_ = record;
 }
 
 void CSonalisApp::SetFilterFrequency(int filter, std::uint16_t hz, std::uint8_t notify) {
@@ -218,7 +218,7 @@ void CSonalisApp::SetFilterBypass(int filter, std::uint8_t value) {
     // The curve leaves switched-off filters out, so switching one changes it.
     EditSelectedRecords(1, Redraw::Curve, [&](OutputRecord r) {
         r.channel.filters[filter].bypass = r.block.filters[filter].bypass = value;
-        lastRecord = r.index;
+        lastRecord_ = r.index;
     });
 }
 
@@ -253,7 +253,7 @@ void CSonalisApp::ImportOutputFilters(const FilterParams (&filters)[kFiltersPerO
         });
     }
     MarkChanged(1);
-    UpdateOutputEqGraph(lastRecord);
+    UpdateOutputEqGraph(lastRecord_);
 }
 
 // ---- crossovers ---------------------------------------------------------------
@@ -262,21 +262,21 @@ void CSonalisApp::RedesignCrossover(int record, int crossover) {
     DesignCrossover(generator(), writableCurrent().outputs[record].crossovers[crossover],
                     crossoverCoefficients[record][crossover]);
     block_.outputs[record].crossoverCoefficients[crossover] = crossoverCoefficients[record][crossover];
-    lastRecord = record;
+    lastRecord_ = record;
 }
 
 void CSonalisApp::CompareCrossoverCache(int crossover) {
-    const BiquadCoefficients& now = crossoverCoefficients[lastRecord][crossover];
+    const BiquadCoefficients& now = crossoverCoefficients[lastRecord_][crossover];
     BiquadCoefficients& cache = crossoverCurveCache[crossover];
     for (int w = 0; w < 5; ++w) {
         if (cache.words[w] != now.words[w]) {
             cache.words[w] = now.words[w];
-            curveDirty = 1;
+            curveDirty_ = 1;
         }
     }
-    if (curveDirty == 1) {
-        UpdateOutputEqGraph(lastRecord);
-        curveDirty = 0;
+    if (curveDirty_ == 1) {
+        UpdateOutputEqGraph(lastRecord_);
+        curveDirty_ = 0;
     }
 }
 
@@ -293,7 +293,7 @@ void CSonalisApp::SetCrossover(int crossover, std::uint8_t passMode, std::uint8_
         // even when its design does not.
         if (CrossoverPasses(r.channel.crossovers[crossover]) !=
             CrossoverPasses(CrossoverParams{enabled, passMode, 0, order, 0}))
-            curveDirty = 1;
+            curveDirty_ = 1;
         for (CrossoverParams* x : {&r.channel.crossovers[crossover], &r.block.crossovers[crossover]}) {
             x->passMode = passMode;
             x->order = order;
@@ -318,12 +318,12 @@ void CSonalisApp::RepackSelectedRecords(std::uint8_t notify) {
         std::memcpy(filterCoefficients[r.index], r.block.filterCoefficients, sizeof filterCoefficients[r.index]);
         std::memcpy(crossoverCoefficients[r.index], r.block.crossoverCoefficients,
                     sizeof crossoverCoefficients[r.index]);
-        lastRecord = r.index;
+        lastRecord_ = r.index;
     });
 }
 
 void CSonalisApp::FollowSelection() {
-    EditSelectedRecords(1, Redraw::Curve, [&](OutputRecord r) { lastRecord = r.index; });
+    EditSelectedRecords(1, Redraw::Curve, [&](OutputRecord r) { lastRecord_ = r.index; });
 }
 
 // ---- limiter, input, turn-off -------------------------------------------------
@@ -377,7 +377,7 @@ void CSonalisApp::InitInputFilter(int index, float db) {
     for (int w = 0; w < 5; ++w) {
         if (inputCurveCache[index].words[w] != inputCoefficients[index].words[w]) {
             inputCurveCache[index].words[w] = inputCoefficients[index].words[w];
-            curveDirty = 1;
+            curveDirty_ = 1;
         }
     }
 }
@@ -389,7 +389,7 @@ void CSonalisApp::ShowInputCurve() {
             DesignEqFilter(generator(), InputFilter(writableCurrent(), index), inputCoefficients[index]);
             inputCurveCache[index] = inputCoefficients[index];
         }
-        curveDirty = 0;
+        curveDirty_ = 0;
     }
     UpdateInputEqGraph();
 }

@@ -61,7 +61,6 @@ public:
     CSonalisApp& operator=(const CSonalisApp&) = delete;
 
     // ---- model data ------------------------------------------------------
-    Digest blockDigest{};
     BiquadCoefficients filterCoefficients[kOutputCount][kFiltersPerOutput]{};
     BiquadCoefficients crossoverCoefficients[kOutputCount][2]{};
     BiquadCoefficients inputCoefficients[kInputFilterCount]{};
@@ -69,7 +68,6 @@ public:
     coeffMZT matchedZ;
     coeffBZTMZT mixed;
     IcoefficientGenerator* generators[3];
-    std::uint8_t curveDirty = 0;
     BiquadCoefficients crossoverCurveCache[2]{};
     BiquadCoefficients inputCurveCache[kInputFilterCount]{};
     std::uint8_t channelMap[kOutputCount];
@@ -77,8 +75,6 @@ public:
     std::recursive_timed_mutex setMutex;
     // Waits up to `timeoutMs` for setMutex; callers go on whether or not they got it.
     [[nodiscard]] std::unique_lock<std::recursive_timed_mutex> LockSetMutex(int timeoutMs);
-    // Record touched last by an output conversion; its curve is the one redrawn.
-    int lastRecord = 0;
 
     // ---- reading the sets and the block ------------------------------------
     // Only the model's operations write them, so every write takes the block
@@ -149,6 +145,11 @@ public:
     }
     // Digest of the current block into blockDigest.
     void ComputeBlockDigest();
+    const Digest& blockDigest() const { return blockDigest_; }
+    // Record touched last by an output conversion; its curve is the one redrawn.
+    int lastRecord() const { return lastRecord_; }
+    // 1 while a crossover design differs from the curve cache and its redraw is still due.
+    std::uint8_t curveDirty() const { return curveDirty_; }
     // Worker side: when live transfer is on and the block changed, clears the
     // flag and fills `out` with block + digest from one consistent state.
     bool TakeLiveSnapshot(LiveMessage& out);
@@ -390,6 +391,9 @@ private:
     std::atomic<std::uint8_t> liveTransfer_{0};
     // Raised by every change the live worker must send; cleared when it takes the block.
     ChangeFlag blockChanged_;
+    Digest blockDigest_{};
+    std::uint8_t curveDirty_ = 0;
+    int lastRecord_ = 0;
     std::function<void(bool)> operationObserver_;
     ICurveSink* curveSink_ = nullptr;
     IPageFanout* pages_ = nullptr;

@@ -101,7 +101,7 @@ void CMeasurementCurves::RemoveOwn() {
 }
 
 void CMeasurementCurves::Draw() {
-    const int record = app_.lastRecord;
+    const int record = app_.lastRecord();
     if (!outputShown_ || measurement(record) == nullptr ||
         held_[static_cast<std::size_t>(record)].gridHz.empty()) {
         RemoveOwn();

@@ -303,7 +303,7 @@ void CPlotDlg::ShowForTab(int tabIndex) {
         ApplyLevelPreset(preset);
         // The model redraws the channel it edited last; its curve brings every shown channel.
         if (m_app != nullptr)
-            m_app->UpdateOutputEqGraph(m_app->lastRecord);
+            m_app->UpdateOutputEqGraph(m_app->lastRecord());
         break;
     case PlotKind::None: // no curve; the levels stay
         break;
@@ -328,7 +328,7 @@ int CPlotDlg::CurrentChannel() const {
     if (m_app == nullptr)
         return 0;
     for (int n = 1; n <= sonalis::kOutputCount; ++n)
-        if (sonalis::channelToRecord[n - 1] == m_app->lastRecord)
+        if (sonalis::channelToRecord[n - 1] == m_app->lastRecord())
             return n;
     return 1;
 }

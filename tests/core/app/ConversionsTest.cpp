@@ -51,7 +51,7 @@ TEST_F(ModelTest, FilterDragRedesignsEveryStepAndMarksOnRelease) {
         EXPECT_EQ(app->block().outputs[r].filterCoefficients[2], app->filterCoefficients[r][2]);
         EXPECT_NE(app->filterCoefficients[r][2], before.outputs[r].filterCoefficients[2]);
     }
-    EXPECT_EQ(app->lastRecord, 5);
+    EXPECT_EQ(app->lastRecord(), 5);
     EXPECT_EQ(curves.outputCalls, callsBefore + 1);
     // A 6 dB peak at 500 Hz shows up in the plotted curve.
     const auto& f = curves.last.frequencyHz;
@@ -165,7 +165,7 @@ TEST_F(ModelTest, NoSelectionWritesNothingButStillMarksAndRedrawsTheRememberedRe
     app->SetFilterGain(0, -9.0f, 1);
     EXPECT_TRUE(SameBytes(before, app->block())) << FirstDifference(before, app->block());
     EXPECT_EQ(app->blockChanged(), 1);
-    EXPECT_EQ(app->lastRecord, 2);
+    EXPECT_EQ(app->lastRecord(), 2);
     EXPECT_EQ(curves.outputCalls, 2);
 }
 
@@ -175,7 +175,7 @@ TEST_F(ModelTest, CrossoverCurveRedrawsOnlyWhenCoefficientsChange) {
     EXPECT_EQ(app->blockChanged(), 1);
     const int afterFirst = curves.outputCalls;
     EXPECT_EQ(afterFirst, 1);
-    EXPECT_EQ(app->curveDirty, 0);
+    EXPECT_EQ(app->curveDirty(), 0);
     app->SetCrossover(0, kHighPass, 2, 1); // same design: no redraw
     EXPECT_EQ(curves.outputCalls, afterFirst);
     app->ClearChanged();
@@ -209,7 +209,7 @@ TEST_F(ModelTest, InitInputFilterWritesSlotZeroOnlyAndFlagsTheCurve) {
     EXPECT_FLOAT_EQ(app->sets()[2].inputEqBands[0].gain, 0.0f);
     EXPECT_TRUE(SameBytes(before, app->block()));
     EXPECT_EQ(app->blockChanged(), 0);
-    EXPECT_EQ(app->curveDirty, 1);
+    EXPECT_EQ(app->curveDirty(), 1);
     EXPECT_EQ(app->inputCurveCache[0], app->inputCoefficients[0]);
 }
 

@@ -289,7 +289,7 @@ TEST_F(ModelTest, ImportIntoTheSelectedChannelsKeepsTheBlockMirroringTheSet) {
     ASSERT_EQ(curves.outputCalls, callsBefore + 1);
 
     // The plotted curve is the response of the designed words of the filters that are on.
-    const int shown = app->lastRecord;
+    const int shown = app->lastRecord();
     ASSERT_TRUE(shown == 3 || shown == 2);
     coeffBZT2 fresh;
     std::vector<BiquadCoefficients> chain;

@@ -19,7 +19,7 @@ TEST_F(ModelTest, SwitchingOnSendsTheCurrentBlockOnce) {
     EXPECT_EQ(std::memcmp(msg.data(), &app->block(), kTargetBlockSize), 0);
     const Digest d = Md5(msg.data(), kTargetBlockSize);
     EXPECT_EQ(std::memcmp(msg.data() + kTargetBlockSize, d.data(), kDigestSize), 0);
-    EXPECT_EQ(app->blockDigest, d);
+    EXPECT_EQ(app->blockDigest(), d);
 }
 
 TEST_F(ModelTest, ChangesMadeWhileOffGoOutWhenSwitchedOnAgain) {

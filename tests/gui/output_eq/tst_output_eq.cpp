@@ -607,10 +607,10 @@ private slots:
         });
         page->RefreshFromSet();
         pickChannel(1);
-        QCOMPARE(app->lastRecord, 2);
+        QCOMPARE(app->lastRecord(), 2);
         QVERIFY(std::abs(curves.peak()) < 0.01);
         pickChannel(2);
-        QCOMPARE(app->lastRecord, 4);
+        QCOMPARE(app->lastRecord(), 4);
         QVERIFY(std::abs(curves.peak() - 9.0) < 0.3);
     }
 };
@@ -843,7 +843,7 @@ private slots:
         QCOMPARE(driver->get<QComboBox>(id::kFilters[3].type)->currentText(), QStringLiteral("High Shelf"));
         // The curve at once, as the designed words give it.
         QVERIFY(curves.outputCalls > drawn);
-        QCOMPARE(app->lastRecord, record);
+        QCOMPARE(app->lastRecord(), record);
         QVERIFY(LargestDifference(curves.last, RecordCurve(app->current(), *app, record)) < 1e-6);
         QVERIFY(std::abs(curves.peak()) > 1.0);
     }

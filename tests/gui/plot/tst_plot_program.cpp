@@ -67,7 +67,7 @@ protected:
         for (const auto& row : id::kRows)
             if (row.label == channel)
                 driver->click(row.radio);
-        ASSERT_EQ(app.lastRecord, Record(channel));
+        ASSERT_EQ(app.lastRecord(), Record(channel));
     }
     void Tick(int controlId) {
         auto* box = plot->control<QCheckBox>(controlId);

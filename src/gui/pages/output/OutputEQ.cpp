@@ -215,7 +215,7 @@ COutputEQ::COutputEQ(CSonalisApp& app, QWidget* parent) : CBindingPage(app, Outp
                  [this, x](int) {
                      WriteCrossover(x);
                      // The curve is drawn again for the new order, whether or not the design moved.
-                     app_.UpdateOutputEqGraph(app_.lastRecord);
+                     app_.UpdateOutputEqGraph(app_.lastRecord());
                  }});
         choices.push_back(
             {.id = group.filter,
