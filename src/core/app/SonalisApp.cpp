@@ -9,22 +9,23 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
+#include <cstring>
 #include <span>
 #include <thread>
 #include <utility>
-#include <cstring>
 
 namespace sonalis {
 
-CSonalisApp::CSonalisApp() : generators{&bilinear, &matchedZ, &mixed}, channelMap{} {
+CSonalisApp::CSonalisApp() : generators{&bilinear, &matchedZ, &mixed}, channelMap_{} {
     for (ParameterSet& set : sets_)
         set.recordSize = kParameterSetSize;
     block_.blockSize = kTargetBlockSize;
-    std::memcpy(channelMap, kChannelMap, sizeof channelMap);
+    std::memcpy(channelMap_, kChannelMap, sizeof channelMap_);
 }
 
 void CSonalisApp::SetWarningHandler(const WarningHandler& handler) {
-    for (IcoefficientGenerator* gen : generators) gen->setWarningHandler(handler);
+    for (IcoefficientGenerator* gen : generators)
+        gen->setWarningHandler(handler);
 }
 
 std::unique_lock<std::recursive_timed_mutex> CSonalisApp::LockSetMutex(int timeoutMs) {
@@ -39,17 +40,20 @@ std::unique_lock<std::recursive_timed_mutex> CSonalisApp::LockSetMutex(int timeo
 }
 
 void CSonalisApp::MarkChanged(std::uint8_t notify) {
-    if (notify == 1 && blockChanged_.load() == 0) blockChanged_ = 1;
+    if (notify == 1 && blockChanged_.load() == 0)
+        blockChanged_ = 1;
 }
 
 void CSonalisApp::SetTargetOperationRunning(bool running) {
     targetOperation_ = running ? 1 : 0;
-    if (operationObserver_) operationObserver_(running);
+    if (operationObserver_)
+        operationObserver_(running);
 }
 
 std::uint8_t CSonalisApp::ToggleLiveMode() {
     auto lock = LockBlock();
-    if (liveMode_ != 1 && targetOperation_ != 0) return liveMode_;
+    if (liveMode_ != 1 && targetOperation_ != 0)
+        return liveMode_;
     if (liveMode_ == 1) {
         liveTransfer_ = 0;
         liveMode_ = 0;
@@ -64,7 +68,8 @@ std::uint8_t CSonalisApp::ToggleLiveMode() {
 
 void CSonalisApp::SetLiveMode(bool on) {
     auto lock = LockBlock();
-    if ((liveMode_ == 1) != on) ToggleLiveMode();
+    if ((liveMode_ == 1) != on)
+        ToggleLiveMode();
 }
 
 void CSonalisApp::ComputeBlockDigest() {
@@ -76,7 +81,8 @@ void CSonalisApp::ComputeBlockDigest() {
 
 bool CSonalisApp::TakeLiveSnapshot(LiveMessage& out) {
     auto lock = LockBlock();
-    if (liveTransfer_ != 1 || blockChanged_ != 1) return false;
+    if (liveTransfer_ != 1 || blockChanged_ != 1)
+        return false;
     blockChanged_ = 0;
     ComputeBlockDigest();
     std::memcpy(out.data(), &block_, kTargetBlockSize);
@@ -89,10 +95,17 @@ bool CSonalisApp::TakeLiveSnapshot(LiveMessage& out) {
 void CSonalisApp::FinishEdit(std::uint8_t notify, Redraw redraw) {
     MarkChanged(notify);
     switch (redraw) {
-    case Redraw::None: break;
-    case Redraw::Curve: UpdateOutputEqGraph(lastRecord_); break;
-    case Redraw::Crossover0: CompareCrossoverCache(0); break;
-    case Redraw::Crossover1: CompareCrossoverCache(1); break;
+    case Redraw::None:
+        break;
+    case Redraw::Curve:
+        UpdateOutputEqGraph(lastRecord_);
+        break;
+    case Redraw::Crossover0:
+        CompareCrossoverCache(0);
+        break;
+    case Redraw::Crossover1:
+        CompareCrossoverCache(1);
+        break;
     }
 }
 
@@ -178,13 +191,15 @@ void CSonalisApp::ReplaceSets(std::span<const ParameterSet, kSetCount> values) {
 
 void CSonalisApp::SetInvertPhase(std::uint8_t apply, std::uint8_t value) {
     EditSelectedRecords(1, Redraw::Curve, [&](OutputRecord r) {
-        if (apply != 0) r.channel.invertPhase = r.block.invertPhase = value;
+        if (apply != 0)
+            r.channel.invertPhase = r.block.invertPhase = value;
     });
 }
 
 void CSonalisApp::SetMute(int record, std::uint8_t value) {
     // Outside live mode nothing is sent, and switching it on sends the whole block anyway.
-    EditRecord(record, liveMode_ == 1 ? 1 : 0, [&](OutputRecord r) { r.channel.mute = r.block.mute = value; });
+    EditRecord(record, liveMode_ == 1 ? 1 : 0,
+               [&](OutputRecord r) { r.channel.mute = r.block.mute = value; });
 }
 
 // ---- parametric filters -------------------------------------------------------
@@ -198,7 +213,8 @@ void CSonalisApp::RedesignFilter(int record, int filter) {
 }
 
 void CSonalisApp::SetFilterFrequency(int filter, std::uint16_t hz, std::uint8_t notify) {
-    if (!ValidIndex(filter, kFiltersPerOutput)) return;
+    if (!ValidIndex(filter, kFiltersPerOutput))
+        return;
     EditSelectedRecords(notify, Redraw::Curve, [&](OutputRecord r) {
         r.channel.filters[filter].frequency = r.block.filters[filter].frequency = hz;
         RedesignFilter(r.index, filter);
@@ -206,7 +222,8 @@ void CSonalisApp::SetFilterFrequency(int filter, std::uint16_t hz, std::uint8_t 
 }
 
 void CSonalisApp::SetFilterKind(int filter, std::uint8_t kind) {
-    if (!ValidIndex(filter, kFiltersPerOutput)) return;
+    if (!ValidIndex(filter, kFiltersPerOutput))
+        return;
     EditSelectedRecords(1, Redraw::Curve, [&](OutputRecord r) {
         r.channel.filters[filter].kind = r.block.filters[filter].kind = kind;
         RedesignFilter(r.index, filter);
@@ -214,7 +231,8 @@ void CSonalisApp::SetFilterKind(int filter, std::uint8_t kind) {
 }
 
 void CSonalisApp::SetFilterBypass(int filter, std::uint8_t value) {
-    if (!ValidIndex(filter, kFiltersPerOutput)) return;
+    if (!ValidIndex(filter, kFiltersPerOutput))
+        return;
     // The curve leaves switched-off filters out, so switching one changes it.
     EditSelectedRecords(1, Redraw::Curve, [&](OutputRecord r) {
         r.channel.filters[filter].bypass = r.block.filters[filter].bypass = value;
@@ -223,7 +241,8 @@ void CSonalisApp::SetFilterBypass(int filter, std::uint8_t value) {
 }
 
 void CSonalisApp::SetFilterField(int filter, float FilterParams::*field, float value, std::uint8_t notify) {
-    if (!ValidIndex(filter, kFiltersPerOutput)) return;
+    if (!ValidIndex(filter, kFiltersPerOutput))
+        return;
     EditSelectedRecords(notify, Redraw::Curve, [&](OutputRecord r) {
         r.channel.filters[filter].*field = r.block.filters[filter].*field = value;
         RedesignFilter(r.index, filter);
@@ -241,7 +260,8 @@ void CSonalisApp::SetFilterQuality(int filter, float quality, std::uint8_t notif
 void CSonalisApp::ImportOutputFilters(const FilterParams (&filters)[kFiltersPerOutput]) {
     std::uint8_t records = 0;
     ForEachSelectedRecord([&](int r) { records = static_cast<std::uint8_t>(records | (1u << r)); });
-    if (records == 0) return;
+    if (records == 0)
+        return;
     {
         auto lock = LockBlock();
         ApplyOutputFilters(writableCurrent(), records, filters);
@@ -286,8 +306,10 @@ CSonalisApp::Redraw CrossoverRedraw(int crossover) {
 }
 } // namespace
 
-void CSonalisApp::SetCrossover(int crossover, std::uint8_t passMode, std::uint8_t order, std::uint8_t enabled) {
-    if (!ValidIndex(crossover, 2)) return;
+void CSonalisApp::SetCrossover(int crossover, std::uint8_t passMode, std::uint8_t order,
+                               std::uint8_t enabled) {
+    if (!ValidIndex(crossover, 2))
+        return;
     EditSelectedRecords(1, CrossoverRedraw(crossover), [&](OutputRecord r) {
         // Switching a crossover on or off, or between orders 2 and 4, changes the curve
         // even when its design does not.
@@ -304,7 +326,8 @@ void CSonalisApp::SetCrossover(int crossover, std::uint8_t passMode, std::uint8_
 }
 
 void CSonalisApp::SetCrossoverFrequency(int crossover, std::uint16_t hz, std::uint8_t notify) {
-    if (!ValidIndex(crossover, 2)) return;
+    if (!ValidIndex(crossover, 2))
+        return;
     EditSelectedRecords(notify, CrossoverRedraw(crossover), [&](OutputRecord r) {
         r.channel.crossovers[crossover].frequency = r.block.crossovers[crossover].frequency = hz;
         RedesignCrossover(r.index, crossover);
@@ -315,7 +338,8 @@ void CSonalisApp::RepackSelectedRecords(std::uint8_t notify) {
     EditSelectedRecords(notify, Redraw::Curve, [&](OutputRecord r) {
         PackOutputRecord(r.channel, generator(), r.block);
         r.blockLimiter = r.limiter;
-        std::memcpy(filterCoefficients[r.index], r.block.filterCoefficients, sizeof filterCoefficients[r.index]);
+        std::memcpy(filterCoefficients[r.index], r.block.filterCoefficients,
+                    sizeof filterCoefficients[r.index]);
         std::memcpy(crossoverCoefficients[r.index], r.block.crossoverCoefficients,
                     sizeof crossoverCoefficients[r.index]);
         lastRecord_ = r.index;
@@ -329,7 +353,8 @@ void CSonalisApp::FollowSelection() {
 // ---- limiter, input, turn-off -------------------------------------------------
 
 template <typename T> void CSonalisApp::SetLimiterField(T LimiterParams::*field, T value) {
-    EditSelectedRecords(1, Redraw::None, [&](OutputRecord r) { r.limiter.*field = r.blockLimiter.*field = value; });
+    EditSelectedRecords(1, Redraw::None,
+                        [&](OutputRecord r) { r.limiter.*field = r.blockLimiter.*field = value; });
 }
 
 void CSonalisApp::SetLimiterGain(std::int32_t tenths) {
@@ -357,7 +382,8 @@ void CSonalisApp::SetLimiterEnabled(bool enabled) {
 }
 
 void CSonalisApp::SetInputFilterGain(int index, float db, std::uint8_t notify) {
-    if (index < 0 || index >= kInputFilterCount) return;
+    if (index < 0 || index >= kInputFilterCount)
+        return;
     {
         auto lock = LockBlock();
         PackInputFilterGain(index, db, block_);
@@ -370,7 +396,8 @@ void CSonalisApp::SetInputFilterGain(int index, float db, std::uint8_t notify) {
 }
 
 void CSonalisApp::InitInputFilter(int index, float db) {
-    if (index < 0 || index >= kInputFilterCount) return;
+    if (index < 0 || index >= kInputFilterCount)
+        return;
     FilterParams& filter = InputFilter(sets_[0], index);
     filter.gain = db;
     DesignEqFilter(generator(), filter, inputCoefficients[index]);
@@ -448,14 +475,16 @@ void CSonalisApp::RebuildBlockFromSet() {
 void CSonalisApp::RefreshAllPages() {
     // Each page stores every value it shows; the curves are drawn once, afterwards.
     HoldCurves();
-    if (pages_) pages_->RefreshAllPages();
+    if (pages_)
+        pages_->RefreshAllPages();
     ReleaseCurves();
 }
 
 void CSonalisApp::ShowSetOnAllPages(int set) {
     auto setLock = LockSetMutex(500);
     HoldCurves();
-    if (pages_) pages_->ShowSetOnAllPages(set);
+    if (pages_)
+        pages_->ShowSetOnAllPages(set);
     ReleaseCurves();
 }
 
@@ -468,11 +497,13 @@ void CSonalisApp::UpdateInputEqGraph() {
         return;
     }
     inputCurves_.Compute(inputCoefficients, curve_);
-    if (curveSink_) curveSink_->ShowResponse(ICurveSink::Chain::Input, curve_);
+    if (curveSink_)
+        curveSink_->ShowResponse(ICurveSink::Chain::Input, curve_);
 }
 
 void CSonalisApp::UpdateOutputEqGraph(int record) {
-    if (record < 0 || record >= kOutputCount) return;
+    if (record < 0 || record >= kOutputCount)
+        return;
     if (curveHolds_ > 0) {
         outputCurvePending_ = record;
         outputCurveLast_ = true;
@@ -481,7 +512,8 @@ void CSonalisApp::UpdateOutputEqGraph(int record) {
     const ChannelSections chain = ActiveOutputSections(current().outputs[record], filterCoefficients[record],
                                                        crossoverCoefficients[record]);
     outputCurves_.Compute(chain.span(), curve_);
-    if (curveSink_) curveSink_->ShowResponse(ICurveSink::Chain::Output, curve_);
+    if (curveSink_)
+        curveSink_->ShowResponse(ICurveSink::Chain::Output, curve_);
 }
 
 void CSonalisApp::HoldCurves() {
@@ -489,15 +521,19 @@ void CSonalisApp::HoldCurves() {
 }
 
 void CSonalisApp::ReleaseCurves() {
-    if (curveHolds_ == 0 || --curveHolds_ > 0) return;
+    if (curveHolds_ == 0 || --curveHolds_ > 0)
+        return;
     const bool input = std::exchange(inputCurvePending_, false);
     const int output = std::exchange(outputCurvePending_, -1);
     if (input && !outputCurveLast_) {
-        if (output >= 0) UpdateOutputEqGraph(output);
+        if (output >= 0)
+            UpdateOutputEqGraph(output);
         UpdateInputEqGraph();
     } else {
-        if (input) UpdateInputEqGraph();
-        if (output >= 0) UpdateOutputEqGraph(output);
+        if (input)
+            UpdateInputEqGraph();
+        if (output >= 0)
+            UpdateOutputEqGraph(output);
     }
 }
 

@@ -70,7 +70,6 @@ public:
     IcoefficientGenerator* generators[3];
     BiquadCoefficients crossoverCurveCache[2]{};
     BiquadCoefficients inputCurveCache[kInputFilterCount]{};
-    std::uint8_t channelMap[kOutputCount];
     // Taken around operations that rewrite a whole set or all pages (GUI thread only).
     std::recursive_timed_mutex setMutex;
     // Waits up to `timeoutMs` for setMutex; callers go on whether or not they got it.
@@ -89,6 +88,8 @@ public:
     // Output records selected on the output EQ page, list entry 0 in the top bit.
     std::uint8_t selectedChannels() const { return selectedChannels_; }
     int transformIndex() const { return static_cast<int>(transformIndex_); }
+    // The output record shown in list row `row` of the output EQ page.
+    int channelMap(int row) const { return channelMap_[static_cast<unsigned>(row) % kOutputCount]; }
     IcoefficientGenerator& generator() { return *generators[transformIndex_ < 3 ? transformIndex_ : 0]; }
 
     // ---- writing the sets: selection, names, whole sets ----------------------
@@ -312,7 +313,7 @@ public:
     template <typename F> void ForEachSelectedRecord(F&& f) {
         for (int k = 0; k < kOutputCount; ++k)
             if (selectedChannels_ & (0x80u >> k))
-                f(static_cast<int>(channelMap[k]));
+                f(static_cast<int>(channelMap_[k]));
     }
 
     // One output record as an edit sees it: its fields in the current set and in the block.
@@ -391,6 +392,7 @@ private:
     std::atomic<std::uint8_t> liveTransfer_{0};
     // Raised by every change the live worker must send; cleared when it takes the block.
     ChangeFlag blockChanged_;
+    std::uint8_t channelMap_[kOutputCount];
     Digest blockDigest_{};
     std::uint8_t curveDirty_ = 0;
     int lastRecord_ = 0;

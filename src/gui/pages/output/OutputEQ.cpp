@@ -272,12 +272,12 @@ void COutputEQ::UpdateSelection() {
     }
     app_.SelectChannels(mask);
     if (!multi) {
-        RefreshChannel(app_.channelMap[currentChannel]);
+        RefreshChannel(app_.channelMap(currentChannel));
     } else if (mask != 0 && (mask & (0x80u >> ListEntryOf(shownRecord_))) == 0) {
         // The read-outs show what an edit stores, so they show a channel that edits reach.
         for (int k = 0; k < kOutputCount; ++k)
             if (mask & (0x80u >> k)) {
-                shownRecord_ = app_.channelMap[k];
+                shownRecord_ = app_.channelMap(k);
                 break;
             }
     }
@@ -287,7 +287,7 @@ void COutputEQ::UpdateSelection() {
 
 int COutputEQ::ListEntryOf(int record) const {
     for (int k = 0; k < kOutputCount; ++k)
-        if (app_.channelMap[k] == record)
+        if (app_.channelMap(k) == record)
             return k;
     return 0;
 }
