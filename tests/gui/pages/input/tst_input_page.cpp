@@ -1,8 +1,8 @@
 // The "Equalizing Input" page driven through its real controls: slider drags
 // with the mouse, keys, typing into the edits, moving the focus, clicking the
 // buttons. Every check looks at what the page left in the model.
-#include "../../core/input/InputSection.h"
-#include "../../support/ModelState.h"
+#include "../../../core/app/InputSection.h"
+#include "../../../support/ModelState.h"
 
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"

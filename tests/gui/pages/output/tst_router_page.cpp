@@ -2,7 +2,7 @@
 // the surround switch, typing into the edits and leaving them, the arrows of
 // the up-down controls, slider drags, check boxes. Every check looks at what
 // the page left in the set, the block and the output EQ page's row labels.
-#include "../../support/ModelState.h"
+#include "../../../support/ModelState.h"
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
 #include "app/Encoding.h"

@@ -1,7 +1,7 @@
 // The "Equalizing Output" page driven through its real controls: channel
 // buttons, slider drags, typing and leaving the edits, combos and check boxes,
 // the confirmations. Every check looks at what the page left in the model.
-#include "../../support/ModelState.h"
+#include "../../../support/ModelState.h"
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
 #include "app/FilterText.h"

@@ -1,7 +1,7 @@
 // The "Output Group" page driven through its real controls: slider drags,
 // typing and leaving an edit, picking group letters, showing sets, and the
 // whole program around it. Every check looks at what the page left in the model.
-#include "../../support/ModelState.h"
+#include "../../../support/ModelState.h"
 #include "HostedPage.h"
 
 #include "app/BlockBuilder.h"
