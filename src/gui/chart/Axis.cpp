@@ -1,5 +1,7 @@
 #include "chart/Axis.h"
 
+#include "chart/ChartCommands.h"
+
 #include <QDataStream>
 #include <QMenu>
 #include <QPainter>
@@ -467,42 +469,43 @@ void CAxis::AppendState(QDataStream& s) const {
 }
 
 void CAxis::FillMenu(QMenu& menu, int base) const {
-    AddCommand(menu, QStringLiteral("Auto range"), base, !userRange);
-    auto sizes = [&](const QString& name, int first, int current) {
+    namespace Item = ChartCommand::AxisItem;
+    AddCommand(menu, QStringLiteral("Auto range"), base + Item::AutoRange, !userRange);
+    auto sizes = [&](const QString& name, int (*item)(int), int current) {
         QMenu* sub = menu.addMenu(name);
         for (int i = 0; i < 7; ++i)
-            AddCommand(*sub, QString::number(kFontSizeChoices[i]), base + first + i,
-                       kFontSizeChoices[i] == current);
+            AddCommand(*sub, QString::number(kFontSizeChoices[i]), base + item(i), kFontSizeChoices[i] == current);
     };
-    sizes(QStringLiteral("Title size"), 1, titleFont.size);
-    sizes(QStringLiteral("Label size"), 8, labelFont.size);
-    auto ticks = [&](const QString& name, int first, int count, int shown) {
+    sizes(QStringLiteral("Title size"), Item::TitleSize, titleFont.size);
+    sizes(QStringLiteral("Label size"), Item::LabelSize, labelFont.size);
+    auto ticks = [&](const QString& name, int autoItem, int (*item)(int), int count, int shown) {
         QMenu* sub = menu.addMenu(name);
-        AddCommand(*sub, QStringLiteral("Auto"), base + first, count <= 0);
+        AddCommand(*sub, QStringLiteral("Auto"), base + autoItem, count <= 0);
         for (int value = 2; value <= 10; ++value)
-            AddCommand(*sub, QString::number(value), base + first + value - 1, value == shown);
+            AddCommand(*sub, QString::number(value), base + item(value), value == shown);
     };
-    ticks(QStringLiteral("Major ticks"), 15, majorTicks, std::abs(majorTicks) + 1);
-    ticks(QStringLiteral("Minor ticks"), 25, minorTicks, std::abs(minorTicks));
+    ticks(QStringLiteral("Major ticks"), Item::MajorTicksAuto, Item::MajorTicks, majorTicks, std::abs(majorTicks) + 1);
+    ticks(QStringLiteral("Minor ticks"), Item::MinorTicksAuto, Item::MinorTicks, minorTicks, std::abs(minorTicks));
     menu.addSeparator();
-    AddCommand(menu, QStringLiteral("Settings..."), base + 99);
+    AddCommand(menu, QStringLiteral("Settings..."), base + ChartCommand::Settings);
 }
 
 bool CAxis::Command(int item) {
-    if (item == 0)
+    namespace Item = ChartCommand::AxisItem;
+    if (item == Item::AutoRange)
         userRange = !userRange;
-    else if (item >= 1 && item <= 7)
-        titleFont.size = kFontSizeChoices[item - 1];
-    else if (item >= 8 && item <= 14)
-        labelFont.size = kFontSizeChoices[item - 8];
-    else if (item == 15)
+    else if (item >= Item::TitleSize(0) && item <= Item::TitleSize(6))
+        titleFont.size = kFontSizeChoices[item - Item::TitleSize(0)];
+    else if (item >= Item::LabelSize(0) && item <= Item::LabelSize(6))
+        labelFont.size = kFontSizeChoices[item - Item::LabelSize(0)];
+    else if (item == Item::MajorTicksAuto)
         majorTicks = -std::abs(majorTicks);
-    else if (item >= 16 && item <= 24)
-        majorTicks = item - 15; // "2" .. "10" ticks: the count between the ends
-    else if (item == 25)
+    else if (item >= Item::MajorTicks(2) && item <= Item::MajorTicks(10))
+        majorTicks = item - Item::MajorTicks(1); // "2" .. "10" ticks: the count between the ends
+    else if (item == Item::MinorTicksAuto)
         minorTicks = -std::abs(minorTicks);
-    else if (item >= 26 && item <= 34)
-        minorTicks = item - 24;
+    else if (item >= Item::MinorTicks(2) && item <= Item::MinorTicks(10))
+        minorTicks = item - Item::MinorTicks(0);
     else
         return false;
     return true;

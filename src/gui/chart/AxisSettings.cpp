@@ -1,5 +1,6 @@
 #include "chart/AxisSettings.h"
 
+#include "chart/AxisSettingsIds.h"
 #include "chart/Chart.h"
 #include "chart/ColorControl.h"
 
@@ -15,27 +16,7 @@
 
 namespace {
 
-enum : int {
-    kFrame = 11022,
-    kMajorCount = 11023,
-    kMinorCount = 11024,
-    kMajorAuto = 11025,
-    kMinorAuto = 11026,
-    kRangeAuto = 11027,
-    kRangeMax = 11028,
-    kRangeMin = 11029,
-    kTitle = 11030,
-    kTitleFontButton = 11031,
-    kTitleColor = 11032,
-    kLabelColor = 11033,
-    kMajorLength = 11034,
-    kMinorLength = 11035,
-    kLabelFontButton = 11037,
-    kTitleFontText = 11017,
-    kLabelFontText = 11018,
-    kPrevious = 11020,
-    kNext = 11021,
-};
+namespace Id = AxisSettingsId;
 
 // Tick counts and lengths a user can sensibly type.
 constexpr int kMaxTickCount = 1000;
@@ -50,46 +31,46 @@ CAxisSettings::CAxisSettings(CChart& chart, int index, QWidget* parent)
     if (m_index < 0 || m_index >= static_cast<int>(m_copies.size()))
         m_index = 0;
 
-    m_frame = MakeGroup(kFrame);
+    m_frame = MakeGroup(Id::Frame);
     auto* grid = new QGridLayout(m_frame);
     grid->addWidget(new QLabel(QStringLiteral("Number of major ticks"), this), 0, 0);
-    grid->addWidget(MakeEdit(kMajorCount), 0, 1);
-    grid->addWidget(MakeCheck(kMajorAuto, QStringLiteral("Auto")), 0, 2);
+    grid->addWidget(MakeEdit(Id::MajorCount), 0, 1);
+    grid->addWidget(MakeCheck(Id::MajorAuto, QStringLiteral("Auto")), 0, 2);
     grid->addWidget(new QLabel(QStringLiteral("Major tick length (mm)"), this), 1, 0);
-    grid->addWidget(MakeEdit(kMajorLength), 1, 1);
+    grid->addWidget(MakeEdit(Id::MajorLength), 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("Number of minor ticks"), this), 2, 0);
-    grid->addWidget(MakeEdit(kMinorCount), 2, 1);
-    grid->addWidget(MakeCheck(kMinorAuto, QStringLiteral("Auto")), 2, 2);
+    grid->addWidget(MakeEdit(Id::MinorCount), 2, 1);
+    grid->addWidget(MakeCheck(Id::MinorAuto, QStringLiteral("Auto")), 2, 2);
     grid->addWidget(new QLabel(QStringLiteral("Minor tick length (mm)"), this), 3, 0);
-    grid->addWidget(MakeEdit(kMinorLength), 3, 1);
+    grid->addWidget(MakeEdit(Id::MinorLength), 3, 1);
     grid->addWidget(new QLabel(QStringLiteral("Range minimum"), this), 4, 0);
-    grid->addWidget(MakeEdit(kRangeMin), 4, 1);
-    grid->addWidget(MakeCheck(kRangeAuto, QStringLiteral("Auto")), 4, 2);
+    grid->addWidget(MakeEdit(Id::RangeMin), 4, 1);
+    grid->addWidget(MakeCheck(Id::RangeAuto, QStringLiteral("Auto")), 4, 2);
     grid->addWidget(new QLabel(QStringLiteral("Range maximum"), this), 5, 0);
-    grid->addWidget(MakeEdit(kRangeMax), 5, 1);
+    grid->addWidget(MakeEdit(Id::RangeMax), 5, 1);
     grid->addWidget(new QLabel(QStringLiteral("Title"), this), 6, 0);
-    grid->addWidget(MakeEdit(kTitle), 6, 1, 1, 2);
+    grid->addWidget(MakeEdit(Id::Title), 6, 1, 1, 2);
     AddFontChooser(
-        grid, 7, QStringLiteral("Title font"), kTitleFontText, kTitleFontButton,
+        grid, 7, QStringLiteral("Title font"), Id::TitleFontText, Id::TitleFontButton,
         [this]() -> CFontDescription& { return m_copies[static_cast<std::size_t>(m_index)].titleFont; });
     grid->addWidget(new QLabel(QStringLiteral("Title colour"), this), 8, 0);
-    grid->addWidget(MakeSwatch(kTitleColor), 8, 1);
+    grid->addWidget(MakeSwatch(Id::TitleColor), 8, 1);
     AddFontChooser(
-        grid, 9, QStringLiteral("Label font"), kLabelFontText, kLabelFontButton,
+        grid, 9, QStringLiteral("Label font"), Id::LabelFontText, Id::LabelFontButton,
         [this]() -> CFontDescription& { return m_copies[static_cast<std::size_t>(m_index)].labelFont; });
     grid->addWidget(new QLabel(QStringLiteral("Label colour"), this), 10, 0);
-    grid->addWidget(MakeSwatch(kLabelColor), 10, 1);
+    grid->addWidget(MakeSwatch(Id::LabelColor), 10, 1);
 
     // Typing a value means it is no longer automatic.
-    const std::pair<int, int> typedClears[] = {{kMajorCount, kMajorAuto},
-                                               {kMinorCount, kMinorAuto},
-                                               {kRangeMin, kRangeAuto},
-                                               {kRangeMax, kRangeAuto}};
+    const std::pair<int, int> typedClears[] = {{Id::MajorCount, Id::MajorAuto},
+                                               {Id::MinorCount, Id::MinorAuto},
+                                               {Id::RangeMin, Id::RangeAuto},
+                                               {Id::RangeMax, Id::RangeAuto}};
     for (const auto& [edit, box] : typedClears)
         connect(Control<QLineEdit>(edit), &QLineEdit::textEdited, this,
                 [this, box = box] { SetChecked(box, false); });
 
-    FinishSteppingLayout(m_frame, kPrevious, kNext, [this](int delta) {
+    FinishSteppingLayout(m_frame, Id::Previous, Id::Next, [this](int delta) {
         StepThrough(m_index, static_cast<int>(m_copies.size()), delta);
     });
     Load();
@@ -98,8 +79,8 @@ CAxisSettings::CAxisSettings(CChart& chart, int index, QWidget* parent)
 void CAxisSettings::Load() {
     if (m_copies.empty()) { // a chart without axes: nothing to edit
         m_frame->setEnabled(false);
-        Control(kPrevious)->setEnabled(false);
-        Control(kNext)->setEnabled(false);
+        Control(Id::Previous)->setEnabled(false);
+        Control(Id::Next)->setEnabled(false);
         return;
     }
     const CAxis& a = m_copies[static_cast<std::size_t>(m_index)];
@@ -107,59 +88,59 @@ void CAxisSettings::Load() {
                           .arg(m_index + 1)
                           .arg(m_chart.AxisCount())
                           .arg(CAxis::LocationWord(a.location)));
-    SetInt(kMajorCount, std::abs(a.majorTicks) + 1);
-    SetChecked(kMajorAuto, a.majorTicks < 0);
-    SetInt(kMajorLength, a.majorTickLength / 10);
-    SetInt(kMinorCount, std::abs(a.minorTicks));
-    SetChecked(kMinorAuto, a.minorTicks < 0);
-    SetInt(kMinorLength, a.minorTickLength / 10);
-    SetFloat(kRangeMin, a.rangeMin);
-    SetFloat(kRangeMax, a.rangeMax);
-    SetChecked(kRangeAuto, !a.userRange);
-    Control<QLineEdit>(kTitle)->setText(a.title);
-    RefreshFontText(kTitleFontText, a.titleFont);
-    RefreshFontText(kLabelFontText, a.labelFont);
-    Control<CColorControl>(kTitleColor)->SetColor(a.titleColor);
-    Control<CColorControl>(kLabelColor)->SetColor(a.color);
+    SetInt(Id::MajorCount, std::abs(a.majorTicks) + 1);
+    SetChecked(Id::MajorAuto, a.majorTicks < 0);
+    SetInt(Id::MajorLength, a.majorTickLength / 10);
+    SetInt(Id::MinorCount, std::abs(a.minorTicks));
+    SetChecked(Id::MinorAuto, a.minorTicks < 0);
+    SetInt(Id::MinorLength, a.minorTickLength / 10);
+    SetFloat(Id::RangeMin, a.rangeMin);
+    SetFloat(Id::RangeMax, a.rangeMax);
+    SetChecked(Id::RangeAuto, !a.userRange);
+    Control<QLineEdit>(Id::Title)->setText(a.title);
+    RefreshFontText(Id::TitleFontText, a.titleFont);
+    RefreshFontText(Id::LabelFontText, a.labelFont);
+    Control<CColorControl>(Id::TitleColor)->SetColor(a.titleColor);
+    Control<CColorControl>(Id::LabelColor)->SetColor(a.color);
 }
 
 bool CAxisSettings::Store() {
     if (m_copies.empty())
         return true;
-    const std::optional<int> major = ReadInt(kMajorCount, -kMaxTickCount, kMaxTickCount);
+    const std::optional<int> major = ReadInt(Id::MajorCount, -kMaxTickCount, kMaxTickCount);
     if (!major)
         return false;
-    const std::optional<int> majorLength = ReadInt(kMajorLength, 0, kMaxTickLengthMm);
+    const std::optional<int> majorLength = ReadInt(Id::MajorLength, 0, kMaxTickLengthMm);
     if (!majorLength)
         return false;
-    const std::optional<int> minor = ReadInt(kMinorCount, -kMaxTickCount, kMaxTickCount);
+    const std::optional<int> minor = ReadInt(Id::MinorCount, -kMaxTickCount, kMaxTickCount);
     if (!minor)
         return false;
-    const std::optional<int> minorLength = ReadInt(kMinorLength, 0, kMaxTickLengthMm);
+    const std::optional<int> minorLength = ReadInt(Id::MinorLength, 0, kMaxTickLengthMm);
     if (!minorLength)
         return false;
-    const bool automatic = IsChecked(kRangeAuto);
+    const bool automatic = IsChecked(Id::RangeAuto);
     std::optional<float> low, high;
     if (!automatic) {
-        if (!(low = ReadFloat(kRangeMin)) || !(high = ReadFloat(kRangeMax)))
+        if (!(low = ReadFloat(Id::RangeMin)) || !(high = ReadFloat(Id::RangeMax)))
             return false;
     }
 
     CAxis& a = m_copies[static_cast<std::size_t>(m_index)];
     const int majorMagnitude = std::abs(*major - 1);
-    a.majorTicks = IsChecked(kMajorAuto) ? -majorMagnitude : majorMagnitude;
+    a.majorTicks = IsChecked(Id::MajorAuto) ? -majorMagnitude : majorMagnitude;
     a.majorTickLength = *majorLength * 10;
     const int minorMagnitude = std::abs(*minor);
-    a.minorTicks = IsChecked(kMinorAuto) ? -minorMagnitude : minorMagnitude;
+    a.minorTicks = IsChecked(Id::MinorAuto) ? -minorMagnitude : minorMagnitude;
     a.minorTickLength = *minorLength * 10;
     if (automatic) {
         a.userRange = false;
     } else {
         a.SetUserRange(*low, *high);
     }
-    a.title = Control<QLineEdit>(kTitle)->text();
-    a.titleColor = Control<CColorControl>(kTitleColor)->GetColor();
-    a.color = Control<CColorControl>(kLabelColor)->GetColor();
+    a.title = Control<QLineEdit>(Id::Title)->text();
+    a.titleColor = Control<CColorControl>(Id::TitleColor)->GetColor();
+    a.color = Control<CColorControl>(Id::LabelColor)->GetColor();
     return true;
 }
 

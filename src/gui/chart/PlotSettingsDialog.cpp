@@ -1,6 +1,7 @@
 #include "chart/PlotSettingsDialog.h"
 
 #include "chart/ColorControl.h"
+#include "chart/PlotSettingsIds.h"
 #include "chart/XYChart.h"
 
 #include <QCheckBox>
@@ -10,86 +11,61 @@
 #include <QLabel>
 #include <QLineEdit>
 
-namespace {
-
-enum : int {
-    kXMin = 11001,
-    kXMax = 11002,
-    kYMin = 11003,
-    kYMax = 11004,
-    kXAuto = 11005,
-    kYAuto = 11006,
-    kMajorHorizontal = 11007,
-    kMinorHorizontal = 11008,
-    kMajorVertical = 11009,
-    kMinorVertical = 11010,
-    kMajorColor = 11011,
-    kMinorColor = 11013,
-    kTitleColor = 11015,
-    kTitle = 11016,
-    kTitleFontText = 11017,
-    kTitleFontButton = 11018,
-    kBackground = 11019,
-    kBorder = 11020,
-    kMajorSize = 11057,
-    kMinorSize = 11058,
-    kMajorStyle = 50002,
-    kMinorStyle = 50003,
-};
-
-} // namespace
+namespace Id = PlotSettingsId;
 
 CPlotSettingsDialog::CPlotSettingsDialog(CXYChart& chart, QWidget* parent)
     : CChartDialog(QStringLiteral("XY Plot Settings"), parent), m_chart(chart) {
     auto* gridBox = new QGroupBox(QStringLiteral("Grids"), this);
     auto* grids = new QGridLayout(gridBox);
-    grids->addWidget(MakeCheck(kMajorHorizontal, QStringLiteral("Major horizontal")), 0, 0);
-    grids->addWidget(MakeCheck(kMajorVertical, QStringLiteral("Major vertical")), 1, 0);
-    grids->addWidget(MakeCheck(kMinorHorizontal, QStringLiteral("Minor horizontal")), 0, 1);
-    grids->addWidget(MakeCheck(kMinorVertical, QStringLiteral("Minor vertical")), 1, 1);
+    grids->addWidget(MakeCheck(Id::MajorHorizontal, QStringLiteral("Major horizontal")), 0, 0);
+    grids->addWidget(MakeCheck(Id::MajorVertical, QStringLiteral("Major vertical")), 1, 0);
+    grids->addWidget(MakeCheck(Id::MinorHorizontal, QStringLiteral("Minor horizontal")), 0, 1);
+    grids->addWidget(MakeCheck(Id::MinorVertical, QStringLiteral("Minor vertical")), 1, 1);
     grids->addWidget(new QLabel(QStringLiteral("Major colour"), this), 2, 0);
-    grids->addWidget(MakeSwatch(kMajorColor), 2, 1);
+    grids->addWidget(MakeSwatch(Id::MajorColor), 2, 1);
     grids->addWidget(new QLabel(QStringLiteral("Minor colour"), this), 3, 0);
-    grids->addWidget(MakeSwatch(kMinorColor), 3, 1);
+    grids->addWidget(MakeSwatch(Id::MinorColor), 3, 1);
     grids->addWidget(new QLabel(QStringLiteral("Major size"), this), 4, 0);
-    grids->addWidget(MakeEdit(kMajorSize), 4, 1);
+    grids->addWidget(MakeEdit(Id::MajorSize), 4, 1);
     grids->addWidget(new QLabel(QStringLiteral("Minor size"), this), 5, 0);
-    grids->addWidget(MakeEdit(kMinorSize), 5, 1);
+    grids->addWidget(MakeEdit(Id::MinorSize), 5, 1);
     grids->addWidget(new QLabel(QStringLiteral("Major style"), this), 6, 0);
-    grids->addWidget(MakeCombo(kMajorStyle, LineStyleItems()), 6, 1);
+    grids->addWidget(MakeCombo(Id::MajorStyle, LineStyleItems()), 6, 1);
     grids->addWidget(new QLabel(QStringLiteral("Minor style"), this), 7, 0);
-    grids->addWidget(MakeCombo(kMinorStyle, LineStyleItems()), 7, 1);
+    grids->addWidget(MakeCombo(Id::MinorStyle, LineStyleItems()), 7, 1);
 
     auto* titleBox = new QGroupBox(QStringLiteral("Title and colours"), this);
     auto* titles = new QGridLayout(titleBox);
     titles->addWidget(new QLabel(QStringLiteral("Title"), this), 0, 0);
-    titles->addWidget(MakeEdit(kTitle), 0, 1, 1, 2);
-    AddFontChooser(titles, 1, QStringLiteral("Title font"), kTitleFontText, kTitleFontButton,
+    titles->addWidget(MakeEdit(Id::Title), 0, 1, 1, 2);
+    AddFontChooser(titles, 1, QStringLiteral("Title font"), Id::TitleFontText, Id::TitleFontButton,
                    [this]() -> CFontDescription& { return m_titleFont; });
     titles->addWidget(new QLabel(QStringLiteral("Title colour"), this), 2, 0);
-    titles->addWidget(MakeSwatch(kTitleColor), 2, 1);
+    titles->addWidget(MakeSwatch(Id::TitleColor), 2, 1);
     titles->addWidget(new QLabel(QStringLiteral("Background"), this), 3, 0);
-    titles->addWidget(MakeSwatch(kBackground), 3, 1);
+    titles->addWidget(MakeSwatch(Id::Background), 3, 1);
     titles->addWidget(new QLabel(QStringLiteral("Border"), this), 4, 0);
-    titles->addWidget(MakeSwatch(kBorder), 4, 1);
+    titles->addWidget(MakeSwatch(Id::Border), 4, 1);
 
     auto* rangeBox = new QGroupBox(QStringLiteral("Ranges"), this);
     auto* ranges = new QGridLayout(rangeBox);
     ranges->addWidget(new QLabel(QStringLiteral("Minimum"), this), 0, 1);
     ranges->addWidget(new QLabel(QStringLiteral("Maximum"), this), 0, 2);
     ranges->addWidget(new QLabel(QStringLiteral("X"), this), 1, 0);
-    ranges->addWidget(MakeEdit(kXMin), 1, 1);
-    ranges->addWidget(MakeEdit(kXMax), 1, 2);
-    ranges->addWidget(MakeCheck(kXAuto, QStringLiteral("Auto")), 1, 3);
+    ranges->addWidget(MakeEdit(Id::XMin), 1, 1);
+    ranges->addWidget(MakeEdit(Id::XMax), 1, 2);
+    ranges->addWidget(MakeCheck(Id::XAuto, QStringLiteral("Auto")), 1, 3);
     ranges->addWidget(new QLabel(QStringLiteral("Y"), this), 2, 0);
-    ranges->addWidget(MakeEdit(kYMin), 2, 1);
-    ranges->addWidget(MakeEdit(kYMax), 2, 2);
-    ranges->addWidget(MakeCheck(kYAuto, QStringLiteral("Auto")), 2, 3);
+    ranges->addWidget(MakeEdit(Id::YMin), 2, 1);
+    ranges->addWidget(MakeEdit(Id::YMax), 2, 2);
+    ranges->addWidget(MakeCheck(Id::YAuto, QStringLiteral("Auto")), 2, 3);
     // Typing a range means the range is no longer automatic.
-    for (int id : {kXMin, kXMax})
-        connect(Control<QLineEdit>(id), &QLineEdit::textEdited, this, [this] { SetChecked(kXAuto, false); });
-    for (int id : {kYMin, kYMax})
-        connect(Control<QLineEdit>(id), &QLineEdit::textEdited, this, [this] { SetChecked(kYAuto, false); });
+    for (int id : {Id::XMin, Id::XMax})
+        connect(Control<QLineEdit>(id), &QLineEdit::textEdited, this,
+                [this] { SetChecked(Id::XAuto, false); });
+    for (int id : {Id::YMin, Id::YMax})
+        connect(Control<QLineEdit>(id), &QLineEdit::textEdited, this,
+                [this] { SetChecked(Id::YAuto, false); });
 
     auto* content = new QGridLayout;
     content->addWidget(gridBox, 0, 0, 2, 1);
@@ -101,22 +77,22 @@ CPlotSettingsDialog::CPlotSettingsDialog(CXYChart& chart, QWidget* parent)
 
 void CPlotSettingsDialog::Load() {
     const CXYChart& c = m_chart;
-    SetChecked(kMajorHorizontal, c.majorHorizontalGrids);
-    SetChecked(kMajorVertical, c.majorVerticalGrids);
-    SetChecked(kMinorHorizontal, c.minorHorizontalGrids);
-    SetChecked(kMinorVertical, c.minorVerticalGrids);
-    Control<CColorControl>(kMajorColor)->SetColor(c.majorGridColor);
-    Control<CColorControl>(kMinorColor)->SetColor(c.minorGridColor);
-    SetInt(kMajorSize, c.majorGridWidth);
-    SetInt(kMinorSize, c.minorGridWidth);
-    Control<QComboBox>(kMajorStyle)->setCurrentIndex(c.majorGridStyle);
-    Control<QComboBox>(kMinorStyle)->setCurrentIndex(c.minorGridStyle);
-    Control<QLineEdit>(kTitle)->setText(c.title);
+    SetChecked(Id::MajorHorizontal, c.majorHorizontalGrids);
+    SetChecked(Id::MajorVertical, c.majorVerticalGrids);
+    SetChecked(Id::MinorHorizontal, c.minorHorizontalGrids);
+    SetChecked(Id::MinorVertical, c.minorVerticalGrids);
+    Control<CColorControl>(Id::MajorColor)->SetColor(c.majorGridColor);
+    Control<CColorControl>(Id::MinorColor)->SetColor(c.minorGridColor);
+    SetInt(Id::MajorSize, c.majorGridWidth);
+    SetInt(Id::MinorSize, c.minorGridWidth);
+    Control<QComboBox>(Id::MajorStyle)->setCurrentIndex(c.majorGridStyle);
+    Control<QComboBox>(Id::MinorStyle)->setCurrentIndex(c.minorGridStyle);
+    Control<QLineEdit>(Id::Title)->setText(c.title);
     m_titleFont = c.titleFont;
-    RefreshFontText(kTitleFontText, m_titleFont);
-    Control<CColorControl>(kTitleColor)->SetColor(c.titleColor);
-    Control<CColorControl>(kBackground)->SetColor(c.plotBackgroundColor);
-    Control<CColorControl>(kBorder)->SetColor(c.frameColor);
+    RefreshFontText(Id::TitleFontText, m_titleFont);
+    Control<CColorControl>(Id::TitleColor)->SetColor(c.titleColor);
+    Control<CColorControl>(Id::Background)->SetColor(c.plotBackgroundColor);
+    Control<CColorControl>(Id::Border)->SetColor(c.frameColor);
 
     // The ranges the chart would plot now.
     m_chart.SetupRanges();
@@ -129,19 +105,19 @@ void CPlotSettingsDialog::Load() {
         SetFloat(maxId, axis->rangeMax);
         SetChecked(autoId, !axis->userRange);
     };
-    range(c.XAxis(), kXMin, kXMax, kXAuto);
-    range(c.YAxis(), kYMin, kYMax, kYAuto);
+    range(c.XAxis(), Id::XMin, Id::XMax, Id::XAuto);
+    range(c.YAxis(), Id::YMin, Id::YMax, Id::YAuto);
 }
 
 bool CPlotSettingsDialog::Store() {
-    const std::optional<int> majorSize = ReadInt(kMajorSize, 0, 1000);
+    const std::optional<int> majorSize = ReadInt(Id::MajorSize, 0, 1000);
     if (!majorSize)
         return false;
-    const std::optional<int> minorSize = ReadInt(kMinorSize, 0, 1000);
+    const std::optional<int> minorSize = ReadInt(Id::MinorSize, 0, 1000);
     if (!minorSize)
         return false;
     std::optional<float> values[4];
-    const int rangeIds[4] = {kXMin, kXMax, kYMin, kYMax};
+    const int rangeIds[4] = {Id::XMin, Id::XMax, Id::YMin, Id::YMax};
     CAxis* axes[2] = {m_chart.XAxis(), m_chart.YAxis()};
     for (int i = 0; i < 4; ++i) {
         if (axes[i / 2] == nullptr)
@@ -152,22 +128,22 @@ bool CPlotSettingsDialog::Store() {
     }
 
     CXYChart& c = m_chart;
-    c.majorHorizontalGrids = IsChecked(kMajorHorizontal);
-    c.majorVerticalGrids = IsChecked(kMajorVertical);
-    c.minorHorizontalGrids = IsChecked(kMinorHorizontal);
-    c.minorVerticalGrids = IsChecked(kMinorVertical);
-    c.majorGridColor = Control<CColorControl>(kMajorColor)->GetColor();
-    c.minorGridColor = Control<CColorControl>(kMinorColor)->GetColor();
+    c.majorHorizontalGrids = IsChecked(Id::MajorHorizontal);
+    c.majorVerticalGrids = IsChecked(Id::MajorVertical);
+    c.minorHorizontalGrids = IsChecked(Id::MinorHorizontal);
+    c.minorVerticalGrids = IsChecked(Id::MinorVertical);
+    c.majorGridColor = Control<CColorControl>(Id::MajorColor)->GetColor();
+    c.minorGridColor = Control<CColorControl>(Id::MinorColor)->GetColor();
     c.majorGridWidth = *majorSize;
     c.minorGridWidth = *minorSize;
-    c.majorGridStyle = Control<QComboBox>(kMajorStyle)->currentIndex();
-    c.minorGridStyle = Control<QComboBox>(kMinorStyle)->currentIndex();
-    c.title = Control<QLineEdit>(kTitle)->text();
+    c.majorGridStyle = Control<QComboBox>(Id::MajorStyle)->currentIndex();
+    c.minorGridStyle = Control<QComboBox>(Id::MinorStyle)->currentIndex();
+    c.title = Control<QLineEdit>(Id::Title)->text();
     c.titleFont = m_titleFont;
-    c.titleColor = Control<CColorControl>(kTitleColor)->GetColor();
-    c.plotBackgroundColor = Control<CColorControl>(kBackground)->GetColor();
-    c.frameColor = Control<CColorControl>(kBorder)->GetColor();
-    const int autoIds[2] = {kXAuto, kYAuto};
+    c.titleColor = Control<CColorControl>(Id::TitleColor)->GetColor();
+    c.plotBackgroundColor = Control<CColorControl>(Id::Background)->GetColor();
+    c.frameColor = Control<CColorControl>(Id::Border)->GetColor();
+    const int autoIds[2] = {Id::XAuto, Id::YAuto};
     for (int i = 0; i < 2; ++i) {
         CAxis* axis = axes[i];
         if (axis == nullptr)

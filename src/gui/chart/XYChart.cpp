@@ -1,5 +1,6 @@
 #include "chart/XYChart.h"
 
+#include "chart/ChartCommands.h"
 #include "chart/DataSettingsDialog.h"
 #include "chart/PlotSettingsDialog.h"
 
@@ -483,22 +484,26 @@ int CXYChart::PlotSettings(QWidget* parent) {
 }
 
 void CXYChart::BuildMenu(QMenu& menu) const {
+    namespace Cmd = ChartCommand;
+    namespace Item = ChartCommand::DataItem;
     QMenu* grids = menu.addMenu(QStringLiteral("Grids"));
-    AddCommand(*grids, QStringLiteral("Major Horizontal Grids"), 1, majorHorizontalGrids);
-    AddCommand(*grids, QStringLiteral("Major Vertical Grids"), 2, majorVerticalGrids);
-    AddCommand(*grids, QStringLiteral("Minor Horizontal Grids"), 3, minorHorizontalGrids);
-    AddCommand(*grids, QStringLiteral("Minor Vertical Grids"), 4, minorVerticalGrids);
+    AddCommand(*grids, QStringLiteral("Major Horizontal Grids"), Cmd::MajorHorizontalGrids,
+               majorHorizontalGrids);
+    AddCommand(*grids, QStringLiteral("Major Vertical Grids"), Cmd::MajorVerticalGrids, majorVerticalGrids);
+    AddCommand(*grids, QStringLiteral("Minor Horizontal Grids"), Cmd::MinorHorizontalGrids,
+               minorHorizontalGrids);
+    AddCommand(*grids, QStringLiteral("Minor Vertical Grids"), Cmd::MinorVerticalGrids, minorVerticalGrids);
     if (!title.isEmpty()) {
         QMenu* sizes = menu.addMenu(QStringLiteral("Title size"));
         for (int i = 0; i < 7; ++i)
-            AddCommand(*sizes, QString::number(kFontSizeChoices[i]), 12 + i,
+            AddCommand(*sizes, QString::number(kFontSizeChoices[i]), Cmd::TitleSize(i),
                        kFontSizeChoices[i] == titleFont.size);
     }
     menu.addSeparator();
 
     for (int i = 0; i < AxisCount(); ++i) {
         const CAxis& axis = *Axis(i);
-        axis.FillMenu(*menu.addMenu(CAxis::MenuTitle(axis.location)), 100 * (i + 1));
+        axis.FillMenu(*menu.addMenu(CAxis::MenuTitle(axis.location)), Cmd::Axis(i));
     }
     menu.addSeparator();
 
@@ -509,35 +514,38 @@ void CXYChart::BuildMenu(QMenu& menu) const {
                                           "X marker"};
     for (int slot = 0; slot < DataCount(); ++slot) {
         const CDataAttributes& a = m_attributes[slot];
-        const int base = 1100 + 100 * slot;
+        const int base = Cmd::DataSet(slot);
         QMenu& sub = *menu.addMenu(DataMenuTitle(DataTitle(slot), slot, DataCount()));
         for (int t = 0; t < 3; ++t)
-            AddCommand(sub, QString::fromLatin1(kTypes[t]), base + t, a.chartType == t);
+            AddCommand(sub, QString::fromLatin1(kTypes[t]), base + Item::ChartType(t), a.chartType == t);
         QMenu* sizes = sub.addMenu(QStringLiteral("Line size"));
         for (int size = 1; size <= 10; ++size)
-            AddCommand(*sizes, QString::number(size), base + 3 + size, a.lineSize == size);
+            AddCommand(*sizes, QString::number(size), base + Item::LineSize(size), a.lineSize == size);
         for (int style = 0; style < 5; ++style)
-            AddCommand(sub, QString::fromLatin1(kStyles[style]), base + 15 + style, a.lineStyle == style);
+            AddCommand(sub, QString::fromLatin1(kStyles[style]), base + Item::LineStyle(style),
+                       a.lineStyle == style);
         sub.addSeparator();
         QMenu* markers = sub.addMenu(QStringLiteral("Markers"));
         for (int shape = 0; shape < 5; ++shape)
-            AddCommand(*markers, QString::fromLatin1(kShapes[shape]), base + 21 + shape,
+            AddCommand(*markers, QString::fromLatin1(kShapes[shape]), base + Item::MarkerShape(shape),
                        a.markerShape == shape);
-        AddCommand(*markers, QStringLiteral("Filled marker"), base + 26, a.filledMarker);
+        AddCommand(*markers, QStringLiteral("Filled marker"), base + Item::FilledMarker, a.filledMarker);
         QMenu* markerSizes = markers->addMenu(QStringLiteral("Marker size"));
         for (int i = 0; i < 8; ++i)
-            AddCommand(*markerSizes, QString::number(10 * (i + 1)), base + 27 + i,
+            AddCommand(*markerSizes, QString::number(10 * (i + 1)), base + Item::MarkerSize(10 * (i + 1)),
                        a.markerSize == 10 * (i + 1));
         const int offered = OfferedMarkerCount(a.markerFrequency);
-        AddCommand(*markers, QStringLiteral("Mark every point"), base + 35, a.markerFrequency == 1);
-        AddCommand(*markers, QStringLiteral("Mark every %1 points").arg(offered), base + 36,
+        AddCommand(*markers, QStringLiteral("Mark every point"), base + Item::MarkEveryPoint,
+                   a.markerFrequency == 1);
+        AddCommand(*markers, QStringLiteral("Mark every %1 points").arg(offered), base + Item::MarkEveryN,
                    a.markerFrequency > 1);
-        AddCommand(*markers, QStringLiteral("Mark %1 points").arg(offered), base + 37, a.markerFrequency < 0);
+        AddCommand(*markers, QStringLiteral("Mark %1 points").arg(offered), base + Item::MarkTotal,
+                   a.markerFrequency < 0);
         sub.addSeparator();
-        AddCommand(sub, QStringLiteral("Settings..."), base + 99);
+        AddCommand(sub, QStringLiteral("Settings..."), base + Cmd::Settings);
     }
     menu.addSeparator();
-    AddCommand(menu, QStringLiteral("Settings..."), 999);
+    AddCommand(menu, QStringLiteral("Settings..."), Cmd::PlotSettings);
 }
 
 int CXYChart::InteractiveMenu(QMenu* menu, QWidget* window, QPoint screenPos) {
@@ -563,34 +571,37 @@ int CXYChart::MenuCommand(int id, QWidget* parent) {
 }
 
 int CXYChart::RunCommand(int id, QWidget* parent) {
+    namespace Cmd = ChartCommand;
     bool* const grids[] = {&majorHorizontalGrids, &majorVerticalGrids, &minorHorizontalGrids,
                            &minorVerticalGrids};
-    if (id >= 1 && id <= 4) {
-        *grids[id - 1] = !*grids[id - 1];
+    if (id >= Cmd::MajorHorizontalGrids && id <= Cmd::MinorVerticalGrids) {
+        bool& grid = *grids[id - Cmd::MajorHorizontalGrids];
+        grid = !grid;
         return kRedraw;
     }
-    if (id >= 12 && id <= 18) {
-        titleFont.size = kFontSizeChoices[id - 12];
+    if (id >= Cmd::TitleSize(0) && id <= Cmd::TitleSize(6)) {
+        titleFont.size = kFontSizeChoices[id - Cmd::TitleSize(0)];
         return kRedraw;
     }
-    if (id == 999)
+    if (id == Cmd::PlotSettings)
         return PlotSettings(parent) == 1 ? kRedraw : kUnchanged;
-    if (id >= 100 && id < 100 * (kMaxAxes + 1)) {
-        const int index = id / 100 - 1;
-        const int item = id % 100;
+    // Each axis and each data set owns a block of a hundred numbers.
+    if (id >= Cmd::Axis(0) && id < Cmd::Axis(kMaxAxes)) {
+        const int index = (id - Cmd::Axis(0)) / 100;
+        const int item = (id - Cmd::Axis(0)) % 100;
         CAxis* axis = Axis(index);
         if (axis == nullptr)
             return kNotChartCommand;
-        if (item == 99)
+        if (item == Cmd::Settings)
             return AxisSettings(index, parent) == 1 ? kRedraw : kUnchanged;
         return axis->Command(item) ? kRedraw : kNotChartCommand;
     }
-    if (id >= 1100 && id < 1100 + 100 * kMaxDataSets) {
-        const int slot = (id - 1100) / 100;
-        const int item = (id - 1100) % 100;
+    if (id >= Cmd::DataSet(0) && id < Cmd::DataSet(kMaxDataSets)) {
+        const int slot = (id - Cmd::DataSet(0)) / 100;
+        const int item = (id - Cmd::DataSet(0)) % 100;
         if (slot >= DataCount())
             return kNotChartCommand;
-        if (item == 99)
+        if (item == Cmd::Settings)
             return DataSettings(slot, parent) == 1 ? kRedraw : kUnchanged;
         return DataCommand(slot, item) ? kRedraw : kNotChartCommand;
     }
@@ -598,24 +609,25 @@ int CXYChart::RunCommand(int id, QWidget* parent) {
 }
 
 bool CXYChart::DataCommand(int slot, int item) {
+    namespace Item = ChartCommand::DataItem;
     CDataAttributes& a = m_attributes[slot];
-    if (item >= 0 && item <= 2)
-        a.chartType = item;
-    else if (item >= 4 && item <= 13)
-        a.lineSize = item - 3;
-    else if (item >= 15 && item <= 19)
-        a.lineStyle = item - 15;
-    else if (item >= 21 && item <= 25)
-        a.markerShape = item - 21;
-    else if (item == 26)
+    if (item >= Item::ChartType(kScatter) && item <= Item::ChartType(kHistogram))
+        a.chartType = item - Item::ChartType(0);
+    else if (item >= Item::LineSize(1) && item <= Item::LineSize(10))
+        a.lineSize = item - Item::LineSize(0);
+    else if (item >= Item::LineStyle(0) && item <= Item::LineStyle(4))
+        a.lineStyle = item - Item::LineStyle(0);
+    else if (item >= Item::MarkerShape(0) && item <= Item::MarkerShape(4))
+        a.markerShape = item - Item::MarkerShape(0);
+    else if (item == Item::FilledMarker)
         a.filledMarker = !a.filledMarker;
-    else if (item >= 27 && item <= 34)
-        a.markerSize = 10 * (item - 26);
-    else if (item == 35)
+    else if (item >= Item::MarkerSize(10) && item <= Item::MarkerSize(80))
+        a.markerSize = 10 * (item - Item::MarkerSize(0));
+    else if (item == Item::MarkEveryPoint)
         a.markerFrequency = 1;
-    else if (item == 36)
+    else if (item == Item::MarkEveryN)
         a.markerFrequency = OfferedMarkerCount(a.markerFrequency);
-    else if (item == 37)
+    else if (item == Item::MarkTotal)
         a.markerFrequency = -OfferedMarkerCount(a.markerFrequency);
     else
         return false;

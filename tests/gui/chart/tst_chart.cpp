@@ -2,6 +2,8 @@
 // rule, the plot rectangle, the context menu and its commands.
 #include "ChartTestSupport.h"
 
+#include "chart/ChartCommands.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -16,6 +18,13 @@
 #include <map>
 
 namespace {
+
+namespace Cmd = ChartCommand;
+namespace AxisItem = ChartCommand::AxisItem;
+namespace DataItem = ChartCommand::DataItem;
+// The bases of the first two axes (left, bottom) and of the first two data sets.
+constexpr int kLeft = Cmd::Axis(0), kBottom = Cmd::Axis(1);
+constexpr int kFirst = Cmd::DataSet(0), kSecond = Cmd::DataSet(1);
 
 int AddCurve(CXYChart& chart, int points = 3) {
     std::vector<int> values;
@@ -188,29 +197,29 @@ TEST(ChartMenu, ItemsAndIds) {
     const std::map<QString, int> ids = MenuIds(chart);
 
     const std::map<QString, int> expected = {
-        {"Grids / Major Horizontal Grids", 1},
-        {"Grids / Minor Vertical Grids", 4},
-        {"Left Axis / Auto range", 100},
-        {"Left Axis / Title size / 8", 101},
-        {"Left Axis / Label size / 48", 114},
-        {"Left Axis / Major ticks / Auto", 115},
-        {"Left Axis / Major ticks / 10", 124},
-        {"Left Axis / Minor ticks / 2", 126},
-        {"Left Axis / Settings...", 199},
-        {"Bottom Axis / Minor ticks / Auto", 225},
-        {"Data set 1 of 2 / XY Scatter", 1100},
-        {"Data set 1 of 2 / Histogram", 1102},
-        {"Data set 1 of 2 / Line size / 1", 1104},
-        {"Data set 1 of 2 / Line size / 10", 1113},
-        {"Data set 1 of 2 / Dash-Dot-Dot _ . .", 1119},
-        {"Data set 1 of 2 / Markers / X marker", 1125},
-        {"Data set 1 of 2 / Markers / Filled marker", 1126},
-        {"Data set 1 of 2 / Markers / Marker size / 80", 1134},
-        {"Data set 1 of 2 / Markers / Mark every point", 1135},
-        {"Data set 1 of 2 / Markers / Mark every 10 points", 1136},
-        {"Data set 1 of 2 / Markers / Mark 10 points", 1137},
-        {"A rather long d... / Settings...", 1299},
-        {"Settings...", 999},
+        {"Grids / Major Horizontal Grids", Cmd::MajorHorizontalGrids},
+        {"Grids / Minor Vertical Grids", Cmd::MinorVerticalGrids},
+        {"Left Axis / Auto range", kLeft + AxisItem::AutoRange},
+        {"Left Axis / Title size / 8", kLeft + AxisItem::TitleSize(0)},
+        {"Left Axis / Label size / 48", kLeft + AxisItem::LabelSize(6)},
+        {"Left Axis / Major ticks / Auto", kLeft + AxisItem::MajorTicksAuto},
+        {"Left Axis / Major ticks / 10", kLeft + AxisItem::MajorTicks(10)},
+        {"Left Axis / Minor ticks / 2", kLeft + AxisItem::MinorTicks(2)},
+        {"Left Axis / Settings...", kLeft + Cmd::Settings},
+        {"Bottom Axis / Minor ticks / Auto", kBottom + AxisItem::MinorTicksAuto},
+        {"Data set 1 of 2 / XY Scatter", kFirst + DataItem::ChartType(CXYChart::kScatter)},
+        {"Data set 1 of 2 / Histogram", kFirst + DataItem::ChartType(CXYChart::kHistogram)},
+        {"Data set 1 of 2 / Line size / 1", kFirst + DataItem::LineSize(1)},
+        {"Data set 1 of 2 / Line size / 10", kFirst + DataItem::LineSize(10)},
+        {"Data set 1 of 2 / Dash-Dot-Dot _ . .", kFirst + DataItem::LineStyle(4)},
+        {"Data set 1 of 2 / Markers / X marker", kFirst + DataItem::MarkerShape(4)},
+        {"Data set 1 of 2 / Markers / Filled marker", kFirst + DataItem::FilledMarker},
+        {"Data set 1 of 2 / Markers / Marker size / 80", kFirst + DataItem::MarkerSize(80)},
+        {"Data set 1 of 2 / Markers / Mark every point", kFirst + DataItem::MarkEveryPoint},
+        {"Data set 1 of 2 / Markers / Mark every 10 points", kFirst + DataItem::MarkEveryN},
+        {"Data set 1 of 2 / Markers / Mark 10 points", kFirst + DataItem::MarkTotal},
+        {"A rather long d... / Settings...", kSecond + Cmd::Settings},
+        {"Settings...", Cmd::PlotSettings},
     };
     for (const auto& [path, id] : expected) {
         const auto found = ids.find(path);
@@ -227,7 +236,7 @@ TEST(ChartMenu, ItemsAndIds) {
     chart.BuildMenu(menu);
     const QAction* size24 = FindAction(menu, "24");
     ASSERT_NE(size24, nullptr);
-    EXPECT_EQ(size24->data().toInt(), 16);
+    EXPECT_EQ(size24->data().toInt(), Cmd::TitleSize(4)); // kFontSizeChoices[4] is 24
     EXPECT_TRUE(size24->isChecked());
     EXPECT_EQ(menu.actions().size(),
               10); // grids, title size, separator, 2 axes, separator, 2 sets, separator, settings
@@ -256,9 +265,17 @@ TEST(ChartMenu, TicksShowCurrentValues) {
         return ids;
     };
     const std::vector<int> checked = checkedIds(menu);
-    for (int id : {2, 105, 118, 128, 1101, 1104, 1115, 1121, 1127, 1137})
+    // The left axis: a 24 point title (kFontSizeChoices[4]), "4" major ticks (the 3 between the
+    // ends, plus one) and 4 minor ones; the data set: lines of size 1, solid, no markers.
+    for (int id :
+         {Cmd::MajorVerticalGrids, kLeft + AxisItem::TitleSize(4), kLeft + AxisItem::MajorTicks(4),
+          kLeft + AxisItem::MinorTicks(4), kFirst + DataItem::ChartType(CXYChart::kLine),
+          kFirst + DataItem::LineSize(1), kFirst + DataItem::LineStyle(0), kFirst + DataItem::MarkerShape(0),
+          kFirst + DataItem::MarkerSize(10), kFirst + DataItem::MarkTotal})
         EXPECT_NE(std::find(checked.begin(), checked.end(), id), checked.end()) << id;
-    for (int id : {1, 100, 115, 125, 1135, 1136})
+    for (int id :
+         {Cmd::MajorHorizontalGrids, kLeft + AxisItem::AutoRange, kLeft + AxisItem::MajorTicksAuto,
+          kLeft + AxisItem::MinorTicksAuto, kFirst + DataItem::MarkEveryPoint, kFirst + DataItem::MarkEveryN})
         EXPECT_EQ(std::find(checked.begin(), checked.end(), id), checked.end()) << id;
     EXPECT_NE(FindAction(menu, "Mark 7 points"), nullptr);
 }
@@ -269,34 +286,37 @@ TEST(ChartMenu, CommandsCalledDirectly) {
     AddCurve(chart);
     AddCurve(chart);
 
-    EXPECT_EQ(chart.MenuCommand(3), CChart::kRedraw);
+    EXPECT_EQ(chart.MenuCommand(Cmd::MinorHorizontalGrids), CChart::kRedraw);
     EXPECT_TRUE(chart.minorHorizontalGrids);
-    EXPECT_EQ(chart.MenuCommand(3), CChart::kRedraw); // twice: back as it was, redrawn both times
+    EXPECT_EQ(chart.MenuCommand(Cmd::MinorHorizontalGrids),
+              CChart::kRedraw); // twice: back as it was, redrawn both times
     EXPECT_FALSE(chart.minorHorizontalGrids);
-    EXPECT_EQ(chart.MenuCommand(1), CChart::kRedraw);
+    EXPECT_EQ(chart.MenuCommand(Cmd::MajorHorizontalGrids), CChart::kRedraw);
     EXPECT_TRUE(chart.majorHorizontalGrids);
-    EXPECT_EQ(chart.MenuCommand(18), CChart::kRedraw);
+    EXPECT_EQ(chart.MenuCommand(Cmd::TitleSize(6)), CChart::kRedraw);
     EXPECT_EQ(chart.titleFont.size, 48);
 
-    EXPECT_EQ(chart.MenuCommand(100), CChart::kRedraw); // left axis: auto range
+    EXPECT_EQ(chart.MenuCommand(kLeft + AxisItem::AutoRange), CChart::kRedraw);
     EXPECT_FALSE(chart.AxisAt(kAxisLeft)->userRange);
-    EXPECT_EQ(chart.MenuCommand(216), CChart::kRedraw); // bottom axis: "2" major ticks
+    EXPECT_EQ(chart.MenuCommand(kBottom + AxisItem::MajorTicks(2)), CChart::kRedraw);
     EXPECT_EQ(chart.AxisAt(kAxisBottom)->majorTicks, 1);
 
     const struct {
         int id;
         std::function<bool(const CDataAttributes&)> holds;
     } data[] = {
-        {1200, [](const CDataAttributes& a) { return a.chartType == CXYChart::kScatter; }},
-        {1213, [](const CDataAttributes& a) { return a.lineSize == 10; }},
-        {1217, [](const CDataAttributes& a) { return a.lineStyle == 2; }},
-        {1223, [](const CDataAttributes& a) { return a.markerShape == 2; }},
-        {1226, [](const CDataAttributes& a) { return a.filledMarker; }},
-        {1229, [](const CDataAttributes& a) { return a.markerSize == 30; }},
-        {1236, [](const CDataAttributes& a) { return a.markerFrequency == 10; }},
-        {1237, [](const CDataAttributes& a) { return a.markerFrequency == -10; }},
-        {1235, [](const CDataAttributes& a) { return a.markerFrequency == 1; }},
-        {1236, [](const CDataAttributes& a) { return a.markerFrequency == 10; }}, // |f| = 1 offers 10
+        {kSecond + DataItem::ChartType(CXYChart::kScatter),
+         [](const CDataAttributes& a) { return a.chartType == CXYChart::kScatter; }},
+        {kSecond + DataItem::LineSize(10), [](const CDataAttributes& a) { return a.lineSize == 10; }},
+        {kSecond + DataItem::LineStyle(2), [](const CDataAttributes& a) { return a.lineStyle == 2; }},
+        {kSecond + DataItem::MarkerShape(2), [](const CDataAttributes& a) { return a.markerShape == 2; }},
+        {kSecond + DataItem::FilledMarker, [](const CDataAttributes& a) { return a.filledMarker; }},
+        {kSecond + DataItem::MarkerSize(30), [](const CDataAttributes& a) { return a.markerSize == 30; }},
+        {kSecond + DataItem::MarkEveryN, [](const CDataAttributes& a) { return a.markerFrequency == 10; }},
+        {kSecond + DataItem::MarkTotal, [](const CDataAttributes& a) { return a.markerFrequency == -10; }},
+        {kSecond + DataItem::MarkEveryPoint, [](const CDataAttributes& a) { return a.markerFrequency == 1; }},
+        {kSecond + DataItem::MarkEveryN,
+         [](const CDataAttributes& a) { return a.markerFrequency == 10; }}, // |f| = 1 offers 10
     };
     for (const auto& c : data) {
         EXPECT_EQ(chart.MenuCommand(c.id), CChart::kRedraw) << c.id;
@@ -304,13 +324,27 @@ TEST(ChartMenu, CommandsCalledDirectly) {
     }
     EXPECT_EQ(chart.Attributes(0).chartType, CXYChart::kLine); // the other set is untouched
 
-    for (int foreign : {0, 5, 11, 19, 135, 300, 500, 1103, 1114, 1199 - 60, 1300, 2999})
+    // The gaps between the chart's numbers, items past an axis's or a data set's
+    // last, a third axis and a third data set that do not exist.
+    const int foreigners[] = {0,
+                              Cmd::MinorVerticalGrids + 1,
+                              Cmd::TitleSize(0) - 1,
+                              Cmd::TitleSize(6) + 1,
+                              kLeft + AxisItem::MinorTicks(10) + 1,
+                              Cmd::Axis(2),
+                              Cmd::Axis(CChart::kMaxAxes),
+                              kFirst + DataItem::LineSize(0),
+                              kFirst + DataItem::LineSize(10) + 1,
+                              kFirst + DataItem::MarkTotal + 2,
+                              Cmd::DataSet(2),
+                              CChart::kFirstCallerCommand - 1};
+    for (int foreign : foreigners)
         EXPECT_EQ(chart.MenuCommand(foreign), CChart::kNotChartCommand) << foreign;
-    EXPECT_EQ(chart.MenuCommand(3000), 3000);
+    EXPECT_EQ(chart.MenuCommand(CChart::kFirstCallerCommand), CChart::kFirstCallerCommand);
     EXPECT_EQ(chart.MenuCommand(4711), 4711);
 
     CChart base;
-    EXPECT_EQ(base.MenuCommand(1), CChart::kUnchanged);
+    EXPECT_EQ(base.MenuCommand(Cmd::MajorHorizontalGrids), CChart::kUnchanged);
     EXPECT_EQ(base.InteractiveMenu(nullptr, QPoint()), CChart::kUnchanged);
 }
 
@@ -374,16 +408,16 @@ TEST(ChartMenu, InteractiveMenuTellsItsOwnItemsFromTheCallers) {
     for (int i = 0; i < CChart::kMaxDataSets; ++i)
         AddCurve(chart);
     QMenu own;
-    own.addAction("Copy curve")->setData(3000);
-    own.addAction("Something else")->setData(12);
+    own.addAction("Copy curve")->setData(CChart::kFirstCallerCommand);
+    own.addAction("Something else")->setData(Cmd::TitleSize(0)); // a chart number, on the caller's item
 
     ChooseFromMenu({"Copy curve"});
-    EXPECT_EQ(chart.InteractiveMenu(&own, nullptr, QPoint(10, 10)), 3000);
+    EXPECT_EQ(chart.InteractiveMenu(&own, nullptr, QPoint(10, 10)), CChart::kFirstCallerCommand);
     ChooseFromMenu({"Something else"});
     EXPECT_EQ(chart.InteractiveMenu(&own, nullptr, QPoint(10, 10)), CChart::kNotChartCommand);
     EXPECT_EQ(own.actions().size(), 2); // the caller's menu is left as it was
 
-    // The twentieth data set's items carry ids from 3000 on, like the
+    // The twentieth data set's items carry ids from kFirstCallerCommand on, like the
     // caller's; chosen from the menu they still reach the data set.
     ChooseFromMenu({"Data set 20 of 20", "Histogram"});
     EXPECT_EQ(chart.InteractiveMenu(&own, nullptr, QPoint(10, 10)), CChart::kRedraw);

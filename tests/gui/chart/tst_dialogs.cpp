@@ -4,10 +4,14 @@
 #include "ChartTestSupport.h"
 
 #include "chart/AxisSettings.h"
+#include "chart/AxisSettingsIds.h"
+#include "chart/ChartCommands.h"
 #include "chart/ChartPrompt.h"
 #include "chart/ColorControl.h"
 #include "chart/DataSettingsDialog.h"
+#include "chart/DataSettingsIds.h"
 #include "chart/PlotSettingsDialog.h"
+#include "chart/PlotSettingsIds.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +29,11 @@
 #include <functional>
 
 namespace {
+
+namespace AxisId = AxisSettingsId;
+namespace PlotId = PlotSettingsId;
+namespace DataId = DataSettingsId;
+namespace Cmd = ChartCommand;
 
 // Answers for the choosers and a record of the validation messages.
 class ScriptedPrompt final : public IChartPrompt {
@@ -99,11 +108,11 @@ TEST_F(ChartDialogs, AxisTickCountsAreShownAndStoredAsDescribed) {
     CXYChart chart;
     TwoAxisChart(chart);
     CAxisSettings dialog(chart, 1, nullptr); // the bottom axis, 9 ticks
-    EXPECT_EQ(Text(dialog, 11023), "10");
-    EXPECT_FALSE(Checked(dialog, 11025));
-    EXPECT_EQ(Text(dialog, 11034), "2"); // 20 units = 2 mm
-    EXPECT_EQ(dialog.Control<QGroupBox>(11022)->title(), "Axis 2 of 2, (bottom)");
-    Type(dialog.Control(11023), "5");
+    EXPECT_EQ(Text(dialog, AxisId::MajorCount), "10");
+    EXPECT_FALSE(Checked(dialog, AxisId::MajorAuto));
+    EXPECT_EQ(Text(dialog, AxisId::MajorLength), "2"); // 20 units = 2 mm
+    EXPECT_EQ(dialog.Control<QGroupBox>(AxisId::Frame)->title(), "Axis 2 of 2, (bottom)");
+    Type(dialog.Control(AxisId::MajorCount), "5");
     Click(dialog, CChartDialog::kOkId);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(chart.AxisAt(kAxisBottom)->majorTicks, 4);
@@ -111,12 +120,12 @@ TEST_F(ChartDialogs, AxisTickCountsAreShownAndStoredAsDescribed) {
     // Typing a count clears its "Auto" box; a checked box stores the count negated.
     chart.AxisAt(kAxisBottom)->majorTicks = -6;
     CAxisSettings again(chart, 1, nullptr);
-    EXPECT_TRUE(Checked(again, 11025));
-    Type(again.Control(11023), "8");
-    EXPECT_FALSE(Checked(again, 11025));
-    Click(again, 11025);
-    Type(again.Control(11024), "3");
-    Click(again, 11026);
+    EXPECT_TRUE(Checked(again, AxisId::MajorAuto));
+    Type(again.Control(AxisId::MajorCount), "8");
+    EXPECT_FALSE(Checked(again, AxisId::MajorAuto));
+    Click(again, AxisId::MajorAuto);
+    Type(again.Control(AxisId::MinorCount), "3");
+    Click(again, AxisId::MinorAuto);
     Click(again, CChartDialog::kOkId);
     EXPECT_EQ(chart.AxisAt(kAxisBottom)->majorTicks, -7);
     EXPECT_EQ(chart.AxisAt(kAxisBottom)->minorTicks, -3);
@@ -127,11 +136,11 @@ TEST_F(ChartDialogs, AxisDialogAfterADrawingShowsTheForcedMinorTicks) {
     TwoAxisChart(chart);
     Render(chart, QSize(600, 300));
     CAxisSettings left(chart, 0, nullptr);
-    EXPECT_EQ(Text(left, 11024), "10");
-    EXPECT_FALSE(Checked(left, 11026));
+    EXPECT_EQ(Text(left, AxisId::MinorCount), "10");
+    EXPECT_FALSE(Checked(left, AxisId::MinorAuto));
     CAxisSettings bottom(chart, 1, nullptr);
-    EXPECT_EQ(Text(bottom, 11024), "1");
-    EXPECT_TRUE(Checked(bottom, 11026));
+    EXPECT_EQ(Text(bottom, AxisId::MinorCount), "1");
+    EXPECT_TRUE(Checked(bottom, AxisId::MinorAuto));
 }
 
 TEST_F(ChartDialogs, AxisNextPreviousCancelAndOk) {
@@ -139,28 +148,28 @@ TEST_F(ChartDialogs, AxisNextPreviousCancelAndOk) {
     TwoAxisChart(chart);
     {
         CAxisSettings dialog(chart, 1, nullptr);
-        Type(dialog.Control(11030), "Hz");
-        Click(dialog, 11021); // Next >> wraps to the first axis
+        Type(dialog.Control(AxisId::Title), "Hz");
+        Click(dialog, AxisId::Next); // Next >> wraps to the first axis
         EXPECT_EQ(dialog.CurrentIndex(), 0);
-        EXPECT_EQ(dialog.Control<QGroupBox>(11022)->title(), "Axis 1 of 2, (left)");
-        Type(dialog.Control(11030), "Level");
-        Click(dialog, 11020); // << Previous from the first goes to the last
+        EXPECT_EQ(dialog.Control<QGroupBox>(AxisId::Frame)->title(), "Axis 1 of 2, (left)");
+        Type(dialog.Control(AxisId::Title), "Level");
+        Click(dialog, AxisId::Previous); // << Previous from the first goes to the last
         EXPECT_EQ(dialog.CurrentIndex(), 1);
-        EXPECT_EQ(Text(dialog, 11030), "Hz");
+        EXPECT_EQ(Text(dialog, AxisId::Title), "Hz");
         Click(dialog, CChartDialog::kCancelId);
     }
     EXPECT_TRUE(chart.AxisAt(kAxisLeft)->title.isEmpty());
     EXPECT_TRUE(chart.AxisAt(kAxisBottom)->title.isEmpty());
 
     CAxisSettings dialog(chart, 0, nullptr);
-    Type(dialog.Control(11030), "dB");
-    Type(dialog.Control(11029), "-60"); // typing a range clears its "Auto" box
-    EXPECT_FALSE(Checked(dialog, 11027));
-    Type(dialog.Control(11028), "6");
-    Type(dialog.Control(11034), "5");
-    Click(dialog, 11021);
-    Type(dialog.Control(11030), "Frequency");
-    Click(dialog, 11027);                   // back to an automatic range
+    Type(dialog.Control(AxisId::Title), "dB");
+    Type(dialog.Control(AxisId::RangeMin), "-60"); // typing a range clears its "Auto" box
+    EXPECT_FALSE(Checked(dialog, AxisId::RangeAuto));
+    Type(dialog.Control(AxisId::RangeMax), "6");
+    Type(dialog.Control(AxisId::MajorLength), "5");
+    Click(dialog, AxisId::Next);
+    Type(dialog.Control(AxisId::Title), "Frequency");
+    Click(dialog, AxisId::RangeAuto);       // back to an automatic range
     chart.AxisAt(kAxisLeft)->lineWidth = 3; // the dialog does not carry the pen width
     Click(dialog, CChartDialog::kOkId);
     const CAxis& left = *chart.AxisAt(kAxisLeft);
@@ -179,16 +188,16 @@ TEST_F(ChartDialogs, BadInputKeepsTheDialogOpenOrSkipsTheCopy) {
     CXYChart chart;
     TwoAxisChart(chart);
     CAxisSettings dialog(chart, 0, nullptr);
-    Type(dialog.Control(11023), "many");
+    Type(dialog.Control(AxisId::MajorCount), "many");
     Click(dialog, CChartDialog::kOkId);
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     ASSERT_EQ(prompt.messages.size(), 1);
-    EXPECT_EQ(dialog.focusWidget(), dialog.Control(11023));
+    EXPECT_EQ(dialog.focusWidget(), dialog.Control(AxisId::MajorCount));
     EXPECT_EQ(chart.AxisAt(kAxisLeft)->majorTicks, 3);
 
     // On Next the bad copy stays as it was and the dialog moves on.
-    Type(dialog.Control(11030), "lost");
-    Click(dialog, 11021);
+    Type(dialog.Control(AxisId::Title), "lost");
+    Click(dialog, AxisId::Next);
     EXPECT_EQ(dialog.CurrentIndex(), 1);
     EXPECT_EQ(prompt.messages.size(), 2);
     EXPECT_TRUE(dialog.Copy(0).title.isEmpty());
@@ -197,15 +206,15 @@ TEST_F(ChartDialogs, BadInputKeepsTheDialogOpenOrSkipsTheCopy) {
     CXYChart plotted;
     TwoAxisChart(plotted);
     CPlotSettingsDialog plot(plotted, nullptr);
-    Type(plot.Control(11057), "1001");
+    Type(plot.Control(PlotId::MajorSize), "1001");
     Click(plot, CChartDialog::kOkId);
     EXPECT_NE(plot.result(), QDialog::Accepted);
     EXPECT_EQ(prompt.messages.size(), 3);
-    Type(plot.Control(11057), "1000");
-    Type(plot.Control(11001), "x");
+    Type(plot.Control(PlotId::MajorSize), "1000");
+    Type(plot.Control(PlotId::XMin), "x");
     Click(plot, CChartDialog::kOkId);
     EXPECT_NE(plot.result(), QDialog::Accepted);
-    EXPECT_EQ(plot.focusWidget(), plot.Control(11001));
+    EXPECT_EQ(plot.focusWidget(), plot.Control(PlotId::XMin));
     EXPECT_EQ(plotted.majorGridWidth, 1); // nothing written before everything is valid
 }
 
@@ -216,23 +225,23 @@ TEST_F(ChartDialogs, DataSettingsMappingsAndStepping) {
     chart.Attributes(0).markerSize = 25;
     {
         CDataSettingsDialog dialog(chart, 0, nullptr);
-        EXPECT_EQ(dialog.Control<QGroupBox>(11054)->title(), "Data set 1 of 1");
-        EXPECT_EQ(Text(dialog, 11043), "2");
-        Click(dialog, 11052); // Next >> with a single data set stays on it
+        EXPECT_EQ(dialog.Control<QGroupBox>(DataId::Frame)->title(), "Data set 1 of 1");
+        EXPECT_EQ(Text(dialog, DataId::MarkerSize), "2");
+        Click(dialog, DataId::Next); // Next >> with a single data set stays on it
         EXPECT_EQ(dialog.CurrentIndex(), 0);
         Click(dialog, CChartDialog::kOkId);
     }
     EXPECT_EQ(chart.Attributes(0).markerSize, 20);
 
     CDataSettingsDialog dialog(chart, 0, nullptr);
-    auto* shapes = dialog.Control<QComboBox>(11050);
+    auto* shapes = dialog.Control<QComboBox>(DataId::MarkerShape);
     EXPECT_EQ(shapes->itemText(3), "Circle");
     shapes->setCurrentIndex(3);
-    dialog.Control<QComboBox>(11051)->setCurrentIndex(2);
-    dialog.Control<QComboBox>(50001)->setCurrentIndex(4);
-    Type(dialog.Control(11036), "Response");
-    Type(dialog.Control(11058), "3");
-    Click(dialog, 50000);
+    dialog.Control<QComboBox>(DataId::ChartType)->setCurrentIndex(2);
+    dialog.Control<QComboBox>(DataId::LineStyle)->setCurrentIndex(4);
+    Type(dialog.Control(DataId::Title), "Response");
+    Type(dialog.Control(DataId::LineSize), "3");
+    Click(dialog, DataId::Filled);
     Click(dialog, CChartDialog::kOkId);
     const CDataAttributes& a = chart.Attributes(0);
     EXPECT_EQ(a.markerShape, 1);
@@ -243,7 +252,7 @@ TEST_F(ChartDialogs, DataSettingsMappingsAndStepping) {
     EXPECT_EQ(chart.DataTitle(0), "Response");
 
     CDataSettingsDialog shown(chart, 0, nullptr);
-    EXPECT_EQ(shown.Control<QComboBox>(11050)->currentIndex(), 3);
+    EXPECT_EQ(shown.Control<QComboBox>(DataId::MarkerShape)->currentIndex(), 3);
 }
 
 TEST_F(ChartDialogs, MarkerFrequencyRadioButtons) {
@@ -252,34 +261,36 @@ TEST_F(ChartDialogs, MarkerFrequencyRadioButtons) {
         int checked;
         const char* every;
         const char* total;
-    } cases[] = {
-        {1, 11044, "10", "10"}, {0, 11044, "10", "10"}, {5, 11045, "5", "10"}, {-7, 11047, "10", "7"}};
+    } cases[] = {{1, DataId::EveryPoint, "10", "10"},
+                 {0, DataId::EveryPoint, "10", "10"},
+                 {5, DataId::Every, "5", "10"},
+                 {-7, DataId::Total, "10", "7"}};
     for (const auto& c : cases) {
         CXYChart chart;
         AddPoints(chart, {1, 2}, {1, 2});
         chart.Attributes(0).markerFrequency = c.frequency;
         CDataSettingsDialog dialog(chart, 0, nullptr);
-        for (int id : {11044, 11045, 11047})
+        for (int id : {DataId::EveryPoint, DataId::Every, DataId::Total})
             EXPECT_EQ(Checked(dialog, id), id == c.checked) << c.frequency << " radio " << id;
-        EXPECT_EQ(Text(dialog, 11046), c.every) << c.frequency;
-        EXPECT_EQ(Text(dialog, 11048), c.total) << c.frequency;
+        EXPECT_EQ(Text(dialog, DataId::EveryCount), c.every) << c.frequency;
+        EXPECT_EQ(Text(dialog, DataId::TotalCount), c.total) << c.frequency;
     }
 
     CXYChart chart;
     AddPoints(chart, {1, 2}, {1, 2});
     AddPoints(chart, {1, 2}, {1, 2});
     CDataSettingsDialog dialog(chart, 0, nullptr);
-    Type(dialog.Control(11046), "4"); // typing in "Every" chooses it
-    EXPECT_TRUE(Checked(dialog, 11045));
-    Click(dialog, 11052);
-    EXPECT_EQ(dialog.Control<QGroupBox>(11054)->title(), "Data set 2 of 2");
-    Type(dialog.Control(11048), "25");
-    EXPECT_TRUE(Checked(dialog, 11047));
-    EXPECT_FALSE(Checked(dialog, 11044));
-    Click(dialog, 11053);
-    EXPECT_EQ(Text(dialog, 11046), "4");
-    Click(dialog, 11044);
-    EXPECT_FALSE(Checked(dialog, 11045));
+    Type(dialog.Control(DataId::EveryCount), "4"); // typing in "Every" chooses it
+    EXPECT_TRUE(Checked(dialog, DataId::Every));
+    Click(dialog, DataId::Next);
+    EXPECT_EQ(dialog.Control<QGroupBox>(DataId::Frame)->title(), "Data set 2 of 2");
+    Type(dialog.Control(DataId::TotalCount), "25");
+    EXPECT_TRUE(Checked(dialog, DataId::Total));
+    EXPECT_FALSE(Checked(dialog, DataId::EveryPoint));
+    Click(dialog, DataId::Previous);
+    EXPECT_EQ(Text(dialog, DataId::EveryCount), "4");
+    Click(dialog, DataId::EveryPoint);
+    EXPECT_FALSE(Checked(dialog, DataId::Every));
     Click(dialog, CChartDialog::kOkId);
     EXPECT_EQ(chart.Attributes(0).markerFrequency, 1);
     EXPECT_EQ(chart.Attributes(1).markerFrequency, -25);
@@ -294,32 +305,32 @@ TEST_F(ChartDialogs, PlotSettingsLoadsRangesAndWritesOnlyOnOk) {
     chart.title = "Graph";
     {
         CPlotSettingsDialog dialog(chart, nullptr);
-        EXPECT_EQ(Text(dialog, 11001), "0"); // the range the chart would plot now
-        EXPECT_EQ(Text(dialog, 11002), "1200");
-        EXPECT_TRUE(Checked(dialog, 11005));
-        EXPECT_EQ(Text(dialog, 11003), "-40");
-        EXPECT_FALSE(Checked(dialog, 11006));
-        EXPECT_EQ(dialog.Control<QLabel>(11017)->text(), "36 point Arial");
-        EXPECT_EQ(dialog.Control<QComboBox>(50003)->currentIndex(), 2);
-        Click(dialog, 11007);
-        Type(dialog.Control(11016), "Changed");
+        EXPECT_EQ(Text(dialog, PlotId::XMin), "0"); // the range the chart would plot now
+        EXPECT_EQ(Text(dialog, PlotId::XMax), "1200");
+        EXPECT_TRUE(Checked(dialog, PlotId::XAuto));
+        EXPECT_EQ(Text(dialog, PlotId::YMin), "-40");
+        EXPECT_FALSE(Checked(dialog, PlotId::YAuto));
+        EXPECT_EQ(dialog.Control<QLabel>(PlotId::TitleFontText)->text(), "36 point Arial");
+        EXPECT_EQ(dialog.Control<QComboBox>(PlotId::MinorStyle)->currentIndex(), 2);
+        Click(dialog, PlotId::MajorHorizontal);
+        Type(dialog.Control(PlotId::Title), "Changed");
         Click(dialog, CChartDialog::kCancelId);
     }
     EXPECT_FALSE(chart.majorHorizontalGrids);
     EXPECT_EQ(chart.title, "Graph");
 
     CPlotSettingsDialog dialog(chart, nullptr);
-    Click(dialog, 11007);
-    Click(dialog, 11010);
-    Type(dialog.Control(11058), "4");
-    dialog.Control<QComboBox>(50002)->setCurrentIndex(1);
-    Type(dialog.Control(11016), "Changed");
-    Type(dialog.Control(11002), "500"); // typing clears the x "Auto" box
-    EXPECT_FALSE(Checked(dialog, 11005));
-    Click(dialog, 11006); // level range back to automatic
+    Click(dialog, PlotId::MajorHorizontal);
+    Click(dialog, PlotId::MinorVertical);
+    Type(dialog.Control(PlotId::MinorSize), "4");
+    dialog.Control<QComboBox>(PlotId::MajorStyle)->setCurrentIndex(1);
+    Type(dialog.Control(PlotId::Title), "Changed");
+    Type(dialog.Control(PlotId::XMax), "500"); // typing clears the x "Auto" box
+    EXPECT_FALSE(Checked(dialog, PlotId::XAuto));
+    Click(dialog, PlotId::YAuto); // level range back to automatic
     prompt.font = CFontDescription{"Courier", 20, 400};
-    Click(dialog, 11018);
-    EXPECT_EQ(dialog.Control<QLabel>(11017)->text(), "20 point Courier");
+    Click(dialog, PlotId::TitleFontButton);
+    EXPECT_EQ(dialog.Control<QLabel>(PlotId::TitleFontText)->text(), "20 point Courier");
     EXPECT_EQ(chart.titleFont.size, 36); // not before OK
     Click(dialog, CChartDialog::kOkId);
     EXPECT_TRUE(chart.majorHorizontalGrids);
@@ -338,7 +349,7 @@ TEST_F(ChartDialogs, ColourSwatchAsksOnDoubleClick) {
     CXYChart chart;
     AddPoints(chart, {1, 2}, {1, 2});
     CDataSettingsDialog dialog(chart, 0, nullptr);
-    auto* swatch = dialog.Control<CColorControl>(11038);
+    auto* swatch = dialog.Control<CColorControl>(DataId::Color);
     ASSERT_NE(swatch, nullptr);
     EXPECT_EQ(swatch->GetColor(), QColor(255, 255, 255));
     QTest::mouseDClick(swatch, Qt::LeftButton); // the user cancels the chooser
@@ -362,14 +373,19 @@ TEST_F(ChartDialogs, ChartOperationsRunTheDialogsModally) {
     CXYChart chart;
     TwoAxisChart(chart);
     AddPoints(chart, {20, 200}, {0, 1});
+    constexpr int kAxisSettings = Cmd::Axis(0) + Cmd::Settings;
+    constexpr int kDataSettings = Cmd::DataSet(0) + Cmd::Settings;
     const struct {
         int command;
         int button;
         int result;
     } cases[] = {
-        {199, CChartDialog::kOkId, CChart::kRedraw},  {199, CChartDialog::kCancelId, CChart::kUnchanged},
-        {1199, CChartDialog::kOkId, CChart::kRedraw}, {1199, CChartDialog::kCancelId, CChart::kUnchanged},
-        {999, CChartDialog::kOkId, CChart::kRedraw},  {999, CChartDialog::kCancelId, CChart::kUnchanged},
+        {kAxisSettings, CChartDialog::kOkId, CChart::kRedraw},
+        {kAxisSettings, CChartDialog::kCancelId, CChart::kUnchanged},
+        {kDataSettings, CChartDialog::kOkId, CChart::kRedraw},
+        {kDataSettings, CChartDialog::kCancelId, CChart::kUnchanged},
+        {Cmd::PlotSettings, CChartDialog::kOkId, CChart::kRedraw},
+        {Cmd::PlotSettings, CChartDialog::kCancelId, CChart::kUnchanged},
     };
     for (const auto& c : cases) {
         bool opened = false;

@@ -3,6 +3,8 @@
 // clamping and clipping, and that cached layers follow every change.
 #include "ChartTestSupport.h"
 
+#include "chart/ChartCommands.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -357,7 +359,7 @@ TEST(ChartDrawing, EveryChangeShowsInTheNextDrawing) {
     ASSERT_TRUE(NearColour(before, x1k, yOf(-30), kMajorGrid, 1));
     ASSERT_TRUE(NearColour(before, x1k + 10, yOf(10), kCurve, 1));
 
-    EXPECT_EQ(chart.MenuCommand(2), CChart::kRedraw); // major vertical grids off
+    EXPECT_EQ(chart.MenuCommand(ChartCommand::MajorVerticalGrids), CChart::kRedraw); // off
     chart.ClearData();
     const int id = AddPoints(chart, f, std::vector<double>(f.size(), -20.0));
     chart.Attributes(chart.SlotOfId(id)).color = kCurve;

@@ -5,6 +5,7 @@
 #include "app/SonalisApp.h"
 #include "chart/ColorControl.h"
 #include "chart/DataSettingsDialog.h"
+#include "chart/DataSettingsIds.h"
 #include "controls/BitmapSlider.h"
 #include "pages/table/ProgramPages.h"
 #include "ui/Prompt.h"
@@ -602,7 +603,7 @@ TEST(PlotWindow, ChartDialogsAskThroughTheProgramsPrompt) {
     CPlotDlg dialog;
     dialog.curveSink().ShowResponse(sonalis::ICurveSink::Chain::Input, Curve([](double) { return 0.0; }));
     CDataSettingsDialog settings(dialog.xyChart(), 0, nullptr);
-    auto* swatch = settings.Control<CColorControl>(11038);
+    auto* swatch = settings.Control<CColorControl>(DataSettingsId::Color);
     ASSERT_NE(swatch, nullptr);
     QTest::mouseDClick(swatch, Qt::LeftButton);
     EXPECT_EQ(swatch->GetColor(), QColor(255, 0, 0));
