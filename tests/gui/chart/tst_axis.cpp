@@ -2,12 +2,14 @@
 // and labels, the log scale and the axis menu commands.
 #include "chart/Axis.h"
 #include "chart/Chart.h"
+#include "chart/ChartCommands.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace chart;
+namespace Item = ChartCommand::AxisItem;
 
 TEST(AxisRounding, HalvesGoUpward) {
     const struct {
@@ -203,33 +205,35 @@ TEST(AxisMenu, CommandsChangeTheirFields) {
     CAxis axis(kAxisLeft);
     axis.majorTicks = 3;
     axis.minorTicks = 4;
-    EXPECT_TRUE(axis.Command(0));
+    EXPECT_TRUE(axis.Command(Item::AutoRange));
     EXPECT_TRUE(axis.userRange);
-    EXPECT_TRUE(axis.Command(0));
+    EXPECT_TRUE(axis.Command(Item::AutoRange));
     EXPECT_FALSE(axis.userRange);
-    EXPECT_TRUE(axis.Command(3));
+    EXPECT_TRUE(axis.Command(Item::TitleSize(2)));
     EXPECT_EQ(axis.titleFont.size, 12);
-    EXPECT_TRUE(axis.Command(14));
+    EXPECT_TRUE(axis.Command(Item::LabelSize(6)));
     EXPECT_EQ(axis.labelFont.size, 48);
-    EXPECT_TRUE(axis.Command(15));
+    EXPECT_TRUE(axis.Command(Item::MajorTicksAuto));
     EXPECT_EQ(axis.majorTicks, -3);
-    EXPECT_TRUE(axis.Command(15)); // stays automatic
+    EXPECT_TRUE(axis.Command(Item::MajorTicksAuto)); // stays automatic
     EXPECT_EQ(axis.majorTicks, -3);
-    EXPECT_TRUE(axis.Command(16)); // "2" ticks: none between the ends
+    EXPECT_TRUE(axis.Command(Item::MajorTicks(2))); // none between the ends
     EXPECT_EQ(axis.majorTicks, 1);
-    EXPECT_TRUE(axis.Command(24)); // "10"
+    EXPECT_TRUE(axis.Command(Item::MajorTicks(10)));
     EXPECT_EQ(axis.majorTicks, 9);
-    EXPECT_TRUE(axis.Command(25));
+    EXPECT_TRUE(axis.Command(Item::MinorTicksAuto));
     EXPECT_EQ(axis.minorTicks, -4);
-    EXPECT_TRUE(axis.Command(30)); // "6"
+    EXPECT_TRUE(axis.Command(Item::MinorTicks(6)));
     EXPECT_EQ(axis.minorTicks, 6);
-    for (int unknown : {35, 50, 98, 99, -1})
+    // Past the last minor tick count, gaps, the axis's "Settings..." (the chart
+    // opens the dialog) and below the first.
+    for (int unknown : {Item::MinorTicks(10) + 1, 50, ChartCommand::Settings - 1, ChartCommand::Settings, -1})
         EXPECT_FALSE(axis.Command(unknown)) << unknown;
 }
 
 TEST(AxisMenu, DrawingFixesMinorTicks) {
     CAxis bottom(kAxisBottom);
-    bottom.Command(29); // "5" minor ticks on a bottom axis has no lasting effect
+    bottom.Command(Item::MinorTicks(5)); // on a bottom axis it has no lasting effect
     EXPECT_EQ(bottom.minorTicks, 5);
     bottom.ApplyDrawingMinorTicks();
     EXPECT_EQ(bottom.minorTicks, -1);
