@@ -46,7 +46,7 @@ void BM_ModelSliderStep(benchmark::State& state) {
     app.SetCrossover(1, kLowPass, 2, 1);
     float gain = -12.0f;
     for (auto _ : state) {
-        app.SetFilterGain(2, gain, 0);
+        app.SetFilterGain(2, gain, Notify::Quiet);
         gain = gain >= 12.0f ? -12.0f : gain + 0.1f;
     }
     benchmark::DoNotOptimize(sink.sum);
@@ -60,7 +60,7 @@ void BM_InputSliderStep(benchmark::State& state) {
     app.SetCurveSink(&sink);
     float gain = -12.0f;
     for (auto _ : state) {
-        app.SetInputFilterGain(4, gain, 0);
+        app.SetInputFilterGain(4, gain, Notify::Quiet);
         gain = gain >= 12.0f ? -12.0f : gain + 0.1f;
     }
     benchmark::DoNotOptimize(sink.sum);

@@ -126,7 +126,7 @@ void BM_PlotWindowSliderStep(benchmark::State& state) {
     sonalis::WriteInputDefaults(defaults);
     app.ReplaceSet(app.currentSet(), defaults);
     for (int band = 0; band < sonalis::kInputFilterCount; ++band)
-        app.SetInputFilterGain(band, 0.0f, 0);
+        app.SetInputFilterGain(band, 0.0f, sonalis::Notify::Quiet);
     CPlotDlg plot;
     app.SetCurveSink(&plot.curveSink());
     plot.ShowForTab(0);
@@ -135,7 +135,7 @@ void BM_PlotWindowSliderStep(benchmark::State& state) {
     const QRegion chartArea(plot.chartArea());
     int step = 0;
     for (auto _ : state) {
-        app.SetInputFilterGain(4, static_cast<float>(step++ % 24 - 12), 0);
+        app.SetInputFilterGain(4, static_cast<float>(step++ % 24 - 12), sonalis::Notify::Quiet);
         QPainter painter(&image);
         plot.render(&painter, QPoint(), chartArea, QWidget::DrawWindowBackground);
         benchmark::DoNotOptimize(image.constBits());

@@ -130,7 +130,7 @@ void BM_LiveUpdateReleaseToReceipt(benchmark::State& state) {
         const int before = log.Count();
         volume = volume == -6.0f ? -6.5f : -6.0f;
         const auto start = std::chrono::steady_clock::now();
-        app->SetVolume(volume, 1); // the slider's release
+        app->SetVolume(volume, Notify::Mark); // the slider's release
         const Receipt receipt = log.WaitBeyond(before);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

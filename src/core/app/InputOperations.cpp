@@ -17,14 +17,14 @@ template <typename T> T Limit(std::int64_t value, std::int64_t low, std::int64_t
 } // namespace
 
 // One of the gain bytes 2956..2963: the set field, then the bytes packed from the set.
-template <typename Assign> void CSonalisApp::WriteGainBytes(std::uint8_t notify, Assign assign) {
+template <typename Assign> void CSonalisApp::WriteGainBytes(Notify notify, Assign assign) {
     EditCurrentSet(notify, Redraw::None, [&](ParameterSet& set, TargetBlock& block) {
         assign(set);
         PackInputGainBytes(set, block);
     });
 }
 
-void CSonalisApp::SetInputGain(float db, std::uint8_t notify) {
+void CSonalisApp::SetInputGain(float db, Notify notify) {
     // NaN has no place in a gain the amplifier receives; it reads as 0 dB.
     const float limited = std::isnan(db) ? 0.0f : std::clamp(db, kInputGainMinDb, kInputGainMaxDb);
     EditCurrentSet(notify, Redraw::None, [&](ParameterSet& set, TargetBlock& block) {
@@ -33,37 +33,37 @@ void CSonalisApp::SetInputGain(float db, std::uint8_t notify) {
     });
 }
 
-void CSonalisApp::SetPreampGain(int db, std::uint8_t notify) {
+void CSonalisApp::SetPreampGain(int db, Notify notify) {
     WriteGainBytes(notify, [db](ParameterSet& s) {
         s.preampGain = Limit<std::int8_t>(db, CSonalisApp::kPreampMinDb, CSonalisApp::kPreampMaxDb);
     });
 }
 
-void CSonalisApp::SetPowerampGain(int step, std::uint8_t notify) {
+void CSonalisApp::SetPowerampGain(int step, Notify notify) {
     WriteGainBytes(notify, [step](ParameterSet& s) {
         s.powerampGain = Limit<std::uint8_t>(step, 0, CSonalisApp::kPowerampMaxStep);
     });
 }
 
-void CSonalisApp::SetLineInGain(int db, std::uint8_t notify) {
+void CSonalisApp::SetLineInGain(int db, Notify notify) {
     WriteGainBytes(notify, [db](ParameterSet& s) {
         s.lineInGain = Limit<std::int8_t>(db, CSonalisApp::kLineInMinDb, CSonalisApp::kLineInMaxDb);
     });
 }
 
-void CSonalisApp::SetSuppressionStep(int step, std::uint8_t notify) {
+void CSonalisApp::SetSuppressionStep(int step, Notify notify) {
     WriteGainBytes(notify, [step](ParameterSet& s) {
         s.suppressionStep = Limit<std::uint8_t>(step, 0, CSonalisApp::kSuppressionMaxStep);
     });
 }
 
-void CSonalisApp::SetGainDetectionLevel(std::int32_t level, std::uint8_t notify) {
+void CSonalisApp::SetGainDetectionLevel(std::int32_t level, Notify notify) {
     WriteGainBytes(notify, [level](ParameterSet& s) {
         s.gainDetectionLevel = Limit<std::int32_t>(level, 0, CSonalisApp::kGainDetectionMaxLevel);
     });
 }
 
-void CSonalisApp::SetCompressorField(CompressorField field, std::int32_t value, std::uint8_t notify) {
+void CSonalisApp::SetCompressorField(CompressorField field, std::int32_t value, Notify notify) {
     EditCurrentSet(notify, Redraw::None, [&](ParameterSet& set, TargetBlock& block) {
         Compressor& c = set.compressor;
         switch (field) {
@@ -96,7 +96,7 @@ void CSonalisApp::SetCompressorField(CompressorField field, std::int32_t value, 
     });
 }
 
-void CSonalisApp::SetCompressorCrossover(int hz, coeffBZT2& gen, std::uint8_t notify) {
+void CSonalisApp::SetCompressorCrossover(int hz, coeffBZT2& gen, Notify notify) {
     const auto limited = Limit<std::uint16_t>(hz, kCompressorCrossoverMinHz, kCompressorCrossoverMaxHz);
     EditCurrentSet(notify, Redraw::None, [&](ParameterSet& set, TargetBlock& block) {
         set.compressor.compressorCrossover = limited;
@@ -106,7 +106,7 @@ void CSonalisApp::SetCompressorCrossover(int hz, coeffBZT2& gen, std::uint8_t no
 
 std::uint8_t CSonalisApp::ToggleInputEq() {
     std::uint8_t enabled = 0;
-    EditCurrentSet(1, Redraw::None, [&](ParameterSet& set, TargetBlock& block) {
+    EditCurrentSet(Notify::Mark, Redraw::None, [&](ParameterSet& set, TargetBlock& block) {
         const std::uint8_t off = block.input[0].eqBypass == 1 ? 0 : 1;
         block.input[0].eqBypass = block.input[1].eqBypass = off;
         enabled = off == 0 ? 1 : 0;

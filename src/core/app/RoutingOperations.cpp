@@ -22,7 +22,7 @@ std::int16_t LimitDecoderGain(std::int16_t tenths) {
 // The surround words of the block are packed from the set as a whole, so the
 // decoder gains and delay size 1 always belong to the mode and room in use.
 // Marked by `notify` only when a word changed.
-template <typename Assign> void CSonalisApp::WriteSurround(std::uint8_t notify, Assign assign) {
+template <typename Assign> void CSonalisApp::WriteSurround(Notify notify, Assign assign) {
     EditCurrentSet(notify, Redraw::None, [&](ParameterSet& set, TargetBlock& block) {
         const TargetBlock before = block;
         assign(set);
@@ -37,14 +37,14 @@ void CSonalisApp::SetRouting(int record, int source) {
     const auto s = static_cast<std::uint8_t>(std::clamp(source, 0, kSourceCount - 1));
     // The current set only: showing one set must not rewrite the others (start-up
     // and a load from the amplifier fill every slot themselves).
-    EditCurrentSet(1, Redraw::None, [&](ParameterSet& set, TargetBlock& block) {
+    EditCurrentSet(Notify::Mark, Redraw::None, [&](ParameterSet& set, TargetBlock& block) {
         set.routing[record] = s;
         PackRoutingCodes(set, block);
     });
 }
 
 void CSonalisApp::SetSurroundOff(std::uint8_t off) {
-    EditCurrentSet(1, Redraw::None, [&](ParameterSet& set, TargetBlock& block) {
+    EditCurrentSet(Notify::Mark, Redraw::None, [&](ParameterSet& set, TargetBlock& block) {
         set.surroundOff = off;
         PackRoutingCodes(set, block);
     });
@@ -52,21 +52,21 @@ void CSonalisApp::SetSurroundOff(std::uint8_t off) {
 
 void CSonalisApp::SetSurroundMode(int mode) {
     const auto m = static_cast<std::uint8_t>(std::clamp(mode, 0, kSurroundModes - 1));
-    WriteSurround(1, [m](ParameterSet& s) { s.surroundMode = m; });
+    WriteSurround(Notify::Mark, [m](ParameterSet& s) { s.surroundMode = m; });
 }
 
 void CSonalisApp::SetRoomSize(int room) {
     const auto r = static_cast<std::uint8_t>(std::clamp(room, 0, kRoomSizes - 1));
-    WriteSurround(1, [r](ParameterSet& s) { s.roomSize = r; });
+    WriteSurround(Notify::Mark, [r](ParameterSet& s) { s.roomSize = r; });
 }
 
 void CSonalisApp::SetUseRearForSurround(std::uint8_t use) {
     const std::uint8_t v = use != 0 ? 1 : 0;
-    WriteSurround(1, [v](ParameterSet& s) { s.useRearForSurround = v; });
+    WriteSurround(Notify::Mark, [v](ParameterSet& s) { s.useRearForSurround = v; });
 }
 
 void CSonalisApp::SetDecoderGains(const std::int16_t (&tenths)[kSurroundModes][kDecoderGainsPerMode],
-                                  std::uint8_t notify) {
+                                  Notify notify) {
     WriteSurround(notify, [&tenths](ParameterSet& s) {
         for (int m = 0; m < kSurroundModes; ++m)
             for (int g = 0; g < kDecoderGainsPerMode; ++g)
@@ -74,8 +74,7 @@ void CSonalisApp::SetDecoderGains(const std::int16_t (&tenths)[kSurroundModes][k
     });
 }
 
-void CSonalisApp::SetSurroundDelay1(const std::uint16_t (&ms)[kSurroundModes][kRoomSizes],
-                                    std::uint8_t notify) {
+void CSonalisApp::SetSurroundDelay1(const std::uint16_t (&ms)[kSurroundModes][kRoomSizes], Notify notify) {
     WriteSurround(notify, [&ms](ParameterSet& s) {
         for (int m = 0; m < kSurroundModes; ++m)
             for (int r = 0; r < kRoomSizes; ++r)
@@ -83,19 +82,19 @@ void CSonalisApp::SetSurroundDelay1(const std::uint16_t (&ms)[kSurroundModes][kR
     });
 }
 
-void CSonalisApp::SetSurroundDelay2(std::uint16_t ms, std::uint8_t notify) {
+void CSonalisApp::SetSurroundDelay2(std::uint16_t ms, Notify notify) {
     const std::uint16_t v = std::min(ms, kSurroundDelayMaxMs);
     WriteSurround(notify, [v](ParameterSet& s) { s.surroundDelay2 = v; });
 }
 
 void CSonalisApp::SetChannels78Off(std::uint8_t off) {
-    EditCurrentSet(1, Redraw::None, [&](ParameterSet& set, TargetBlock& block) {
+    EditCurrentSet(Notify::Mark, Redraw::None, [&](ParameterSet& set, TargetBlock& block) {
         set.channels78Off = block.channels78Off = off != 0 ? 1 : 0;
     });
 }
 
 void CSonalisApp::SetTurnOffDelayMode(int mode) {
-    EditCurrentSet(1, Redraw::None, [&](ParameterSet& set, TargetBlock& block) {
+    EditCurrentSet(Notify::Mark, Redraw::None, [&](ParameterSet& set, TargetBlock& block) {
         set.turnOffDelayMode = block.turnOffDelayMode =
             static_cast<std::uint8_t>(std::clamp(mode, 0, kTurnOffDelayModes - 1));
     });

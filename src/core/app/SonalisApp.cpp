@@ -39,8 +39,8 @@ std::unique_lock<std::recursive_timed_mutex> CSonalisApp::LockSetMutex(int timeo
     return lock;
 }
 
-void CSonalisApp::MarkChanged(std::uint8_t notify) {
-    if (notify == 1 && blockChanged_.load() == 0)
+void CSonalisApp::MarkChanged(Notify notify) {
+    if (notify == Notify::Mark && blockChanged_.load() == 0)
         blockChanged_ = 1;
 }
 
@@ -92,7 +92,7 @@ bool CSonalisApp::TakeLiveSnapshot(LiveMessage& out) {
 
 // ---- the output edit primitive ---------------------------------------------------
 
-void CSonalisApp::FinishEdit(std::uint8_t notify, Redraw redraw) {
+void CSonalisApp::FinishEdit(Notify notify, Redraw redraw) {
     MarkChanged(notify);
     switch (redraw) {
     case Redraw::None:
@@ -112,7 +112,7 @@ void CSonalisApp::FinishEdit(std::uint8_t notify, Redraw redraw) {
 // ---- delay, gain, phase, mute ---------------------------------------------------
 // Each changes the channel as the amplifier plays it, which the plot shows: the curve is redrawn.
 
-void CSonalisApp::SetDelay(float ms, std::uint8_t notify) {
+void CSonalisApp::SetDelay(float ms, Notify notify) {
     EditSelectedRecords(notify, Redraw::Curve, [&](OutputRecord r) {
         r.channel.delay = ms;
         PackOutputDelay(r.channel, r.block);
@@ -120,14 +120,14 @@ void CSonalisApp::SetDelay(float ms, std::uint8_t notify) {
 }
 
 void CSonalisApp::SetOutputDelay(int record, float ms) {
-    EditRecord(record, 1, [&](OutputRecord r) {
+    EditRecord(record, Notify::Mark, [&](OutputRecord r) {
         r.channel.outputDelay = ms;
         PackOutputDelay(r.channel, r.block);
         block_.outputDelay[r.index] = OutputDelayTenths(ms);
     });
 }
 
-void CSonalisApp::SetVolume(float db, std::uint8_t notify) {
+void CSonalisApp::SetVolume(float db, Notify notify) {
     EditSelectedRecords(notify, Redraw::Curve, [&](OutputRecord r) {
         r.channel.volume = db;
         PackOutputGain(r.channel, r.block);
@@ -135,7 +135,7 @@ void CSonalisApp::SetVolume(float db, std::uint8_t notify) {
 }
 
 void CSonalisApp::SetOutputGain(int record, float db) {
-    EditRecord(record, 1, [&](OutputRecord r) {
+    EditRecord(record, Notify::Mark, [&](OutputRecord r) {
         r.channel.outputGain = db;
         PackOutputGain(r.channel, r.block);
         block_.outputGain[r.index] = OutputGainTenths(db);
@@ -144,7 +144,7 @@ void CSonalisApp::SetOutputGain(int record, float db) {
 
 void CSonalisApp::SetOutputGroup(int record, GroupKind kind, int letter) {
     // A letter only says which columns move together: the block is not marked changed.
-    EditRecord(record, 0, [&](OutputRecord r) {
+    EditRecord(record, Notify::Quiet, [&](OutputRecord r) {
         const auto stored = static_cast<std::uint32_t>(letter);
         if (kind == GroupKind::Gain) {
             r.channel.outputGainGroup = stored;
@@ -190,7 +190,7 @@ void CSonalisApp::ReplaceSets(std::span<const ParameterSet, kSetCount> values) {
 }
 
 void CSonalisApp::SetInvertPhase(std::uint8_t apply, std::uint8_t value) {
-    EditSelectedRecords(1, Redraw::Curve, [&](OutputRecord r) {
+    EditSelectedRecords(Notify::Mark, Redraw::Curve, [&](OutputRecord r) {
         if (apply != 0)
             r.channel.invertPhase = r.block.invertPhase = value;
     });
@@ -198,7 +198,7 @@ void CSonalisApp::SetInvertPhase(std::uint8_t apply, std::uint8_t value) {
 
 void CSonalisApp::SetMute(int record, std::uint8_t value) {
     // Outside live mode nothing is sent, and switching it on sends the whole block anyway.
-    EditRecord(record, liveMode_ == 1 ? 1 : 0,
+    EditRecord(record, liveMode_ == 1 ? Notify::Mark : Notify::Quiet,
                [&](OutputRecord r) { r.channel.mute = r.block.mute = value; });
 }
 
@@ -212,7 +212,7 @@ void CSonalisApp::RedesignFilter(int record, int filter) {
     lastRecord_ = record;
 }
 
-void CSonalisApp::SetFilterFrequency(int filter, std::uint16_t hz, std::uint8_t notify) {
+void CSonalisApp::SetFilterFrequency(int filter, std::uint16_t hz, Notify notify) {
     if (!ValidIndex(filter, kFiltersPerOutput))
         return;
     EditSelectedRecords(notify, Redraw::Curve, [&](OutputRecord r) {
@@ -224,7 +224,7 @@ void CSonalisApp::SetFilterFrequency(int filter, std::uint16_t hz, std::uint8_t 
 void CSonalisApp::SetFilterKind(int filter, std::uint8_t kind) {
     if (!ValidIndex(filter, kFiltersPerOutput))
         return;
-    EditSelectedRecords(1, Redraw::Curve, [&](OutputRecord r) {
+    EditSelectedRecords(Notify::Mark, Redraw::Curve, [&](OutputRecord r) {
         r.channel.filters[filter].kind = r.block.filters[filter].kind = kind;
         RedesignFilter(r.index, filter);
     });
@@ -234,13 +234,13 @@ void CSonalisApp::SetFilterBypass(int filter, std::uint8_t value) {
     if (!ValidIndex(filter, kFiltersPerOutput))
         return;
     // The curve leaves switched-off filters out, so switching one changes it.
-    EditSelectedRecords(1, Redraw::Curve, [&](OutputRecord r) {
+    EditSelectedRecords(Notify::Mark, Redraw::Curve, [&](OutputRecord r) {
         r.channel.filters[filter].bypass = r.block.filters[filter].bypass = value;
         lastRecord_ = r.index;
     });
 }
 
-void CSonalisApp::SetFilterField(int filter, float FilterParams::*field, float value, std::uint8_t notify) {
+void CSonalisApp::SetFilterField(int filter, float FilterParams::*field, float value, Notify notify) {
     if (!ValidIndex(filter, kFiltersPerOutput))
         return;
     EditSelectedRecords(notify, Redraw::Curve, [&](OutputRecord r) {
@@ -249,11 +249,11 @@ void CSonalisApp::SetFilterField(int filter, float FilterParams::*field, float v
     });
 }
 
-void CSonalisApp::SetFilterGain(int filter, float db, std::uint8_t notify) {
+void CSonalisApp::SetFilterGain(int filter, float db, Notify notify) {
     SetFilterField(filter, &FilterParams::gain, db, notify);
 }
 
-void CSonalisApp::SetFilterQuality(int filter, float quality, std::uint8_t notify) {
+void CSonalisApp::SetFilterQuality(int filter, float quality, Notify notify) {
     SetFilterField(filter, &FilterParams::quality, quality, notify);
 }
 
@@ -272,7 +272,7 @@ void CSonalisApp::ImportOutputFilters(const FilterParams (&filters)[kFiltersPerO
                 RedesignFilter(r, f);
         });
     }
-    MarkChanged(1);
+    MarkChanged(Notify::Mark);
     UpdateOutputEqGraph(lastRecord_);
 }
 
@@ -310,7 +310,7 @@ void CSonalisApp::SetCrossover(int crossover, std::uint8_t passMode, std::uint8_
                                std::uint8_t enabled) {
     if (!ValidIndex(crossover, 2))
         return;
-    EditSelectedRecords(1, CrossoverRedraw(crossover), [&](OutputRecord r) {
+    EditSelectedRecords(Notify::Mark, CrossoverRedraw(crossover), [&](OutputRecord r) {
         // Switching a crossover on or off, or between orders 2 and 4, changes the curve
         // even when its design does not.
         if (CrossoverPasses(r.channel.crossovers[crossover]) !=
@@ -325,7 +325,7 @@ void CSonalisApp::SetCrossover(int crossover, std::uint8_t passMode, std::uint8_
     });
 }
 
-void CSonalisApp::SetCrossoverFrequency(int crossover, std::uint16_t hz, std::uint8_t notify) {
+void CSonalisApp::SetCrossoverFrequency(int crossover, std::uint16_t hz, Notify notify) {
     if (!ValidIndex(crossover, 2))
         return;
     EditSelectedRecords(notify, CrossoverRedraw(crossover), [&](OutputRecord r) {
@@ -334,7 +334,7 @@ void CSonalisApp::SetCrossoverFrequency(int crossover, std::uint16_t hz, std::ui
     });
 }
 
-void CSonalisApp::RepackSelectedRecords(std::uint8_t notify) {
+void CSonalisApp::RepackSelectedRecords(Notify notify) {
     EditSelectedRecords(notify, Redraw::Curve, [&](OutputRecord r) {
         PackOutputRecord(r.channel, generator(), r.block);
         r.blockLimiter = r.limiter;
@@ -347,13 +347,13 @@ void CSonalisApp::RepackSelectedRecords(std::uint8_t notify) {
 }
 
 void CSonalisApp::FollowSelection() {
-    EditSelectedRecords(1, Redraw::Curve, [&](OutputRecord r) { lastRecord_ = r.index; });
+    EditSelectedRecords(Notify::Mark, Redraw::Curve, [&](OutputRecord r) { lastRecord_ = r.index; });
 }
 
 // ---- limiter, input, turn-off -------------------------------------------------
 
 template <typename T> void CSonalisApp::SetLimiterField(T LimiterParams::*field, T value) {
-    EditSelectedRecords(1, Redraw::None,
+    EditSelectedRecords(Notify::Mark, Redraw::None,
                         [&](OutputRecord r) { r.limiter.*field = r.blockLimiter.*field = value; });
 }
 
@@ -381,7 +381,7 @@ void CSonalisApp::SetLimiterEnabled(bool enabled) {
     SetLimiterField(&LimiterParams::enabled, static_cast<std::uint8_t>(enabled ? 1 : 0));
 }
 
-void CSonalisApp::SetInputFilterGain(int index, float db, std::uint8_t notify) {
+void CSonalisApp::SetInputFilterGain(int index, float db, Notify notify) {
     if (index < 0 || index >= kInputFilterCount)
         return;
     {

@@ -47,9 +47,6 @@ private:
 // Whether a stored value marks the block changed for live mode: a drag in progress
 // stores quietly, a finished edit marks.
 enum class Notify : std::uint8_t { Quiet = 0, Mark = 1 };
-constexpr std::uint8_t NotifyCode(Notify notify) {
-    return static_cast<std::uint8_t>(notify);
-}
 
 using Digest = std::array<std::uint8_t, kDigestSize>;
 using LiveMessage = std::array<std::uint8_t, kLiveMessageSize>;
@@ -117,8 +114,8 @@ public:
     // themselves; pages that write block fields directly take it too), so the
     // live worker always sends a consistent state with a matching digest.
     [[nodiscard]] BlockLock LockBlock() const { return BlockLock(blockMutex_); }
-    // Sets blockChanged by a conversion's notify rule (only notify 1 marks).
-    void MarkChanged(std::uint8_t notify = 1);
+    // Sets blockChanged by a conversion's notify rule (only Notify::Mark marks).
+    void MarkChanged(Notify notify = Notify::Mark);
     // 1 while a change waits for the live worker.
     std::uint8_t blockChanged() const { return blockChanged_.load(); }
     // Drops the mark without sending it (a start from a quiet block: tests, benchmarks).
@@ -156,25 +153,25 @@ public:
     bool TakeLiveSnapshot(LiveMessage& out);
 
     // ---- conversions (current set, selected records) ------------------------
-    void SetDelay(float ms, std::uint8_t notify);
+    void SetDelay(float ms, Notify notify);
     void SetOutputDelay(int record, float ms);
-    void SetVolume(float db, std::uint8_t notify);
+    void SetVolume(float db, Notify notify);
     void SetOutputGain(int record, float db);
     // The group letter (0 = "A") of one record's output gain or delay, in set and block.
     enum class GroupKind : std::uint8_t { Gain, Delay };
     void SetOutputGroup(int record, GroupKind kind, int letter);
     void SetInvertPhase(std::uint8_t apply, std::uint8_t value);
-    void SetFilterFrequency(int filter, std::uint16_t hz, std::uint8_t notify);
+    void SetFilterFrequency(int filter, std::uint16_t hz, Notify notify);
     void SetFilterKind(int filter, std::uint8_t kind);
     void SetFilterBypass(int filter, std::uint8_t value);
-    void SetFilterGain(int filter, float db, std::uint8_t notify);
-    void SetFilterQuality(int filter, float quality, std::uint8_t notify);
+    void SetFilterGain(int filter, float db, Notify notify);
+    void SetFilterQuality(int filter, float quality, Notify notify);
     // All eight filters of every selected record at once (a filter-text import,
     // app/FilterText.h): stores them, designs them into the stores and the block,
     // marks the block and redraws the curve. An empty selection changes nothing.
     void ImportOutputFilters(const FilterParams (&filters)[kFiltersPerOutput]);
     void SetCrossover(int crossover, std::uint8_t passMode, std::uint8_t order, std::uint8_t enabled);
-    void SetCrossoverFrequency(int crossover, std::uint16_t hz, std::uint8_t notify);
+    void SetCrossoverFrequency(int crossover, std::uint16_t hz, Notify notify);
     // The limiter of every selected record, in set and block (levels and gain in tenths of a dB, times in
     // ms).
     void SetLimiterGain(std::int32_t tenths);
@@ -183,7 +180,7 @@ public:
     void SetLimiterAttackTime(std::int32_t ms);
     void SetLimiterReleaseTime(std::int32_t ms);
     void SetLimiterEnabled(bool enabled);
-    void SetInputFilterGain(int index, float db, std::uint8_t notify);
+    void SetInputFilterGain(int index, float db, Notify notify);
     void InitInputFilter(int index, float db);
     // The input curve of the current set as it stands: every input filter designed into the
     // stores the curve reads (and the curve cache), then drawn. Set and block stay as they are.
@@ -192,7 +189,7 @@ public:
     // Every selected record packed into the block from the current set as it
     // stands (filters, crossovers, gain, delay, switches, limiter, designs);
     // the set is not changed. Marks by `notify`, redraws the last record's curve.
-    void RepackSelectedRecords(std::uint8_t notify);
+    void RepackSelectedRecords(Notify notify);
     // The curve of the last selected record, as an edit of the selection
     // would draw it, without writing anything; always marks.
     void FollowSelection();
@@ -239,17 +236,17 @@ public:
         Enabled,            // 1 = compressor on
     };
 
-    void SetInputGain(float db, std::uint8_t notify); // both gain words, whole dB
-    void SetPreampGain(int db, std::uint8_t notify);
-    void SetPowerampGain(int step, std::uint8_t notify);
-    void SetLineInGain(int db, std::uint8_t notify);
-    void SetSuppressionStep(int step, std::uint8_t notify);
-    void SetGainDetectionLevel(std::int32_t level, std::uint8_t notify);
+    void SetInputGain(float db, Notify notify); // both gain words, whole dB
+    void SetPreampGain(int db, Notify notify);
+    void SetPowerampGain(int step, Notify notify);
+    void SetLineInGain(int db, Notify notify);
+    void SetSuppressionStep(int step, Notify notify);
+    void SetGainDetectionLevel(std::int32_t level, Notify notify);
     // One field in the set and in both compressor records.
-    void SetCompressorField(CompressorField field, std::int32_t value, std::uint8_t notify);
+    void SetCompressorField(CompressorField field, std::int32_t value, Notify notify);
     // Crossover words and the two band-split filters of both compressor
     // records, designed by `gen` (the page's own generator, not the transform choice).
-    void SetCompressorCrossover(int hz, coeffBZT2& gen, std::uint8_t notify);
+    void SetCompressorCrossover(int hz, coeffBZT2& gen, Notify notify);
     // "EQ On"/"EQ Off": flips both equaliser-off bytes by the state of the first
     // and records the switch in the set; always marks. Returns the new
     // inputEqEnabled (1 = equaliser on).
@@ -275,11 +272,10 @@ public:
     // All decoder gains (tenths of a dB, kDecoderGainMinusInfinity for minus
     // infinity; others limited to -300..0) and all delay-1 entries (ms, 0..150):
     // set and the block words of the mode and room size in use.
-    // With notify 1, marks when the block changed.
-    void SetDecoderGains(const std::int16_t (&tenths)[kSurroundModes][kDecoderGainsPerMode],
-                         std::uint8_t notify);
-    void SetSurroundDelay1(const std::uint16_t (&ms)[kSurroundModes][kRoomSizes], std::uint8_t notify);
-    void SetSurroundDelay2(std::uint16_t ms, std::uint8_t notify);
+    // With Notify::Mark, marks when the block changed.
+    void SetDecoderGains(const std::int16_t (&tenths)[kSurroundModes][kDecoderGainsPerMode], Notify notify);
+    void SetSurroundDelay1(const std::uint16_t (&ms)[kSurroundModes][kRoomSizes], Notify notify);
+    void SetSurroundDelay2(std::uint16_t ms, Notify notify);
     void SetChannels78Off(std::uint8_t off); // always marks
     void SetTurnOffDelayMode(int mode);      // always marks
 
@@ -333,7 +329,7 @@ private:
     // `write(set, block)` stores and packs, then the block is marked by `notify`
     // and the touched curve is redrawn once. A `write` that returns false
     // changed nothing the amplifier would hear: then nothing is marked.
-    template <typename W> void EditCurrentSet(std::uint8_t notify, Redraw redraw, W&& write) {
+    template <typename W> void EditCurrentSet(Notify notify, Redraw redraw, W&& write) {
         bool changed = true;
         {
             auto lock = LockBlock();
@@ -346,21 +342,21 @@ private:
             FinishEdit(notify, redraw);
     }
     // Every selected output record, `write` once per record.
-    template <typename W> void EditSelectedRecords(std::uint8_t notify, Redraw redraw, W&& write) {
+    template <typename W> void EditSelectedRecords(Notify notify, Redraw redraw, W&& write) {
         EditCurrentSet(notify, redraw, [&](ParameterSet&, TargetBlock&) {
             ForEachSelectedRecord([&](int r) { write(RecordAt(r)); });
         });
     }
     // One record named by the caller (group page, mute boxes). Its gain, delay and
     // mute change the channel as played, so the output curve is redrawn.
-    template <typename W> void EditRecord(int record, std::uint8_t notify, W&& write) {
+    template <typename W> void EditRecord(int record, Notify notify, W&& write) {
         if (!ValidIndex(record, kOutputCount))
             return;
         EditCurrentSet(notify, Redraw::Curve, [&](ParameterSet&, TargetBlock&) { write(RecordAt(record)); });
     }
     // Edits shared by the input and routing operations (defined beside them).
-    template <typename Assign> void WriteGainBytes(std::uint8_t notify, Assign assign);
-    template <typename Assign> void WriteSurround(std::uint8_t notify, Assign assign);
+    template <typename Assign> void WriteGainBytes(Notify notify, Assign assign);
+    template <typename Assign> void WriteSurround(Notify notify, Assign assign);
 
     // Indices that only the program's own code supplies: a wrong one is a bug,
     // caught here in debug builds; release builds refuse it rather than write past a record.
@@ -374,8 +370,8 @@ private:
                 block_.limiters[r]};
     }
     template <typename T> void SetLimiterField(T LimiterParams::*field, T value);
-    void SetFilterField(int filter, float FilterParams::*field, float value, std::uint8_t notify);
-    void FinishEdit(std::uint8_t notify, Redraw redraw);
+    void SetFilterField(int filter, float FilterParams::*field, float value, Notify notify);
+    void FinishEdit(Notify notify, Redraw redraw);
     void RedesignFilter(int record, int filter);
     void RedesignCrossover(int record, int crossover);
     void CompareCrossoverCache(int crossover);

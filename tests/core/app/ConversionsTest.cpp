@@ -8,7 +8,7 @@ using namespace sonalis;
 TEST_F(ModelTest, VolumeSendsTheClampedTotalButKeepsTheValue) {
     Select({2}); // list entry 2 -> record 0
     ChangeCurrentSet(*app, [&](sonalis::ParameterSet& s) { s.outputs[0].outputGain = 10.0f; });
-    app->SetVolume(10.0f, 1);
+    app->SetVolume(10.0f, Notify::Mark);
     EXPECT_FLOAT_EQ(app->current().outputs[0].volume, 10.0f);
     EXPECT_EQ(app->block().outputs[0].gainCode, 133266164u);
     EXPECT_EQ(app->blockChanged(), 1);
@@ -16,12 +16,12 @@ TEST_F(ModelTest, VolumeSendsTheClampedTotalButKeepsTheValue) {
 
 TEST_F(ModelTest, NotifyRuleMarksOnlyOnTheFinalValue) {
     Select({0, 4}); // records 7 and 1
-    app->SetDelay(2.0f, 0);
+    app->SetDelay(2.0f, Notify::Quiet);
     EXPECT_EQ(app->blockChanged(), 0);
     EXPECT_EQ(app->block().outputs[7].delaySamples, 99u);
     EXPECT_EQ(app->block().outputs[1].delaySamples, 99u);
     EXPECT_EQ(app->block().outputs[0].delaySamples, 0u);
-    app->SetDelay(2.0f, 1);
+    app->SetDelay(2.0f, Notify::Mark);
     EXPECT_EQ(app->blockChanged(), 1);
 }
 
@@ -42,7 +42,7 @@ TEST_F(ModelTest, FilterDragRedesignsEveryStepAndMarksOnRelease) {
     app->ClearChanged();
     const int callsBefore = curves.outputCalls;
     const TargetBlock before = app->block();
-    app->SetFilterGain(2, 6.0f, 0);
+    app->SetFilterGain(2, 6.0f, Notify::Quiet);
     EXPECT_EQ(app->blockChanged(), 0);
     EXPECT_FALSE(SameBytes(before, app->block()));
     for (int r : {3, 5}) {
@@ -59,17 +59,17 @@ TEST_F(ModelTest, FilterDragRedesignsEveryStepAndMarksOnRelease) {
     EXPECT_NEAR(*peak, 6.0, 0.3);
     EXPECT_NEAR(f[static_cast<std::size_t>(peak - curves.last.gainDb.begin())], 500.0, 30.0);
 
-    app->SetFilterFrequency(2, 700, 0);
+    app->SetFilterFrequency(2, 700, Notify::Quiet);
     EXPECT_EQ(app->blockChanged(), 0);
     EXPECT_EQ(app->block().outputs[3].filters[2].frequency, 700);
-    app->SetFilterFrequency(2, 700, 1);
+    app->SetFilterFrequency(2, 700, Notify::Mark);
     EXPECT_EQ(app->blockChanged(), 1);
     EXPECT_EQ(curves.outputCalls, callsBefore + 3);
 }
 
 TEST_F(ModelTest, CurveShowsOnlyFiltersAndCrossoversThatAreOn) {
     Select({2}); // record 0
-    app->SetFilterGain(0, 9.0f, 1); // still bypassed: flat
+    app->SetFilterGain(0, 9.0f, Notify::Mark); // still bypassed: flat
     const auto peakOf = [&] { return *std::max_element(curves.last.gainDb.begin(), curves.last.gainDb.end()); };
     EXPECT_NEAR(peakOf(), 0.0, 1e-3);
     app->SetFilterBypass(0, 0);
@@ -78,7 +78,7 @@ TEST_F(ModelTest, CurveShowsOnlyFiltersAndCrossoversThatAreOn) {
     EXPECT_NEAR(peakOf(), 0.0, 1e-3);
     // A crossover switched on with an unchanged design still redraws.
     app->SetCrossover(1, kLowPass, 2, 0);
-    app->SetCrossoverFrequency(1, 1000, 1);
+    app->SetCrossoverFrequency(1, 1000, Notify::Mark);
     const int calls = curves.outputCalls;
     app->SetCrossover(1, kLowPass, 2, 1);
     EXPECT_EQ(curves.outputCalls, calls + 1);
@@ -87,7 +87,7 @@ TEST_F(ModelTest, CurveShowsOnlyFiltersAndCrossoversThatAreOn) {
 
 TEST_F(ModelTest, OrderFourCrossoverIsItsSectionRunTwice) {
     Select({2}); // record 0
-    app->SetCrossoverFrequency(1, 1000, 1);
+    app->SetCrossoverFrequency(1, 1000, Notify::Mark);
     app->SetCrossover(1, kLowPass, 2, 1);
     // The crossover is designed at 44.1 kHz and plotted at 49.5 kHz, which moves the corner.
     EXPECT_NEAR(curves.gainAt(1000.0 * 49500.0 / 44100.0), -3.0, 0.2);
@@ -158,11 +158,11 @@ TEST_F(ModelTest, LimiterSettersWriteSetAndBlockOfEverySelectedRecord) {
 
 TEST_F(ModelTest, NoSelectionWritesNothingButStillMarksAndRedrawsTheRememberedRecord) {
     Select({6}); // record 2
-    app->SetFilterGain(0, 3.0f, 1);
+    app->SetFilterGain(0, 3.0f, Notify::Mark);
     const TargetBlock before = app->block();
     app->SelectChannels(0);
     app->ClearChanged();
-    app->SetFilterGain(0, -9.0f, 1);
+    app->SetFilterGain(0, -9.0f, Notify::Mark);
     EXPECT_TRUE(SameBytes(before, app->block())) << FirstDifference(before, app->block());
     EXPECT_EQ(app->blockChanged(), 1);
     EXPECT_EQ(app->lastRecord(), 2);
@@ -179,18 +179,18 @@ TEST_F(ModelTest, CrossoverCurveRedrawsOnlyWhenCoefficientsChange) {
     app->SetCrossover(0, kHighPass, 2, 1); // same design: no redraw
     EXPECT_EQ(curves.outputCalls, afterFirst);
     app->ClearChanged();
-    app->SetCrossoverFrequency(0, 300, 0);
+    app->SetCrossoverFrequency(0, 300, Notify::Quiet);
     EXPECT_EQ(curves.outputCalls, afterFirst + 1);
     EXPECT_EQ(app->blockChanged(), 0);
     EXPECT_EQ(app->block().outputs[4].crossovers[0].frequency, 300);
     EXPECT_EQ(app->block().outputs[4].crossoverCoefficients[0], app->crossoverCoefficients[4][0]);
-    app->SetCrossoverFrequency(0, 300, 1);
+    app->SetCrossoverFrequency(0, 300, Notify::Mark);
     EXPECT_EQ(app->blockChanged(), 1);
 }
 
 TEST_F(ModelTest, InputFilterGainGoesToBothCopiesAsWholeDecibels) {
-    app->SetInputFilterGain(10, -4.7f, 0); // bass
-    app->SetInputFilterGain(4, 9.9f, 1);   // band 4 (1 kHz)
+    app->SetInputFilterGain(10, -4.7f, Notify::Quiet); // bass
+    app->SetInputFilterGain(4, 9.9f, Notify::Mark);   // band 4 (1 kHz)
     EXPECT_EQ(app->block().input[0].filterGains[0], -4);
     EXPECT_EQ(app->block().input[1].filterGains[0], -4);
     EXPECT_EQ(app->block().input[0].filterGains[3 + 4], 9);
@@ -225,9 +225,9 @@ TEST_F(ModelTest, UnstableDesignWarnsOncePerGeneratorAndKeepsGoing) {
     Select({2});
     // A huge low-shelf boost at a high corner drives b0/8 out of range.
     app->SetFilterKind(0, kLowShelf);
-    app->SetFilterFrequency(0, 20000, 1);
-    app->SetFilterGain(0, 60.0f, 1);
-    app->SetFilterGain(0, 59.0f, 1);
+    app->SetFilterFrequency(0, 20000, Notify::Mark);
+    app->SetFilterGain(0, 60.0f, Notify::Mark);
+    app->SetFilterGain(0, 59.0f, Notify::Mark);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], std::string(kUnstableFilterWarning));
     EXPECT_EQ(app->block().outputs[0].filterCoefficients[0], app->filterCoefficients[0][0]);
@@ -235,18 +235,18 @@ TEST_F(ModelTest, UnstableDesignWarnsOncePerGeneratorAndKeepsGoing) {
 
 TEST_F(ModelTest, BlockAfterEditsMatchesBuildTargetBlockOfTheSet) {
     Select({0, 3, 6});
-    app->SetVolume(-2.5f, 1);
-    app->SetDelay(1.3f, 1);
+    app->SetVolume(-2.5f, Notify::Mark);
+    app->SetDelay(1.3f, Notify::Mark);
     app->SetFilterBypass(4, 0);
-    app->SetFilterGain(4, -7.5f, 1);
-    app->SetFilterQuality(4, 2.2f, 1);
+    app->SetFilterGain(4, -7.5f, Notify::Mark);
+    app->SetFilterQuality(4, 2.2f, Notify::Mark);
     app->SetCrossover(1, kLowPass, 4, 1);
-    app->SetCrossoverFrequency(1, 3500, 1);
+    app->SetCrossoverFrequency(1, 3500, Notify::Mark);
     app->SetLimiterActivateLevel(-40);
     app->SetOutputGain(5, 1.5f);
     app->SetTurnOffDelay(40);
     for (int i = 0; i < kInputFilterCount; ++i)
-        app->SetInputFilterGain(i, static_cast<float>(i) - 6.0f, 1);
+        app->SetInputFilterGain(i, static_cast<float>(i) - 6.0f, Notify::Mark);
     const TargetBlock expected = BuildTargetBlock(app->current(), app->generator());
     EXPECT_TRUE(SameBytes(expected, app->block())) << FirstDifference(expected, app->block());
 }

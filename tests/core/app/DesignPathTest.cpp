@@ -56,12 +56,12 @@ protected:
     void Prime(int record) {
         app->SelectChannels(static_cast<std::uint8_t>(0x80u >> EntryOf(record)));
         app->SetFilterBypass(kFilter, 0);
-        app->SetFilterGain(kFilter, 6.0f, 1);
-        app->SetFilterGain(kFilter, 0.0f, 1);
+        app->SetFilterGain(kFilter, 6.0f, Notify::Mark);
+        app->SetFilterGain(kFilter, 0.0f, Notify::Mark);
         app->SetCrossover(kCrossover, kHighPass, 2, 1);
-        app->SetCrossoverFrequency(kCrossover, 1000, 1);
+        app->SetCrossoverFrequency(kCrossover, 1000, Notify::Mark);
         app->SetCrossover(kCrossover, kHighPass, 2, 0);
-        app->SetCrossoverFrequency(kCrossover, 20, 1);
+        app->SetCrossoverFrequency(kCrossover, 20, Notify::Mark);
     }
 
     static int EntryOf(int record) {
@@ -74,14 +74,14 @@ protected:
     // The design's fields one by one, as typing each value and leaving the edit writes them.
     void Type(const Design& d) {
         if (d.crossover) {
-            app->SetCrossoverFrequency(kCrossover, d.xover.frequency, 1);
+            app->SetCrossoverFrequency(kCrossover, d.xover.frequency, Notify::Mark);
             app->SetCrossover(kCrossover, d.xover.passMode, d.xover.order, d.xover.enabled);
             return;
         }
         app->SetFilterKind(kFilter, d.filter.kind);
-        app->SetFilterFrequency(kFilter, d.filter.frequency, 1);
-        app->SetFilterQuality(kFilter, d.filter.quality, 1);
-        app->SetFilterGain(kFilter, d.filter.gain, 1);
+        app->SetFilterFrequency(kFilter, d.filter.frequency, Notify::Mark);
+        app->SetFilterQuality(kFilter, d.filter.quality, Notify::Mark);
+        app->SetFilterGain(kFilter, d.filter.gain, Notify::Mark);
     }
 
     // Slider drags: every step designs, the release stores the last value again.
@@ -89,32 +89,32 @@ protected:
         if (d.crossover) {
             app->SetCrossover(kCrossover, d.xover.passMode, d.xover.order, d.xover.enabled);
             for (int hz = 20000; hz < d.xover.frequency; hz += 1700)
-                app->SetCrossoverFrequency(kCrossover, static_cast<std::uint16_t>(hz), 0);
-            app->SetCrossoverFrequency(kCrossover, d.xover.frequency, 1);
+                app->SetCrossoverFrequency(kCrossover, static_cast<std::uint16_t>(hz), Notify::Quiet);
+            app->SetCrossoverFrequency(kCrossover, d.xover.frequency, Notify::Mark);
             return;
         }
         app->SetFilterKind(kFilter, d.filter.kind);
         for (int step = 0; step <= 10; ++step)
-            app->SetFilterGain(kFilter, d.filter.gain * static_cast<float>(step) / 10.0f, 0);
-        app->SetFilterGain(kFilter, d.filter.gain, 1);
+            app->SetFilterGain(kFilter, d.filter.gain * static_cast<float>(step) / 10.0f, Notify::Quiet);
+        app->SetFilterGain(kFilter, d.filter.gain, Notify::Mark);
         for (int hz = 100; hz < d.filter.frequency; hz += 900)
-            app->SetFilterFrequency(kFilter, static_cast<std::uint16_t>(hz), 0);
-        app->SetFilterFrequency(kFilter, d.filter.frequency, 1);
+            app->SetFilterFrequency(kFilter, static_cast<std::uint16_t>(hz), Notify::Quiet);
+        app->SetFilterFrequency(kFilter, d.filter.frequency, Notify::Mark);
         for (float q = 1.0f; q < d.filter.quality; q += 2.5f)
-            app->SetFilterQuality(kFilter, q, 0);
-        app->SetFilterQuality(kFilter, d.filter.quality, 1);
+            app->SetFilterQuality(kFilter, q, Notify::Quiet);
+        app->SetFilterQuality(kFilter, d.filter.quality, Notify::Mark);
     }
 
     // Every value the page shows (record kRecord's) written to the records selected now, in the page's order.
     void CopyToSelection() {
         const FilterParams f = app->current().outputs[kRecord].filters[kFilter];
         const CrossoverParams x = app->current().outputs[kRecord].crossovers[kCrossover];
-        app->SetFilterFrequency(kFilter, f.frequency, 1);
-        app->SetFilterGain(kFilter, f.gain, 1);
-        app->SetFilterQuality(kFilter, f.quality, 1);
+        app->SetFilterFrequency(kFilter, f.frequency, Notify::Mark);
+        app->SetFilterGain(kFilter, f.gain, Notify::Mark);
+        app->SetFilterQuality(kFilter, f.quality, Notify::Mark);
         app->SetFilterBypass(kFilter, f.bypass);
         app->SetFilterKind(kFilter, f.kind);
-        app->SetCrossoverFrequency(kCrossover, x.frequency, 1);
+        app->SetCrossoverFrequency(kCrossover, x.frequency, Notify::Mark);
         app->SetCrossover(kCrossover, x.passMode, x.order, x.enabled);
     }
 

@@ -53,8 +53,8 @@ TEST_F(DesignWarningTest, HandlerRunsAfterTheBlockLockIsReleased) {
     app->SetWarningHandler([&](std::string_view) { lockFree.push_back(probe.OtherThreadGetsTheLock()); });
     Select({2});
     app->SetFilterKind(0, kLowShelf);
-    app->SetFilterFrequency(0, 20000, 1);
-    app->SetFilterGain(0, 60.0f, 1); // out of the number range: warns
+    app->SetFilterFrequency(0, 20000, Notify::Mark);
+    app->SetFilterGain(0, 60.0f, Notify::Mark); // out of the number range: warns
     ASSERT_EQ(lockFree.size(), 1u);
     EXPECT_TRUE(lockFree[0]) << "the warning ran while the conversion held the block lock";
 }
@@ -66,8 +66,8 @@ TEST_F(DesignWarningTest, NestedHoldsDeliverOnceTheOutermostEnds) {
     {
         auto outer = app->LockBlock();
         app->SetFilterKind(0, kLowShelf);
-        app->SetFilterFrequency(0, 20000, 1);
-        app->SetFilterGain(0, 60.0f, 1);
+        app->SetFilterFrequency(0, 20000, Notify::Mark);
+        app->SetFilterGain(0, 60.0f, Notify::Mark);
         order.emplace_back("conversion done");
     }
     order.emplace_back("outer released");
@@ -102,7 +102,7 @@ TEST_F(DesignWarningTest, StoredQualityThatCannotBeDesignedWarnsOnce) {
 
 TEST_F(DesignWarningTest, EditingAQualityOfZeroWarnsThroughTheModel) {
     Select({4});
-    app->SetFilterQuality(2, 0.0f, 1);
+    app->SetFilterQuality(2, 0.0f, Notify::Mark);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], std::string(kUnstableFilterWarning));
 }

@@ -14,25 +14,25 @@ namespace {
 // One gain byte (or word) of the page: its setter and where the value lands.
 struct ByteField {
     const char* name;
-    std::function<void(CSonalisApp&, int, std::uint8_t)> set;
+    std::function<void(CSonalisApp&, int, Notify)> set;
     std::function<long(const ParameterSet&)> inSet;
     std::function<long(const TargetBlock&)> inBlock;
 };
 
 const ByteField kByteFields[] = {
-    {"preamp", [](CSonalisApp& a, int v, std::uint8_t n) { a.SetPreampGain(v, n); },
+    {"preamp", [](CSonalisApp& a, int v, Notify n) { a.SetPreampGain(v, n); },
      [](const ParameterSet& s) { return long{s.preampGain}; },
      [](const TargetBlock& b) { return long{b.preampGain}; }},
-    {"poweramp", [](CSonalisApp& a, int v, std::uint8_t n) { a.SetPowerampGain(v, n); },
+    {"poweramp", [](CSonalisApp& a, int v, Notify n) { a.SetPowerampGain(v, n); },
      [](const ParameterSet& s) { return long{s.powerampGain}; },
      [](const TargetBlock& b) { return long{b.powerampGain}; }},
-    {"line-in", [](CSonalisApp& a, int v, std::uint8_t n) { a.SetLineInGain(v, n); },
+    {"line-in", [](CSonalisApp& a, int v, Notify n) { a.SetLineInGain(v, n); },
      [](const ParameterSet& s) { return long{s.lineInGain}; },
      [](const TargetBlock& b) { return long{b.lineInGain}; }},
-    {"suppression", [](CSonalisApp& a, int v, std::uint8_t n) { a.SetSuppressionStep(v, n); },
+    {"suppression", [](CSonalisApp& a, int v, Notify n) { a.SetSuppressionStep(v, n); },
      [](const ParameterSet& s) { return long{s.suppressionStep}; },
      [](const TargetBlock& b) { return long{b.suppressionStep}; }},
-    {"gain detection", [](CSonalisApp& a, int v, std::uint8_t n) { a.SetGainDetectionLevel(v, n); },
+    {"gain detection", [](CSonalisApp& a, int v, Notify n) { a.SetGainDetectionLevel(v, n); },
      [](const ParameterSet& s) { return long{s.gainDetectionLevel}; },
      [](const TargetBlock& b) { return long{b.gainDetectionLevel}; }},
 };
@@ -57,31 +57,31 @@ TEST_F(ModelTest, GainBytesAreStoredInSetAndBlockWithinTheirRanges) {
     for (const ByteCase& c : kByteCases) {
         const ByteField& f = kByteFields[c.field];
         SCOPED_TRACE(std::string(f.name) + " " + std::to_string(c.value));
-        f.set(*app, c.value, 0);
+        f.set(*app, c.value, Notify::Quiet);
         EXPECT_EQ(f.inSet(app->current()), c.stored);
         EXPECT_EQ(f.inBlock(app->block()), c.stored);
     }
 }
 
 TEST_F(ModelTest, EachInputWriteMarksOnlyWithNotify) {
-    using Write = std::function<void(std::uint8_t)>;
+    using Write = std::function<void(Notify)>;
     coeffBZT2 own;
     const std::pair<const char*, Write> writes[] = {
-        {"input gain", [&](std::uint8_t n) { app->SetInputGain(-3.0f, n); }},
-        {"preamp", [&](std::uint8_t n) { app->SetPreampGain(-3, n); }},
-        {"poweramp", [&](std::uint8_t n) { app->SetPowerampGain(1, n); }},
-        {"line-in", [&](std::uint8_t n) { app->SetLineInGain(-3, n); }},
-        {"suppression", [&](std::uint8_t n) { app->SetSuppressionStep(3, n); }},
-        {"gain detection", [&](std::uint8_t n) { app->SetGainDetectionLevel(30000, n); }},
-        {"compressor", [&](std::uint8_t n) { app->SetCompressorField(Field::Gain, 20, n); }},
-        {"crossover", [&](std::uint8_t n) { app->SetCompressorCrossover(300, own, n); }},
+        {"input gain", [&](Notify n) { app->SetInputGain(-3.0f, n); }},
+        {"preamp", [&](Notify n) { app->SetPreampGain(-3, n); }},
+        {"poweramp", [&](Notify n) { app->SetPowerampGain(1, n); }},
+        {"line-in", [&](Notify n) { app->SetLineInGain(-3, n); }},
+        {"suppression", [&](Notify n) { app->SetSuppressionStep(3, n); }},
+        {"gain detection", [&](Notify n) { app->SetGainDetectionLevel(30000, n); }},
+        {"compressor", [&](Notify n) { app->SetCompressorField(Field::Gain, 20, n); }},
+        {"crossover", [&](Notify n) { app->SetCompressorCrossover(300, own, n); }},
     };
     for (const auto& [name, write] : writes) {
         SCOPED_TRACE(name);
         app->ClearChanged();
-        write(0);
+        write(Notify::Quiet);
         EXPECT_EQ(app->blockChanged(), 0);
-        write(1);
+        write(Notify::Mark);
         EXPECT_EQ(app->blockChanged(), 1);
     }
 }
@@ -97,7 +97,7 @@ TEST_F(ModelTest, InputGainGoesToBothWordsTruncatedTowardZero) {
                           {-30.0f, -20.0f, -20}, {std::numeric_limits<float>::quiet_NaN(), 0.0f, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.db);
-        app->SetInputGain(c.db, 1);
+        app->SetInputGain(c.db, Notify::Mark);
         EXPECT_FLOAT_EQ(app->current().inputGain, c.stored);
         EXPECT_EQ(app->block().input[0].inputGain, c.word);
         EXPECT_EQ(app->block().input[1].inputGain, c.word);
@@ -150,7 +150,7 @@ TEST_F(ModelTest, CompressorFieldsGoToBothRecordsWithinTheirRanges) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.field) * 100000 + c.value);
-        app->SetCompressorField(c.field, c.value, 1);
+        app->SetCompressorField(c.field, c.value, Notify::Mark);
         EXPECT_EQ(read(c.field, app->current().compressor), c.stored);
         EXPECT_EQ(read(c.field, app->block().compressor[0]), c.stored);
         EXPECT_EQ(read(c.field, app->block().compressor[1]), c.stored);
@@ -178,7 +178,7 @@ TEST_F(ModelTest, CompressorCrossoverSplitsWithThePagesOwnGenerator) {
         {600, 600, 540, 660}, {120, 120, 108, 132}, {10, 20, 18, 22}, {700, 600, 540, 660}, {33, 33, 29, 36}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hz);
-        app->SetCompressorCrossover(c.hz, own, 1);
+        app->SetCompressorCrossover(c.hz, own, Notify::Mark);
         EXPECT_EQ(app->current().compressor.compressorCrossover, c.stored);
         for (const CompressorBlock& record : app->block().compressor) {
             EXPECT_EQ(record.highPass, design(kHighPass, c.high));
@@ -214,17 +214,17 @@ TEST_F(ModelTest, InputWritesKeepTheBlockMirroringTheCurrentSet) {
     const ParameterSet otherBefore = app->sets()[1];
     app->InstallBlock(BuildTargetBlock(app->current(), app->generator()));
     coeffBZT2 own;
-    app->SetInputGain(-7.5f, 1);
-    app->SetPreampGain(-9, 1);
-    app->SetPowerampGain(3, 0);
-    app->SetLineInGain(-12, 1);
-    app->SetSuppressionStep(4, 1);
-    app->SetGainDetectionLevel(70000, 0);
-    app->SetCompressorField(Field::Pone, -250, 1);
-    app->SetCompressorField(Field::AttackTime, 99, 1);
-    app->SetCompressorField(Field::Enabled, 1, 1);
-    app->SetCompressorCrossover(444, own, 1);
-    app->SetInputFilterGain(2, 6.6f, 1);
+    app->SetInputGain(-7.5f, Notify::Mark);
+    app->SetPreampGain(-9, Notify::Mark);
+    app->SetPowerampGain(3, Notify::Quiet);
+    app->SetLineInGain(-12, Notify::Mark);
+    app->SetSuppressionStep(4, Notify::Mark);
+    app->SetGainDetectionLevel(70000, Notify::Quiet);
+    app->SetCompressorField(Field::Pone, -250, Notify::Mark);
+    app->SetCompressorField(Field::AttackTime, 99, Notify::Mark);
+    app->SetCompressorField(Field::Enabled, 1, Notify::Mark);
+    app->SetCompressorCrossover(444, own, Notify::Mark);
+    app->SetInputFilterGain(2, 6.6f, Notify::Mark);
     const TargetBlock expected = BuildTargetBlock(app->current(), app->generator());
     EXPECT_EQ(input_section::Differences(expected, app->block()), "");
     EXPECT_EQ(app->current().preampGain, -9);

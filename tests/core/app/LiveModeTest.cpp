@@ -56,12 +56,12 @@ TEST_F(ModelTest, SnapshotsStayConsistentWhileTheBlockIsEdited) {
         }
     });
     for (int i = 0; i < 300; ++i) {
-        app->SetFilterGain(i % 8, static_cast<float>(i % 24) - 12.0f, 1);
-        app->SetVolume(static_cast<float>(i % 10), 1);
+        app->SetFilterGain(i % 8, static_cast<float>(i % 24) - 12.0f, Notify::Mark);
+        app->SetVolume(static_cast<float>(i % 10), Notify::Mark);
         {
             auto lock = app->LockBlock();
             ChangeBlock(*app, [&](sonalis::TargetBlock& b) { b.outputGain[i % 8] = i; });
-            app->MarkChanged(1);
+            app->MarkChanged(Notify::Mark);
         }
     }
     while (checked == 0) std::this_thread::yield();

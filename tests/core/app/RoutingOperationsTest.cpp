@@ -87,11 +87,11 @@ TEST_F(ModelTest, SurroundFieldsAreLimitedAndMarkOnlyWhenTheBlockChanges) {
          [](const ParameterSet& s) { return long{s.useRearForSurround}; }, 1, true},
         {"rear unchanged", [](CSonalisApp& a) { a.SetUseRearForSurround(0); },
          [](const ParameterSet& s) { return long{s.useRearForSurround}; }, 0, false},
-        {"delay 2", [](CSonalisApp& a) { a.SetSurroundDelay2(40, 1); },
+        {"delay 2", [](CSonalisApp& a) { a.SetSurroundDelay2(40, Notify::Mark); },
          [](const ParameterSet& s) { return long{s.surroundDelay2}; }, 40, true},
-        {"delay 2 limited", [](CSonalisApp& a) { a.SetSurroundDelay2(900, 1); },
+        {"delay 2 limited", [](CSonalisApp& a) { a.SetSurroundDelay2(900, Notify::Mark); },
          [](const ParameterSet& s) { return long{s.surroundDelay2}; }, 150, true},
-        {"delay 2 dragged", [](CSonalisApp& a) { a.SetSurroundDelay2(40, 0); },
+        {"delay 2 dragged", [](CSonalisApp& a) { a.SetSurroundDelay2(40, Notify::Quiet); },
          [](const ParameterSet& s) { return long{s.surroundDelay2}; }, 40, false},
         {"channels 7/8 off", [](CSonalisApp& a) { a.SetChannels78Off(3); },
          [](const ParameterSet& s) { return long{s.channels78Off}; }, 1, true},
@@ -126,24 +126,24 @@ TEST_F(ModelTest, TheBlockCarriesTheDecoderGainsAndDelayOfTheModeAndRoomInUse) {
     gains[1][2] = 12;   // above 0 dB: 0 dB
     gains[1][3] = -300; // -30 dB is minus infinity too
     app->ClearChanged();
-    app->SetDecoderGains(gains, 0); // a drag: stored, not marked
+    app->SetDecoderGains(gains, Notify::Quiet); // a drag: stored, not marked
     EXPECT_EQ(app->blockChanged(), 0);
     EXPECT_EQ(app->current().decoderGains[2][1], -25);
     EXPECT_EQ(app->current().decoderGains[0][0], kDecoderGainMinusInfinity);
     EXPECT_EQ(app->current().decoderGains[1][2], 0);
     EXPECT_EQ(app->current().decoderGains[1][3], kDecoderGainMinusInfinity);
     EXPECT_EQ(app->block().decoderGains[1], -25);
-    app->SetDecoderGains(gains, 1); // the same again: nothing changed, nothing marked
+    app->SetDecoderGains(gains, Notify::Mark); // the same again: nothing changed, nothing marked
     EXPECT_EQ(app->blockChanged(), 0);
     gains[2][0] = -90;
-    app->SetDecoderGains(gains, 1);
+    app->SetDecoderGains(gains, Notify::Mark);
     EXPECT_EQ(app->blockChanged(), 1);
 
     std::uint16_t delays[kSurroundModes][kRoomSizes];
     std::memcpy(delays, app->current().surroundDelay1, sizeof delays);
     delays[2][3] = 500;
     delays[0][0] = 1;
-    app->SetSurroundDelay1(delays, 1);
+    app->SetSurroundDelay1(delays, Notify::Mark);
     EXPECT_EQ(app->current().surroundDelay1[2][3], 150);
     EXPECT_EQ(app->current().surroundDelay1[0][0], 1);
     EXPECT_EQ(app->block().surroundDelay1, 150);

@@ -273,8 +273,8 @@ TEST_F(LiveWorkerStressTest, SentDigestAlwaysMatchesTheSentBlock) {
     std::atomic<bool> stop{false};
     std::thread editor([&] {
         for (int i = 0; !stop; ++i) {
-            app.SetFilterGain(i % 8, static_cast<float>(i % 24) - 12.0f, 1);
-            app.SetVolume(static_cast<float>(-(i % 20)), 1);
+            app.SetFilterGain(i % 8, static_cast<float>(i % 24) - 12.0f, Notify::Mark);
+            app.SetVolume(static_cast<float>(-(i % 20)), Notify::Mark);
             app.SetOutputDelay(i % 8, static_cast<float>(i % 50) * 0.1f);
             {
                 auto lock = app.LockBlock();

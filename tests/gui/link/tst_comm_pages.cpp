@@ -1034,7 +1034,7 @@ TEST_F(CommPagesTest, WrongSetIsShownOnceAtATimeAndLogged) {
     // A change once the first set is on its way: the second round runs, and
     // fails, while the first round's box is open.
     ASSERT_TRUE(QTest::qWaitFor([&] { return sim->Counters().liveSetsReceived >= 1; }, kWaitMs));
-    app.SetInputGain(3.0f, 1);
+    app.SetInputGain(3.0f, sonalis::Notify::Mark);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return Lines(log).count("ERR-->   Target received wrong set") == 2 && held.open == 0; },
         kWaitMs));

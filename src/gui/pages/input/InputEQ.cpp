@@ -51,8 +51,7 @@ CInputEQ::CInputEQ(CSonalisApp& app, QWidget* parent) : CBindingPage(app, InputL
                             },
                         .write =
                             [this, index](double v, Notify notify) {
-                                app_.SetInputFilterGain(index, static_cast<float>(v),
-                                                        sonalis::NotifyCode(notify));
+                                app_.SetInputFilterGain(index, static_cast<float>(v), notify);
                             },
                         .release = b::Release::AtOnce,
                         .busy = b::Busy::Skipped,
@@ -72,7 +71,8 @@ CInputEQ::CInputEQ(CSonalisApp& app, QWidget* parent) : CBindingPage(app, InputL
             .editId = editId,
             .range = sonalis::kCompressorGainRange,
             .read = [field](const ParameterSet& s) { return s.compressor.*field / 10.0; },
-            .write = [this, which](double v, Notify) { app_.SetCompressorField(which, Tenths(v), 1); },
+            .write = [this, which](double v,
+                                   Notify) { app_.SetCompressorField(which, Tenths(v), Notify::Mark); },
             .drag = b::Drag::Shows};
     };
     const auto thresholdRow = [this](int sliderId, int editId, std::int16_t sonalis::Compressor::*field,
@@ -89,36 +89,32 @@ CInputEQ::CInputEQ(CSonalisApp& app, QWidget* parent) : CBindingPage(app, InputL
             .editId = editId,
             .range = sonalis::kCompressorTimeRange,
             .read = [field](const ParameterSet& s) { return static_cast<double>(s.compressor.*field); },
-            .write = [this, which](double v, Notify) { app_.SetCompressorField(which, Whole(v), 1); }};
+            .write = [this, which](double v,
+                                   Notify) { app_.SetCompressorField(which, Whole(v), Notify::Mark); }};
     };
     const ValueBinding others[] = {
         {.sliderId = Gain,
          .editId = GainEdit,
          .range = sonalis::kInputGainRange,
          .read = [](const ParameterSet& s) { return static_cast<double>(s.inputGain); },
-         .write =
-             [this](double v, Notify notify) {
-                 app_.SetInputGain(static_cast<float>(v), sonalis::NotifyCode(notify));
-             },
+         .write = [this](double v, Notify notify) { app_.SetInputGain(static_cast<float>(v), notify); },
          .release = b::Release::AtOnce},
         {.sliderId = Preamp,
          .editId = PreampEdit,
          .range = sonalis::kPreampRange,
          .read = [](const ParameterSet& s) { return static_cast<double>(s.preampGain); },
-         .write = [this](double v, Notify) { app_.SetPreampGain(Whole(v), 1); },
+         .write = [this](double v, Notify) { app_.SetPreampGain(Whole(v), Notify::Mark); },
          .drag = b::Drag::StoresMarked},
         {.sliderId = Poweramp,
          .editId = PowerampEdit,
          .range = sonalis::kPowerampRange,
          .read = [](const ParameterSet& s) { return static_cast<double>(s.powerampGain); },
-         .write = [this](double v,
-                         Notify notify) { app_.SetPowerampGain(Whole(v), sonalis::NotifyCode(notify)); }},
+         .write = [this](double v, Notify notify) { app_.SetPowerampGain(Whole(v), notify); }},
         {.sliderId = LineIn,
          .editId = LineInEdit,
          .range = sonalis::kLineInRange,
          .read = [](const ParameterSet& s) { return static_cast<double>(s.lineInGain); },
-         .write = [this](double v,
-                         Notify notify) { app_.SetLineInGain(Whole(v), sonalis::NotifyCode(notify)); }},
+         .write = [this](double v, Notify notify) { app_.SetLineInGain(Whole(v), notify); }},
         // Shown as -3 dB per stored step.
         {.sliderId = Suppression,
          .editId = SuppressionEdit,
@@ -127,7 +123,7 @@ CInputEQ::CInputEQ(CSonalisApp& app, QWidget* parent) : CBindingPage(app, InputL
          .write =
              [this](double v, Notify) {
                  app_.SetSuppressionStep(static_cast<int>(std::lround(-v / sonalis::kSuppressionRange.step)),
-                                         1);
+                                         Notify::Mark);
              },
          .drag = b::Drag::StoresMarked},
         {.sliderId = GainDetection,
@@ -139,7 +135,7 @@ CInputEQ::CInputEQ(CSonalisApp& app, QWidget* parent) : CBindingPage(app, InputL
              },
          .write =
              [this](double v, Notify) {
-                 app_.SetGainDetectionLevel(Whole(v) * CSonalisApp::kGainDetectionLevelPerStep, 1);
+                 app_.SetGainDetectionLevel(Whole(v) * CSonalisApp::kGainDetectionLevelPerStep, Notify::Mark);
              },
          .drag = b::Drag::StoresMarked},
         // PONE first, then the lower and the expander limit: each lands on the loaded value.
@@ -155,7 +151,10 @@ CInputEQ::CInputEQ(CSonalisApp& app, QWidget* parent) : CBindingPage(app, InputL
          .editId = CrossoverEdit,
          .range = sonalis::kCompressorCrossoverRange,
          .read = [](const ParameterSet& s) { return static_cast<double>(s.compressor.compressorCrossover); },
-         .write = [this](double v, Notify) { app_.SetCompressorCrossover(Whole(v), crossoverGenerator_, 1); },
+         .write =
+             [this](double v, Notify) {
+                 app_.SetCompressorCrossover(Whole(v), crossoverGenerator_, Notify::Mark);
+             },
          .drag = b::Drag::Shows},
         timeRow(AttackEdit, &sonalis::Compressor::attackTime, Field::AttackTime),
         timeRow(ReleaseEdit, &sonalis::Compressor::releaseTime, Field::ReleaseTime),
@@ -165,7 +164,8 @@ CInputEQ::CInputEQ(CSonalisApp& app, QWidget* parent) : CBindingPage(app, InputL
     std::vector<ChoiceBinding> choices{
         {.id = DisableCheck,
          .read = [](const ParameterSet& s) { return s.compressor.compressorEnabled == 0 ? 1 : 0; },
-         .write = [this](int checked) { app_.SetCompressorField(Field::Enabled, checked ? 0 : 1, 1); }},
+         .write =
+             [this](int checked) { app_.SetCompressorField(Field::Enabled, checked ? 0 : 1, Notify::Mark); }},
     };
     Bind(std::move(rows), std::move(choices));
 
@@ -185,7 +185,7 @@ void CInputEQ::WriteThreshold(Threshold which, std::int32_t v) {
             PullThreshold(Threshold::LowerLimit, v);
         if (v < expanderLimitValue)
             PullThreshold(Threshold::ExpanderLimit, v);
-        app_.SetCompressorField(Field::Pone, v, 1);
+        app_.SetCompressorField(Field::Pone, v, Notify::Mark);
         break;
     case Threshold::LowerLimit:
         PullThreshold(Threshold::LowerLimit, std::min(v, poneValue));
@@ -203,7 +203,7 @@ void CInputEQ::PullThreshold(Threshold which, std::int32_t v) {
     const bool lower = which == Threshold::LowerLimit;
     ShowValue(*findValue(lower ? InputId::LowerLimit : InputId::ExpanderLimit), v / 10.0);
     (lower ? lowerLimitValue : expanderLimitValue) = v;
-    app_.SetCompressorField(lower ? Field::LowerLimit : Field::ExpanderUpperLimit, v, 1);
+    app_.SetCompressorField(lower ? Field::LowerLimit : Field::ExpanderUpperLimit, v, Notify::Mark);
 }
 
 // ---- buttons ----------------------------------------------------------------------
@@ -229,7 +229,7 @@ void CInputEQ::OnReset() {
     sonalis::WriteCompressorDefaults(defaults);
     sonalis::WriteInputGainDefaults(defaults);
     PlaceAll(defaults);
-    app_.MarkChanged(1);
+    app_.MarkChanged(Notify::Mark);
     OnCommitted(InputId::ResetButton);
 }
 

@@ -78,7 +78,7 @@ CAudioRouter::CAudioRouter(CSonalisApp& app, PageServices& services, QWidget* pa
                         .write =
                             [this, g](double v, Notify notify) {
                                 decoderGainTable[surroundModeShown][g] = std::max(v, kMinusInfinityDb);
-                                StoreDecoderGains(sonalis::NotifyCode(notify));
+                                StoreDecoderGains(notify);
                             },
                         .drag = b::Drag::StoresMarked,
                         .show = b::Show::ByPage,
@@ -93,7 +93,7 @@ CAudioRouter::CAudioRouter(CSonalisApp& app, PageServices& services, QWidget* pa
          .write =
              [this](double v, Notify notify) {
                  delayTable[surroundModeShown][roomSizeShown] = static_cast<std::uint16_t>(b::Whole(v));
-                 app_.SetSurroundDelay1(delayTable, sonalis::NotifyCode(notify));
+                 app_.SetSurroundDelay1(delayTable, notify);
              },
          .drag = b::Drag::StoresMarked,
          .show = b::Show::ByPage},
@@ -103,7 +103,7 @@ CAudioRouter::CAudioRouter(CSonalisApp& app, PageServices& services, QWidget* pa
          .read = [](const ParameterSet& s) { return static_cast<double>(s.surroundDelay2); },
          .write =
              [this](double v, Notify notify) {
-                 app_.SetSurroundDelay2(static_cast<std::uint16_t>(b::Whole(v)), sonalis::NotifyCode(notify));
+                 app_.SetSurroundDelay2(static_cast<std::uint16_t>(b::Whole(v)), notify);
              },
          .drag = b::Drag::StoresMarked},
         {.sliderId = id::TurnOff,
@@ -156,7 +156,7 @@ void CAudioRouter::LoadTables(const ParameterSet& set) {
     }
 }
 
-void CAudioRouter::StoreDecoderGains(std::uint8_t notify) {
+void CAudioRouter::StoreDecoderGains(sonalis::Notify notify) {
     std::int16_t stored[sonalis::kSurroundModes][sonalis::kDecoderGainsPerMode];
     for (int m = 0; m < sonalis::kSurroundModes; ++m)
         for (int g = 0; g < sonalis::kDecoderGainsPerMode; ++g)

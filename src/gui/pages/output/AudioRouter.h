@@ -34,7 +34,7 @@ public:
 
 private:
     void LoadTables(const sonalis::ParameterSet& set);
-    void StoreDecoderGains(std::uint8_t notify);
+    void StoreDecoderGains(sonalis::Notify notify);
     void OnRouting(int entry, int source);
     // The output EQ page's row of list entry `entry` names `source`.
     void ShowRoutingLabel(int entry, int source);

@@ -123,25 +123,19 @@ COutputEQ::COutputEQ(CSonalisApp& app, QWidget* parent) : CBindingPage(app, Outp
             [channel, f](const ParameterSet& s) {
                 return static_cast<double>(channel(s).filters[f].frequency);
             },
-            [this, f](double v, Notify notify) {
-                app_.SetFilterFrequency(f, Hz(v), sonalis::NotifyCode(notify));
-            }));
+            [this, f](double v, Notify notify) { app_.SetFilterFrequency(f, Hz(v), notify); }));
     for (int f = 0; f < sonalis::kFiltersPerOutput; ++f)
         rows.push_back(channelRow(
             id::kFilters[f].gain, id::kFilters[f].gainEdit, sonalis::kFilterGainRange,
             [channel, f](const ParameterSet& s) { return static_cast<double>(channel(s).filters[f].gain); },
-            [this, f](double v, Notify notify) {
-                app_.SetFilterGain(f, static_cast<float>(v), sonalis::NotifyCode(notify));
-            }));
+            [this, f](double v, Notify notify) { app_.SetFilterGain(f, static_cast<float>(v), notify); }));
     for (int f = 0; f < sonalis::kFiltersPerOutput; ++f)
         rows.push_back(channelRow(
             id::kFilters[f].quality, id::kFilters[f].qualityEdit, sonalis::kFilterQualityRange,
             [channel, f](const ParameterSet& s) {
                 return static_cast<double>(channel(s).filters[f].quality);
             },
-            [this, f](double v, Notify notify) {
-                app_.SetFilterQuality(f, static_cast<float>(v), sonalis::NotifyCode(notify));
-            }));
+            [this, f](double v, Notify notify) { app_.SetFilterQuality(f, static_cast<float>(v), notify); }));
     for (int f = 0; f < sonalis::kFiltersPerOutput; ++f) {
         choices.push_back(
             {.id = id::kFilters[f].enabled,
@@ -159,9 +153,7 @@ COutputEQ::COutputEQ(CSonalisApp& app, QWidget* parent) : CBindingPage(app, Outp
     rows.push_back(channelRow(
         id::Volume, id::VolumeEdit, sonalis::kVolumeRange,
         [channel](const ParameterSet& s) { return static_cast<double>(channel(s).volume); },
-        [this](double v, Notify notify) {
-            app_.SetVolume(static_cast<float>(v), sonalis::NotifyCode(notify));
-        }));
+        [this](double v, Notify notify) { app_.SetVolume(static_cast<float>(v), notify); }));
     rows.push_back(
         {.sliderId = id::Delay,
          .editId = id::DelayEdit,
@@ -169,7 +161,7 @@ COutputEQ::COutputEQ(CSonalisApp& app, QWidget* parent) : CBindingPage(app, Outp
          .read = [channel](const ParameterSet& s) { return static_cast<double>(channel(s).delay); },
          .write =
              [this](double v, Notify notify) {
-                 app_.SetDelay(static_cast<float>(v), sonalis::NotifyCode(notify));
+                 app_.SetDelay(static_cast<float>(v), notify);
                  ShowDelayCentimetres();
              },
          .perChannel = true});
@@ -197,9 +189,7 @@ COutputEQ::COutputEQ(CSonalisApp& app, QWidget* parent) : CBindingPage(app, Outp
             [channel, x](const ParameterSet& s) {
                 return static_cast<double>(channel(s).crossovers[x].frequency);
             },
-            [this, x](double v, Notify notify) {
-                app_.SetCrossoverFrequency(x, Hz(v), sonalis::NotifyCode(notify));
-            }));
+            [this, x](double v, Notify notify) { app_.SetCrossoverFrequency(x, Hz(v), notify); }));
         // The three controls of a crossover are stored together; copying one copies the crossover.
         choices.push_back(
             {.id = group.enabled,
@@ -364,7 +354,7 @@ void COutputEQ::RefreshFromSet() {
     auto setLock = app_.LockSetMutex(1000);
     // Every record as the set holds it; showing a set never changes it.
     app_.SelectChannels(0xFF);
-    app_.RepackSelectedRecords(1);
+    app_.RepackSelectedRecords(Notify::Mark);
     UpdateSelection();
     if (IPageHost* host = Host())
         host->ReplotSelectedTab();
