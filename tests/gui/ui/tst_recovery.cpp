@@ -17,6 +17,7 @@
 #include "ui/TerminationSignals.h"
 
 #include "../../support/PageDriver.h"
+#include "../../support/ProgramWindow.h"
 #include "../../support/QtTestCase.h"
 
 #include <QCheckBox>
@@ -90,47 +91,24 @@ class RecoveryTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScriptedPrompt> prompt;
-    std::unique_ptr<sonalis::CSonalisApp> app;
-    std::unique_ptr<CMainFrame> frame;
-    std::unique_ptr<PageDriver> driver;
-    std::unique_ptr<QTemporaryDir> dir;
-    CSonalisView* view = nullptr;
+    ProgramWindow window;
+    std::unique_ptr<ScriptedPrompt>& prompt = window.prompt;
+    std::unique_ptr<sonalis::CSonalisApp>& app = window.app;
+    std::unique_ptr<CMainFrame>& frame = window.frame;
+    std::unique_ptr<PageDriver>& driver = window.driver;
+    std::unique_ptr<QTemporaryDir>& dir = window.dir;
+    CSonalisView*& view = window.view;
 
-    // A program start: a fresh model and window (the earlier one is gone without closing).
-    void start() {
-        driver.reset();
-        frame.reset();
-        app = std::make_unique<sonalis::CSonalisApp>();
-        frame = std::make_unique<CMainFrame>(*app, ProgramPages());
-        frame->show();
-        QApplication::setActiveWindow(frame.get());
-        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-        view = frame->view();
-        driver = std::make_unique<PageDriver>(*app, view->page(0));
-        driver->setFocusSink(view->control<QCheckBox>(kMuteBoxIds[0]));
-    }
     QStringList leftOverFiles() const {
         return QDir(CRecoveryStore::DefaultFolder()).entryList({"*.eqs"}, QDir::Files);
     }
 
 private slots:
     void init() {
-        QSettings(QString::fromUtf8(kProfileOrganization), QString::fromUtf8(kProfileApplication)).clear();
         QDir(CRecoveryStore::DefaultFolder()).removeRecursively();
-        prompt = std::make_unique<ScriptedPrompt>();
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
-        start();
+        QVERIFY(window.start());
     }
-    void cleanup() {
-        prompt->answer(IPrompt::Answer::Discard);
-        frame->close();
-        driver.reset();
-        frame.reset();
-        app.reset();
-        prompt.reset();
-    }
+    void cleanup() { window.stop(); }
 
     void aCopyFollowsTheLastEditAndGoesWhenNothingIsUnsaved() {
         view->SetRecoveryDelay(50);
@@ -218,7 +196,7 @@ private slots:
         const QString keptAt =
             QFileInfo(view->recovery().copyPath()).lastModified().toString("yyyy-MM-dd hh:mm:ss");
 
-        start(); // the earlier run ended without closing
+        QVERIFY(window.restart()); // the earlier run ended without closing
         const QByteArray fresh = SetsOf(*app);
         QCOMPARE(leftOverFiles().size(), 1);
         prompt->answer(answer);

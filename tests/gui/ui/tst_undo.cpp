@@ -22,6 +22,7 @@
 #include "ui/TabCtrl.h"
 
 #include "../../support/PageDriver.h"
+#include "../../support/ProgramWindow.h"
 #include "../../support/QtTestCase.h"
 
 #include <QAction>
@@ -74,12 +75,13 @@ class UndoTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScriptedPrompt> prompt;
-    std::unique_ptr<sonalis::CSonalisApp> app;
-    std::unique_ptr<CMainFrame> frame;
-    std::unique_ptr<PageDriver> driver;
-    std::unique_ptr<QTemporaryDir> dir;
-    CSonalisView* view = nullptr;
+    ProgramWindow program;
+    std::unique_ptr<ScriptedPrompt>& prompt = program.prompt;
+    std::unique_ptr<sonalis::CSonalisApp>& app = program.app;
+    std::unique_ptr<CMainFrame>& frame = program.frame;
+    std::unique_ptr<PageDriver>& driver = program.driver;
+    std::unique_ptr<QTemporaryDir>& dir = program.dir;
+    CSonalisView*& view = program.view;
     CInputEQ* page = nullptr;
     std::chrono::steady_clock::time_point now{};
 
@@ -111,30 +113,12 @@ private:
 
 private slots:
     void init() {
-        QSettings(QString::fromUtf8(kProfileOrganization), QString::fromUtf8(kProfileApplication)).clear();
-        prompt = std::make_unique<ScriptedPrompt>();
-        app = std::make_unique<sonalis::CSonalisApp>();
-        frame = std::make_unique<CMainFrame>(*app, ProgramPages());
-        frame->show();
-        QApplication::setActiveWindow(frame.get());
-        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-        view = frame->view();
+        QVERIFY(program.start());
         page = qobject_cast<CInputEQ*>(view->page(0));
         QVERIFY(page != nullptr);
-        driver = std::make_unique<PageDriver>(*app, page);
-        driver->setFocusSink(view->control<QCheckBox>(kMuteBoxIds[0]));
         view->history().SetClock([this] { return now; });
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
     }
-    void cleanup() {
-        prompt->answer(IPrompt::Answer::Discard); // leave without saving
-        frame->close();
-        driver.reset();
-        frame.reset();
-        app.reset();
-        prompt.reset();
-    }
+    void cleanup() { program.stop(); }
 
     void eachEditIsOneStepThatUndoAndRedoRestoreExactly_data() {
         QTest::addColumn<Action>("prepare"); // an earlier step, so the edit has something to take back
