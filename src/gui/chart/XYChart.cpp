@@ -256,19 +256,25 @@ CXYChart::GridLines CXYChart::ComputeGridLines(const CLogRect& plot) const {
     return lines;
 }
 
-QByteArray CXYChart::LayerKey(const QPainter& painter, const CLogRect& drawRect, const CLogRect& plot,
-                              const GridLines& grids) const {
+QByteArray CXYChart::InputKey(const QTransform& t, qreal ratio, const CLogRect& drawRect) const {
     QByteArray key;
     QDataStream s(&key, QIODevice::WriteOnly);
-    const QTransform t = painter.transform();
-    s << t.m11() << t.m12() << t.m21() << t.m22() << t.dx() << t.dy()
-      << (painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0);
-    for (const CLogRect& r : {drawRect, plot})
-        s << r.left << r.top << r.right << r.bottom;
+    s << t.m11() << t.m12() << t.m21() << t.m22() << t.dx() << t.dy() << ratio;
+    s << drawRect.left << drawRect.top << drawRect.right << drawRect.bottom;
+    s << majorHorizontalGrids << majorVerticalGrids << minorHorizontalGrids << minorVerticalGrids;
     s << majorGridColor << minorGridColor << majorGridWidth << minorGridWidth << majorGridStyle
       << minorGridStyle << title << titleFont.faceName << titleFont.size << titleFont.weight
       << titleFont.italic << titleFont.underline << titleFont.strikeOut << titleColor << plotBackgroundColor
       << frameColor << fillPlotBackground;
+    for (int i = 0; i < AxisCount(); ++i)
+        Axis(i)->AppendState(s);
+    return key;
+}
+
+QByteArray CXYChart::LayerKey(const QByteArray& input, const CLogRect& plot, const GridLines& grids) const {
+    QByteArray key = input;
+    QDataStream s(&key, QIODevice::Append);
+    s << plot.left << plot.top << plot.right << plot.bottom;
     for (const std::vector<int>* list : {&grids.majorX, &grids.minorX, &grids.majorY, &grids.minorY}) {
         s << static_cast<quint32>(list->size());
         for (int v : *list)
@@ -316,19 +322,36 @@ void CXYChart::RenderOver(QPainter& painter, const CLogRect& plot) const {
         Axis(i)->Draw(painter, plot);
 }
 
-CXYChart::Frame CXYChart::PrepareLayers(const QPainter& painter, const CLogRect& draw) {
+const CXYChart::Layout& CXYChart::ComputeLayout(const QTransform& transform, qreal ratio,
+                                                const CLogRect& draw) {
     SetupRanges();
-    const CLogRect plot = GetPlotRect(draw);
-    const GridLines grids = ComputeGridLines(plot);
+    // The plot rectangle measures the axes' labels: worked out again only when what it
+    // depends on changed, not for every drawing of new data.
+    QByteArray input = InputKey(transform, ratio, draw);
+    if (input != m_layoutInput || m_layout.key.isEmpty()) {
+        Layout& layout = m_layout;
+        layout.frame.plot = GetPlotRect(draw);
+        layout.grids = ComputeGridLines(layout.frame.plot);
+        for (int i = 0; i < AxisCount(); ++i)
+            Axis(i)->ApplyDrawingMinorTicks();
+        layout.frame.device = transform.mapRect(draw.toRectF()).toAlignedRect();
+        layout.key = LayerKey(input, layout.frame.plot, layout.grids);
+        m_layoutInput = std::move(input);
+    }
     for (int i = 0; i < AxisCount(); ++i)
         Axis(i)->ApplyDrawingMinorTicks();
+    return m_layout;
+}
+
+CXYChart::Frame CXYChart::PrepareLayers(const QPainter& painter, const CLogRect& draw) {
+    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    const Layout& layout = ComputeLayout(painter.transform(), ratio, draw);
+    const CLogRect& plot = layout.frame.plot;
+    const QRect& device = layout.frame.device;
 
     // What does not depend on the data is drawn once per look and size and
     // kept as two images, beneath and above the data.
-    const QRect device = painter.transform().mapRect(draw.toRectF()).toAlignedRect();
-    const QByteArray key = LayerKey(painter, draw, plot, grids);
-    if (key != m_layers.key || device != m_layers.deviceRect) {
-        const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    if (layout.key != m_layers.key || device != m_layers.deviceRect) {
         auto render = [&](QImage& image, auto&& drawLayer) {
             image = QImage(device.size() * ratio, QImage::Format_ARGB32_Premultiplied);
             image.setDevicePixelRatio(ratio);
@@ -337,14 +360,139 @@ CXYChart::Frame CXYChart::PrepareLayers(const QPainter& painter, const CLogRect&
             layer.setTransform(painter.transform() * QTransform::fromTranslate(-device.x(), -device.y()));
             drawLayer(layer);
         };
-        render(m_layers.under, [&](QPainter& p) { RenderUnder(p, draw, plot, grids); });
+        render(m_layers.under, [&](QPainter& p) { RenderUnder(p, draw, plot, layout.grids); });
         render(m_layers.over, [&](QPainter& p) { RenderOver(p, plot); });
         SortTiles(m_layers.under, m_layers.underTiles);
         SortTiles(m_layers.over, m_layers.overTiles);
-        m_layers.key = key;
+        m_layers.key = layout.key;
         m_layers.deviceRect = device;
     }
-    return {plot, device};
+    return layout.frame;
+}
+
+std::optional<QRegion> CXYChart::TakeChangedRegion(const QTransform& transform, qreal ratio,
+                                                   const CLogRect& drawRect) {
+    const CLogRect draw = drawRect.normalized();
+    if (draw.isEmpty()) {
+        m_placedKey.clear();
+        m_placed.clear();
+        return std::nullopt;
+    }
+    const Layout& layout = ComputeLayout(transform, ratio, draw);
+    std::vector<PlacedSet> placed(static_cast<std::size_t>(DataCount()));
+    for (int slot = 0; slot < DataCount(); ++slot) {
+        PlacedSet& set = placed[static_cast<std::size_t>(slot)];
+        set.look = m_attributes[slot];
+        const CChartData* data = Data(slot);
+        if (data != nullptr && data->IsDrawable() && data->PointCount() > 0)
+            PlacePoints(slot, layout.frame.plot, set.points);
+    }
+    std::optional<QRegion> changed;
+    if (!m_placedKey.isEmpty() && layout.key == m_placedKey) {
+        changed.emplace();
+        const PlacedSet none;
+        for (std::size_t i = 0; i < std::max(placed.size(), m_placed.size()); ++i)
+            *changed += SetChange(i < m_placed.size() ? m_placed[i] : none,
+                                  i < placed.size() ? placed[i] : none, layout, transform);
+    }
+    m_placedKey = layout.key;
+    m_placed = std::move(placed);
+    return changed;
+}
+
+namespace {
+
+// The attributes that decide a data set's pixels (its ranges reach them only through the axes).
+bool SameLook(const CDataAttributes& a, const CDataAttributes& b) {
+    return a.chartType == b.chartType && a.color == b.color && a.markerShape == b.markerShape &&
+           a.markerSize == b.markerSize && a.markerFrequency == b.markerFrequency &&
+           a.filledMarker == b.filledMarker && a.lineSize == b.lineSize && a.lineStyle == b.lineStyle;
+}
+
+bool HasMarkers(const CDataAttributes& a) {
+    return a.markerShape != 0 && a.markerFrequency != 0;
+}
+
+// Unchanged points between two changed ones up to which both count as one change: fewer
+// rectangles to repaint for a little more area.
+constexpr int kJoinedGap = 8;
+
+} // namespace
+
+QRect CXYChart::SetSpan(const PlacedSet& set, int first, int last, const Layout& layout,
+                        const QTransform& transform) const {
+    const int n = static_cast<int>(set.points.size());
+    first = std::max(first, 0);
+    last = std::min(last, n - 1);
+    if (n == 0 || first > last)
+        return {};
+    const CLogRect& plot = layout.frame.plot;
+    const CLogRect clip = plot.shrunk(-1); // as the drawing clips the data
+    int left = set.points[first].x(), right = left;
+    int bottom = set.points[first].y(), top = bottom;
+    auto take = [&](QPoint p) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        bottom = std::min(bottom, p.y());
+        top = std::max(top, p.y());
+    };
+    for (int k = first + 1; k <= last; ++k)
+        take(set.points[k]);
+    if (first == 0) {
+        // Lines and markers start at the first point clamped into the plot; a histogram's
+        // steps run out to the plot's edges.
+        take(QPoint(std::clamp(set.points[0].x(), plot.left, plot.right),
+                    std::clamp(set.points[0].y(), plot.bottom, plot.top)));
+        if (set.look.chartType == kHistogram)
+            take(QPoint(plot.left, set.points[0].y()));
+    }
+    if (last == n - 1 && set.look.chartType == kHistogram)
+        take(QPoint(plot.right, set.points[n - 1].y()));
+    CLogRect span{left, top, right, bottom};
+    if (HasMarkers(set.look))
+        span = span.shrunk(-std::abs(set.look.markerSize) - 1);
+    span = span.intersected(clip);
+    if (span.right < span.left || span.top < span.bottom)
+        return {};
+    // Lines are drawn with cosmetic pens: their width is in device pixels around the
+    // points; one more pixel takes the rounding of the corners.
+    const int pen = (HasMarkers(set.look) ? std::max(set.look.lineSize, 1) : set.look.lineSize) / 2 + 2;
+    const QRect device = transform.mapRect(QRectF(span.left, span.bottom, span.width(), span.height()))
+                             .toAlignedRect()
+                             .adjusted(-pen, -pen, pen, pen);
+    const QRect clipDevice = transform.mapRect(clip.toRectF()).toAlignedRect().adjusted(-1, -1, 1, 1);
+    return device.intersected(clipDevice);
+}
+
+QRegion CXYChart::SetChange(const PlacedSet& before, const PlacedSet& after, const Layout& layout,
+                            const QTransform& transform) const {
+    const int n = static_cast<int>(after.points.size());
+    auto whole = [&](const PlacedSet& set) {
+        return SetSpan(set, 0, static_cast<int>(set.points.size()) - 1, layout, transform);
+    };
+    if (!SameLook(before.look, after.look) || static_cast<int>(before.points.size()) != n)
+        return QRegion(whole(before)) + whole(after);
+    // A dash pattern runs on from the first change to the end of the line.
+    const bool runsOn = after.look.lineStyle != 0 && after.look.chartType != kScatter;
+    QRegion changed;
+    int k = 0;
+    while (k < n) {
+        if (before.points[k] == after.points[k]) {
+            ++k;
+            continue;
+        }
+        int last = k;
+        for (int next = k + 1; next < n && next <= last + kJoinedGap; ++next)
+            if (before.points[next] != after.points[next])
+                last = next;
+        if (runsOn)
+            last = n - 1;
+        // The lines into and out of a moved point change with it.
+        changed += SetSpan(before, k - 1, last + 1, layout, transform);
+        changed += SetSpan(after, k - 1, last + 1, layout, transform);
+        k = last + 1;
+    }
+    return changed;
 }
 
 QRegion CXYChart::CoveredRegion(const QPainter& painter, const CLogRect& drawRect) {
@@ -372,8 +520,11 @@ void CXYChart::DrawChart(QPainter& painter, const CLogRect& drawRect, const CLog
     Blit(painter, device, m_layers.under, m_layers.underTiles);
     painter.save();
     painter.setClipRect(plot.shrunk(-1).toRectF(), Qt::IntersectClip);
+    // What the painter can reach, in device pixels: a window that repaints part of
+    // itself clips the painter to that part.
+    const QRect reach = painter.transform().mapRect(painter.clipBoundingRect()).toAlignedRect();
     for (int slot = 0; slot < DataCount(); ++slot)
-        DrawDataSet(painter, slot, plot);
+        DrawDataSet(painter, slot, plot, reach);
     painter.restore();
     Blit(painter, device, m_layers.over, m_layers.overTiles);
     m_lastRect = draw;
@@ -394,7 +545,7 @@ void CXYChart::PlacePoints(int slot, const CLogRect& plot, std::vector<QPoint>& 
                         ToLogical(ys.position(data.Y(k), plot, true)));
 }
 
-void CXYChart::DrawDataSet(QPainter& painter, int slot, const CLogRect& plot) {
+void CXYChart::DrawDataSet(QPainter& painter, int slot, const CLogRect& plot, const QRect& reach) {
     const CChartData* data = Data(slot);
     if (data == nullptr || !data->IsDrawable() || data->PointCount() <= 0)
         return;
@@ -426,19 +577,55 @@ void CXYChart::DrawDataSet(QPainter& painter, int slot, const CLogRect& plot) {
             }
         }
     }
-    if (m_path.size() >= 2)
-        painter.drawPolyline(m_path.data(), static_cast<int>(m_path.size()));
+    // The reach in logical units, widened by the pen (cosmetic: in device pixels) and the markers.
+    const QTransform toLogical = painter.transform().inverted();
+    auto widened = [&](int pixels, int units) {
+        const QRectF r = toLogical.mapRect(QRectF(reach.adjusted(-pixels, -pixels, pixels, pixels)));
+        return r.adjusted(-units, -units, units, units);
+    };
+    if (m_path.size() >= 2) {
+        // A solid line is drawn as the runs of its segments that come near the reach: the
+        // others would be clipped away whole, and stroking them costs as much as the rest.
+        // A dash pattern runs from the line's start, so a dashed line is drawn whole.
+        if (a.lineStyle == 0 && !reach.isEmpty())
+            DrawSegmentsNear(painter, widened(a.lineSize / 2 + 2, 1));
+        else
+            painter.drawPolyline(m_path.data(), static_cast<int>(m_path.size()));
+    }
 
     if (a.markerShape == 0 || a.markerFrequency == 0)
         return;
     painter.setPen(MakePen(a.color, 1, 0));
     painter.setBrush(a.filledMarker ? QBrush(a.color) : QBrush(Qt::NoBrush));
+    const QRectF markerReach = widened(2, std::abs(a.markerSize) + 1);
     for (int k = 0; k < n; ++k) {
         if (!IsMarked(k, n, a.markerFrequency))
             continue;
         // Line and scatter start at the first point clamped into the plot.
-        DrawMarker(painter, a, k == 0 && a.chartType != kHistogram ? first : m_points[k]);
+        const QPoint& at = k == 0 && a.chartType != kHistogram ? first : m_points[k];
+        if (markerReach.contains(QPointF(at)))
+            DrawMarker(painter, a, at);
     }
+}
+
+void CXYChart::DrawSegmentsNear(QPainter& painter, const QRectF& area) {
+    const auto near = [&](QPoint p, QPoint q) {
+        return std::max(p.x(), q.x()) >= area.left() && std::min(p.x(), q.x()) <= area.right() &&
+               std::max(p.y(), q.y()) >= area.top() && std::min(p.y(), q.y()) <= area.bottom();
+    };
+    const int count = static_cast<int>(m_path.size());
+    int start = -1; // first point of the run being collected
+    for (int k = 1; k < count; ++k) {
+        const bool in = near(m_path[k - 1], m_path[k]);
+        if (in && start < 0)
+            start = k - 1;
+        else if (!in && start >= 0) {
+            painter.drawPolyline(m_path.data() + start, k - start);
+            start = -1;
+        }
+    }
+    if (start >= 0)
+        painter.drawPolyline(m_path.data() + start, count - start);
 }
 
 void CXYChart::DrawMarker(QPainter& painter, const CDataAttributes& a, QPoint at) const {

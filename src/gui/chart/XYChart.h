@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QRegion>
 
+#include <optional>
 #include <vector>
 
 // Drawing attributes of one data-set slot.
@@ -54,6 +55,14 @@ public:
     // paints opaque whatever the data (a window need not paint its background
     // there); empty when that is not known exactly.
     QRegion CoveredRegion(const QPainter& painter, const CLogRect& drawRect);
+    // What a drawing over `drawRect` with `transform` (on a device of `ratio`) would change
+    // against the drawing the previous call described, in the transform's device
+    // coordinates: nothing returned when the whole drawing changes (its layout: size, axes,
+    // grids, title, colours; and on the first call), else the neighbourhood of the points
+    // that moved and of the data sets whose look, count or presence changed. A window that
+    // repaints only this region after each change shows what a full drawing would.
+    std::optional<QRegion> TakeChangedRegion(const QTransform& transform, qreal ratio,
+                                             const CLogRect& drawRect);
     CLogRect GetPlotRect(const CLogRect& drawRect) const override;
     int DataSettings(int index = 0, QWidget* parent = nullptr) override;
     int PlotSettings(QWidget* parent = nullptr) override;
@@ -85,23 +94,53 @@ private:
         CLogRect plot;
         QRect device; // the drawing's rectangle in device pixels
     };
+    // Everything of a drawing that does not depend on the data sets' values.
+    struct Layout {
+        Frame frame;
+        GridLines grids;
+        QByteArray key;
+    };
+    // A data set as placed by a drawing: the points and the look they were drawn with.
+    struct PlacedSet {
+        std::vector<QPoint> points;
+        CDataAttributes look;
+    };
 
+    // Ranges, plot rectangle, grid lines and the layers' key for a drawing over `draw`.
+    const Layout& ComputeLayout(const QTransform& transform, qreal ratio, const CLogRect& draw);
     // Ranges, plot rectangle and the cached layers for a drawing over `draw`.
     Frame PrepareLayers(const QPainter& painter, const CLogRect& draw);
+    // The device pixels that points first .. last of `set` (and the lines joining them) can
+    // paint, inside the data's clip.
+    QRect SetSpan(const PlacedSet& set, int first, int last, const Layout& layout,
+                  const QTransform& transform) const;
+    // Where the drawings of `before` and `after` (either may be empty) differ.
+    QRegion SetChange(const PlacedSet& before, const PlacedSet& after, const Layout& layout,
+                      const QTransform& transform) const;
     int RunCommand(int id, QWidget* parent);
     bool DataCommand(int slot, int item);
     GridLines ComputeGridLines(const CLogRect& plot) const;
-    QByteArray LayerKey(const QPainter& painter, const CLogRect& drawRect, const CLogRect& plot,
-                        const GridLines& grids) const;
+    // Everything the layout is worked out from (the axes as their ranges are set up now).
+    QByteArray InputKey(const QTransform& transform, qreal ratio, const CLogRect& drawRect) const;
+    // Everything the cached layers show.
+    QByteArray LayerKey(const QByteArray& input, const CLogRect& plot, const GridLines& grids) const;
     void RenderUnder(QPainter& painter, const CLogRect& drawRect, const CLogRect& plot,
                      const GridLines& grids) const;
     void RenderOver(QPainter& painter, const CLogRect& plot) const;
     void PlacePoints(int slot, const CLogRect& plot, std::vector<QPoint>& out) const;
-    void DrawDataSet(QPainter& painter, int slot, const CLogRect& plot);
+    // `reach`: the device pixels the painter can change.
+    void DrawDataSet(QPainter& painter, int slot, const CLogRect& plot, const QRect& reach);
+    // The runs of m_path's segments that come into `area` (logical), each as one line.
+    void DrawSegmentsNear(QPainter& painter, const QRectF& area);
     void DrawMarker(QPainter& painter, const CDataAttributes& attributes, QPoint at) const;
 
     std::array<CDataAttributes, kMaxDataSets> m_attributes;
     Layers m_layers;
+    QByteArray m_layoutInput; // what m_layout was worked out from
+    Layout m_layout;
     std::vector<QPoint> m_points; // reused between drawings
     std::vector<QPoint> m_path;
+    // What the last TakeChangedRegion described (m_placedKey empty: nothing yet).
+    QByteArray m_placedKey;
+    std::vector<PlacedSet> m_placed;
 };

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -84,6 +85,9 @@ CPlotDlg::CPlotDlg(QWidget* parent) : QDialog(parent) {
     static ProgramPrompt prompt;
     SetChartPrompt(&prompt);
 
+    // paintEvent covers every pixel (the background, then the chart over it), so Qt need
+    // not fill the window first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     const PageTemplate& tmpl = FindTemplate(kTemplateId);
     setWindowTitle(QString::fromUtf8(tmpl.caption));
     m_templateSize = TemplatePixelSize(tmpl);
@@ -213,7 +217,22 @@ void CPlotDlg::SetUpLevelAxis() {
 }
 
 void CPlotDlg::Redraw() {
-    update(chartArea());
+    // Only what changed is painted again: a drag moves part of one or two curves, and
+    // the rest of a large window would only be copied over itself.
+    const QRect area = chartArea();
+    std::optional<QRegion> changed;
+    if (!area.isEmpty())
+        changed = m_chart.TakeChangedRegion(chart::LogicalTransform(), devicePixelRatioF(),
+                                            CLogRect::ForPixels(area.size()));
+    std::vector<LegendEntry> legend = LegendEntries();
+    if (legend != m_drawnLegend) {
+        changed.reset();
+        m_drawnLegend = std::move(legend);
+    }
+    if (changed)
+        update(*changed);
+    else
+        update(area);
 }
 
 bool CPlotDlg::OnSet() {
@@ -586,8 +605,12 @@ void CPlotDlg::PlaceControls() {
         widget->move(origin.x() + shift, origin.y());
 }
 
-void CPlotDlg::paintEvent(QPaintEvent*) {
+void CPlotDlg::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    // Clipped to the part asked for (a drag asks for a few strips of the chart), so the
+    // chart can leave out what lies outside it.
+    const QRegion asked = event->region();
+    painter.setClipRect(asked.boundingRect());
     const QRect area = chartArea();
     const CLogRect chartRect = CLogRect::ForPixels(area.size());
     // Where the plot is opaque the background would only be painted over.
@@ -597,11 +620,12 @@ void CPlotDlg::paintEvent(QPaintEvent*) {
         covered = m_chart.CoveredRegion(painter, chartRect);
         painter.resetTransform();
     }
-    painter.save();
-    if (!covered.isEmpty())
-        painter.setClipRegion(QRegion(rect()).subtracted(covered), Qt::IntersectClip);
-    PaintSharedBackground(painter, rect(), palette().color(QPalette::Window));
-    painter.restore();
+    if (const QRegion background = asked.subtracted(covered); !background.isEmpty()) {
+        painter.save();
+        painter.setClipRegion(background, Qt::IntersectClip);
+        PaintSharedBackground(painter, rect(), palette().color(QPalette::Window));
+        painter.restore();
+    }
     if (area.isEmpty())
         return;
     // Around the plot the window's own background shows through.
@@ -740,6 +764,17 @@ void CPlotDlg::SyncChart() {
     // Painted with the next pass of the event loop, so a burst of slider
     // messages costs one drawing, not one per message.
     Redraw();
+}
+
+std::vector<CPlotDlg::LegendEntry> CPlotDlg::LegendEntries() const {
+    std::vector<LegendEntry> entries;
+    if (m_chart.DataCount() < 2)
+        return entries; // one curve needs no key
+    for (int slot = 0; slot < m_chart.DataCount(); ++slot) {
+        const CDataAttributes& a = m_chart.Attributes(slot);
+        entries.push_back({a.color, a.lineStyle, m_chart.DataTitle(slot)});
+    }
+    return entries;
 }
 
 void CPlotDlg::DrawLegend(QPainter& painter) const {

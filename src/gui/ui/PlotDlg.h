@@ -172,6 +172,14 @@ private:
     void SyncChart();
     // The labels of the drawn curves, in their colours, over the plot's top-left corner.
     void DrawLegend(QPainter& painter) const;
+    // What the legend shows: a change of it repaints the whole chart.
+    struct LegendEntry {
+        QColor color;
+        int lineStyle = 0;
+        QString title;
+        bool operator==(const LegendEntry&) const = default;
+    };
+    std::vector<LegendEntry> LegendEntries() const;
 
     CXYChart m_chart;
     CPlotCurves m_curves;
@@ -185,7 +193,8 @@ private:
     // updates them in place and keeps what the user chose for them.
     std::vector<QString> m_drawnKeys;
     std::vector<CurveStyle> m_drawnStyles;
-    std::vector<double> m_chartValues; // reused for every curve
+    std::vector<double> m_chartValues;      // reused for every curve
+    std::vector<LegendEntry> m_drawnLegend; // as the last Redraw left it
     Sink m_sink{*this};
     TemplateControls m_controls;
     sonalis::CSonalisApp* m_app = nullptr;

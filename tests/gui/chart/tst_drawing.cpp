@@ -391,3 +391,57 @@ TEST(ChartDrawing, ValuesWithoutAPlaceAreDrawnAtTheEdge) {
     const CAxis& frequency = *chart.AxisAt(kAxisBottom);
     EXPECT_LE(frequency.rangeMin, 0); // a point at 0 Hz: the axis falls back to linear
 }
+
+TEST(ChartDrawing, ADrawingClippedToPartOfTheChartPaintsThatPartAsAFullDrawingDoes) {
+    // A jagged curve that runs off the top and bottom of the plot, in each look the chart
+    // draws; a repaint of part of a window draws with its painter clipped to that part.
+    CXYChart chart;
+    SetUpAxes(chart, 20, 20000, -40, 25, true);
+    StyleForPixels(chart);
+    const std::vector<double> f = LogFrequencies();
+    std::vector<double> level(f.size());
+    for (std::size_t k = 0; k < f.size(); ++k)
+        level[k] =
+            40.0 * std::sin(0.05 * static_cast<double>(k)) + 9.0 * std::sin(1.7 * static_cast<double>(k));
+    AddPoints(chart, f, level);
+    struct Look {
+        int chartType, lineSize, lineStyle, markerShape;
+    };
+    const Look looks[] = {{CXYChart::kLine, 1, 0, 0},   {CXYChart::kLine, 2, 0, 0},
+                          {CXYChart::kLine, 3, 0, 0},   {CXYChart::kLine, 1, 1, 0},
+                          {CXYChart::kLine, 3, 0, 2},   {CXYChart::kHistogram, 3, 0, 0},
+                          {CXYChart::kScatter, 1, 0, 1}};
+    const QSize size(900, 450);
+    const QRect parts[] = {{300, 100, 40, 250}, {0, 0, 200, 450}, {450, 200, 3, 3}, {600, 20, 280, 60}};
+    for (const Look& look : looks) {
+        CDataAttributes& a = chart.Attributes(0);
+        a.color = kCurve;
+        a.chartType = look.chartType;
+        a.lineSize = look.lineSize;
+        a.lineStyle = look.lineStyle;
+        a.markerShape = look.markerShape;
+        a.markerFrequency = 7;
+        const QImage full = Render(chart, size);
+        int partsWithCurve = 0;
+        for (const QRect& part : parts) {
+            QImage clipped(size, QImage::Format_RGB32);
+            clipped.fill(kRed);
+            {
+                QPainter painter(&clipped);
+                painter.setClipRect(part);
+                painter.setBackground(kOutside);
+                painter.setTransform(chart::LogicalTransform());
+                chart.OnDraw(painter, CLogRect::ForPixels(size));
+            }
+            int different = 0;
+            for (int y = part.top(); y <= part.bottom(); ++y)
+                for (int x = part.left(); x <= part.right(); ++x)
+                    different += clipped.pixel(x, y) != full.pixel(x, y) ? 1 : 0;
+            EXPECT_EQ(different, 0) << "type " << look.chartType << " size " << look.lineSize << " style "
+                                    << look.lineStyle << " marker " << look.markerShape << " in " << part.x()
+                                    << "," << part.y();
+            partsWithCurve += AnyIn(full, part, kCurve) ? 1 : 0;
+        }
+        EXPECT_GE(partsWithCurve, 2) << "type " << look.chartType; // the parts hold some of the curve
+    }
+}

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -288,6 +290,105 @@ TEST(PlotWindow, WhatTheUserChoseForACurveSurvivesItsRedraws) {
     dialog.ShowForTab(2);
     dialog.curveSink().ShowResponse(sonalis::ICurveSink::Chain::Output, Curve([](double) { return 3.0; }));
     EXPECT_EQ(chart.Attributes(0).color, kCurve);
+}
+
+// Keeps the region of every paint of a widget.
+class PaintWatch : public QObject {
+public:
+    QRegion painted;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+            ++paints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// What the window shows: its backing store once the pending paints are done.
+QImage Shown(QWidget& window, const QRect& area) {
+    QApplication::processEvents();
+    return window.screen()
+        ->grabWindow(window.winId())
+        .toImage()
+        .copy(area)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels where two images of one size differ (all of them when the sizes differ).
+qint64 DifferentPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return qint64(std::max(a.width(), b.width())) * std::max(a.height(), b.height());
+    qint64 count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return count;
+}
+
+TEST(PlotWindow, RepaintingOnlyWhatChangedShowsWhatAFullRepaintShows) {
+    CPlotDlg dialog;
+    dialog.resize(1100, 600);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    CPlotCurves& list = dialog.curves();
+    auto put = [&](const char* key, CurveStyle style, auto level) {
+        PlotCurve& c = list.Edit(QString::fromUtf8(key), CurveKind::Measurement);
+        c.label = QString::fromUtf8(key);
+        c.style = style;
+        c.hz.resize(1000);
+        c.magnitudeDb.resize(1000);
+        for (std::size_t k = 0; k < c.hz.size(); ++k) {
+            c.hz[k] = 20.0 * std::pow(1000.0, static_cast<double>(k) / 999.0);
+            c.magnitudeDb[k] = level(c.hz[k]);
+        }
+        list.Changed();
+    };
+    const CurveStyle bold{kCurve, false, true};
+    const CurveStyle thin{QColor(255, 200, 0), false, false};
+    const CurveStyle dashed{QColor(80, 200, 80), true, false};
+    auto flat = [](double) { return 0.0; };
+    auto bump = [](double gain) {
+        return [gain](double hz) { return gain / (1.0 + std::pow(std::log2(hz / 1000.0) * 3.0, 2.0)); };
+    };
+    auto rising = [](double hz) { return -30.0 + 40.0 * std::log(hz / 20.0) / std::log(1000.0); };
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool partial; // only part of the chart is painted again
+    };
+    const std::vector<Step> steps = {
+        {"two curves", [&] { put("a", bold, flat), put("b", thin, rising); }, false},
+        {"a bump on the bold curve", [&] { put("a", bold, bump(8.0)); }, true},
+        {"the bump grows", [&] { put("a", bold, bump(12.0)); }, true},
+        {"the thin curve leaves the plot", [&] { put("b", thin, [](double) { return 300.0; }); }, true},
+        {"and comes back", [&] { put("b", thin, rising); }, true},
+        {"a dashed curve", [&] { put("c", dashed, [](double) { return -20.0; }); }, false},
+        {"the dashed curve bends in the middle",
+         [&] { put("c", dashed, [&](double hz) { return -20.0 + bump(6.0)(hz); }); }, true},
+        {"the level axis changes", [&] { dialog.ApplyLevelPreset(4); }, false},
+        {"a bump after the axis change", [&] { put("a", bold, bump(-9.0)); }, true},
+        {"a curve goes", [&] { list.Remove(QStringLiteral("b")); }, false},
+        {"the remaining bump moves back", [&] { put("a", bold, bump(3.0)); }, true},
+    };
+    Shown(dialog, dialog.rect());
+    const QRect area = dialog.chartArea();
+    for (const Step& step : steps) {
+        PaintWatch watch;
+        dialog.installEventFilter(&watch);
+        step.change();
+        const QImage partial = Shown(dialog, area);
+        dialog.removeEventFilter(&watch);
+        // A drawing of the whole window from scratch, away from what it shows.
+        const QImage full = dialog.grab().toImage().copy(area).convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(DifferentPixels(partial, full), 0) << step.what;
+        EXPECT_GE(watch.paints, 1) << step.what;
+        EXPECT_EQ(QRegion(area).subtracted(watch.painted).isEmpty(), !step.partial) << step.what;
+    }
 }
 
 TEST(PlotCurveList, ChangesReachTheObserverOncePerBatch) {
