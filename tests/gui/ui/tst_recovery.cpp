@@ -87,18 +87,11 @@ void StartProgram(QProcess& program, const QTemporaryDir& home, const QStringLis
 
 } // namespace
 
-class RecoveryTest : public QObject {
+// The program's window, model, prompt, folder and first-page driver are the fixture's.
+class RecoveryTest : public QObject, ProgramWindow {
     Q_OBJECT
 
 private:
-    ProgramWindow window;
-    std::unique_ptr<ScriptedPrompt>& prompt = window.prompt;
-    std::unique_ptr<sonalis::CSonalisApp>& app = window.app;
-    std::unique_ptr<CMainFrame>& frame = window.frame;
-    std::unique_ptr<PageDriver>& driver = window.driver;
-    std::unique_ptr<QTemporaryDir>& dir = window.dir;
-    CSonalisView*& view = window.view;
-
     QStringList leftOverFiles() const {
         return QDir(CRecoveryStore::DefaultFolder()).entryList({"*.eqs"}, QDir::Files);
     }
@@ -106,9 +99,9 @@ private:
 private slots:
     void init() {
         QDir(CRecoveryStore::DefaultFolder()).removeRecursively();
-        QVERIFY(window.start());
+        QVERIFY(start());
     }
-    void cleanup() { window.stop(); }
+    void cleanup() { stop(); }
 
     void aCopyFollowsTheLastEditAndGoesWhenNothingIsUnsaved() {
         view->SetRecoveryDelay(50);
@@ -196,7 +189,7 @@ private slots:
         const QString keptAt =
             QFileInfo(view->recovery().copyPath()).lastModified().toString("yyyy-MM-dd hh:mm:ss");
 
-        QVERIFY(window.restart()); // the earlier run ended without closing
+        QVERIFY(restart()); // the earlier run ended without closing
         const QByteArray fresh = SetsOf(*app);
         QCOMPARE(leftOverFiles().size(), 1);
         prompt->answer(answer);

@@ -71,17 +71,11 @@ bool SameSet(const ParameterSet& a, const ParameterSet& b) {
 
 } // namespace
 
-class UndoTest : public QObject {
+// The program's window, model, prompt, folder and first-page driver are the fixture's.
+class UndoTest : public QObject, ProgramWindow {
     Q_OBJECT
 
 private:
-    ProgramWindow program;
-    std::unique_ptr<ScriptedPrompt>& prompt = program.prompt;
-    std::unique_ptr<sonalis::CSonalisApp>& app = program.app;
-    std::unique_ptr<CMainFrame>& frame = program.frame;
-    std::unique_ptr<PageDriver>& driver = program.driver;
-    std::unique_ptr<QTemporaryDir>& dir = program.dir;
-    CSonalisView*& view = program.view;
     CInputEQ* page = nullptr;
     std::chrono::steady_clock::time_point now{};
 
@@ -113,12 +107,12 @@ private:
 
 private slots:
     void init() {
-        QVERIFY(program.start());
+        QVERIFY(start());
         page = qobject_cast<CInputEQ*>(view->page(0));
         QVERIFY(page != nullptr);
         view->history().SetClock([this] { return now; });
     }
-    void cleanup() { program.stop(); }
+    void cleanup() { stop(); }
 
     void eachEditIsOneStepThatUndoAndRedoRestoreExactly_data() {
         QTest::addColumn<Action>("prepare"); // an earlier step, so the edit has something to take back
