@@ -37,7 +37,7 @@ void BM_EqualizerBandDragStep(benchmark::State& state) {
     CBitmapSlider* band = page->control<CBitmapSlider>(InputId::kBands[4].slider);
     // As before the slider signals: the page's handling of WM_SLIDER_MOVING, without the thumb's repaint.
     RunSliderDragSteps(state, band, page, plot, -150, 150, 7, false);
-    benchmark::DoNotOptimize(app.inputCoefficients[4]);
+    benchmark::DoNotOptimize(app.inputCoefficients(4));
 }
 BENCHMARK(BM_EqualizerBandDragStep)->Unit(benchmark::kMillisecond);
 

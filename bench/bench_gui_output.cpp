@@ -78,7 +78,7 @@ void BM_FilterGainDragStepTwoChannels(benchmark::State& state) {
     }
     CBitmapSlider* gain = page->control<CBitmapSlider>(id::kFilters[2].gain);
     RunSliderDragSteps(state, gain, page, program.plot, -150, 150, 7);
-    benchmark::DoNotOptimize(app.filterCoefficients[4][2]);
+    benchmark::DoNotOptimize(app.filterCoefficients(4, 2));
 }
 BENCHMARK(BM_FilterGainDragStepTwoChannels)->Unit(benchmark::kMillisecond);
 

@@ -16,7 +16,7 @@
 
 namespace sonalis {
 
-CSonalisApp::CSonalisApp() : generators{&bilinear, &matchedZ, &mixed}, channelMap_{} {
+CSonalisApp::CSonalisApp() : generators_{&bilinear_, &matchedZ_, &mixed_}, channelMap_{} {
     for (ParameterSet& set : sets_)
         set.recordSize = kParameterSetSize;
     block_.blockSize = kTargetBlockSize;
@@ -24,7 +24,7 @@ CSonalisApp::CSonalisApp() : generators{&bilinear, &matchedZ, &mixed}, channelMa
 }
 
 void CSonalisApp::SetWarningHandler(const WarningHandler& handler) {
-    for (IcoefficientGenerator* gen : generators)
+    for (IcoefficientGenerator* gen : generators_)
         gen->setWarningHandler(handler);
 }
 
@@ -32,7 +32,7 @@ std::unique_lock<std::recursive_timed_mutex> CSonalisApp::LockSetMutex(int timeo
     // Polls try_lock instead of try_lock_for: the timed wait of this standard
     // library is invisible to the thread sanitizer, which then reports every
     // unlock as a fault and hides real ones.
-    std::unique_lock<std::recursive_timed_mutex> lock(setMutex, std::defer_lock);
+    std::unique_lock<std::recursive_timed_mutex> lock(setMutex_, std::defer_lock);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!lock.try_lock() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -206,8 +206,8 @@ void CSonalisApp::SetMute(int record, std::uint8_t value) {
 
 void CSonalisApp::RedesignFilter(int record, int filter) {
     DesignEqFilter(generator(), writableCurrent().outputs[record].filters[filter],
-                   filterCoefficients[record][filter]);
-    std::memcpy(block_.outputs[record].filterCoefficients, filterCoefficients[record],
+                   filterCoefficients_[record][filter]);
+    std::memcpy(block_.outputs[record].filterCoefficients, filterCoefficients_[record],
                 sizeof block_.outputs[record].filterCoefficients);
     lastRecord_ = record;
 }
@@ -280,14 +280,14 @@ void CSonalisApp::ImportOutputFilters(const FilterParams (&filters)[kFiltersPerO
 
 void CSonalisApp::RedesignCrossover(int record, int crossover) {
     DesignCrossover(generator(), writableCurrent().outputs[record].crossovers[crossover],
-                    crossoverCoefficients[record][crossover]);
-    block_.outputs[record].crossoverCoefficients[crossover] = crossoverCoefficients[record][crossover];
+                    crossoverCoefficients_[record][crossover]);
+    block_.outputs[record].crossoverCoefficients[crossover] = crossoverCoefficients_[record][crossover];
     lastRecord_ = record;
 }
 
 void CSonalisApp::CompareCrossoverCache(int crossover) {
-    const BiquadCoefficients& now = crossoverCoefficients[lastRecord_][crossover];
-    BiquadCoefficients& cache = crossoverCurveCache[crossover];
+    const BiquadCoefficients& now = crossoverCoefficients_[lastRecord_][crossover];
+    BiquadCoefficients& cache = crossoverCurveCache_[crossover];
     for (int w = 0; w < 5; ++w) {
         if (cache.words[w] != now.words[w]) {
             cache.words[w] = now.words[w];
@@ -338,10 +338,10 @@ void CSonalisApp::RepackSelectedRecords(Notify notify) {
     EditSelectedRecords(notify, Redraw::Curve, [&](OutputRecord r) {
         PackOutputRecord(r.channel, generator(), r.block);
         r.blockLimiter = r.limiter;
-        std::memcpy(filterCoefficients[r.index], r.block.filterCoefficients,
-                    sizeof filterCoefficients[r.index]);
-        std::memcpy(crossoverCoefficients[r.index], r.block.crossoverCoefficients,
-                    sizeof crossoverCoefficients[r.index]);
+        std::memcpy(filterCoefficients_[r.index], r.block.filterCoefficients,
+                    sizeof filterCoefficients_[r.index]);
+        std::memcpy(crossoverCoefficients_[r.index], r.block.crossoverCoefficients,
+                    sizeof crossoverCoefficients_[r.index]);
         lastRecord_ = r.index;
     });
 }
@@ -389,7 +389,7 @@ void CSonalisApp::SetInputFilterGain(int index, float db, Notify notify) {
         PackInputFilterGain(index, db, block_);
         FilterParams& filter = InputFilter(writableCurrent(), index);
         filter.gain = db;
-        DesignEqFilter(generator(), filter, inputCoefficients[index]);
+        DesignEqFilter(generator(), filter, inputCoefficients_[index]);
     }
     MarkChanged(notify);
     UpdateInputEqGraph();
@@ -400,10 +400,10 @@ void CSonalisApp::InitInputFilter(int index, float db) {
         return;
     FilterParams& filter = InputFilter(sets_[0], index);
     filter.gain = db;
-    DesignEqFilter(generator(), filter, inputCoefficients[index]);
+    DesignEqFilter(generator(), filter, inputCoefficients_[index]);
     for (int w = 0; w < 5; ++w) {
-        if (inputCurveCache[index].words[w] != inputCoefficients[index].words[w]) {
-            inputCurveCache[index].words[w] = inputCoefficients[index].words[w];
+        if (inputCurveCache_[index].words[w] != inputCoefficients_[index].words[w]) {
+            inputCurveCache_[index].words[w] = inputCoefficients_[index].words[w];
             curveDirty_ = 1;
         }
     }
@@ -413,8 +413,8 @@ void CSonalisApp::ShowInputCurve() {
     {
         auto lock = LockBlock();
         for (int index = 0; index < kInputFilterCount; ++index) {
-            DesignEqFilter(generator(), InputFilter(writableCurrent(), index), inputCoefficients[index]);
-            inputCurveCache[index] = inputCoefficients[index];
+            DesignEqFilter(generator(), InputFilter(writableCurrent(), index), inputCoefficients_[index]);
+            inputCurveCache_[index] = inputCoefficients_[index];
         }
         curveDirty_ = 0;
     }
@@ -447,8 +447,8 @@ void CSonalisApp::InstallBlock(const TargetBlock& block) {
     std::memcpy(&block_, &block, sizeof block_);
     for (int r = 0; r < kOutputCount; ++r) {
         const OutputBlock& out = block_.outputs[r];
-        std::memcpy(filterCoefficients[r], out.filterCoefficients, sizeof filterCoefficients[r]);
-        std::memcpy(crossoverCoefficients[r], out.crossoverCoefficients, sizeof crossoverCoefficients[r]);
+        std::memcpy(filterCoefficients_[r], out.filterCoefficients, sizeof filterCoefficients_[r]);
+        std::memcpy(crossoverCoefficients_[r], out.crossoverCoefficients, sizeof crossoverCoefficients_[r]);
     }
 }
 
@@ -496,7 +496,7 @@ void CSonalisApp::UpdateInputEqGraph() {
         outputCurveLast_ = false;
         return;
     }
-    inputCurves_.Compute(inputCoefficients, curve_);
+    inputCurves_.Compute(inputCoefficients_, curve_);
     if (curveSink_)
         curveSink_->ShowResponse(ICurveSink::Chain::Input, curve_);
 }
@@ -509,8 +509,8 @@ void CSonalisApp::UpdateOutputEqGraph(int record) {
         outputCurveLast_ = true;
         return;
     }
-    const ChannelSections chain = ActiveOutputSections(current().outputs[record], filterCoefficients[record],
-                                                       crossoverCoefficients[record]);
+    const ChannelSections chain = ActiveOutputSections(current().outputs[record], filterCoefficients_[record],
+                                                       crossoverCoefficients_[record]);
     outputCurves_.Compute(chain.span(), curve_);
     if (curveSink_)
         curveSink_->ShowResponse(ICurveSink::Chain::Output, curve_);

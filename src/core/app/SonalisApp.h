@@ -57,19 +57,8 @@ public:
     CSonalisApp(const CSonalisApp&) = delete;
     CSonalisApp& operator=(const CSonalisApp&) = delete;
 
-    // ---- model data ------------------------------------------------------
-    BiquadCoefficients filterCoefficients[kOutputCount][kFiltersPerOutput]{};
-    BiquadCoefficients crossoverCoefficients[kOutputCount][2]{};
-    BiquadCoefficients inputCoefficients[kInputFilterCount]{};
-    coeffBZT2 bilinear;
-    coeffMZT matchedZ;
-    coeffBZTMZT mixed;
-    IcoefficientGenerator* generators[3];
-    BiquadCoefficients crossoverCurveCache[2]{};
-    BiquadCoefficients inputCurveCache[kInputFilterCount]{};
-    // Taken around operations that rewrite a whole set or all pages (GUI thread only).
-    std::recursive_timed_mutex setMutex;
-    // Waits up to `timeoutMs` for setMutex; callers go on whether or not they got it.
+    // The set mutex is taken around operations that rewrite a whole set or all pages
+    // (GUI thread only). Waits up to `timeoutMs` for it; callers go on whether or not they got it.
     [[nodiscard]] std::unique_lock<std::recursive_timed_mutex> LockSetMutex(int timeoutMs);
 
     // ---- reading the sets and the block ------------------------------------
@@ -87,7 +76,38 @@ public:
     int transformIndex() const { return static_cast<int>(transformIndex_); }
     // The output record shown in list row `row` of the output EQ page.
     int channelMap(int row) const { return channelMap_[static_cast<unsigned>(row) % kOutputCount]; }
-    IcoefficientGenerator& generator() { return *generators[transformIndex_ < 3 ? transformIndex_ : 0]; }
+    // The generator of the chosen design transform.
+    IcoefficientGenerator& generator() { return *generators_[transformIndex_ < 3 ? transformIndex_ : 0]; }
+
+    // ---- reading the coefficient stores and curve caches ------------------------
+    // The words the curves are drawn from: output records as the block holds them,
+    // input filters as designed from the current set (the block carries only their gains).
+    using FilterStore = BiquadCoefficients[kFiltersPerOutput];
+    using CrossoverStore = BiquadCoefficients[2];
+    using InputStore = BiquadCoefficients[kInputFilterCount];
+    const FilterStore& filterCoefficients(int record) const {
+        return filterCoefficients_[Wrap(record, kOutputCount)];
+    }
+    const BiquadCoefficients& filterCoefficients(int record, int filter) const {
+        return filterCoefficients(record)[Wrap(filter, kFiltersPerOutput)];
+    }
+    const CrossoverStore& crossoverCoefficients(int record) const {
+        return crossoverCoefficients_[Wrap(record, kOutputCount)];
+    }
+    const BiquadCoefficients& crossoverCoefficients(int record, int crossover) const {
+        return crossoverCoefficients(record)[Wrap(crossover, 2)];
+    }
+    const InputStore& inputCoefficients() const { return inputCoefficients_; }
+    const BiquadCoefficients& inputCoefficients(int index) const {
+        return inputCoefficients_[Wrap(index, kInputFilterCount)];
+    }
+    // The crossover words of lastRecord and the input words the curves were last drawn for.
+    const BiquadCoefficients& crossoverCurveCache(int crossover) const {
+        return crossoverCurveCache_[Wrap(crossover, 2)];
+    }
+    const BiquadCoefficients& inputCurveCache(int index) const {
+        return inputCurveCache_[Wrap(index, kInputFilterCount)];
+    }
 
     // ---- writing the sets: selection, names, whole sets ----------------------
     // Which set the pages show and edit; the block is not rebuilt here (the
@@ -110,9 +130,10 @@ public:
     void SetWarningHandler(const WarningHandler& handler);
 
     // ---- the block lock ---------------------------------------------------
-    // Every writer of the block holds this lock (the conversions take it
-    // themselves; pages that write block fields directly take it too), so the
-    // live worker always sends a consistent state with a matching digest.
+    // Every writer of the block holds this lock (only the model's own operations
+    // write it, and they take it themselves), so the live worker always sends a
+    // consistent state with a matching digest. Readers that need one consistent
+    // state take it too (the plot window, a binary export, a save to the amplifier).
     [[nodiscard]] BlockLock LockBlock() const { return BlockLock(blockMutex_); }
     // Sets blockChanged by a conversion's notify rule (only Notify::Mark marks).
     void MarkChanged(Notify notify = Notify::Mark);
@@ -364,6 +385,10 @@ private:
         assert(index >= 0 && index < count);
         return index >= 0 && index < count;
     }
+    // Readers' indices stay inside the stores, as set(n) and channelMap(row) do.
+    static unsigned Wrap(int index, int count) {
+        return static_cast<unsigned>(index) % static_cast<unsigned>(count);
+    }
     ParameterSet& writableCurrent() { return sets_[currentSet_ % kSetCount]; }
     OutputRecord RecordAt(int r) {
         return {r, writableCurrent().outputs[r], block_.outputs[r], writableCurrent().limiters[r],
@@ -377,6 +402,19 @@ private:
     void CompareCrossoverCache(int crossover);
 
     ParameterSet sets_[kSetCount]{};
+    // The coefficient stores: the words of every output record (also in the block) and of
+    // every input filter, designed by the model's operations only.
+    BiquadCoefficients filterCoefficients_[kOutputCount][kFiltersPerOutput]{};
+    BiquadCoefficients crossoverCoefficients_[kOutputCount][2]{};
+    BiquadCoefficients inputCoefficients_[kInputFilterCount]{};
+    BiquadCoefficients crossoverCurveCache_[2]{};
+    BiquadCoefficients inputCurveCache_[kInputFilterCount]{};
+    // One generator per design transform; transformIndex_ picks the one in use.
+    coeffBZT2 bilinear_;
+    coeffMZT matchedZ_;
+    coeffBZTMZT mixed_;
+    IcoefficientGenerator* const generators_[3];
+    std::recursive_timed_mutex setMutex_;
     TargetBlock block_{};
     std::uint32_t currentSet_ = 0;
     std::uint32_t transformIndex_ = 0;

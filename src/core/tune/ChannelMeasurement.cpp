@@ -9,7 +9,7 @@ std::vector<double> ChannelResponseAt(const CSonalisApp& app, int record, std::s
     if (record < 0 || record >= kOutputCount)
         return std::vector<double>(hz.size(), 0.0);
     const ChannelSections chain = ActiveOutputSections(
-        app.current().outputs[record], app.filterCoefficients[record], app.crossoverCoefficients[record]);
+        app.current().outputs[record], app.filterCoefficients(record), app.crossoverCoefficients(record));
     return SectionsResponseAt(chain.span(), hz);
 }
 

@@ -384,7 +384,7 @@ void CPlotDlg::ShowOutputCurves() {
         // The input EQ is common to every channel; while the amplifier has it off it does nothing.
         const bool withInput = inputBox != nullptr && inputBox->isChecked() && block.input[0].eqBypass == 0;
         if (withInput)
-            sonalis::ChainResponse(m_grid, m_app->inputCoefficients, m_inputH, m_inputHt);
+            sonalis::ChainResponse(m_grid, m_app->inputCoefficients(), m_inputH, m_inputHt);
         if (sum) {
             std::fill(m_sumH.begin(), m_sumH.end(), sonalis::Complex{});
             std::fill(m_sumHt.begin(), m_sumHt.end(), sonalis::Complex{});
@@ -690,7 +690,7 @@ void CPlotDlg::Sink::ShowResponse(Chain chain, const sonalis::ResponseCurve& cur
     if (chain == Chain::Input && m_owner.m_app != nullptr) {
         // The same words through the complex path give the phase and group delay views too.
         CPlotDlg& o = m_owner;
-        sonalis::ChainResponse(o.m_grid, o.m_app->inputCoefficients, o.m_h, o.m_ht);
+        sonalis::ChainResponse(o.m_grid, o.m_app->inputCoefficients(), o.m_h, o.m_ht);
         FillCurve(shown, o.m_grid.hz(), o.m_h, o.m_ht);
         return;
     }

@@ -48,8 +48,8 @@ TEST_F(ModelTest, FilterDragRedesignsEveryStepAndMarksOnRelease) {
     for (int r : {3, 5}) {
         EXPECT_FLOAT_EQ(app->current().outputs[r].filters[2].gain, 6.0f);
         EXPECT_FLOAT_EQ(app->block().outputs[r].filters[2].gain, 6.0f);
-        EXPECT_EQ(app->block().outputs[r].filterCoefficients[2], app->filterCoefficients[r][2]);
-        EXPECT_NE(app->filterCoefficients[r][2], before.outputs[r].filterCoefficients[2]);
+        EXPECT_EQ(app->block().outputs[r].filterCoefficients[2], app->filterCoefficients(r, 2));
+        EXPECT_NE(app->filterCoefficients(r, 2), before.outputs[r].filterCoefficients[2]);
     }
     EXPECT_EQ(app->lastRecord(), 5);
     EXPECT_EQ(curves.outputCalls, callsBefore + 1);
@@ -183,7 +183,7 @@ TEST_F(ModelTest, CrossoverCurveRedrawsOnlyWhenCoefficientsChange) {
     EXPECT_EQ(curves.outputCalls, afterFirst + 1);
     EXPECT_EQ(app->blockChanged(), 0);
     EXPECT_EQ(app->block().outputs[4].crossovers[0].frequency, 300);
-    EXPECT_EQ(app->block().outputs[4].crossoverCoefficients[0], app->crossoverCoefficients[4][0]);
+    EXPECT_EQ(app->block().outputs[4].crossoverCoefficients[0], app->crossoverCoefficients(4, 0));
     app->SetCrossoverFrequency(0, 300, Notify::Mark);
     EXPECT_EQ(app->blockChanged(), 1);
 }
@@ -210,7 +210,7 @@ TEST_F(ModelTest, InitInputFilterWritesSlotZeroOnlyAndFlagsTheCurve) {
     EXPECT_TRUE(SameBytes(before, app->block()));
     EXPECT_EQ(app->blockChanged(), 0);
     EXPECT_EQ(app->curveDirty(), 1);
-    EXPECT_EQ(app->inputCurveCache[0], app->inputCoefficients[0]);
+    EXPECT_EQ(app->inputCurveCache(0), app->inputCoefficients(0));
 }
 
 TEST_F(ModelTest, TurnOffDelayWritesMillisecondsAndSamples) {
@@ -230,7 +230,7 @@ TEST_F(ModelTest, UnstableDesignWarnsOncePerGeneratorAndKeepsGoing) {
     app->SetFilterGain(0, 59.0f, Notify::Mark);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], std::string(kUnstableFilterWarning));
-    EXPECT_EQ(app->block().outputs[0].filterCoefficients[0], app->filterCoefficients[0][0]);
+    EXPECT_EQ(app->block().outputs[0].filterCoefficients[0], app->filterCoefficients(0, 0));
 }
 
 TEST_F(ModelTest, BlockAfterEditsMatchesBuildTargetBlockOfTheSet) {

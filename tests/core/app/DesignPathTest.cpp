@@ -125,11 +125,11 @@ protected:
         std::string d = block_diff::Differences(&expected, &app->block(), block_diff::WholeBlock());
         // The stores the curves read hold the block's words.
         for (int r = 0; r < kOutputCount; ++r) {
-            if (std::memcmp(app->filterCoefficients[r], app->block().outputs[r].filterCoefficients,
-                            sizeof app->filterCoefficients[r]) != 0)
+            if (std::memcmp(app->filterCoefficients(r), app->block().outputs[r].filterCoefficients,
+                            sizeof app->filterCoefficients(r)) != 0)
                 d += "filter store of record " + std::to_string(r) + "; ";
-            if (std::memcmp(app->crossoverCoefficients[r], app->block().outputs[r].crossoverCoefficients,
-                            sizeof app->crossoverCoefficients[r]) != 0)
+            if (std::memcmp(app->crossoverCoefficients(r), app->block().outputs[r].crossoverCoefficients,
+                            sizeof app->crossoverCoefficients(r)) != 0)
                 d += "crossover store of record " + std::to_string(r) + "; ";
         }
         return d;
@@ -232,8 +232,8 @@ TEST_F(DesignPathTest, UnstableDesignsGiveTheSameBlockWhateverPathLedThere) {
             // ...and the block of that set, whatever the records held before.
             EXPECT_EQ(BlockMismatch(), "");
             // The failed design left zeros after the failing word, as a design from nothing does.
-            const BiquadCoefficients& words = d.crossover ? app->crossoverCoefficients[kRecord][kCrossover]
-                                                          : app->filterCoefficients[kRecord][kFilter];
+            const BiquadCoefficients& words = d.crossover ? app->crossoverCoefficients(kRecord, kCrossover)
+                                                          : app->filterCoefficients(kRecord, kFilter);
             EXPECT_EQ(words.words[4], 0);
         }
     }

@@ -2,6 +2,8 @@
 // model hands it, the tab selection, resizing and closing.
 #include "ui/PlotDlg.h"
 
+#include "../../support/ModelState.h"
+
 #include "app/SonalisApp.h"
 #include "chart/ColorControl.h"
 #include "chart/DataSettingsDialog.h"
@@ -101,11 +103,16 @@ bool NearColour(const QImage& image, QPoint at, QColor color, int radius = 2) {
     return false;
 }
 
-// Every input section passes the signal unchanged except the first, which doubles it: +6 dB throughout.
+// The start-up input chain with its first band turned into a +6 dB low shelf far above
+// the plotted band: flat +6 dB there, the other sections at 0 dB. Installed as a set and
+// designed by the model, the way the program gets there.
 void SixDecibelInput(sonalis::CSonalisApp& app) {
-    for (sonalis::BiquadCoefficients& c : app.inputCoefficients)
-        c = {{1 << 28, 0, 0, 0, 0}};
-    app.inputCoefficients[0].words[0] = 1 << 29;
+    app.InstallStartupSets();
+    ChangeCurrentSet(app, [](sonalis::ParameterSet& set) {
+        sonalis::InputFilter(set, 0) = sonalis::FilterParams{
+            sonalis::kLowShelf, 0, 20000, static_cast<float>(20 * std::log10(2.0)), 0.707f, 0, {}};
+    });
+    app.ShowInputCurve();
 }
 
 // The window has no remembered place.
@@ -496,7 +503,7 @@ TEST(PlotWindow, TabSelectionChoosesCurveTitleAndLevels) {
     EXPECT_EQ(chart.title, "InputEQ Graph");
     EXPECT_EQ(dialog.chartTitle(), "InputEQ Graph");
     ASSERT_EQ(chart.DataCount(), 1); // recomputed from the model
-    EXPECT_NEAR(chart.Data(0)->Y(500), 20 * std::log10(2.0), 1e-6);
+    EXPECT_NEAR(chart.Data(0)->Y(500), 20 * std::log10(2.0), 0.01);
     EXPECT_EQ(dialog.levelMin(), -60); // the preset of the slider's position 1
     EXPECT_EQ(dialog.levelMax(), 60);
     EXPECT_EQ(Text(dialog, PlotId::MinEdit), "-60");

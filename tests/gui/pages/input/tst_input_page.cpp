@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(page->lowerLimitValue, -300);
         QCOMPARE(page->expanderLimitValue, -500);
         QVERIFY(curves.inputCalls > 0);
-        QCOMPARE(app->inputCurveCache[12], app->inputCoefficients[12]);
+        QCOMPARE(app->inputCurveCache(12), app->inputCoefficients(12));
         QCOMPARE(app->curveDirty(), std::uint8_t{0});
         // Sliders carry the page's ranges.
         QCOMPARE(slider(kPoweramp)->GetRangeMin(), -3);

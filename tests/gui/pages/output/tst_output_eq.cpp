@@ -410,7 +410,7 @@ private slots:
     void crossoverOrderRedesignsAndRedraws() {
         driver->click(id::kCrossovers[1].enabled);
         driver->typeAndLeave(id::kCrossovers[1].frequencyEdit, QStringLiteral("1000"));
-        const BiquadCoefficients before = app->crossoverCoefficients[7][1];
+        const BiquadCoefficients before = app->crossoverCoefficients(7, 1);
         const int calls = curves.outputCalls;
         const double steepBefore = curves.last.gainDb.back();
         driver->choose(id::kCrossovers[1].order, 1);
@@ -419,7 +419,7 @@ private slots:
         QVERIFY(curves.outputCalls > calls);
         // The same section, now run twice.
         QVERIFY(std::abs(curves.last.gainDb.back() - 2.0 * steepBefore) < 1e-9);
-        QCOMPARE(app->crossoverCoefficients[7][1], before);
+        QCOMPARE(app->crossoverCoefficients(7, 1), before);
         driver->choose(id::kCrossovers[1].filter, 0);
         QCOMPARE(record(7).crossovers[1].passMode, std::uint8_t{kHighPass});
         QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
