@@ -12,6 +12,7 @@
 #include <QApplication>
 
 #include "GuiBenchApp.h"
+#include "ProgramWithPlot.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,21 +24,13 @@ void EnsureApplication() {
 
 void BM_EqualizerBandDragStep(benchmark::State& state) {
     EnsureApplication();
-    sonalis::CSonalisApp app;
-    CMainFrame frame(app, ProgramPages());
-    frame.show();
-    CSonalisView* view = frame.view();
-    view->OnShowPlot();
-    auto* plot = qobject_cast<CPlotDlg*>(view->plotWindow());
-    auto* page = qobject_cast<CInputEQ*>(view->page(0));
-    if (plot == nullptr || page == nullptr || !plot->isVisible()) {
-        state.SkipWithError("the program has no input page or no plot window");
+    ProgramWithPlot<CInputEQ> program;
+    if (!program.Start(state, 0))
         return;
-    }
-    CBitmapSlider* band = page->control<CBitmapSlider>(InputId::kBands[4].slider);
+    CBitmapSlider* band = program.page->control<CBitmapSlider>(InputId::kBands[4].slider);
     // As before the slider signals: the page's handling of WM_SLIDER_MOVING, without the thumb's repaint.
-    RunSliderDragSteps(state, band, page, plot, -150, 150, 7, false);
-    benchmark::DoNotOptimize(app.inputCoefficients(4));
+    RunSliderDragSteps(state, band, program.page, program.plot, -150, 150, 7, false);
+    benchmark::DoNotOptimize(program.app.inputCoefficients(4));
 }
 BENCHMARK(BM_EqualizerBandDragStep)->Unit(benchmark::kMillisecond);
 

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 
 #include "GuiBenchApp.h"
+#include "ProgramWithPlot.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,27 +26,8 @@ namespace {
 namespace id = OutputEQId;
 
 // The whole program on the output EQ tab with the plot shown.
-struct OutputTabProgram {
-    sonalis::CSonalisApp app;
-    CMainFrame frame{app, ProgramPages()};
-    CPlotDlg* plot = nullptr;
-    COutputEQ* page = nullptr;
-
-    // False (and the benchmark skipped) when the program has no such page or plot.
-    bool Start(benchmark::State& state) {
-        frame.show();
-        CSonalisView* view = frame.view();
-        view->tabControl()->ShowPage(2);
-        view->OnTabClicked();
-        view->OnShowPlot();
-        plot = view->plotWindow();
-        page = qobject_cast<COutputEQ*>(view->page(2));
-        if (plot == nullptr || page == nullptr || !plot->isVisible()) {
-            state.SkipWithError("the program has no output EQ page or no plot window");
-            return false;
-        }
-        return true;
-    }
+struct OutputTabProgram : ProgramWithPlot<COutputEQ> {
+    bool Start(benchmark::State& state) { return ProgramWithPlot::Start(state, 2); }
 
     // Start with filter 3 of the shown channel switched on, its gain slider the one dragged.
     CBitmapSlider* StartWithFilterOn(benchmark::State& state) {

@@ -13,6 +13,7 @@
 #include <QApplication>
 
 #include "GuiBenchApp.h"
+#include "ProgramWithPlot.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,16 +21,12 @@ namespace {
 
 void BM_UndoOneStep(benchmark::State& state) {
     EnsureGuiApplication();
-    sonalis::CSonalisApp app;
-    CMainFrame frame(app, ProgramPages());
-    frame.show();
-    CSonalisView* view = frame.view();
-    view->OnShowPlot();
-    auto* page = qobject_cast<CInputEQ*>(view->page(0));
-    if (page == nullptr || view->plotWindow() == nullptr || !view->plotWindow()->isVisible()) {
-        state.SkipWithError("the program has no input page or no plot window");
+    ProgramWithPlot<CInputEQ> program;
+    if (!program.Start(state, 0))
         return;
-    }
+    sonalis::CSonalisApp& app = program.app;
+    CSonalisView* view = program.view;
+    CInputEQ* page = program.page;
     QApplication::processEvents();
     // One edit as the user makes it: a band released at a new position.
     CBitmapSlider* band = page->control<CBitmapSlider>(InputId::kBands[4].slider);
@@ -60,16 +57,12 @@ BENCHMARK(BM_UndoOneStep)->Unit(benchmark::kMillisecond);
 // equaliser band, so the shown values really change each time.
 void BM_SetSwitch(benchmark::State& state) {
     EnsureGuiApplication();
-    sonalis::CSonalisApp app;
-    CMainFrame frame(app, ProgramPages());
-    frame.show();
-    CSonalisView* view = frame.view();
-    view->OnShowPlot();
-    auto* page = qobject_cast<CInputEQ*>(view->page(0));
-    if (page == nullptr || view->plotWindow() == nullptr) {
-        state.SkipWithError("the program has no input page or no plot window");
+    ProgramWithPlot<CInputEQ> program;
+    if (!program.Start(state, 0))
         return;
-    }
+    sonalis::CSonalisApp& app = program.app;
+    CSonalisView* view = program.view;
+    CInputEQ* page = program.page;
     QApplication::processEvents();
     CBitmapSlider* band = page->control<CBitmapSlider>(InputId::kBands[4].slider);
     band->SetPos(-90);
