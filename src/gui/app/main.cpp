@@ -2,6 +2,7 @@
 // of the command line (settings file, ports, emulated amplifier, screenshots).
 #include "app/SonalisApp.h"
 #include "ui/CommandLine.h"
+#include "ui/FirstPaintProbe.h"
 #include "ui/LocalPath.h"
 #include "ui/MainFrame.h"
 #include "ui/Prompt.h"
@@ -100,6 +101,8 @@ int main(int argc, char** argv) {
     frame.view()->SetServiceMode(options->service);
     QObject::connect(&terminationSignals, &CTerminationSignals::received, &frame,
                      &CMainFrame::OnTerminationSignal);
+    // Start-up measurements end the program at its first paint.
+    InstallFirstPaintProbe(frame);
     frame.show();
     if (options->screenshotDir.isEmpty()) {
         // Inside the event loop, so a signal that arrives while one of their boxes is open
