@@ -112,6 +112,9 @@ CCommunication::CCommunication(CSonalisApp& app, std::shared_ptr<CLink> link, QW
         connect(button, &QAbstractButton::toggled, this,
                 [this, kind = box.kind](bool on) { link_->SetLogShown(kind, on); });
     }
+    // What the link logged before this page was built comes first.
+    for (const QString& line : link_->TakeUnshownLines())
+        AppendLine(line);
     connect(link_.get(), &CLink::lineAdded, this, [this](const QString& line) { AppendLine(line); });
     connect(link_.get(), &CLink::portsChanged, this, [this] { ShowPorts(); });
     connect(link_.get(), &CLink::liveModeChanged, this, [this](bool on) { ShowLiveMode(on); });

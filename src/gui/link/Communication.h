@@ -60,9 +60,6 @@ inline constexpr int SoftwareVersion = 1046;
 
 // The page's layout (template 106).
 const PageTemplate& CommunicationLayout();
-// Lines the communication log keeps: a whole 512 KiB flash (about 1600) and what led to it;
-// each line costs the list about 1 KB.
-inline constexpr int kMaxLogLines = 2000;
 inline constexpr const char* kImageFileFilter = "Aurivox Software Image File (*.bin)|*.bin||";
 
 class CCommunication : public CTabDialog {

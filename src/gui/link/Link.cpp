@@ -131,14 +131,31 @@ void CLink::AddLogLine(LogKind kind, const std::string& text) {
     const QString line =
         shown_[index] ? QString::fromStdString(sonalis::FormatLogLine(kind, text)) : QString();
     if (QThread::currentThread() == thread() && pendingLines_ == 0) {
-        emit lineAdded(line);
+        Deliver(line);
         return;
     }
     ++pendingLines_;
     PostToGui(this, [this, line] {
         --pendingLines_;
-        emit lineAdded(line);
+        Deliver(line);
     });
+}
+
+void CLink::Deliver(const QString& line) {
+    // The log page is built when first shown; what came before waits for it.
+    if (!linesTaken_) {
+        unshownLines_.push_back(line);
+        if (unshownLines_.size() > static_cast<std::size_t>(kMaxLogLines))
+            unshownLines_.pop_front();
+    }
+    emit lineAdded(line);
+}
+
+QStringList CLink::TakeUnshownLines() {
+    linesTaken_ = true;
+    QStringList lines(unshownLines_.begin(), unshownLines_.end());
+    unshownLines_.clear();
+    return lines;
 }
 
 void CLink::PostNotice(NoticeKind kind, NoticeLevel level, std::string_view text) {

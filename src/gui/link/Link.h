@@ -32,6 +32,10 @@ class CSonalisApp;
 class QFileSystemWatcher;
 class QTimer;
 
+// Lines the communication log keeps: a whole 512 KiB flash (about 1600) and what led to it;
+// each line costs the list about 1 KB.
+inline constexpr int kMaxLogLines = 2000;
+
 class CLink : public QObject, public sonalis::ITransferEndpoint {
     Q_OBJECT
 
@@ -75,6 +79,9 @@ public:
     // ---- log and notices ----------------------------------------------------------
     // Lines of a hidden kind reach the log as empty lines.
     void SetLogShown(sonalis::LogKind kind, bool shown);
+    // The lines written while no page showed the log (the newest kMaxLogLines), oldest first:
+    // the page built to show the log takes them, and from then on the link keeps none.
+    QStringList TakeUnshownLines();
     void SetNoticeSink(NoticeSink sink) { noticeSink_ = std::move(sink); }
     enum class NoticeKind { Port, WrongSet, Worker };
     // Logs `text` as an ERR line and shows it, unless a notice of its kind is
@@ -117,6 +124,8 @@ signals:
     void liveModeChanged(bool on);
 
 private:
+    // A line out to the log (GUI thread).
+    void Deliver(const QString& line);
     QStringList DetectedPorts() const;
     // Rebuilds the rows from `present` and the selection; true when they changed.
     bool SetPorts(const QStringList& present);
@@ -147,6 +156,8 @@ private:
 
     std::array<std::atomic<bool>, 4> shown_{}; // by log kind (TX, RX, ST, ERR)
     std::atomic<int> pendingLines_{0};         // posted, not yet out; a GUI-thread line queues behind them
+    std::deque<QString> unshownLines_;         // GUI thread; until a page takes them
+    bool linesTaken_ = false;
     std::array<std::atomic<bool>, 3> noticeOpen_{}; // by kind: queued or open
     struct WaitingNotice {
         NoticeKind kind;

@@ -203,9 +203,11 @@ CTabDialog* CSonalisView::page(int tab) const {
 
 // ---- page fan-out ----------------------------------------------------------------------
 
+// Only the pages built so far show it now; a page built later shows the sets as they are then.
 void CSonalisView::RefreshAllPages() {
     for (int tab = 0; tab < tabControl_->pageCount(); ++tab)
-        tabControl_->page(tab)->RefreshFromSet();
+        if (CTabDialog* built = tabControl_->builtPage(tab))
+            built->RefreshFromSet();
     // Besides files and undo, only a set loaded from the amplifier replaces the set: one step.
     if (!restoring_ && !opening_) {
         Committed(0, QString::fromUtf8(kLoadStepName));
@@ -215,7 +217,8 @@ void CSonalisView::RefreshAllPages() {
 
 void CSonalisView::ShowSetOnAllPages(int set) {
     for (int tab = 0; tab < tabControl_->pageCount(); ++tab)
-        tabControl_->page(tab)->ShowSet(set);
+        if (CTabDialog* built = tabControl_->builtPage(tab))
+            built->ShowSet(set);
 }
 
 // ---- handlers ------------------------------------------------------------------------------

@@ -169,6 +169,7 @@ public:
 
     sonalis::CSonalisApp& app() { return app_; }
     eqCTabCtrl* tabControl() const { return tabControl_; }
+    // The page of tab `tab`, built first if it has not been shown yet.
     CTabDialog* page(int tab) const;
     CPlotDlg* plotWindow() const { return plotWindow_; }
     // The serial link the pages share (null before OnInitialUpdate).

@@ -20,7 +20,7 @@ eqCTabCtrl::eqCTabCtrl(QWidget* parent) : QWidget(parent), tabBar_(new QTabBar(t
     });
     // Mouse and keyboard selection alike switch the page, so the strip and the page always agree.
     connect(tabBar_, &QTabBar::currentChanged, this, [this](int index) {
-        if (index < 0 || index >= pageCount_)
+        if (index < 0 || index >= pageCount())
             return;
         ShowPage(index);
         emit tabClicked(index);
@@ -48,34 +48,51 @@ QRect eqCTabCtrl::GetItemRect(int index) const {
     return tabBar_->tabRect(index).translated(tabBar_->pos());
 }
 
-CTabDialog* eqCTabCtrl::page(int index) const {
-    return index >= 0 && index < pageCount_ ? pages_[static_cast<std::size_t>(index)] : nullptr;
+CTabDialog* eqCTabCtrl::builtPage(int index) const {
+    return index >= 0 && index < pageCount() ? pages_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+CTabDialog* eqCTabCtrl::page(int index) {
+    if (index < 0 || index >= pageCount())
+        return nullptr;
+    CTabDialog* built = pages_[static_cast<std::size_t>(index)];
+    return built != nullptr ? built : Build(index);
 }
 
 void eqCTabCtrl::CreatePages(sonalis::CSonalisApp& app, const PageTable& pages, const QStringList& ports) {
-    pageCount_ = 0;
-    pages_.clear();
+    app_ = &app;
+    entries_ = pages;
+    ports_ = ports;
     // As many tabs as the table has rows: a new page is one more row.
-    const int count = static_cast<int>(pages.size());
-    pages_.reserve(pages.size());
-    for (int tab = 0; tab < count; ++tab) {
-        const PageEntry& entry = pages[static_cast<std::size_t>(tab)];
+    pages_.assign(pages.size(), nullptr);
+    for (int tab = 0; tab < pageCount(); ++tab)
         if (GetItemCount() <= tab)
-            InsertItem(tab, QString::fromUtf8(entry.tabName));
-        static const PageTemplate empty{};
-        const PageContext context{app, this, entry.layout ? entry.layout() : empty, services_, ports};
-        CTabDialog* created = CreatePage(entry, context);
-        created->setVisible(false);
-        pages_.push_back(created);
-        ++pageCount_;
-    }
+            InsertItem(tab, QString::fromUtf8(entries_[static_cast<std::size_t>(tab)].tabName));
     current_ = 0;
-    // Every page stores its start-up values one by one; the curves are drawn once, afterwards.
-    app.HoldCurves();
-    for (int tab = 0; tab < pageCount_; ++tab)
-        page(tab)->OnInitDialog();
-    app.ReleaseCurves();
+    // Only the page shown at the start is built now; the others wait until they are shown.
+    page(0);
     PlacePages();
+}
+
+void eqCTabCtrl::BuildAllPages() {
+    for (int tab = 0; tab < pageCount(); ++tab)
+        page(tab);
+}
+
+CTabDialog* eqCTabCtrl::Build(int index) {
+    const PageEntry& entry = entries_[static_cast<std::size_t>(index)];
+    static const PageTemplate empty{};
+    const PageContext context{*app_, this, entry.layout ? entry.layout() : empty, services_, ports_};
+    CTabDialog* created = CreatePage(entry, context);
+    created->setVisible(false);
+    created->setGeometry(pageRect());
+    pages_[static_cast<std::size_t>(index)] = created;
+    // The page stores its start-up values one by one and shows the current set; its curves
+    // are drawn once, afterwards.
+    app_->HoldCurves();
+    created->OnInitDialog();
+    app_->ReleaseCurves();
+    return created;
 }
 
 QRect eqCTabCtrl::pageRect() const {
@@ -87,20 +104,22 @@ QRect eqCTabCtrl::pageRect() const {
 
 void eqCTabCtrl::PlacePages() {
     const QRect area = pageRect();
-    for (int tab = 0; tab < pageCount_; ++tab) {
-        CTabDialog* p = page(tab);
-        p->setGeometry(area);
-        p->setVisible(tab == 0);
-    }
+    page(0); // shown, so built
+    for (int tab = 0; tab < pageCount(); ++tab)
+        if (CTabDialog* p = builtPage(tab)) {
+            p->setGeometry(area);
+            p->setVisible(tab == 0);
+        }
     current_ = 0;
     const QSignalBlocker block(tabBar_);
     tabBar_->setCurrentIndex(0);
 }
 
 void eqCTabCtrl::ShowPage(int index) {
-    if (index < 0 || index >= pageCount_ || index == current_)
+    if (index < 0 || index >= pageCount() || index == current_)
         return;
-    page(current_)->setVisible(false);
+    if (CTabDialog* hidden = builtPage(current_))
+        hidden->setVisible(false);
     current_ = index;
     if (tabBar_->currentIndex() != index) {
         const QSignalBlocker block(tabBar_);
@@ -124,6 +143,7 @@ void eqCTabCtrl::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     tabBar_->resize(width(), tabBar_->sizeHint().height());
     const QRect area = pageRect();
-    for (int tab = 0; tab < pageCount_; ++tab)
-        page(tab)->setGeometry(area);
+    for (CTabDialog* built : pages_)
+        if (built != nullptr)
+            built->setGeometry(area);
 }

@@ -6,6 +6,7 @@
 #include "ui/PlotDlg.h"
 #include "ui/Prompt.h"
 #include "ui/Recovery.h"
+#include "ui/TabCtrl.h"
 
 #include "SonalisVersion.h"
 
@@ -225,6 +226,7 @@ TEST(FileDialogs, EachStartsInTheFolderUsedLast) {
     ClearProfiles();
     ProgramWindow window;
     ASSERT_TRUE(window.start());
+    window.view->tabControl()->BuildAllPages(); // the buttons of pages not shown yet are clicked too
     QTemporaryDir root;
     const auto folder = [&](int n) { return root.filePath(QStringLiteral("f%1").arg(n)); };
     for (int n = 1; n <= 5; ++n)

@@ -299,13 +299,25 @@ TEST_F(ShellTest, TabClicksSwitchPagesAndTheSelectedTabChangesNothing) {
     EXPECT_FALSE(tabs->page(2)->isVisible());
 }
 
+// The start builds the page shown; another is built when first shown or asked for. Showing a set
+// reaches the pages built so far, in tab order.
 TEST_F(ShellTest, PagesComeFromFactoriesAndFanOutInTabOrder) {
     RegisterRecordingPages();
     Start();
-    const std::vector<std::string> created = {"construct 0", "construct 1", "construct 2", "construct 3",
-                                              "construct 4", "construct 5", "init 0",      "init 1",
-                                              "init 2",      "init 3",      "init 4",      "init 5"};
-    EXPECT_EQ(gPageLog, created);
+    EXPECT_EQ(gPageLog, (std::vector<std::string>{"construct 0", "init 0"}));
+    gPageLog.clear();
+    view->tabControl()->ShowPage(3);
+    EXPECT_EQ(gPageLog, (std::vector<std::string>{"construct 3", "init 3"}));
+    gPageLog.clear();
+    app.RefreshAllPages();
+    EXPECT_EQ(gPageLog, (std::vector<std::string>{"refresh 0", "refresh 3"}));
+    gPageLog.clear();
+    app.ShowSetOnAllPages(2);
+    EXPECT_EQ(gPageLog, (std::vector<std::string>{"show 0 2", "show 3 2"}));
+    gPageLog.clear();
+    view->tabControl()->BuildAllPages();
+    EXPECT_EQ(gPageLog, (std::vector<std::string>{"construct 1", "init 1", "construct 2", "init 2",
+                                                  "construct 4", "init 4", "construct 5", "init 5"}));
     gPageLog.clear();
     app.RefreshAllPages();
     EXPECT_EQ(gPageLog, (std::vector<std::string>{"refresh 0", "refresh 1", "refresh 2", "refresh 3",
@@ -464,6 +476,7 @@ TEST_F(ShellTest, MuteBoxesWriteSetAndBlockAndMarkOnlyInLiveMode) {
 TEST_F(ShellTest, HiddenSetControlsWorkAndServiceModeShowsThem) {
     RegisterRecordingPages();
     Start();
+    view->tabControl()->BuildAllPages(); // every page hears of the switch
     auto* setList = view->control<QComboBox>(ViewId::SetList);
     auto* name = view->control<QLineEdit>(ViewId::SetName);
     auto* design = view->control<QComboBox>(ViewId::DesignList);
@@ -509,6 +522,7 @@ TEST_F(ShellTest, HiddenSetControlsWorkAndServiceModeShowsThem) {
 TEST_F(ShellTest, OpenReadsAllSlotsAndRefreshesPagesMutesAndSetList) {
     RegisterRecordingPages();
     Start();
+    view->tabControl()->BuildAllPages(); // every page shows the file
     const QString path = MarkedSettingsFile("club.eqs");
     prompt.path(path);
     gPageLog.clear();

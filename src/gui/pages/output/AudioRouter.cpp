@@ -47,6 +47,10 @@ QString Text(const char* text) {
 
 } // namespace
 
+QString RoutingSourceName(int source) {
+    return Text(id::kSources[std::clamp(source, 0, id::kSourceCount - 1)]);
+}
+
 CAudioRouter::CAudioRouter(CSonalisApp& app, PageServices& services, QWidget* parent)
     : CBindingPage(app, AudioRouterLayout(), parent), services_(services) {
     // The start-up tables are the core's; the page shows them from the set at initialisation.
@@ -173,10 +177,9 @@ void CAudioRouter::OnRouting(int entry, int source) {
 }
 
 void CAudioRouter::ShowRoutingLabel(int entry, int source) {
-    // Looked up each time: the output EQ page fills the service in after this page is built.
+    // Looked up each time: the output EQ page fills the service in when it is built.
     if (services_.routingLabels != nullptr)
-        services_.routingLabels->SetRoutingLabel(
-            sonalis::kChannelMap[entry], Text(id::kSources[std::clamp(source, 0, id::kSourceCount - 1)]));
+        services_.routingLabels->SetRoutingLabel(sonalis::kChannelMap[entry], RoutingSourceName(source));
 }
 
 void CAudioRouter::ShowSurroundState(bool off) {

@@ -4,12 +4,18 @@
 // 7/8 as line outputs and the long turn-off delay. Every control is a row of
 // the page's binding table; what is left here is the page's own: the working
 // tables of decoder gains and delays by surround mode and room size, the
-// surround switch, the up-down controls and the output EQ page's row labels.
+// surround switch, the up-down controls and the output EQ page's row labels
+// (that page also shows a set's sources itself, as it may be built first).
 #include "app/ParameterSet.h"
 #include "pages/output/AudioRouterIds.h"
 #include "ui/BindingPage.h"
 
+#include <QString>
+
 #include <cstdint>
+
+// The name of routing source `source` as the routing combos list it (a number past the list: its last).
+QString RoutingSourceName(int source);
 
 class CAudioRouter : public CBindingPage {
     Q_OBJECT

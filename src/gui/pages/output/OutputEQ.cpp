@@ -7,6 +7,7 @@
 #include "controls/BitmapSlider.h"
 #include "controls/EditNumber.h"
 #include "controls/SkinButton.h"
+#include "pages/output/AudioRouter.h"
 #include "ui/FileChooser.h"
 #include "ui/LocalPath.h"
 #include "ui/MeasurementCurves.h"
@@ -356,6 +357,9 @@ void COutputEQ::RefreshFromSet() {
     app_.SelectChannels(0xFF);
     app_.RepackSelectedRecords(Notify::Mark);
     UpdateSelection();
+    // The sources the routing page chose, as the set holds them (that page may not be built).
+    for (int record = 0; record < kOutputCount; ++record)
+        SetRoutingLabel(record, RoutingSourceName(app_.current().routing[record]));
     if (IPageHost* host = Host())
         host->ReplotSelectedTab();
 }
