@@ -103,8 +103,9 @@ protected:
         ASSERT_TRUE(late.start());
     }
     void TearDown() override {
-        eager.stop();
+        // Each program's prompt stands in for the one before it: the last started stops first.
         late.stop();
+        eager.stop();
     }
 
     // One drag of the input page's band `band` in a program, as the user makes it.
