@@ -36,6 +36,10 @@ struct OutputTabProgram : ProgramWithPlot<COutputEQ> {
         page->control<QAbstractButton>(id::kFilters[2].enabled)->click();
         return page->control<CBitmapSlider>(id::kFilters[2].gain);
     }
+    // The measured drag steps of `slider`.
+    void Drag(benchmark::State& state, CBitmapSlider* slider) {
+        RunSliderDragSteps(state, slider, page, plot, -150, 150, 7);
+    }
 };
 
 void BM_FilterGainDragStepTwoChannels(benchmark::State& state) {
@@ -59,7 +63,7 @@ void BM_FilterGainDragStepTwoChannels(benchmark::State& state) {
         return;
     }
     CBitmapSlider* gain = page->control<CBitmapSlider>(id::kFilters[2].gain);
-    RunSliderDragSteps(state, gain, page, program.plot, -150, 150, 7);
+    program.Drag(state, gain);
     benchmark::DoNotOptimize(app.filterCoefficients(4, 2));
 }
 BENCHMARK(BM_FilterGainDragStepTwoChannels)->Unit(benchmark::kMillisecond);
@@ -80,7 +84,7 @@ void BM_FilterGainDragStepEightChannelsAndSum(benchmark::State& state) {
         state.SkipWithError("the plot does not show eight channels and their sum");
         return;
     }
-    RunSliderDragSteps(state, gain, program.page, plot, -150, 150, 7);
+    program.Drag(state, gain);
     state.counters["curves"] = plot->xyChart().DataCount();
 }
 BENCHMARK(BM_FilterGainDragStepEightChannelsAndSum)->Unit(benchmark::kMillisecond);
@@ -101,7 +105,7 @@ void BM_PlotWindowDragStep(benchmark::State& state) {
         state.SkipWithError("the plot window cannot take the size");
         return;
     }
-    RunSliderDragSteps(state, gain, program.page, plot, -150, 150, 7);
+    program.Drag(state, gain);
     state.counters["pixels"] = static_cast<double>(plot->chartArea().width()) * plot->chartArea().height();
 }
 BENCHMARK(BM_PlotWindowDragStep)

@@ -19,20 +19,28 @@
 
 namespace {
 
+// The program on the input tab with the plot shown, after one edit as the user
+// makes it: a band released at a new position. Null (the benchmark skipped)
+// when the program cannot start so.
+CBitmapSlider* StartWithOneEdit(benchmark::State& state, ProgramWithPlot<CInputEQ>& program) {
+    if (!program.Start(state, 0))
+        return nullptr;
+    QApplication::processEvents();
+    CBitmapSlider* band = program.page->control<CBitmapSlider>(InputId::kBands[4].slider);
+    band->SetPos(-90);
+    emit band->moved(-90);
+    QCoreApplication::sendPostedEvents(program.page);
+    return band;
+}
+
 void BM_UndoOneStep(benchmark::State& state) {
     EnsureGuiApplication();
     ProgramWithPlot<CInputEQ> program;
-    if (!program.Start(state, 0))
+    if (StartWithOneEdit(state, program) == nullptr)
         return;
     sonalis::CSonalisApp& app = program.app;
     CSonalisView* view = program.view;
     CInputEQ* page = program.page;
-    QApplication::processEvents();
-    // One edit as the user makes it: a band released at a new position.
-    CBitmapSlider* band = page->control<CBitmapSlider>(InputId::kBands[4].slider);
-    band->SetPos(-90);
-    emit band->moved(-90);
-    QCoreApplication::sendPostedEvents(page);
     if (!view->CanUndo()) {
         state.SkipWithError("the edit left no step to undo");
         return;
@@ -58,16 +66,12 @@ BENCHMARK(BM_UndoOneStep)->Unit(benchmark::kMillisecond);
 void BM_SetSwitch(benchmark::State& state) {
     EnsureGuiApplication();
     ProgramWithPlot<CInputEQ> program;
-    if (!program.Start(state, 0))
+    CBitmapSlider* band = StartWithOneEdit(state, program);
+    if (band == nullptr)
         return;
     sonalis::CSonalisApp& app = program.app;
     CSonalisView* view = program.view;
     CInputEQ* page = program.page;
-    QApplication::processEvents();
-    CBitmapSlider* band = page->control<CBitmapSlider>(InputId::kBands[4].slider);
-    band->SetPos(-90);
-    emit band->moved(-90);
-    QCoreApplication::sendPostedEvents(page);
     view->OnSetSelected(1);
     QApplication::processEvents();
     if (band->GetPos() == -90) {
