@@ -268,7 +268,7 @@ int CmdCurve(const Arguments& a, Streams& io) {
     } else {
         std::vector<Complex> oneH(points), oneHt(points);
         for (int channel : channels) {
-            PlayedResponse(grid, block.outputs[channelToRecord[channel - 1]], oneH, oneHt);
+            PlayedResponse(grid, block, channelToRecord[channel - 1], oneH, oneHt);
             AddResponse(h, ht, oneH, oneHt);
         }
     }

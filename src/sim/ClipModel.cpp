@@ -112,10 +112,9 @@ ClipStatus ClipFlagsOfBlock(const TargetBlock& block, const TestTone& tone) {
         set(kOutputEqFlags + r, Exceeds(levels));
         Saturate(levels);
 
-        // Channels 7 and 8 switched to line-out use do not reach the power amplifier.
-        const int label = recordToChannel[record];
-        if (block.channels78Off != 0 && label >= 7)
+        if (!ReachesAmplifier(block, record))
             continue;
+        const int label = recordToChannel[record];
         for (double& l : levels)
             l += block.powerampGain;
         amplifierClips[(label - 1) / kChannelsPerAmplifier] |= Exceeds(levels);

@@ -264,6 +264,19 @@ void PlayedResponse(const CResponseGrid& grid, const OutputBlock& record, std::s
     ChannelResponse(grid, chain.span(), PlaybackOf(record), h, ht);
 }
 
+bool ReachesAmplifier(const TargetBlock& block, int record) {
+    return block.channels78Off == 0 || recordToChannel[record] < 7;
+}
+
+void PlayedResponse(const CResponseGrid& grid, const TargetBlock& block, int record, std::span<Complex> h,
+                    std::span<Complex> ht) {
+    const OutputBlock& out = block.outputs[record];
+    ChannelPlayback playback = PlaybackOf(out);
+    playback.muted = playback.muted || !ReachesAmplifier(block, record);
+    const ChannelSections chain = ActiveOutputSections(out);
+    ChannelResponse(grid, chain.span(), playback, h, ht);
+}
+
 TargetBlock PackSetFields(const ParameterSet& set) {
     TargetBlock block{};
     block.blockSize = kTargetBlockSize;

@@ -84,6 +84,13 @@ ChannelSections ActiveOutputSections(const OutputBlock& record);
 ChannelPlayback PlaybackOf(const OutputBlock& record);
 // The response of a block record as the amplifier plays it (sections, gain, polarity, delay, mute).
 void PlayedResponse(const CResponseGrid& grid, const OutputBlock& record, std::span<Complex> h, std::span<Complex> ht);
+// False for channels 7 and 8 while the block switches them to line-out use: they do not reach
+// the power amplifier, whatever their own record says.
+bool ReachesAmplifier(const TargetBlock& block, int record);
+// The response of record `record` of the block as the amplifier plays it: the record's own, and
+// nothing for a channel that does not reach the amplifier.
+void PlayedResponse(const CResponseGrid& grid, const TargetBlock& block, int record, std::span<Complex> h,
+                    std::span<Complex> ht);
 
 // The whole set, as the pages write it when they show it, every filter
 // designed with `gen` and the compressor split with a separate bilinear generator.

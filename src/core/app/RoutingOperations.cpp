@@ -88,7 +88,8 @@ void CSonalisApp::SetSurroundDelay2(std::uint16_t ms, Notify notify) {
 }
 
 void CSonalisApp::SetChannels78Off(std::uint8_t off) {
-    EditCurrentSet(Notify::Mark, Redraw::None, [&](ParameterSet& set, TargetBlock& block) {
+    // The plot's channels as played follow: channels 7 and 8 go quiet or come back.
+    EditCurrentSet(Notify::Mark, Redraw::Curve, [&](ParameterSet& set, TargetBlock& block) {
         set.channels78Off = block.channels78Off = off != 0 ? 1 : 0;
     });
 }

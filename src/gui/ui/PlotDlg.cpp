@@ -390,7 +390,7 @@ void CPlotDlg::ShowOutputCurves() {
             std::fill(m_sumHt.begin(), m_sumHt.end(), sonalis::Complex{});
         }
         for (int n : channels) {
-            sonalis::PlayedResponse(m_grid, block.outputs[sonalis::channelToRecord[n - 1]], m_h, m_ht);
+            sonalis::PlayedResponse(m_grid, block, sonalis::channelToRecord[n - 1], m_h, m_ht);
             if (withInput)
                 sonalis::MultiplyResponse(m_h, m_ht, m_inputH, m_inputHt);
             if (sum)

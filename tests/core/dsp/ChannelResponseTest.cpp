@@ -12,6 +12,7 @@
 #include <complex>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,43 @@ TEST(ChannelResponse, EachChannelAsTheAmplifierPlaysIt) {
     }
 }
 
+// Channels drawn at random (a fixed seed, so every run sees the same ones) over the whole range
+// of the page's controls: any kind, 20 Hz to 20 kHz, +-15 dB, Q 0.1 to 20, crossovers of any
+// order, gain, polarity and delay.
+TEST(ChannelResponse, RandomChannelsMatchThePlainEvaluation) {
+    std::mt19937 random(20261219);
+    auto uniform = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(random);
+    };
+    const std::vector<double> hz = TestFrequencies();
+    const CResponseGrid grid(hz);
+    for (int trial = 0; trial < 40; ++trial) {
+        SCOPED_TRACE("channel " + std::to_string(trial));
+        OutputChannel ch{};
+        for (FilterParams& f : ch.filters)
+            f = Filter(static_cast<FilterKind>(random() % 3),
+                       static_cast<int>(20.0 * std::pow(1000.0, uniform(0, 1))),
+                       static_cast<float>(uniform(-15, 15)),
+                       static_cast<float>(std::exp(uniform(std::log(0.1), std::log(20.0)))),
+                       random() % 4 != 0);
+        for (int x = 0; x < 2; ++x) {
+            const auto order = static_cast<std::uint8_t>(random() % 2 == 0 ? 2 : 4);
+            ch.crossovers[x] = {static_cast<std::uint8_t>(random() % 3 != 0), x == 0 ? kHighPass : kLowPass,
+                                static_cast<std::uint16_t>(20.0 * std::pow(1000.0, uniform(0, 1))), order, 0};
+        }
+        ch.volume = static_cast<float>(uniform(-20, 6));
+        ch.delay = static_cast<float>(uniform(0, 10));
+        ch.invertPhase = static_cast<std::uint8_t>(random() % 2);
+        coeffBZT2 gen;
+        OutputBlock r{};
+        PackOutputRecord(ch, gen, r);
+        r.invertPhase = ch.invertPhase;
+        Response got = OfBlock(grid, r);
+        got.Finish();
+        ExpectMatches(got, hz, [&](double f) { return NaivePlayed(r, f); });
+    }
+}
+
 TEST(ChannelResponse, FilterMagnitudeIsTheMagnitudeCurve) {
     // At 0 dB, no delay and upright polarity the complex path and the magnitude curve agree.
     const OutputBlock r = Played({"", 0xFF, 4, 2});
@@ -319,5 +357,46 @@ TEST(ChannelResponse, LongChainsAndDegenerateRecordsStayFinite) {
         ASSERT_TRUE(std::isfinite(bad.db[k]) && std::isfinite(bad.deg[k]) && std::isfinite(bad.ms[k])) << k;
         ASSERT_GE(bad.db[k], kCurveMinDb);
         ASSERT_LE(bad.db[k], kCurveMaxDb);
+    }
+}
+
+TEST(ChannelResponse, ChannelsSevenAndEightOffForLineOutDoNotPlay) {
+    const std::vector<double> hz = TestFrequencies();
+    const CResponseGrid grid(hz);
+    TargetBlock block{};
+    for (int r = 0; r < kOutputCount; ++r) {
+        const auto f = static_cast<float>(r);
+        block.outputs[r] =
+            Played({"", 0xFF >> r, r % 3 == 0 ? 2 : 0, r % 2 == 0 ? 4 : 0, -1.5f * f, 0.3f * f});
+    }
+    for (const std::uint8_t off : {std::uint8_t{0}, std::uint8_t{1}}) {
+        block.channels78Off = off;
+        Response sum(hz.size());
+        for (int channel = 1; channel <= kOutputCount; ++channel) {
+            SCOPED_TRACE("channel " + std::to_string(channel) + (off != 0 ? ", 7 and 8 off" : ""));
+            const int record = channelToRecord[channel - 1];
+            const bool plays = off == 0 || channel < 7;
+            EXPECT_EQ(ReachesAmplifier(block, record), plays);
+            Response got(hz.size());
+            PlayedResponse(grid, block, record, got.h, got.ht);
+            AddResponse(sum.h, sum.ht, got.h, got.ht);
+            got.Finish();
+            ExpectMatches(got, hz,
+                          [&](double f) { return plays ? NaivePlayed(block.outputs[record], f) : C(0.0); });
+            if (!plays) {
+                for (std::size_t k = 0; k < hz.size(); ++k)
+                    ASSERT_EQ(got.db[k], kCurveMinDb) << hz[k];
+            }
+        }
+        // The sum of all eight is that of the channels that play, each as its record alone plays.
+        Response playing(hz.size());
+        for (int channel = 1; channel <= (off != 0 ? 6 : 8); ++channel) {
+            const Response one = OfBlock(grid, block.outputs[channelToRecord[channel - 1]]);
+            AddResponse(playing.h, playing.ht, one.h, one.ht);
+        }
+        for (std::size_t k = 0; k < hz.size(); ++k) {
+            ASSERT_EQ(sum.h[k], playing.h[k]) << hz[k];
+            ASSERT_EQ(sum.ht[k], playing.ht[k]) << hz[k];
+        }
     }
 }

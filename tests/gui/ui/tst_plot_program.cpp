@@ -191,6 +191,36 @@ TEST_F(PlotInProgram, TheSumOfTheTickedChannels) {
     EXPECT_EQ(Slot("Sum"), -1);
 }
 
+TEST_F(PlotInProgram, ChannelsSevenAndEightOffForLineOutAreQuietAndLeftOutOfTheSum) {
+    FlatChannels();
+    for (int channel : {1, 7, 8})
+        Tick(PlotId::Channel1 + channel - 1);
+    Tick(PlotId::Sum);
+    // Four flat channels at 0 dB in phase: the sum is four times one.
+    for (int k = 0; k < 1000; k += 37) {
+        for (int channel : {1, 6, 7, 8})
+            ASSERT_NEAR(Y(QStringLiteral("Ch %1").arg(channel), k), 0.0, 1e-9) << channel;
+        ASSERT_NEAR(Y("Sum", k), 20 * std::log10(4.0), 1e-9) << k;
+    }
+    // The router page's "Deactivate Channel 7 and 8" takes them off the amplifier: their curves
+    // drop to the floor and the sum holds channels 1 and 6 alone. The block's own records of
+    // channels 7 and 8 are left as they were.
+    app.SetChannels78Off(1);
+    ASSERT_EQ(app.block().channels78Off, 1);
+    EXPECT_EQ(app.block().outputs[Record(7)].mute, 0);
+    for (int k = 0; k < 1000; k += 37) {
+        for (int channel : {7, 8})
+            ASSERT_EQ(Y(QStringLiteral("Ch %1").arg(channel), k), sonalis::kCurveMinDb) << channel;
+        ASSERT_NEAR(Y("Ch 1", k), 0.0, 1e-9);
+        ASSERT_NEAR(Y("Sum", k), 20 * std::log10(2.0), 1e-9) << k;
+    }
+    app.SetChannels78Off(0);
+    for (int k = 0; k < 1000; k += 37) {
+        ASSERT_NEAR(Y("Ch 7", k), 0.0, 1e-9);
+        ASSERT_NEAR(Y("Sum", k), 20 * std::log10(4.0), 1e-9) << k;
+    }
+}
+
 TEST_F(PlotInProgram, KeepAsReferenceDrawsDashedUntilCleared) {
     Tick(PlotId::Channel1);
     const double before = Y("Ch 6", 500);
