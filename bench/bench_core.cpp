@@ -21,9 +21,16 @@ using namespace sonalis;
 
 namespace {
 
+// Stands for the plot window: on the output and input tabs it draws the chains as played from
+// the block and never reads the model's magnitude curve.
 struct NullSink : ICurveSink {
     double sum = 0;
-    void ShowResponse(Chain, const ResponseCurve& c) override { sum += c.gainDb[500]; }
+    void ShowResponse(Chain, const CurveOnRequest&) override { sum += 1; }
+};
+// A sink that reads the magnitude curve of every edit (as a recorder in tests does).
+struct ReadingSink : ICurveSink {
+    double sum = 0;
+    void ShowResponse(Chain, const CurveOnRequest& c) override { sum += c.get().gainDb[500]; }
 };
 
 void StartupModel(CSonalisApp& app) {
@@ -33,11 +40,12 @@ void StartupModel(CSonalisApp& app) {
 }
 
 // One WM_SLIDER_MOVING of a parametric-filter gain with two channels selected:
-// redesign on both records, copy into the block, recompute the channel curve.
-void BM_ModelSliderStep(benchmark::State& state) {
+// redesign on both records, copy into the block, tell the plot (which draws the
+// channels from the block); the ...WithCurve variant also reads the magnitude curve.
+template <typename Sink> void ModelSliderStep(benchmark::State& state) {
     CSonalisApp app;
     StartupModel(app);
-    NullSink sink;
+    Sink sink;
     app.SetCurveSink(&sink);
     app.SelectChannels(0x80 | 0x10); // list entries 0 and 3
     // Every filter and both crossovers on, so the curve evaluates all ten sections.
@@ -51,7 +59,15 @@ void BM_ModelSliderStep(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sink.sum);
 }
+void BM_ModelSliderStep(benchmark::State& state) {
+    ModelSliderStep<NullSink>(state);
+}
 BENCHMARK(BM_ModelSliderStep)->Unit(benchmark::kMicrosecond);
+// The same where the sink reads the magnitude curve of the channel.
+void BM_ModelSliderStepWithCurve(benchmark::State& state) {
+    ModelSliderStep<ReadingSink>(state);
+}
+BENCHMARK(BM_ModelSliderStepWithCurve)->Unit(benchmark::kMicrosecond);
 
 void BM_InputSliderStep(benchmark::State& state) {
     CSonalisApp app;

@@ -12,9 +12,9 @@ struct CurveRecorder : sonalis::ICurveSink {
     int outputCalls = 0;
     sonalis::ResponseCurve last{}; // the last curve of either chain
     Chain lastChain = Chain::Input;
-    void ShowResponse(Chain chain, const sonalis::ResponseCurve& curve) override {
+    void ShowResponse(Chain chain, const sonalis::CurveOnRequest& curve) override {
         ++(chain == Chain::Input ? inputCalls : outputCalls);
-        last = curve;
+        last = curve.get();
         lastChain = chain;
     }
     // Gain of the last curve at the grid point nearest `hz`.

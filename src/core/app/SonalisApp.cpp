@@ -496,9 +496,13 @@ void CSonalisApp::UpdateInputEqGraph() {
         outputCurveLast_ = false;
         return;
     }
-    inputCurves_.Compute(inputCoefficients_, curve_);
-    if (curveSink_)
-        curveSink_->ShowResponse(ICurveSink::Chain::Input, curve_);
+    if (!curveSink_)
+        return;
+    auto work = [this]() -> const ResponseCurve& {
+        inputCurves_.Compute(inputCoefficients_, curve_);
+        return curve_;
+    };
+    curveSink_->ShowResponse(ICurveSink::Chain::Input, CurveOnRequest(work));
 }
 
 void CSonalisApp::UpdateOutputEqGraph(int record) {
@@ -509,11 +513,15 @@ void CSonalisApp::UpdateOutputEqGraph(int record) {
         outputCurveLast_ = true;
         return;
     }
-    const ChannelSections chain = ActiveOutputSections(current().outputs[record], filterCoefficients_[record],
-                                                       crossoverCoefficients_[record]);
-    outputCurves_.Compute(chain.span(), curve_);
-    if (curveSink_)
-        curveSink_->ShowResponse(ICurveSink::Chain::Output, curve_);
+    if (!curveSink_)
+        return;
+    auto work = [this, record]() -> const ResponseCurve& {
+        const ChannelSections chain = ActiveOutputSections(
+            current().outputs[record], filterCoefficients_[record], crossoverCoefficients_[record]);
+        outputCurves_.Compute(chain.span(), curve_);
+        return curve_;
+    };
+    curveSink_->ShowResponse(ICurveSink::Chain::Output, CurveOnRequest(work));
 }
 
 void CSonalisApp::HoldCurves() {

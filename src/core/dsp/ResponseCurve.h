@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 namespace sonalis {
@@ -56,12 +57,38 @@ private:
     std::size_t othersOf_ = kNone;
 };
 
+// A chain's magnitude curve as a sink receives it: a curve at hand, or one the model works out
+// only when the sink first reads it. The plot draws the chains as played from the block itself,
+// so an edit it hears of costs no magnitude curve it would not draw.
+class CurveOnRequest {
+public:
+    CurveOnRequest(const ResponseCurve& ready) : curve_(&ready) {}
+    // `work` computes the curve and returns it; it is called at most once, during get().
+    template <typename F>
+    requires std::is_invocable_r_v<const ResponseCurve&, F&>
+    explicit CurveOnRequest(F& work)
+        : work_(&work), compute_([](void* w) -> const ResponseCurve& { return (*static_cast<F*>(w))(); }) {}
+    CurveOnRequest(const CurveOnRequest&) = delete;
+    CurveOnRequest& operator=(const CurveOnRequest&) = delete;
+
+    const ResponseCurve& get() const {
+        if (curve_ == nullptr)
+            curve_ = &compute_(work_);
+        return *curve_;
+    }
+
+private:
+    mutable const ResponseCurve* curve_ = nullptr;
+    void* work_ = nullptr;
+    const ResponseCurve& (*compute_)(void*) = nullptr;
+};
+
 // Where the curve goes (the plot window's chart; a recorder in tests).
 class ICurveSink {
 public:
     virtual ~ICurveSink() = default;
     enum class Chain { Input, Output };
-    virtual void ShowResponse(Chain chain, const ResponseCurve& curve) = 0;
+    virtual void ShowResponse(Chain chain, const CurveOnRequest& curve) = 0;
 };
 
 } // namespace sonalis

@@ -22,7 +22,7 @@ bool ValidRecord(int record) {
 CMeasurementCurves::CMeasurementCurves(sonalis::CSonalisApp& app, CPlotDlg& plot)
     : app_(app), plot_(plot), curves_(plot.curves()), next_(plot.curveSink()) {}
 
-void CMeasurementCurves::ShowResponse(Chain chain, const sonalis::ResponseCurve& curve) {
+void CMeasurementCurves::ShowResponse(Chain chain, const sonalis::CurveOnRequest& curve) {
     CPlotCurves::Batch batch(curves_);
     next_.ShowResponse(chain, curve);
     // The output tab also hears of the input chain (when its EQ is multiplied in); before any

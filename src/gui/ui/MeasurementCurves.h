@@ -36,7 +36,7 @@ public:
     // Draws into `plot`'s curve list, behind its curve sink.
     CMeasurementCurves(sonalis::CSonalisApp& app, CPlotDlg& plot);
 
-    void ShowResponse(Chain chain, const sonalis::ResponseCurve& curve) override;
+    void ShowResponse(Chain chain, const sonalis::CurveOnRequest& curve) override;
 
     // The measurement of `record` (null: none), tied to the record's response as it is now.
     const sonalis::ChannelMeasurement* measurement(int record) const;

@@ -667,7 +667,7 @@ void CPlotDlg::contextMenuEvent(QContextMenuEvent* event) {
         Redraw();
 }
 
-void CPlotDlg::Sink::ShowResponse(Chain chain, const sonalis::ResponseCurve& curve) {
+void CPlotDlg::Sink::ShowResponse(Chain chain, const sonalis::CurveOnRequest& curve) {
     if (m_owner.ShowsOutput() && m_owner.m_app != nullptr) {
         // Every shown channel follows the edit (the input EQ's too, when it is multiplied in).
         const auto* inputBox = m_owner.control<QCheckBox>(PlotId::InputEq);
@@ -694,8 +694,9 @@ void CPlotDlg::Sink::ShowResponse(Chain chain, const sonalis::ResponseCurve& cur
         FillCurve(shown, o.m_grid.hz(), o.m_h, o.m_ht);
         return;
     }
-    shown.hz.assign(curve.frequencyHz.begin(), curve.frequencyHz.end());
-    shown.magnitudeDb.assign(curve.gainDb.begin(), curve.gainDb.end());
+    const sonalis::ResponseCurve& magnitude = curve.get();
+    shown.hz.assign(magnitude.frequencyHz.begin(), magnitude.frequencyHz.end());
+    shown.magnitudeDb.assign(magnitude.gainDb.begin(), magnitude.gainDb.end());
     shown.phaseDeg.clear();
     shown.groupDelayMs.clear();
 }

@@ -143,7 +143,7 @@ private:
     class Sink : public sonalis::ICurveSink {
     public:
         explicit Sink(CPlotDlg& owner) : m_owner(owner) {}
-        void ShowResponse(Chain chain, const sonalis::ResponseCurve& curve) override;
+        void ShowResponse(Chain chain, const sonalis::CurveOnRequest& curve) override;
 
     private:
         CPlotDlg& m_owner;

@@ -317,3 +317,40 @@ TEST_F(ModelTest, HeldCurvesAreDrawnOnceEachWhenReleased) {
     app->UpdateInputEqGraph();
     EXPECT_EQ(curves.inputCalls, 3); // drawn at once without a hold
 }
+
+// The plot draws the channels as played from the block and reads the model's magnitude curve
+// only now and then (before a tab is chosen): a curve read after edits it did not read is
+// that of the chain as it stands, whichever sections changed in between.
+TEST_F(ModelTest, MagnitudeCurveReadAfterUnreadEditsIsTheChainsOwn) {
+    struct Sometimes : sonalis::ICurveSink {
+        int calls = 0;
+        int readEvery = 3;
+        sonalis::ResponseCurve last{};
+        void ShowResponse(Chain, const sonalis::CurveOnRequest& curve) override {
+            if (++calls % readEvery == 0)
+                last = curve.get();
+        }
+    } sink;
+    app->SetCurveSink(&sink);
+    Select({2});
+    const int record = app->lastRecord();
+    const auto edits = std::vector<std::pair<int, float>>{{0, 6}, {1, -4}, {0, 3}, {2, 9},  {2, 8.5f},
+                                                          {2, 8}, {5, -3}, {3, 1}, {3, 2}, {4, -12}};
+    int checked = 0;
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        app->SetFilterBypass(edits[i].first, 0);
+        app->SetFilterGain(edits[i].first, edits[i].second, sonalis::Notify::Quiet);
+        if (sink.calls % sink.readEvery != 0)
+            continue;
+        const sonalis::ChannelSections chain = sonalis::ActiveOutputSections(
+            app->current().outputs[record], app->filterCoefficients(record), app->crossoverCoefficients(record));
+        sonalis::ResponseCurve expected;
+        sonalis::ComputeResponse(chain.span(), expected);
+        for (std::size_t k = 0; k < sonalis::kCurvePoints; k += 7)
+            ASSERT_NEAR(sink.last.gainDb[k], expected.gainDb[k], 1e-9) << "edit " << i << ", point " << k;
+        ++checked;
+    }
+    EXPECT_GE(sink.calls, static_cast<int>(edits.size()));
+    EXPECT_GE(checked, 3);
+    app->SetCurveSink(&curves);
+}
