@@ -12,10 +12,6 @@ namespace sonalis {
 
 namespace {
 
-// A degenerate stored record (zeroed words, a pole on the unit circle) must give a level the plot
-// can place, never an infinity or a NaN: a chain whose denominator leaves the double range reads
-// as +200 dB.
-constexpr double kHighest = 1e10;
 // Points handed to the vector loops at a time: their buffers live on the stack.
 constexpr std::size_t kBlock = 256;
 constexpr double kDbPerNeper = 10.0 / std::numbers::ln10; // 10 log10(x) = kDbPerNeper ln(x)
@@ -41,47 +37,29 @@ void PlayedChain(const CResponseGrid& grid, std::span<const BiquadCoefficients> 
     constexpr std::size_t kMaxSections = kernels::kMaxChainSections;
     kernels::TurnedSection turned[kMaxSections];
     for (std::size_t first = 0; first == 0 || first < sections.size(); first += kMaxSections) {
-        // Longer chains than any channel has are taken a part at a time.
+        // Longer chains than any channel has are taken a part at a time, the gain and delay
+        // with the last part.
         const std::size_t count = std::min(kMaxSections, sections.size() - first);
         const bool last = first + count >= sections.size();
         for (std::size_t s = 0; s < count; ++s)
             turned[s] = TurnedOf(sections[first + s]);
+        const double partGain = last ? gain : 1.0, partDelay = last ? delay : 0.0;
+        if (first == 0) {
+            kernels::PlayedChain(turned, count, grid.halfSin2(), grid.s1(), grid.w(), n, partGain, partDelay,
+                                 reinterpret_cast<double*>(h.data()), reinterpret_cast<double*>(ht.data()));
+            continue;
+        }
         for (std::size_t base = 0; base < n; base += kBlock) {
             const std::size_t m = std::min(kBlock, n - base);
-            double hr[kBlock], hi[kBlock], tr[kBlock], ti[kBlock];
-            kernels::ComplexChain(turned, count, grid.c1() + base, grid.s1() + base, m, hr, hi, tr, ti);
-            // A delay of D samples multiplies by e^(-jwD) and adds D to the complex delay.
-            const bool shifted = last && delay != 0.0;
-            double sine[kBlock], cosine[kBlock];
-            if (shifted) {
-                double angle[kBlock];
-                for (std::size_t j = 0; j < m; ++j)
-                    angle[j] = -grid.w()[base + j] * delay;
-                kernels::SinCos(angle, m, sine, cosine);
-            }
+            Complex value[kBlock], times[kBlock];
+            kernels::PlayedChain(turned, count, grid.halfSin2() + base, grid.s1() + base, grid.w() + base, m,
+                                 partGain, partDelay, reinterpret_cast<double*>(value),
+                                 reinterpret_cast<double*>(times));
+            // A further part of a long chain: the product rule again.
             for (std::size_t j = 0; j < m; ++j) {
-                Complex value(hr[j], hi[j]), times(tr[j], ti[j]);
-                // Only a chain of degenerate records takes D out of the double range; it reads
-                // as the highest level the plot shows.
-                if (!std::isfinite(value.real()) || !std::isfinite(value.imag()) ||
-                    !std::isfinite(times.real()) || !std::isfinite(times.imag())) {
-                    value = Complex(kHighest, 0.0);
-                    times = Complex{};
-                }
                 const std::size_t k = base + j;
-                if (first != 0) {
-                    // A further part of a long chain: the product rule again.
-                    times = Mul(ht[k], value) + Mul(h[k], times);
-                    value = Mul(h[k], value);
-                }
-                if (last) {
-                    const Complex shift =
-                        shifted ? Complex(gain * cosine[j], gain * sine[j]) : Complex(gain, 0.0);
-                    value = Mul(value, shift);
-                    times = Mul(times, shift) + value * delay;
-                }
-                h[k] = value;
-                ht[k] = times;
+                ht[k] = Mul(ht[k], value[j]) + Mul(h[k], times[j]);
+                h[k] = Mul(h[k], value[j]);
             }
         }
     }
@@ -105,7 +83,7 @@ std::vector<double> LogSpacedHz(std::size_t count, double first, double last) {
 void CResponseGrid::Assign(std::span<const double> hz) {
     const std::size_t n = hz.size();
     hz_.assign(hz.begin(), hz.end());
-    for (auto* v : {&w_, &c1_, &s1_, &c2_, &s2_})
+    for (auto* v : {&w_, &c1_, &s1_, &c2_, &s2_, &u_})
         v->resize(n);
     for (std::size_t k = 0; k < n; ++k) {
         const double w = 2.0 * std::numbers::pi * hz[k] / kCurveSampleRate;
@@ -114,6 +92,8 @@ void CResponseGrid::Assign(std::span<const double> hz) {
         s1_[k] = std::sin(w);
         c2_[k] = std::cos(2.0 * w);
         s2_[k] = std::sin(2.0 * w);
+        const double half = std::sin(0.5 * w);
+        u_[k] = half * half;
     }
 }
 
@@ -153,51 +133,24 @@ void AddResponse(std::span<Complex> sumH, std::span<Complex> sumHt, std::span<co
     }
 }
 
+namespace {
+const double* Doubles(std::span<const Complex> z) {
+    return reinterpret_cast<const double*>(z.data());
+}
+} // namespace
+
 void MagnitudeDb(std::span<const Complex> h, std::span<double> db) {
-    const std::size_t n = std::min(h.size(), db.size());
-    for (std::size_t base = 0; base < n; base += kBlock) {
-        const std::size_t m = std::min(kBlock, n - base);
-        double power[kBlock], ln[kBlock];
-        for (std::size_t j = 0; j < m; ++j) {
-            const Complex v = h[base + j];
-            power[j] = v.real() * v.real() + v.imag() * v.imag();
-        }
-        kernels::Log(power, m, ln);
-        for (std::size_t j = 0; j < m; ++j) {
-            const double value = power[j] > 0.0 ? kDbPerNeper * ln[j] : kCurveMinDb;
-            db[base + j] = std::clamp(value, kCurveMinDb, kCurveMaxDb);
-        }
-    }
+    kernels::MagnitudeDb(Doubles(h), std::min(h.size(), db.size()), kDbPerNeper, kCurveMinDb, kCurveMaxDb,
+                         db.data());
 }
 
 void PhaseDeg(std::span<const Complex> h, std::span<double> degrees) {
-    const std::size_t n = std::min(h.size(), degrees.size());
-    for (std::size_t base = 0; base < n; base += kBlock) {
-        const std::size_t m = std::min(kBlock, n - base);
-        double re[kBlock], im[kBlock], angle[kBlock];
-        for (std::size_t j = 0; j < m; ++j) {
-            re[j] = h[base + j].real();
-            im[j] = h[base + j].imag();
-        }
-        kernels::Atan2(im, re, m, angle);
-        for (std::size_t j = 0; j < m; ++j) {
-            double value = angle[j] * (180.0 / std::numbers::pi);
-            if (value <= -180.0)
-                value += 360.0; // -180 and +180 are one phase; the range is (-180, 180]
-            degrees[base + j] = value;
-        }
-    }
+    kernels::PhaseDeg(Doubles(h), std::min(h.size(), degrees.size()), degrees.data());
 }
 
 void GroupDelayMs(std::span<const Complex> h, std::span<const Complex> ht, std::span<double> ms) {
-    const std::size_t n = std::min({h.size(), ht.size(), ms.size()});
-    for (std::size_t k = 0; k < n; ++k) {
-        const double power = std::norm(h[k]);
-        // Re(ht / h) = Re(ht conj(h)) / |h|^2
-        const double samples =
-            power > 0.0 ? (ht[k].real() * h[k].real() + ht[k].imag() * h[k].imag()) / power : 0.0;
-        ms[k] = std::isfinite(samples) ? samples * kMsPerSample : 0.0;
-    }
+    kernels::GroupDelay(Doubles(h), Doubles(ht), std::min({h.size(), ht.size(), ms.size()}), kMsPerSample,
+                        ms.data());
 }
 
 } // namespace sonalis

@@ -45,9 +45,11 @@ public:
     const double* s1() const { return s1_.data(); }
     const double* c2() const { return c2_.data(); }
     const double* s2() const { return s2_.data(); }
+    // sin^2(w/2) = (1 - cos w) / 2, point by point, to full precision near 0 Hz.
+    const double* halfSin2() const { return u_.data(); }
 
 private:
-    std::vector<double> hz_, w_, c1_, s1_, c2_, s2_;
+    std::vector<double> hz_, w_, c1_, s1_, c2_, s2_, u_;
 };
 
 // What the amplifier does to a channel beyond its filters, in the block's words.

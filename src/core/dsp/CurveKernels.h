@@ -13,15 +13,22 @@ struct TurnedSection {
     double denEven, denMiddle, denOdd;
 };
 
-// The product H of `count` sections (at most kMaxChainSections) at the points (cos w, sin w),
-// and H t with t = j d/dw ln H, as real and imaginary parts. Degenerate words can leave
-// infinities or NaNs, which the caller sorts out.
+// A chain of `count` sections (at most kMaxChainSections) played with a gain factor and a
+// delay of `delay` samples, at the points (sin^2(w/2), sin w, w): h = H g e^(-jwD) and ht = h t,
+// t = j d/dw ln h, as interleaved complex numbers (2n doubles each). Points where degenerate
+// words leave an infinity or a NaN read as kDegenerateLevel before the gain and delay.
 inline constexpr std::size_t kMaxChainSections = 32;
-void ComplexChain(const TurnedSection* sections, std::size_t count, const double* cosW, const double* sinW,
-                  std::size_t n, double* hr, double* hi, double* tr, double* ti);
+// A degenerate stored record (zeroed words, a pole on the unit circle) must give a level the
+// plot can place, never an infinity or a NaN: +200 dB.
+inline constexpr double kDegenerateLevel = 1e10;
+void PlayedChain(const TurnedSection* sections, std::size_t count, const double* halfSin2, const double* sinW,
+                 const double* w, std::size_t n, double gain, double delay, double* h, double* ht);
 
-void Log(const double* x, std::size_t n, double* out);
-void Atan2(const double* y, const double* x, std::size_t n, double* out);
-void SinCos(const double* x, std::size_t n, double* sine, double* cosine);
+// Of n interleaved complex numbers h: scale ln |h|^2 held in [lowest, highest] (lowest where
+// |h| is 0); the angle in degrees in (-180, 180]; and scale Re(ht / h) (0 where h is 0 or the
+// quotient is not finite).
+void MagnitudeDb(const double* h, std::size_t n, double scale, double lowest, double highest, double* out);
+void PhaseDeg(const double* h, std::size_t n, double* out);
+void GroupDelay(const double* h, const double* ht, std::size_t n, double scale, double* out);
 
 } // namespace sonalis::kernels

@@ -216,21 +216,21 @@ namespace kernels {
 #define SONALIS_DISPATCH(call) baseline::call
 #endif
 
-void ComplexChain(const TurnedSection* sections, std::size_t count, const double* cosW, const double* sinW,
-                  std::size_t n, double* hr, double* hi, double* tr, double* ti) {
-    SONALIS_DISPATCH(ComplexChain(sections, count, cosW, sinW, n, hr, hi, tr, ti));
+void PlayedChain(const TurnedSection* sections, std::size_t count, const double* halfSin2, const double* sinW,
+                 const double* w, std::size_t n, double gain, double delay, double* h, double* ht) {
+    SONALIS_DISPATCH(PlayedChain(sections, count, halfSin2, sinW, w, n, gain, delay, h, ht));
 }
 
-void Log(const double* x, std::size_t n, double* out) {
-    SONALIS_DISPATCH(Log(x, n, out));
+void MagnitudeDb(const double* h, std::size_t n, double scale, double lowest, double highest, double* out) {
+    SONALIS_DISPATCH(MagnitudeDb(h, n, scale, lowest, highest, out));
 }
 
-void Atan2(const double* y, const double* x, std::size_t n, double* out) {
-    SONALIS_DISPATCH(Atan2(y, x, n, out));
+void PhaseDeg(const double* h, std::size_t n, double* out) {
+    SONALIS_DISPATCH(PhaseDeg(h, n, out));
 }
 
-void SinCos(const double* x, std::size_t n, double* sine, double* cosine) {
-    SONALIS_DISPATCH(SinCos(x, n, sine, cosine));
+void GroupDelay(const double* h, const double* ht, std::size_t n, double scale, double* out) {
+    SONALIS_DISPATCH(GroupDelay(h, ht, n, scale, out));
 }
 
 #undef SONALIS_DISPATCH
