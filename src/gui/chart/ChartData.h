@@ -1,6 +1,8 @@
 #pragma once
 // The numbers of one data set: the n x values followed by the n y values.
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -8,7 +10,7 @@ class CChartData {
 public:
     // `values` holds extent1 x extent2 numbers.
     CChartData(int extent1, int extent2, std::vector<double> values)
-        : m_values(std::move(values)), m_extent1(extent1), m_extent2(extent2) {}
+        : m_values(std::move(values)), m_extent1(extent1), m_extent2(extent2), m_revision(NextRevision()) {}
 
     const std::vector<double>& Values() const { return m_values; }
     // New numbers in place (the buffer is reused when it is large enough).
@@ -16,7 +18,11 @@ public:
         m_values.assign(values, values + static_cast<std::ptrdiff_t>(extent1) * extent2);
         m_extent1 = extent1;
         m_extent2 = extent2;
+        m_revision = NextRevision();
     }
+    // Taken anew by every set of numbers, and never shared by two: a drawing that placed
+    // these points can tell whether they still hold.
+    std::uint64_t Revision() const { return m_revision; }
     int Dimensions() const { return m_dimensions; }
     int Extent1() const { return m_extent1; }
     int Extent2() const { return m_extent2; }
@@ -33,4 +39,10 @@ private:
     int m_dimensions = 2;
     int m_extent1 = 0;
     int m_extent2 = 0;
+    std::uint64_t m_revision = 0;
+
+    static std::uint64_t NextRevision() {
+        static std::atomic<std::uint64_t> next{0};
+        return ++next;
+    }
 };

@@ -343,7 +343,7 @@ const CXYChart::Layout& CXYChart::ComputeLayout(const QTransform& transform, qre
     return m_layout;
 }
 
-CXYChart::Frame CXYChart::PrepareLayers(const QPainter& painter, const CLogRect& draw) {
+const CXYChart::Layout& CXYChart::PrepareLayers(const QPainter& painter, const CLogRect& draw) {
     const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
     const Layout& layout = ComputeLayout(painter.transform(), ratio, draw);
     const CLogRect& plot = layout.frame.plot;
@@ -367,7 +367,7 @@ CXYChart::Frame CXYChart::PrepareLayers(const QPainter& painter, const CLogRect&
         m_layers.key = layout.key;
         m_layers.deviceRect = device;
     }
-    return layout.frame;
+    return layout;
 }
 
 std::optional<QRegion> CXYChart::TakeChangedRegion(const QTransform& transform, qreal ratio,
@@ -384,8 +384,10 @@ std::optional<QRegion> CXYChart::TakeChangedRegion(const QTransform& transform, 
         PlacedSet& set = placed[static_cast<std::size_t>(slot)];
         set.look = m_attributes[slot];
         const CChartData* data = Data(slot);
-        if (data != nullptr && data->IsDrawable() && data->PointCount() > 0)
+        if (data != nullptr && data->IsDrawable() && data->PointCount() > 0) {
             PlacePoints(slot, layout.frame.plot, set.points);
+            set.revision = data->Revision();
+        }
     }
     std::optional<QRegion> changed;
     if (!m_placedKey.isEmpty() && layout.key == m_placedKey) {
@@ -499,7 +501,7 @@ QRegion CXYChart::CoveredRegion(const QPainter& painter, const CLogRect& drawRec
     const CLogRect draw = drawRect.normalized();
     if (draw.isEmpty())
         return {};
-    const Frame frame = PrepareLayers(painter, draw);
+    const Frame& frame = PrepareLayers(painter, draw).frame;
     // On a scaled device a tile's edge can fall inside a pixel, which the
     // layer would then not cover whole.
     if (m_layers.under.devicePixelRatio() != 1.0)
@@ -516,7 +518,9 @@ void CXYChart::DrawChart(QPainter& painter, const CLogRect& drawRect, const CLog
     const CLogRect draw = drawRect.normalized();
     if (draw.intersected(clipRect.normalized()).isEmpty())
         return;
-    const auto [plot, device] = PrepareLayers(painter, draw);
+    const Layout& layout = PrepareLayers(painter, draw);
+    const CLogRect& plot = layout.frame.plot;
+    const QRect& device = layout.frame.device;
     Blit(painter, device, m_layers.under, m_layers.underTiles);
     painter.save();
     painter.setClipRect(plot.shrunk(-1).toRectF(), Qt::IntersectClip);
@@ -524,7 +528,7 @@ void CXYChart::DrawChart(QPainter& painter, const CLogRect& drawRect, const CLog
     // itself clips the painter to that part.
     const QRect reach = painter.transform().mapRect(painter.clipBoundingRect()).toAlignedRect();
     for (int slot = 0; slot < DataCount(); ++slot)
-        DrawDataSet(painter, slot, plot, reach);
+        DrawDataSet(painter, slot, layout, reach);
     painter.restore();
     Blit(painter, device, m_layers.over, m_layers.overTiles);
     m_lastRect = draw;
@@ -545,15 +549,26 @@ void CXYChart::PlacePoints(int slot, const CLogRect& plot, std::vector<QPoint>& 
                         ToLogical(ys.position(data.Y(k), plot, true)));
 }
 
-void CXYChart::DrawDataSet(QPainter& painter, int slot, const CLogRect& plot, const QRect& reach) {
+const std::vector<QPoint>& CXYChart::PointsFor(int slot, const CLogRect& plot, const QByteArray& layoutKey) {
+    const std::size_t i = static_cast<std::size_t>(slot);
+    // Without both axes a set is placed by its own ranges, which the key does not hold.
+    if (XAxis() != nullptr && YAxis() != nullptr && layoutKey == m_placedKey && i < m_placed.size() &&
+        m_placed[i].revision == Data(slot)->Revision() && !m_placed[i].points.empty())
+        return m_placed[i].points;
+    PlacePoints(slot, plot, m_points);
+    return m_points;
+}
+
+void CXYChart::DrawDataSet(QPainter& painter, int slot, const Layout& layout, const QRect& reach) {
     const CChartData* data = Data(slot);
     if (data == nullptr || !data->IsDrawable() || data->PointCount() <= 0)
         return;
+    const CLogRect& plot = layout.frame.plot;
     const CDataAttributes& a = m_attributes[slot];
     const int n = data->PointCount();
-    PlacePoints(slot, plot, m_points);
-    const QPoint first(std::clamp(m_points[0].x(), plot.left, plot.right),
-                       std::clamp(m_points[0].y(), plot.bottom, plot.top));
+    const std::vector<QPoint>& points = PointsFor(slot, plot, layout.key);
+    const QPoint first(std::clamp(points[0].x(), plot.left, plot.right),
+                       std::clamp(points[0].y(), plot.bottom, plot.top));
 
     painter.setPen(MakePen(a.color, a.lineSize, a.lineStyle));
     painter.setBrush(Qt::NoBrush);
@@ -562,16 +577,16 @@ void CXYChart::DrawDataSet(QPainter& painter, int slot, const CLogRect& plot, co
         // Points that land where the previous one did add nothing to the line.
         m_path.push_back(first);
         for (int k = 1; k < n; ++k)
-            if (m_points[k] != m_path.back())
-                m_path.push_back(m_points[k]);
+            if (points[k] != m_path.back())
+                m_path.push_back(points[k]);
     } else if (a.chartType == kHistogram) {
         m_path.push_back(QPoint(plot.left, first.y()));
         for (int k = 0; k < n; ++k) {
-            const QPoint& p = m_points[k];
+            const QPoint& p = points[k];
             if (k + 1 < n) {
-                const int middle = p.x() + (m_points[k + 1].x() - p.x()) / 2;
+                const int middle = p.x() + (points[k + 1].x() - p.x()) / 2;
                 m_path.push_back(QPoint(middle, p.y()));
-                m_path.push_back(QPoint(middle, m_points[k + 1].y()));
+                m_path.push_back(QPoint(middle, points[k + 1].y()));
             } else {
                 m_path.push_back(QPoint(plot.right, p.y()));
             }
@@ -602,7 +617,7 @@ void CXYChart::DrawDataSet(QPainter& painter, int slot, const CLogRect& plot, co
         if (!IsMarked(k, n, a.markerFrequency))
             continue;
         // Line and scatter start at the first point clamped into the plot.
-        const QPoint& at = k == 0 && a.chartType != kHistogram ? first : m_points[k];
+        const QPoint& at = k == 0 && a.chartType != kHistogram ? first : points[k];
         if (markerReach.contains(QPointF(at)))
             DrawMarker(painter, a, at);
     }

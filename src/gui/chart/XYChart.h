@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QRegion>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -104,12 +105,13 @@ private:
     struct PlacedSet {
         std::vector<QPoint> points;
         CDataAttributes look;
+        std::uint64_t revision = 0; // of the data the points were placed from
     };
 
     // Ranges, plot rectangle, grid lines and the layers' key for a drawing over `draw`.
     const Layout& ComputeLayout(const QTransform& transform, qreal ratio, const CLogRect& draw);
     // Ranges, plot rectangle and the cached layers for a drawing over `draw`.
-    Frame PrepareLayers(const QPainter& painter, const CLogRect& draw);
+    const Layout& PrepareLayers(const QPainter& painter, const CLogRect& draw);
     // The device pixels that points first .. last of `set` (and the lines joining them) can
     // paint, inside the data's clip.
     QRect SetSpan(const PlacedSet& set, int first, int last, const Layout& layout,
@@ -128,8 +130,11 @@ private:
                      const GridLines& grids) const;
     void RenderOver(QPainter& painter, const CLogRect& plot) const;
     void PlacePoints(int slot, const CLogRect& plot, std::vector<QPoint>& out) const;
+    // The points of `slot` for a drawing with `layoutKey`: those TakeChangedRegion placed
+    // when they still hold, else placed now into m_points.
+    const std::vector<QPoint>& PointsFor(int slot, const CLogRect& plot, const QByteArray& layoutKey);
     // `reach`: the device pixels the painter can change.
-    void DrawDataSet(QPainter& painter, int slot, const CLogRect& plot, const QRect& reach);
+    void DrawDataSet(QPainter& painter, int slot, const Layout& layout, const QRect& reach);
     // The runs of m_path's segments that come into `area` (logical), each as one line.
     void DrawSegmentsNear(QPainter& painter, const QRectF& area);
     void DrawMarker(QPainter& painter, const CDataAttributes& attributes, QPoint at) const;
