@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QPixmapCache>
 
+#include <future>
+#include <map>
+
 // Resources compiled into a static library must be registered explicitly; the linker
 // would otherwise drop them. Q_INIT_RESOURCE has to be used outside any namespace.
 static void ensureBitmapsRegistered() {
@@ -17,18 +20,48 @@ QString BitmapResourcePath(int id) {
     return QStringLiteral(":/bitmaps/%1.png").arg(id);
 }
 
+namespace {
+
+QString CacheKey(int id) {
+    return QStringLiteral("sonalis-bitmap-%1").arg(id);
+}
+
+// Decodings under way, by id (GUI thread); the image itself is made on the decoding thread.
+std::map<int, std::future<QImage>>& Preloads() {
+    static std::map<int, std::future<QImage>> preloads;
+    return preloads;
+}
+
+} // namespace
+
+void PreloadBitmapResource(int id) {
+    ensureBitmapsRegistered();
+    QPixmap cached;
+    if (Preloads().count(id) != 0 || QPixmapCache::find(CacheKey(id), &cached))
+        return;
+    const QString path = BitmapResourcePath(id);
+    if (!QFile::exists(path))
+        return;
+    Preloads().emplace(id, std::async(std::launch::async, [path] { return QImage(path); }));
+}
+
 QPixmap LoadBitmapResource(int id) {
     ensureBitmapsRegistered();
     // Many controls share a skin: each image is decoded once and then shared
     // (pixmaps are implicitly shared; the cache may drop one, it is decoded again).
-    const QString key = QStringLiteral("sonalis-bitmap-%1").arg(id);
+    const QString key = CacheKey(id);
     QPixmap image;
     if (QPixmapCache::find(key, &image))
         return image;
-    const QString path = BitmapResourcePath(id);
-    if (!QFile::exists(path))
-        return QPixmap();
-    image = QPixmap(path);
+    if (const auto preload = Preloads().find(id); preload != Preloads().end()) {
+        image = QPixmap::fromImage(preload->second.get());
+        Preloads().erase(preload);
+    } else {
+        const QString path = BitmapResourcePath(id);
+        if (!QFile::exists(path))
+            return QPixmap();
+        image = QPixmap(path);
+    }
     if (!image.isNull())
         QPixmapCache::insert(key, image);
     return image;

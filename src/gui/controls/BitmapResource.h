@@ -53,7 +53,13 @@ inline constexpr std::array<BitmapInfo, 14> kBitmapTable{{
 QString BitmapResourcePath(int id);
 
 // Loads a bitmap of the program's resources by id; a null pixmap when there is none.
+// A bitmap whose decoding PreloadBitmapResource started is taken from it, waiting if need be.
 QPixmap LoadBitmapResource(int id);
+
+// Starts decoding bitmap `id` on a thread of its own, so a large image the first paint
+// needs is ready by then while the window is still being built (GUI thread). Decoded
+// once either way; a bitmap already loaded or being decoded is left alone.
+void PreloadBitmapResource(int id);
 
 // The bitmap with every pixel of its top-left pixel's colour made fully transparent
 // (colour-keyed artwork). A null image stays null.

@@ -1,5 +1,6 @@
 #include "ui/MainFrame.h"
 
+#include "controls/BitmapResource.h"
 #include "ui/Background.h"
 #include "ui/PlotDlg.h"
 #include "ui/Prompt.h"
@@ -57,6 +58,8 @@ CMainFrame::CMainFrame(sonalis::CSonalisApp& app, const PageTable& pages, const 
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint) {
+    // The first paint draws the large background behind everything: decoded meanwhile on a thread.
+    PreloadBitmapResource(BitmapId::Background);
     setWindowTitle(QString::fromUtf8(kMainTitle));
     setFixedSize(kMainWidth, kMainHeight); // until the screen is known
     setAcceptDrops(true);
