@@ -61,6 +61,8 @@ class CClipDetectDlg : public CTabDialog {
     Q_OBJECT
 
 public:
+    static constexpr int kTemplateId = 180;
+
     // Stages in the order of the status answer.
     enum Stage { Adc = 0, InputEq = 1, SignalProcessing = 2, OutputEq = 3 };
     static constexpr int kStageCount = 4;

@@ -66,6 +66,8 @@ class CCommunication : public CTabDialog {
     Q_OBJECT
 
 public:
+    static constexpr int kTemplateId = 106;
+
     CCommunication(sonalis::CSonalisApp& app, std::shared_ptr<CLink> link, QWidget* parent = nullptr);
     ~CCommunication() override;
 

@@ -80,7 +80,7 @@ void ShowLinkNoticesInPrompts(CLink& link) {
 
 CSonalisView::CSonalisView(CSonalisApp& app, QWidget* parent) : QWidget(parent), app_(app) {
     app_.SetLiveMode(false);
-    const PageTemplate& tmpl = FindTemplate(101);
+    const PageTemplate& tmpl = FindTemplate(kTemplateId);
     resize(TemplatePixelSize(tmpl));
     controls_.build(tmpl, this);
 

@@ -68,6 +68,8 @@ class CSonalisView : public QWidget, public sonalis::IPageFanout, public IEditHi
     Q_OBJECT
 
 public:
+    static constexpr int kTemplateId = 101;
+
     explicit CSonalisView(sonalis::CSonalisApp& app, QWidget* parent = nullptr);
     ~CSonalisView() override;
 

@@ -7,8 +7,13 @@
 #include "app/SonalisApp.h"
 #include "controls/ReadOnlyEdit.h"
 #include "controls/SkinButton.h"
+#include "link/ClipDetectDlg.h"
 #include "link/Communication.h"
+#include "pages/input/InputEQ.h"
 #include "pages/input/InputIds.h"
+#include "pages/output/AudioRouter.h"
+#include "pages/output/OutputEQ.h"
+#include "pages/output/OutputGroup.h"
 #include "ui/LocalPath.h"
 #include "ui/MainFrame.h"
 #include "ui/PlotDlg.h"
@@ -257,7 +262,9 @@ TEST_F(ShellTest, SixTabsInOrderWithTheirPages) {
     ASSERT_EQ(tabs->GetItemCount(), 6);
     const char* names[] = {"Equalizing Input", "Channel Config", "Equalizing Output",
                            "Output Group",     "Clip Detection", "Communication"};
-    const int templates[] = {105, 108, 103, 179, 180, 106};
+    const int templates[] = {CInputEQ::kTemplateId,       CAudioRouter::kTemplateId,
+                             COutputEQ::kTemplateId,      COutputGroup::kTemplateId,
+                             CClipDetectDlg::kTemplateId, CCommunication::kTemplateId};
     for (int tab = 0; tab < 6; ++tab) {
         EXPECT_EQ(tabs->GetItemText(tab), QString::fromUtf8(names[tab]));
         ASSERT_NE(tabs->page(tab), nullptr);

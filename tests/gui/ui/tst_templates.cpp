@@ -45,7 +45,8 @@ namespace {
 
 // Every template of the program: the shell's own and each page's layout.
 std::vector<const PageTemplate*> AllTemplates() {
-    std::vector<const PageTemplate*> all{&FindTemplate(101), &FindTemplate(178)};
+    std::vector<const PageTemplate*> all{&FindTemplate(CSonalisView::kTemplateId),
+                                         &FindTemplate(CPlotDlg::kTemplateId)};
     for (const PageEntry& entry : ProgramPages())
         all.push_back(&entry.layout());
     return all;
@@ -79,8 +80,8 @@ TEST(DialogUnits, MapEdgesSeparatelyWithRounding) {
         EXPECT_EQ(DluToPixels(c.dlu), c.pixels)
             << c.dlu.x << "," << c.dlu.y << "," << c.dlu.width << "," << c.dlu.height;
     }
-    EXPECT_EQ(TemplatePixelSize(Layout(101)), QSize(1013, 665)); // 675 x 409
-    EXPECT_EQ(TemplatePixelSize(Layout(106)), QSize(993, 471));  // 662 x 290
+    EXPECT_EQ(TemplatePixelSize(Layout(CSonalisView::kTemplateId)), QSize(1013, 665));  // 675 x 409
+    EXPECT_EQ(TemplatePixelSize(Layout(CCommunication::kTemplateId)), QSize(993, 471)); // 662 x 290
 }
 
 TEST(Templates, RegistryHoldsTheEightTemplates) {
@@ -92,10 +93,13 @@ TEST(Templates, RegistryHoldsTheEightTemplates) {
         EXPECT_GT(tmpl.width, 0);
         ids.insert(id);
     }
-    EXPECT_EQ(ids, (std::set<int>{101, 103, 105, 106, 108, 178, 179, 180}));
+    EXPECT_EQ(ids,
+              (std::set<int>{CSonalisView::kTemplateId, COutputEQ::kTemplateId, CInputEQ::kTemplateId,
+                             CCommunication::kTemplateId, CAudioRouter::kTemplateId, CPlotDlg::kTemplateId,
+                             COutputGroup::kTemplateId, CClipDetectDlg::kTemplateId}));
     EXPECT_EQ(Layout(999).id, 0);
     EXPECT_TRUE(Layout(999).controls.empty());
-    EXPECT_STREQ(Layout(178).caption, "Plot");
+    EXPECT_STREQ(Layout(CPlotDlg::kTemplateId).caption, "Plot");
 }
 
 // Every addressed control appears once, and every control lies inside its template.
@@ -124,7 +128,7 @@ TEST(Templates, DeclareTheControlsThePagesAddress) {
     std::vector<int> shell{ViewId::TabControl, ViewId::LiveModeDisplay, ViewId::SwitchMode, ViewId::SetName,
                            ViewId::SetList,    ViewId::DesignList,      ViewId::ShowPlot};
     shell.insert(shell.end(), kMuteBoxIds.begin(), kMuteBoxIds.end());
-    required.emplace_back(101, shell);
+    required.emplace_back(CSonalisView::kTemplateId, shell);
 
     using namespace InputId;
     std::vector<int> input{EqButton,       ResetButton,        Gain,          GainEdit,
@@ -196,9 +200,9 @@ TEST(Templates, DeclareTheControlsThePagesAddress) {
         for (int row = 0; row < rows; ++row)
             clip.insert(clip.end(), {first.greenId + row, first.redId + row});
     }
-    required.emplace_back(180, clip);
+    required.emplace_back(CClipDetectDlg::kTemplateId, clip);
 
-    required.push_back({106,
+    required.push_back({CCommunication::kTemplateId,
                         {CommId::SaveDefault, CommId::LoadDefault, CommId::FlashFile, CommId::SelectImage,
                          CommId::ImagePath, CommId::Log, CommId::ClearLog, CommId::ShowStatus,
                          CommId::ShowError, CommId::ShowTx, CommId::ShowRx, CommId::PortList, CommId::Refresh,
@@ -324,7 +328,7 @@ TEST(TemplateBuilder, BuildsEveryTemplateWithIdsAndPixelRectangles) {
 TEST(TemplateBuilder, TextsFlagsAndLookups) {
     QWidget host;
     TemplateControls controls;
-    controls.build(Layout(106), &host);
+    controls.build(Layout(CCommunication::kTemplateId), &host);
     auto* log = controls.get<QListWidget>(CommId::Log);
     ASSERT_NE(log, nullptr);
     EXPECT_EQ(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
@@ -340,7 +344,7 @@ TEST(TemplateBuilder, TextsFlagsAndLookups) {
     // Multi-line texts written with "\r\n" show as lines; statics never take the mouse.
     QWidget routing;
     TemplateControls routingControls;
-    routingControls.build(Layout(108), &routing);
+    routingControls.build(Layout(CAudioRouter::kTemplateId), &routing);
     bool legendFound = false;
     for (const auto& [id, widget] : routingControls.all()) {
         if (auto* label = qobject_cast<QLabel*>(widget); label && id == kStaticId) {
@@ -355,7 +359,7 @@ TEST(TemplateBuilder, TextsFlagsAndLookups) {
 TEST(TemplateBuilder, SkinnedRadiosShareOneGroup) {
     QWidget host;
     TemplateControls controls;
-    controls.build(Layout(103), &host);
+    controls.build(Layout(COutputEQ::kTemplateId), &host);
     std::vector<int> radios;
     for (const OutputEQId::ChannelRow& row : OutputEQId::kRows)
         radios.push_back(row.radio);
