@@ -613,6 +613,12 @@ void CPlotDlg::paintEvent(QPaintEvent* event) {
     painter.setClipRect(asked.boundingRect());
     const QRect area = chartArea();
     const CLogRect chartRect = CLogRect::ForPixels(area.size());
+    // A drawing of the whole chart shows it as it is now, whatever asked for it (an
+    // expose, a resize, an update from outside): the next change is compared with that.
+    if (!area.isEmpty() && QRegion(area).subtracted(asked).isEmpty()) {
+        m_chart.TakeChangedRegion(chart::LogicalTransform(), devicePixelRatioF(), chartRect);
+        m_drawnLegend = LegendEntries();
+    }
     // Where the plot is opaque the background would only be painted over.
     QRegion covered;
     if (!area.isEmpty()) {

@@ -381,6 +381,14 @@ TEST(PlotWindow, RepaintingOnlyWhatChangedShowsWhatAFullRepaintShows) {
         {"a bump after the axis change", [&] { put("a", bold, bump(-9.0)); }, true},
         {"a curve goes", [&] { list.Remove(QStringLiteral("b")); }, false},
         {"the remaining bump moves back", [&] { put("a", bold, bump(3.0)); }, true},
+        // A look changed behind the window's back, shown by a repaint of the whole window.
+        {"the bold curve made thicker from outside",
+         [&] {
+             dialog.xyChart().Attributes(0).lineSize = 10;
+             dialog.update();
+         },
+         false},
+        {"a bump on the thick curve", [&] { put("a", bold, bump(-12.0)); }, true},
     };
     Shown(dialog, dialog.rect());
     const QRect area = dialog.chartArea();
