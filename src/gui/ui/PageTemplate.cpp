@@ -227,6 +227,23 @@ void FinishControl(const ControlSpec& spec, QWidget* widget) {
 
 } // namespace
 
+void AddSliderColumn(std::vector<ControlSpec>& out, const SliderColumn& shape, const SliderIds& ids, int x,
+                     int y) {
+    const auto at = [x, y](const DlgRect& r) { return DlgRect{x + r.x, y + r.y, r.width, r.height}; };
+    if (shape.caption.width > 0)
+        out.push_back({kStaticId, ControlKind::Static, ids.label, at(shape.caption), shape.captionFlags});
+    out.push_back({ids.slider, ControlKind::Slider, "", at(shape.slider), shape.sliderFlags});
+    out.push_back({ids.edit, shape.readOutKind, "", at(shape.readOut)});
+}
+
+void AddSliderRow(std::vector<ControlSpec>& out, const SliderColumn& shape, std::span<const SliderIds> row,
+                  int x, int pitch, int y) {
+    for (const SliderIds& ids : row) {
+        AddSliderColumn(out, shape, ids, x, y);
+        x += pitch;
+    }
+}
+
 int DluToPixelsX(int x) {
     return MulDiv(x, kBaseX, 4);
 }

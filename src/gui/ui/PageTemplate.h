@@ -69,6 +69,30 @@ struct ControlSpec {
     int resource = 0; // bitmap id of a picture control
 };
 
+// A slider with its read-out and, when it has one, its caption: one column of
+// a row of alike columns. The page's id table names each column's controls;
+// the shape, shared by the row, places them from the column's origin.
+struct SliderIds {
+    int slider;
+    int edit;
+    const char* label = ""; // the caption; ignored when the shape has none
+};
+struct SliderColumn {
+    DlgRect caption{}; // zero width: no caption
+    std::uint32_t captionFlags = style::AlignCenter;
+    DlgRect slider{};
+    std::uint32_t sliderFlags = style::Vertical;
+    DlgRect readOut{};
+    ControlKind readOutKind = ControlKind::ColorEdit;
+};
+// Appends the column's caption, slider and read-out (in that order) with the
+// shape moved to (x, y).
+void AddSliderColumn(std::vector<ControlSpec>& out, const SliderColumn& shape, const SliderIds& ids, int x,
+                     int y = 0);
+// A row of such columns `pitch` apart, the first at (x, y).
+void AddSliderRow(std::vector<ControlSpec>& out, const SliderColumn& shape, std::span<const SliderIds> row,
+                  int x, int pitch, int y = 0);
+
 struct PageTemplate {
     int id = 0;
     const char* caption = "";

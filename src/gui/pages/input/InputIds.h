@@ -5,11 +5,7 @@
 
 namespace InputId {
 // Slider and read-out of each equaliser band, 60 Hz to 16 kHz (input filters 0..9).
-struct Band {
-    int slider;
-    int edit;
-    const char* label;
-};
+using Band = SliderIds;
 inline constexpr Band kBands[] = {
     {1209, 1226, "60"}, {1210, 1227, "170"}, {1211, 1228, "310"}, {1008, 1229, "600"}, {1009, 1230, "1K"},
     {1010, 1231, "3K"}, {1011, 1232, "6K"},  {1012, 1233, "12K"}, {1013, 1234, "14K"}, {1014, 1235, "16K"},

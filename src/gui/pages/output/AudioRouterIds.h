@@ -2,6 +2,7 @@
 // Every control of the "Channel Config" page, named once: the layout, the page
 // and the tests all take the ids and texts from here.
 #include "app/ParameterSet.h"
+#include "ui/PageTemplate.h"
 
 namespace RouterId {
 
@@ -34,11 +35,7 @@ inline constexpr int kSourceCount = static_cast<int>(sizeof kSources / sizeof kS
 static_assert(kSourceCount == 14);
 
 // The surround decoder gains in the order of the set's gains: centre, panorama, hall effect, rear to front.
-struct Gain {
-    int slider;
-    int edit;
-    const char* label;
-};
+using Gain = SliderIds;
 inline constexpr Gain kGains[sonalis::kDecoderGainsPerMode] = {
     {1325, 1329, "Center gain [dB]"},
     {1326, 1330, "Panorama gain [dB]"},

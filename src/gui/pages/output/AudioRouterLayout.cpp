@@ -24,12 +24,9 @@ void AddRoute(std::vector<ControlSpec>& out, const RouterId::Route& route, int k
     out.push_back({route.combo, K::ComboList, "", {60, y, 110, 150}});
 }
 
-// Decoder gain column: the legend over the slider, the read-out under it; `x` is the column's left edge.
-void AddGain(std::vector<ControlSpec>& out, const RouterId::Gain& gain, int x) {
-    out.push_back({kStaticId, K::Static, gain.label, {x, 132, 74, 18}, s::AlignCenter | s::Multiline});
-    out.push_back({gain.slider, K::Slider, "", {x + 30, 154, 14, 48}, s::Vertical});
-    out.push_back({gain.edit, K::ColorEdit, "", {x + 20, 206, 34, 12}});
-}
+// Decoder gain column: the legend over the slider, the read-out under it, from the column's left edge.
+constexpr SliderColumn kGainColumn{
+    {0, 132, 74, 18}, s::AlignCenter | s::Multiline, {30, 154, 14, 48}, s::Vertical, {20, 206, 34, 12}};
 
 std::vector<ControlSpec> Controls() {
     using namespace RouterId;
@@ -69,8 +66,7 @@ std::vector<ControlSpec> Controls() {
         {kStaticId, K::Static, "Surround decoder gain setting", {250, 118, 200, 8}},
     };
     out.insert(out.end(), std::begin(surround), std::end(surround));
-    for (int g = 0; g < sonalis::kDecoderGainsPerMode; ++g)
-        AddGain(out, kGains[g], kGainLeft + kGainStep * g);
+    AddSliderRow(out, kGainColumn, kGains, kGainLeft, kGainStep);
 
     const ControlSpec delays[] = {
         {kStaticId, K::Static, "Delay size 1 [ms]", {250, 240, 70, 8}},

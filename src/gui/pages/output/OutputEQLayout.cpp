@@ -40,19 +40,21 @@ void AddFilterColumn(std::vector<ControlSpec>& out, const id::FilterColumn& colu
     out.push_back({kStaticId, K::GroupBox, kFilterTitles[index], {x, 4, kColumnWidth - 1, 134}});
     out.push_back({column.enabled, K::CheckBox, "Enabled", {x + 6, 15, 50, 10}});
     out.push_back({column.type, K::ComboList, "", {x + 4, 27, kColumnWidth - 10, 60}});
+    // Each read-out as wide as its caption, the slider centred over it.
     struct Sub {
-        const char* label;
-        int slider, edit, left, width;
+        SliderIds ids;
+        int left, width;
     };
-    const Sub subs[] = {{"Freq", column.frequency, column.frequencyEdit, 1, 25},
-                        {"Gain", column.gain, column.gainEdit, 26, 21},
-                        {"Q", column.quality, column.qualityEdit, 47, 18}};
+    const Sub subs[] = {{{column.frequency, column.frequencyEdit, "Freq"}, 1, 25},
+                        {{column.gain, column.gainEdit, "Gain"}, 26, 21},
+                        {{column.quality, column.qualityEdit, "Q"}, 47, 18}};
     for (const Sub& sub : subs) {
-        const int left = x + sub.left;
-        const int centre = left + sub.width / 2;
-        out.push_back({kStaticId, K::Static, sub.label, {left, 44, sub.width, 8}, s::AlignCenter});
-        out.push_back({sub.slider, K::Slider, "", {centre - 7, 54, 14, 60}, s::Vertical});
-        out.push_back({sub.edit, K::ColorEdit, "", {left, 120, sub.width, 12}});
+        const SliderColumn shape{{0, 44, sub.width, 8},
+                                 s::AlignCenter,
+                                 {sub.width / 2 - 7, 54, 14, 60},
+                                 s::Vertical,
+                                 {0, 120, sub.width, 12}};
+        AddSliderColumn(out, shape, sub.ids, x + sub.left);
     }
 }
 
@@ -75,13 +77,11 @@ void AddCrossover(std::vector<ControlSpec>& out, const id::CrossoverGroup& group
 }
 
 // A vertical limiter slider with its caption above and read-out and unit below.
-void AddLimiterColumn(std::vector<ControlSpec>& out, const char* caption, int slider, int edit, int unit,
-                      int x) {
-    out.push_back({kStaticId, K::Static, caption, {x, kLowerTop + 11, 46, 18}, s::AlignCenter | s::Multiline});
-    out.push_back({slider, K::Slider, "", {x + 16, kLowerTop + 31, 14, 48}, s::Vertical});
-    out.push_back({edit, K::ColorEdit, "", {x + 9, kLowerTop + 83, 28, 12}});
-    out.push_back({kStaticId, K::Static, unit == 0 ? " [dB]" : "[dB]", {x + 9, kLowerTop + 97, 28, 8},
-                   s::AlignCenter});
+constexpr SliderColumn kLimiterColumn{
+    {0, 11, 46, 18}, s::AlignCenter | s::Multiline, {16, 31, 14, 48}, s::Vertical, {9, 83, 28, 12}};
+void AddLimiterColumn(std::vector<ControlSpec>& out, const SliderIds& ids, const char* unit, int x) {
+    AddSliderColumn(out, kLimiterColumn, ids, x, kLowerTop);
+    out.push_back({kStaticId, K::Static, unit, {x + 9, kLowerTop + 97, 28, 8}, s::AlignCenter});
 }
 
 std::vector<ControlSpec> Controls() {
@@ -138,9 +138,10 @@ std::vector<ControlSpec> Controls() {
 
     const int lx = vx + 108;
     out.push_back({kStaticId, K::GroupBox, "Limiter", {lx, kLowerTop, 662 - 2 - lx, 144}});
-    AddLimiterColumn(out, "Gain", id::LimiterGain, id::LimiterGainEdit, 0, lx + 4);
-    AddLimiterColumn(out, "Activate\n  Level", id::ActivateLevel, id::ActivateLevelEdit, 1, lx + 52);
-    AddLimiterColumn(out, "Deactivate\n    Level", id::DeactivateLevel, id::DeactivateLevelEdit, 1, lx + 100);
+    AddLimiterColumn(out, {id::LimiterGain, id::LimiterGainEdit, "Gain"}, " [dB]", lx + 4);
+    AddLimiterColumn(out, {id::ActivateLevel, id::ActivateLevelEdit, "Activate\n  Level"}, "[dB]", lx + 52);
+    AddLimiterColumn(out, {id::DeactivateLevel, id::DeactivateLevelEdit, "Deactivate\n    Level"}, "[dB]",
+                     lx + 100);
     const int ty = kLowerTop + 112;
     const ControlSpec times[] = {
         {kStaticId, K::Static, "Attacktime", {lx + 4, ty + 2, 50, 8}},

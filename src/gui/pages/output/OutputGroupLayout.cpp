@@ -27,10 +27,13 @@ Origin ColumnOrigin(int frameLeft, int e) {
     return {frameLeft + 8 + kColumnPitch * (e % kPerRow), kFrameTop + 14 + kRowPitch * (e / kPerRow)};
 }
 
-// The parts every column shares: its name over the slider, the group letter under it.
-void AddColumnFrame(std::vector<ControlSpec>& out, Origin o, int e, int sliderId, int groupId) {
-    out.push_back({kStaticId, K::Static, kChannelNames[e], {o.x, o.y, 70, 8}});
-    out.push_back({sliderId, K::Slider, "", {o.x + 6, o.y + 11, 14, 62}, s::Vertical});
+// Every column: its name over the slider, the read-out beside the slider, the
+// group letter under it.
+constexpr SliderColumn kGainColumn{{0, 0, 70, 8}, 0, {6, 11, 14, 62}, s::Vertical, {26, 34, 34, 12}};
+constexpr SliderColumn kDelayColumn{{0, 0, 70, 8}, 0, {6, 11, 14, 62}, s::Vertical, {26, 24, 34, 12}};
+void AddColumn(std::vector<ControlSpec>& out, const SliderColumn& shape, Origin o, int e, int sliderId, int editId,
+               int groupId) {
+    AddSliderColumn(out, shape, {sliderId, editId, kChannelNames[e]}, o.x, o.y);
     out.push_back({kStaticId, K::Static, "Group", {o.x, o.y + 80, 26, 8}});
     out.push_back({groupId, K::ComboList, "", {o.x + 28, o.y + 78, 34, 110}});
 }
@@ -40,16 +43,14 @@ std::vector<ControlSpec> Controls() {
     out.push_back({kStaticId, K::GroupBox, "Output Gain", {kGainFrameLeft, kFrameTop, kFrameWidth, kFrameHeight}});
     for (int e = 0; e < kColumns; ++e) {
         const Origin o = ColumnOrigin(kGainFrameLeft, e);
-        AddColumnFrame(out, o, e, kGain[e].slider, kGain[e].group);
-        out.push_back({kGain[e].edit, K::ColorEdit, "", {o.x + 26, o.y + 34, 34, 12}});
+        AddColumn(out, kGainColumn, o, e, kGain[e].slider, kGain[e].edit, kGain[e].group);
         out.push_back({kStaticId, K::Static, "[dB]", {o.x + 26, o.y + 48, 24, 8}});
     }
     out.push_back(
         {kStaticId, K::GroupBox, "Output Delay", {kDelayFrameLeft, kFrameTop, kFrameWidth, kFrameHeight}});
     for (int e = 0; e < kColumns; ++e) {
         const Origin o = ColumnOrigin(kDelayFrameLeft, e);
-        AddColumnFrame(out, o, e, kDelay[e].slider, kDelay[e].group);
-        out.push_back({kDelay[e].msEdit, K::ColorEdit, "", {o.x + 26, o.y + 24, 34, 12}});
+        AddColumn(out, kDelayColumn, o, e, kDelay[e].slider, kDelay[e].msEdit, kDelay[e].group);
         out.push_back({kDelay[e].cmEdit, K::ColorEdit, "", {o.x + 26, o.y + 40, 34, 12}, s::ReadOnly});
         out.push_back({kStaticId, K::Static, "[ms] / [cm]", {o.x + 26, o.y + 54, 46, 8}});
     }
