@@ -46,14 +46,6 @@ void CBitmapSlider::SetControlId(int id) {
     ::SetControlId(this, id);
 }
 
-void CBitmapSlider::SetNotifyTarget(QObject* target) {
-    m_notifyTarget = target;
-}
-
-QObject* CBitmapSlider::GetNotifyTarget() const {
-    return m_notifyTarget ? m_notifyTarget.data() : static_cast<QObject*>(parentWidget());
-}
-
 bool CBitmapSlider::SetRange(int minimum, int maximum, bool redraw) {
     if (maximum < minimum)
         return false;
@@ -250,16 +242,6 @@ int CBitmapSlider::trackCoordinate(const QPointF& point) const {
     return static_cast<int>(std::floor(m_vertical ? point.y() : point.x()));
 }
 
-void CBitmapSlider::postNotify(int message) {
-    QObject* target = GetNotifyTarget();
-    if (target != nullptr)
-        QCoreApplication::postEvent(target, new SliderNotifyEvent(message, GetControlId(), m_position));
-    if (message == WM_SLIDER_MOVING)
-        emit moving(m_position);
-    else
-        emit moved(m_position);
-}
-
 void CBitmapSlider::moveCentreTo(int mouse) {
     const int half = GetHalfThumb();
     const int low = half;
@@ -269,8 +251,8 @@ void CBitmapSlider::moveCentreTo(int mouse) {
         return;
     m_position = clampToRange(PixelToPosition(centre), m_minimum, m_maximum);
     update();
-    // Posted for every new centre pixel, even when the truncated position is unchanged.
-    postNotify(WM_SLIDER_MOVING);
+    // Signalled for every new centre pixel, even when the truncated position is unchanged.
+    emit moving(m_position);
 }
 
 void CBitmapSlider::mousePressEvent(QMouseEvent* event) {
@@ -310,7 +292,7 @@ void CBitmapSlider::mouseReleaseEvent(QMouseEvent* event) {
     m_dragging = false;
     update();
     emit released(m_position);
-    postNotify(WM_SLIDER_MOVED);
+    emit moved(m_position);
     event->accept();
 }
 
@@ -348,7 +330,7 @@ void CBitmapSlider::keyPressEvent(QKeyEvent* event) {
     }
     m_position = clampToRange(position, m_minimum, m_maximum);
     update();
-    postNotify(WM_SLIDER_MOVED);
+    emit moved(m_position);
     event->accept();
 }
 
@@ -469,7 +451,7 @@ bool CBitmapSlider::takeWheel(const QWheelEvent& event) {
         m_position = position;
         update();
         // As a key press: each notch is a final value; the undo history joins a quick burst into one step.
-        postNotify(WM_SLIDER_MOVED);
+        emit moved(m_position);
     }
     return true;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/ValueRanges.h"
-#include "controls/SliderNotifyEvent.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -9,11 +8,9 @@
 
 // The slider of every editing page: a channel bitmap (the groove, the whole face) and a
 // thumb bitmap (optionally a second one shown while dragging), both colour-keyed by their
-// top-left pixel. Reports changes by posting SliderNotifyEvent to its notify target
-// (the parent widget unless set otherwise): WM_SLIDER_MOVING while the thumb is dragged,
-// WM_SLIDER_MOVED when the button is released or a key has moved it. The same two
-// notifications are signals, `moving` and `moved`; pages connect them queued so a
-// handler runs after the slider's own, exactly like a posted message.
+// top-left pixel. Reports changes by two signals: `moving` while the thumb is dragged,
+// `moved` when the button is released or a key or the wheel has moved it. Pages connect
+// them queued, so a handler runs after the slider's own.
 //
 // In a vertical slider the minimum position is at the top. A slider given a value
 // range maps values to positions itself: the largest value sits at the top of a
@@ -32,13 +29,9 @@ public:
     explicit CBitmapSlider(QWidget* parent = nullptr);
     ~CBitmapSlider() override;
 
-    // Dialog item id carried in the notifications (shared with the control-id property).
+    // Dialog item id (shared with the control-id property).
     int GetControlId() const;
     void SetControlId(int id);
-
-    // Receiver of the notifications; null means the parent widget at the time of posting.
-    void SetNotifyTarget(QObject* target);
-    QObject* GetNotifyTarget() const;
 
     // Sets both ends and repaints. Refuses (returns false, keeps the old range) when
     // maximum < minimum; an empty range (maximum == minimum) is accepted and pins the
@@ -49,7 +42,7 @@ public:
     int GetRangeMin() const { return m_minimum; }
     int GetRangeMax() const { return m_maximum; }
 
-    // Clamped to [minimum, maximum]; repaints. Posts nothing.
+    // Clamped to [minimum, maximum]; repaints. Signals nothing.
     void SetPos(int position);
     int GetPos() const { return m_position; }
 
@@ -59,7 +52,7 @@ public:
     // The position nearest to `value` (limited), and the value of a position.
     int PositionOf(double value) const;
     double ValueAt(int position) const;
-    // The thumb at the nearest position; repaints, posts nothing.
+    // The thumb at the nearest position; repaints, signals nothing.
     void SetValue(double value) { SetPos(PositionOf(value)); }
     double GetValue() const { return ValueAt(m_position); }
 
@@ -104,7 +97,7 @@ public:
     QSize sizeHint() const override;
 
 signals:
-    // With every WM_SLIDER_MOVING / WM_SLIDER_MOVED notification, carrying the position.
+    // The thumb is being dragged (at every new centre pixel), and it has come to rest.
     void moving(int position);
     void moved(int position);
     // The mouse button was let go (emitted at once, before `moved`).
@@ -122,7 +115,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     // One step per notch of the wheel, over the slider or, while it has the focus, over
-    // anything of its window that leaves the wheel alone; each step posts WM_SLIDER_MOVED.
+    // anything of its window that leaves the wheel alone; each step signals `moved`.
     void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -133,7 +126,6 @@ private:
     int extent() const;
     int thumbExtent() const;
     void moveCentreTo(int mouse);
-    void postNotify(int message);
     void clearThumb();
 
     int m_maximum = 100;
@@ -163,7 +155,6 @@ private:
     QPixmap m_thumb;
     QPixmap m_activeThumb;
     QPixmap m_savedBackground;
-    QPointer<QObject> m_notifyTarget;
     sonalis::ValueRange m_values{0.0, 100.0, 1.0};
     bool m_hasValueRange = false;
 };

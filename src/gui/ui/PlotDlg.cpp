@@ -6,7 +6,6 @@
 #include "chart/ChartPrompt.h"
 #include "controls/BitmapResource.h"
 #include "controls/BitmapSlider.h"
-#include "controls/SliderNotifyEvent.h"
 #include "dsp/CurveText.h"
 #include "ui/Background.h"
 #include "ui/FileChooser.h"
@@ -104,6 +103,9 @@ CPlotDlg::CPlotDlg(QWidget* parent) : QDialog(parent) {
         slider->SetBitmapThumb(BitmapId::ThumbVertical);
         slider->SetRange(-10, 10);
         slider->SetPos(1);
+        // Dragging applies the preset as it goes; keys and the wheel move the slider with `moved` alone.
+        connect(slider, &CBitmapSlider::moving, this, &CPlotDlg::ApplyLevelPreset, Qt::QueuedConnection);
+        connect(slider, &CBitmapSlider::moved, this, &CPlotDlg::ApplyLevelPreset, Qt::QueuedConnection);
     }
     for (int id : {PlotId::MaxEdit, PlotId::MinEdit}) {
         auto* edit = control<QLineEdit>(id);
@@ -646,17 +648,6 @@ void CPlotDlg::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     PlaceControls();
     update();
-}
-
-void CPlotDlg::customEvent(QEvent* event) {
-    if (SliderNotifyEvent::isSliderNotify(event)) {
-        const auto* notify = static_cast<const SliderNotifyEvent*>(event);
-        // Keys move the slider with a single WM_SLIDER_MOVED; both apply the preset.
-        if (notify->controlId() == PlotId::LevelSlider)
-            ApplyLevelPreset(notify->position());
-        return;
-    }
-    QDialog::customEvent(event);
 }
 
 void CPlotDlg::contextMenuEvent(QContextMenuEvent* event) {

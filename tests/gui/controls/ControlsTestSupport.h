@@ -3,7 +3,7 @@
 // Helpers shared by the controls tests: a page stand-in that records slider
 // notifications, direct mouse events and solid test bitmaps.
 
-#include "controls/SliderNotifyEvent.h"
+#include "controls/BitmapSlider.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -12,26 +12,34 @@
 
 #include <vector>
 
+// What a slider signalled: the thumb moving while dragged, or come to rest.
+enum SliderSignal { SliderMoving, SliderMoved };
+
 struct Notify {
-    int message;
+    SliderSignal message;
     int id;
     int position;
 };
 
-// Receives posted slider notifications the way a page does, in customEvent().
+// Receives a slider's signals the way a page does: queued, so they arrive once the
+// slider's own handler has returned (sendPostedEvents delivers them).
 class NotifyRecorder : public QWidget {
 public:
     using QWidget::QWidget;
     std::vector<Notify> received;
     std::vector<int> keysReachingPage;
 
-protected:
-    void customEvent(QEvent* event) override {
-        if (SliderNotifyEvent::isSliderNotify(event)) {
-            const auto* notify = static_cast<SliderNotifyEvent*>(event);
-            received.push_back({notify->message(), notify->controlId(), notify->position()});
-        }
+    void listen(CBitmapSlider* slider) {
+        const auto record = [this, slider](SliderSignal kind) {
+            return [this, slider, kind](int position) {
+                received.push_back({kind, slider->GetControlId(), position});
+            };
+        };
+        connect(slider, &CBitmapSlider::moving, this, record(SliderMoving), Qt::QueuedConnection);
+        connect(slider, &CBitmapSlider::moved, this, record(SliderMoved), Qt::QueuedConnection);
     }
+
+protected:
     void keyPressEvent(QKeyEvent* event) override { keysReachingPage.push_back(event->key()); }
 };
 

@@ -22,6 +22,7 @@ struct Fixture {
             bool vertical = false)
         : slider(new CBitmapSlider(&page)) {
         page.resize(300, 300);
+        page.listen(slider);
         slider->SetControlId(1360);
         slider->SetVertical(vertical);
         slider->resize(width, height);
@@ -29,7 +30,7 @@ struct Fixture {
         slider->SetBitmapThumb(keyedSolid(thumbWidth, thumbHeight, kThumb),
                                keyedSolid(thumbWidth, thumbHeight, kActive));
     }
-    // Delivers what the slider posted, as the event loop would once the handler returned.
+    // Delivers what the slider signalled, as the event loop would once the handler returned.
     void deliver() { QCoreApplication::sendPostedEvents(&page); }
 };
 
@@ -135,7 +136,7 @@ private slots:
         QCOMPARE(f.slider->GetPos(), -3); // truncate(-3.6)
         f.deliver();
         QCOMPARE(f.page.received.size(), size_t(1));
-        QCOMPARE(f.page.received[0].message, WM_SLIDER_MOVING);
+        QCOMPARE(f.page.received[0].message, SliderMoving);
         QCOMPARE(f.page.received[0].id, 1360);
         QCOMPARE(f.page.received[0].position, -3);
     }
@@ -151,9 +152,9 @@ private slots:
         QVERIFY(f.page.received.empty());
         f.deliver();
         QCOMPARE(f.page.received.size(), size_t(2));
-        QCOMPARE(f.page.received[0].message, WM_SLIDER_MOVING);
+        QCOMPARE(f.page.received[0].message, SliderMoving);
         QCOMPARE(f.page.received[0].position, 126);
-        QCOMPARE(f.page.received[1].message, WM_SLIDER_MOVED);
+        QCOMPARE(f.page.received[1].message, SliderMoved);
         QCOMPARE(f.page.received[1].id, 1360);
         QCOMPARE(f.page.received[1].position, 126);
         QVERIFY(!f.slider->IsDragging());
@@ -195,7 +196,7 @@ private slots:
         f.deliver();
         QCOMPARE(f.page.received.size(), size_t(2));
         for (const Notify& n : f.page.received) {
-            QCOMPARE(n.message, WM_SLIDER_MOVING);
+            QCOMPARE(n.message, SliderMoving);
             QCOMPARE(n.position, 0);
         }
     }
@@ -206,7 +207,7 @@ private slots:
         QCOMPARE(f.slider->GetPos(), 100); // the maximum is at the bottom
         release(f.slider, QPoint(10, 105));
         f.deliver();
-        QCOMPARE(f.page.received.back().message, WM_SLIDER_MOVED);
+        QCOMPARE(f.page.received.back().message, SliderMoved);
         QCOMPARE(f.page.received.back().position, 100);
     }
 
@@ -216,7 +217,7 @@ private slots:
         release(f.slider, QPoint(3, 3));
         f.deliver();
         QCOMPARE(f.page.received.size(), size_t(1));
-        QCOMPARE(f.page.received[0].message, WM_SLIDER_MOVED);
+        QCOMPARE(f.page.received[0].message, SliderMoved);
         QCOMPARE(f.page.received[0].position, 40);
     }
 
@@ -263,7 +264,7 @@ private slots:
         f.deliver();
         // Posted even when the position did not change.
         QCOMPARE(f.page.received.size(), size_t(1));
-        QCOMPARE(f.page.received[0].message, WM_SLIDER_MOVED);
+        QCOMPARE(f.page.received[0].message, SliderMoved);
         QCOMPARE(f.page.received[0].position, expected);
         QVERIFY(f.page.keysReachingPage.empty());
     }
@@ -433,17 +434,6 @@ private slots:
         QCOMPARE(f.slider->GetPos(), std::numeric_limits<int>::max());
         press(f.slider, QPoint(5, 10));
         QCOMPARE(f.slider->GetPos(), std::numeric_limits<int>::min());
-    }
-
-    void notifyTargetCanBeSet() {
-        Fixture f(110, 20, 10, 20, 0, 100);
-        NotifyRecorder other;
-        f.slider->SetNotifyTarget(&other);
-        QTest::keyClick(f.slider, Qt::Key_End);
-        QCoreApplication::sendPostedEvents();
-        QVERIFY(f.page.received.empty());
-        QCOMPARE(other.received.size(), size_t(1));
-        QCOMPARE(other.received[0].position, 100);
     }
 };
 

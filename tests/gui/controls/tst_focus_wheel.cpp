@@ -141,7 +141,7 @@ private slots:
         QTest::addColumn<bool>("vertical");
         QTest::addColumn<QList<int>>("deltas"); // angle deltas of the events, 120 a notch
         QTest::addColumn<bool>("inverted");
-        QTest::addColumn<QList<int>>("positions"); // each WM_SLIDER_MOVED posted
+        QTest::addColumn<QList<int>>("positions"); // each `moved` signalled
         // Up moves the thumb up on a vertical slider (its minimum is at the top), right on a horizontal one.
         QTest::newRow("vertical, one notch up") << true << QList<int>{120} << false << QList<int>{9};
         QTest::newRow("vertical, two notches down")
@@ -160,6 +160,7 @@ private slots:
         QFETCH(QList<int>, positions);
         NotifyRecorder page;
         auto* slider = new CBitmapSlider(&page);
+        page.listen(slider);
         slider->SetControlId(1360);
         slider->SetVertical(vertical);
         slider->resize(vertical ? 20 : 110, vertical ? 110 : 20);
@@ -170,7 +171,7 @@ private slots:
         QCoreApplication::sendPostedEvents(&page);
         QList<int> posted;
         for (const Notify& n : page.received) {
-            QCOMPARE(n.message, WM_SLIDER_MOVED);
+            QCOMPARE(n.message, SliderMoved);
             QCOMPARE(n.id, 1360);
             posted << n.position;
         }
