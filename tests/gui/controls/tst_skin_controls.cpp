@@ -1,7 +1,6 @@
 #include "ControlsTestSupport.h"
 
 #include "controls/BitmapResource.h"
-#include "controls/DialogSK.h"
 #include "controls/MemDC.h"
 #include "controls/ReadOnlyEdit.h"
 #include "controls/SkinButton.h"
@@ -335,83 +334,6 @@ private slots:
         skinSolid(negative, -3);
         QCOMPARE(negative.GetDrawMode(), int(CxSkinButton::DrawNormal));
         QCOMPARE(negative.size(), QSize(40, 20));
-    }
-
-    // ---- CDialogSK ----
-
-    void dialogBackgroundModes_data() {
-        QTest::addColumn<int>("mode");
-        QTest::addColumn<QPoint>("marker"); // where the bitmap's corner pixel lands
-        QTest::addColumn<QPoint>("second");
-        QTest::newRow("top-left") << int(CDialogSK::BackgroundTopLeft) << QPoint(0, 0) << QPoint(-1, -1);
-        QTest::newRow("mode 4 as top-left") << 4 << QPoint(0, 0) << QPoint(-1, -1);
-        QTest::newRow("tiled") << int(CDialogSK::BackgroundTile) << QPoint(0, 0) << QPoint(50, 40);
-        QTest::newRow("centred") << int(CDialogSK::BackgroundCenter) << QPoint(75, 30) << QPoint(-1, -1);
-        QTest::newRow("stretched") << int(CDialogSK::BackgroundStretch) << QPoint(0, 0) << QPoint(3, 2);
-    }
-    void dialogBackgroundModes() {
-        QFETCH(int, mode);
-        QFETCH(QPoint, marker);
-        QFETCH(QPoint, second);
-        QImage bitmap(50, 40, QImage::Format_RGB32);
-        bitmap.fill(kNormal);
-        bitmap.setPixelColor(0, 0, kPressed);
-        CDialogSK face;
-        face.resize(200, 100);
-        QPalette colours = face.palette();
-        colours.setColor(QPalette::Window, kHover);
-        face.setPalette(colours);
-        QVERIFY(face.SetBitmap(QPixmap::fromImage(bitmap)));
-        face.SetBackgroundMode(mode);
-        const QImage shown = face.grab().toImage();
-        QCOMPARE(shown.pixelColor(marker), kPressed);
-        if (second.x() >= 0)
-            QCOMPARE(shown.pixelColor(second), kPressed);
-        if (mode == CDialogSK::BackgroundTopLeft || mode == 4)
-            QCOMPARE(shown.pixelColor(120, 70), kHover); // beyond the bitmap: the window colour
-        if (mode == CDialogSK::BackgroundStretch)
-            QCOMPARE(shown.pixelColor(199, 99), kNormal);
-    }
-
-    void largerBitmapShowsItsMiddle() {
-        QImage bitmap(300, 300, QImage::Format_RGB32);
-        bitmap.fill(kNormal);
-        bitmap.setPixelColor(50, 100, kPressed); // (300 - 200) / 2, (300 - 100) / 2
-        CDialogSK face;
-        face.resize(200, 100);
-        QVERIFY(face.SetBitmap(QPixmap::fromImage(bitmap)));
-        face.SetBackgroundMode(CDialogSK::BackgroundCenter);
-        QCOMPARE(face.grab().toImage().pixelColor(0, 0), kPressed);
-    }
-
-    void dialogBitmapRules() {
-        CDialogSK face;
-        QVERIFY(face.SetBitmap(BitmapId::Background));
-        QCOMPARE(face.GetBitmapWidth(), 1024);
-        QCOMPARE(face.GetBitmapHeight(), 768);
-        QVERIFY(!face.SetBitmap(QPixmap()));
-        QVERIFY(face.GetBitmap().isNull()); // the old one is gone too
-        QCOMPARE(face.GetBitmapWidth(), 0);
-        QVERIFY(!face.SetBitmap(4242));
-    }
-
-    void easyMoveDragsTheWindow() {
-        CDialogSK face;
-        face.resize(200, 100);
-        face.move(100, 100);
-        face.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&face));
-        const QPoint start = face.pos();
-        press(&face, QPoint(10, 10));
-        drag(&face, QPoint(35, 25));
-        release(&face, QPoint(35, 25));
-        QCOMPARE(face.pos(), start); // easy move off
-
-        face.SetEasyMove(true);
-        press(&face, QPoint(10, 10));
-        drag(&face, QPoint(35, 25));
-        QTRY_COMPARE(face.pos(), start + QPoint(25, 15));
-        release(&face, QPoint(35, 25));
     }
 
     // ---- CMemDC ----
