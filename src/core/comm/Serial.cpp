@@ -75,9 +75,7 @@ std::int32_t CSerial::Open(const std::string& devicePath, std::uint32_t inputQue
     }
     fd_ = fd;
     overlapped_ = overlapped;
-
-    SetEventMask(kDefaultEventMask);
-    SetReadMode(0);
+    readMode_ = 0;
 
     // The device's default configuration: a raw line that ignores modem
     // control and takes input. Failures here leave the port usable.
@@ -192,44 +190,6 @@ std::int32_t CSerial::Configure(std::uint32_t baudRate, std::uint8_t dataBits, s
     return 0;
 }
 
-std::int32_t CSerial::SetEventCharacter(std::uint8_t character, bool addToMask) {
-    lastError_ = 0;
-    if (fd_ < 0)
-        return Fail(kSerialNotOpen);
-    eventCharacter_ = character;
-    if (addToMask)
-        return SetEventMask(GetEventMask() | kEventRxFlag);
-    return 0;
-}
-
-std::int32_t CSerial::SetEventMask(std::uint32_t mask) {
-    lastError_ = 0;
-    if (fd_ < 0)
-        return Fail(kSerialNotOpen);
-    eventMask_ = mask;
-    return 0;
-}
-
-std::int32_t CSerial::SetHandshake(std::int32_t mode) {
-    lastError_ = 0;
-    if (mode < 0 || mode > 2)
-        return Fail(kSerialInvalidArgument);
-    if (fd_ < 0)
-        return Fail(kSerialNotOpen);
-    termios tio{};
-    if (::tcgetattr(fd_, &tio) != 0)
-        return FailErrno();
-    tio.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
-    tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
-    if (mode == 1)
-        tio.c_cflag |= CRTSCTS;
-    if (mode == 2)
-        tio.c_iflag |= IXON | IXOFF;
-    if (::tcsetattr(fd_, TCSANOW, &tio) != 0)
-        return FailErrno();
-    return 0;
-}
-
 std::int32_t CSerial::SetReadMode(std::int32_t mode) {
     lastError_ = 0;
     if (mode != 0 && mode != 1)
@@ -239,96 +199,6 @@ std::int32_t CSerial::SetReadMode(std::int32_t mode) {
     // The descriptor stays non-blocking; Read applies the mode itself.
     readMode_ = mode;
     return 0;
-}
-
-bool CSerial::GetSettings(termios& tio) {
-    lastError_ = 0;
-    if (fd_ < 0) {
-        Fail(kSerialNotOpen);
-        return false;
-    }
-    if (::tcgetattr(fd_, &tio) != 0) {
-        FailErrno();
-        return false;
-    }
-    return true;
-}
-
-std::int32_t CSerial::GetBaudRate() {
-    termios tio{};
-    if (!GetSettings(tio))
-        return -1;
-    const speed_t code = ::cfgetospeed(&tio);
-    for (const BaudEntry& e : kBaudRates)
-        if (e.code == code)
-            return static_cast<std::int32_t>(e.rate);
-    return 0; // a speed outside the table (B0: hung up)
-}
-
-std::int32_t CSerial::GetDataBits() {
-    termios tio{};
-    if (!GetSettings(tio))
-        return -1;
-    switch (tio.c_cflag & CSIZE) {
-    case CS5:
-        return 5;
-    case CS6:
-        return 6;
-    case CS7:
-        return 7;
-    default:
-        return 8;
-    }
-}
-
-std::int32_t CSerial::GetParity() {
-    termios tio{};
-    if (!GetSettings(tio))
-        return -1;
-    if (!(tio.c_cflag & PARENB))
-        return 0;
-    const bool odd = (tio.c_cflag & PARODD) != 0;
-    if (tio.c_cflag & CMSPAR)
-        return odd ? 3 : 4;
-    return odd ? 1 : 2;
-}
-
-std::int32_t CSerial::GetStopBits() {
-    termios tio{};
-    if (!GetSettings(tio))
-        return -1;
-    if (!(tio.c_cflag & CSTOPB))
-        return 0;
-    return (tio.c_cflag & CSIZE) == CS5 ? 1 : 2;
-}
-
-std::int32_t CSerial::GetHandshake() {
-    termios tio{};
-    if (!GetSettings(tio))
-        return -1;
-    if (tio.c_cflag & CRTSCTS)
-        return 1;
-    if ((tio.c_iflag & IXON) && (tio.c_iflag & IXOFF))
-        return 2;
-    return 0;
-}
-
-std::uint32_t CSerial::GetEventMask() {
-    lastError_ = 0;
-    if (fd_ < 0) {
-        Fail(kSerialNotOpen);
-        return 0;
-    }
-    return eventMask_;
-}
-
-std::uint8_t CSerial::GetEventCharacter() {
-    lastError_ = 0;
-    if (fd_ < 0) {
-        Fail(kSerialNotOpen);
-        return 0;
-    }
-    return eventCharacter_;
 }
 
 std::int32_t CSerial::BeginIo(SerialOverlapped* overlapped, std::uint32_t timeoutMs) {
@@ -341,7 +211,7 @@ std::int32_t CSerial::BeginIo(SerialOverlapped* overlapped, std::uint32_t timeou
     return 0;
 }
 
-std::int32_t CSerial::WaitReady(short events, std::int64_t deadlineMs, short* revents) {
+std::int32_t CSerial::WaitReady(short events, std::int64_t deadlineMs) {
     for (;;) {
         int waitMs = -1;
         if (deadlineMs >= 0)
@@ -358,16 +228,8 @@ std::int32_t CSerial::WaitReady(short events, std::int64_t deadlineMs, short* re
         if (pfd.revents & POLLNVAL)
             return EBADF;
         // Hang-ups and errors are for the caller to judge (a read or write shows them).
-        if (revents != nullptr)
-            *revents = pfd.revents;
         return 0;
     }
-}
-
-std::int32_t CSerial::WriteString(const char* text, std::uint32_t* bytesWritten, SerialOverlapped* overlapped,
-                                  std::uint32_t timeoutMs) {
-    const std::size_t length = text != nullptr ? std::char_traits<char>::length(text) : 0;
-    return Write(text, static_cast<std::uint32_t>(length), bytesWritten, overlapped, timeoutMs);
 }
 
 std::int32_t CSerial::Write(const void* data, std::uint32_t length, std::uint32_t* bytesWritten,
@@ -439,29 +301,6 @@ std::int32_t CSerial::Read(void* buffer, std::uint32_t length, std::uint32_t* by
     if (overlapped != nullptr)
         *overlapped = SerialOverlapped{count, true};
     return Fail(rc);
-}
-
-std::int32_t CSerial::WaitForEvent(SerialOverlapped* overlapped, std::uint32_t timeoutMs) {
-    lastError_ = 0;
-    lastEvent_ = 0;
-    if (const std::int32_t rc = BeginIo(overlapped, timeoutMs))
-        return rc;
-    // Only "characters received" can be watched without taking them off the line.
-    const bool wantInput = (eventMask_ & kEventRxChar) != 0;
-    short revents = 0;
-    if (const std::int32_t rc =
-            WaitReady(static_cast<short>(wantInput ? POLLIN : 0), Deadline(timeoutMs), &revents))
-        return Fail(rc);
-    if (revents & (POLLERR | POLLHUP)) {
-        if (!(eventMask_ & kEventError))
-            return Fail(EIO);
-        lastEvent_ |= kEventError;
-    }
-    if (revents & POLLIN)
-        lastEvent_ |= kEventRxChar;
-    if (overlapped != nullptr)
-        *overlapped = SerialOverlapped{0, true};
-    return 0;
 }
 
 std::vector<std::string> EnumerateComPorts(const std::string& sysfsRoot, const std::string& devDir) {

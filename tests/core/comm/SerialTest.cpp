@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
+
+#include <termios.h>
 
 using namespace sonalis;
 using linktest::RawPty;
@@ -22,6 +25,30 @@ protected:
         ASSERT_EQ(port.Open(pty.slavePath, 0, 0, true), kSerialOk);
         ASSERT_EQ(port.Configure(115200, 8, 0, 0, 0), kSerialOk);
         ASSERT_EQ(port.SetReadMode(1), kSerialOk);
+    }
+    // The line as the other end sees it: a pseudo-terminal's two ends share one set of settings.
+    struct LineSettings {
+        std::uint32_t baud = 0;
+        int dataBits = 0;
+        bool parity = false;
+        bool twoStopBits = false;
+    };
+    LineSettings Line() const {
+        termios tio{};
+        if (::tcgetattr(pty.master, &tio) != 0)
+            return {};
+        const speed_t speed = ::cfgetospeed(&tio);
+        const std::pair<speed_t, std::uint32_t> rates[] = {
+            {B1200, 1200}, {B9600, 9600}, {B57600, 57600}, {B115200, 115200}};
+        LineSettings line;
+        for (const auto& [code, rate] : rates)
+            if (code == speed)
+                line.baud = rate;
+        const tcflag_t size = tio.c_cflag & CSIZE;
+        line.dataBits = size == CS5 ? 5 : size == CS6 ? 6 : size == CS7 ? 7 : 8;
+        line.parity = (tio.c_cflag & PARENB) != 0;
+        line.twoStopBits = (tio.c_cflag & CSTOPB) != 0;
+        return line;
     }
     RawPty pty;
     CSerial port;
@@ -45,9 +72,6 @@ TEST_F(SerialTest, ClosedPortGivesNotOpenAndCloseIsHarmless) {
     EXPECT_EQ(port.Write(&byte, 1, nullptr, nullptr, 10), kSerialNotOpen);
     EXPECT_EQ(port.Configure(115200, 8, 0, 0, 0), kSerialNotOpen);
     EXPECT_EQ(port.SetReadMode(1), kSerialNotOpen);
-    EXPECT_EQ(port.GetBaudRate(), -1);
-    EXPECT_EQ(port.LastError(), kSerialNotOpen);
-    EXPECT_EQ(port.GetEventMask(), 0u);
     EXPECT_EQ(port.LastError(), kSerialNotOpen);
 }
 
@@ -71,11 +95,8 @@ TEST_F(SerialTest, OpenIsExclusive) {
 
 TEST_F(SerialTest, UnknownModesAreRefusedWithoutChange) {
     OpenForTransfer();
-    ASSERT_EQ(port.SetHandshake(2), kSerialOk);
     EXPECT_EQ(port.SetReadMode(2), kSerialInvalidArgument);
-    EXPECT_EQ(port.SetHandshake(3), kSerialInvalidArgument);
-    EXPECT_EQ(port.SetHandshake(-1), kSerialInvalidArgument);
-    EXPECT_EQ(port.GetHandshake(), 2);
+    EXPECT_EQ(port.SetReadMode(-1), kSerialInvalidArgument);
     // Still in blocking mode: a 1-byte read waits for its time-out.
     std::uint8_t byte = 0;
     EXPECT_EQ(port.Read(&byte, 1, nullptr, nullptr, 20), kSerialTimeout);
@@ -88,10 +109,11 @@ TEST_F(SerialTest, LineSettingsRoundTrip) {
     for (const auto& [baud, stop] : {std::pair{115200u, 0}, {9600u, 2}, {57600u, 0}, {1200u, 2}}) {
         SCOPED_TRACE(baud);
         ASSERT_EQ(port.Configure(baud, 8, 0, static_cast<std::uint8_t>(stop), 0), kSerialOk);
-        EXPECT_EQ(port.GetBaudRate(), static_cast<std::int32_t>(baud));
-        EXPECT_EQ(port.GetDataBits(), 8);
-        EXPECT_EQ(port.GetParity(), 0);
-        EXPECT_EQ(port.GetStopBits(), stop);
+        const LineSettings line = Line();
+        EXPECT_EQ(line.baud, baud);
+        EXPECT_EQ(line.dataBits, 8);
+        EXPECT_FALSE(line.parity);
+        EXPECT_EQ(line.twoStopBits, stop == 2);
     }
     // Refused settings leave the last good ones.
     EXPECT_EQ(port.Configure(12345, 8, 0, 0, 0), EINVAL);
@@ -99,15 +121,10 @@ TEST_F(SerialTest, LineSettingsRoundTrip) {
     EXPECT_EQ(port.Configure(115200, 8, 5, 0, 0), EINVAL);
     EXPECT_EQ(port.Configure(115200, 8, 0, 1, 0), EINVAL); // 1.5 stop bits need 5 data bits
     EXPECT_EQ(port.Configure(115200, 8, 0, 3, 0), EINVAL);
-    EXPECT_EQ(port.GetBaudRate(), 1200);
-    EXPECT_EQ(port.GetStopBits(), 2);
+    EXPECT_EQ(Line().baud, 1200u);
+    EXPECT_TRUE(Line().twoStopBits);
     // A pseudo-terminal has no modem lines to drive.
     EXPECT_EQ(port.Configure(115200, 8, 0, 0, 1), ENOTTY);
-
-    for (int mode : {1, 2, 0}) {
-        ASSERT_EQ(port.SetHandshake(mode), kSerialOk);
-        EXPECT_EQ(port.GetHandshake(), mode);
-    }
 }
 
 TEST_F(SerialTest, BlockingReadOfOneByteEmptiesTheInput) {
@@ -174,7 +191,6 @@ TEST_F(SerialTest, WithoutOverlappedModeOnlyUnlimitedCallsWithoutRecordAreTaken)
     EXPECT_EQ(port.Read(&byte, 1, nullptr, nullptr, 10), kSerialBadCall);
     EXPECT_EQ(port.Read(&byte, 1, nullptr, &record, kSerialInfinite), kSerialBadCall);
     EXPECT_EQ(port.Write(&byte, 1, nullptr, nullptr, 10), kSerialBadCall);
-    EXPECT_EQ(port.WaitForEvent(nullptr, 10), kSerialBadCall);
     std::uint32_t written = 0;
     EXPECT_EQ(port.Write(&byte, 1, &written, nullptr, kSerialInfinite), kSerialOk);
     EXPECT_EQ(written, 1u);
@@ -191,24 +207,12 @@ TEST_F(SerialTest, CallerRecordCompletesWithinTheCall) {
     EXPECT_EQ(port.Read(buffer, 2, nullptr, &record, 500), kSerialOk);
     EXPECT_TRUE(record.completed);
     EXPECT_EQ(record.bytesTransferred, 2u);
-    EXPECT_EQ(port.WriteString("hello", nullptr, &record, 500), kSerialOk);
+    EXPECT_EQ(port.Write("hello", 5, nullptr, &record, 500), kSerialOk);
     EXPECT_EQ(record.bytesTransferred, 5u);
     char echoed[6] = {};
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(::read(pty.master, echoed, 5), 5);
     EXPECT_STREQ(echoed, "hello");
-}
-
-TEST_F(SerialTest, WaitForEventSeesInputOrTimesOut) {
-    OpenForTransfer();
-    EXPECT_EQ(port.GetEventMask(), kDefaultEventMask);
-    EXPECT_EQ(port.WaitForEvent(nullptr, 20), kSerialTimeout);
-    pty.Send("!");
-    EXPECT_EQ(port.WaitForEvent(nullptr, 500), kSerialOk);
-    EXPECT_EQ(port.LastEvent() & kEventRxChar, kEventRxChar);
-    ASSERT_EQ(port.SetEventCharacter('\n', true), kSerialOk);
-    EXPECT_EQ(port.GetEventCharacter(), '\n');
-    EXPECT_EQ(port.GetEventMask(), kDefaultEventMask | kEventRxFlag);
 }
 
 TEST_F(SerialTest, VanishedDeviceEndsReadsAtOnce) {
