@@ -1,7 +1,7 @@
 #pragma once
 // Every control of the "Equalizing Output" page, named once: the layout, the
 // page and the tests all take the ids from here.
-#include "ui/PageTemplate.h"
+#include "pages/output/OutputLayouts.h"
 
 namespace OutputEQId {
 
@@ -65,5 +65,3 @@ inline constexpr int LimiterDisabled = 1357;
 
 } // namespace OutputEQId
 
-// The page's layout (template 103).
-const PageTemplate& OutputEQLayout();
