@@ -4,6 +4,7 @@
 // model and the main window on the program's page table, shown and active,
 // with a driver on its first page. Stopping leaves without saving.
 #include "PageDriver.h"
+#include "ScriptedPrompt.h"
 
 #include "app/SonalisApp.h"
 #include "pages/table/ProgramPages.h"

@@ -1,13 +1,12 @@
 #pragma once
 // Every message box and file, colour or font chooser of the program goes
 // through one small interface, so tests answer them without a person. The
-// program installs the Qt implementation; tests install a ScriptedPrompt.
+// program installs the Qt implementation; tests install one of their own.
 #include <QColor>
 #include <QFont>
 #include <QString>
 #include <QStringList>
 
-#include <deque>
 #include <optional>
 #include <vector>
 
@@ -76,52 +75,9 @@ public:
     std::optional<QFont> chooseFont(const QFont& initial) override;
 };
 
-// Answers from a script and records every request, for tests. Installs itself
-// while it lives. Without a scripted answer a message box answers Cancel when
-// it has one (else Ok, No for Yes/No), and choosers are cancelled.
 // What a box answers when it is closed without a button: Cancel where it has one, else the
 // harmless choice (Ok, No).
 IPrompt::Answer EscapeAnswer(IPrompt::Buttons buttons);
-
-class ScriptedPrompt : public IPrompt {
-public:
-    enum class Kind { Message, OpenFile, SaveFile, Color, Font };
-    struct Request {
-        Kind kind;
-        Icon icon = Icon::None;
-        QString text;
-        Buttons buttons = Buttons::Ok;
-        FileDialog dialog;
-    };
-
-    ScriptedPrompt();
-    ~ScriptedPrompt() override;
-    ScriptedPrompt(const ScriptedPrompt&) = delete;
-    ScriptedPrompt& operator=(const ScriptedPrompt&) = delete;
-
-    ScriptedPrompt& answer(Answer answer);
-    ScriptedPrompt& path(const QString& path); // the next file chooser's result (empty = cancel)
-    ScriptedPrompt& color(std::optional<QColor> color);
-    ScriptedPrompt& font(std::optional<QFont> font);
-
-    const std::vector<Request>& requests() const { return requests_; }
-    std::vector<Request> messages() const;
-    void clear();
-
-    Answer message(Icon icon, const QString& text, Buttons buttons, const QString& title) override;
-    QString openFile(const FileDialog& dialog) override;
-    QString saveFile(const FileDialog& dialog) override;
-    std::optional<QColor> chooseColor(const QColor& initial) override;
-    std::optional<QFont> chooseFont(const QFont& initial) override;
-
-private:
-    std::deque<Answer> answers_;
-    std::deque<QString> paths_;
-    std::deque<std::optional<QColor>> colors_;
-    std::deque<std::optional<QFont>> fonts_;
-    std::vector<Request> requests_;
-    IPrompt* previous_ = nullptr;
-};
 
 // For runs without a person (screenshots): every message goes to the standard error
 // output and takes its escape answer, every chooser is cancelled; nothing waits.

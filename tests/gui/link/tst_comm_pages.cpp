@@ -3,6 +3,7 @@
 // pseudo-terminal. The message boxes are answered by the scripted prompt.
 #include "../../support/ModelState.h"
 #include "AurivoxSim.h"
+#include "ScriptedPrompt.h"
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
 #include "app/SonalisApp.h"

@@ -2,6 +2,7 @@
 // names the device and the reason, and the log says how to get the right.
 // The test runs as an ordinary user: started as root, it gives up root first,
 // since root opens any device whatever its mode.
+#include "ScriptedPrompt.h"
 #include "app/SonalisApp.h"
 #include "comm/Serial.h"
 #include "link/Communication.h"

@@ -1,6 +1,7 @@
 // Every control a page's binding table names exists in that page's layout, once,
 // and is of the kind the row drives: the page base would silently skip a row
 // whose control is missing, so a typo in an id table is caught here.
+#include "ScriptedPrompt.h"
 #include "pages/table/ProgramPages.h"
 #include "ui/BindingPage.h"
 #include "ui/MainFrame.h"

@@ -4,6 +4,7 @@
 // block is BuildTargetBlock of the current set, until the user changes a control.
 #include "PageDriver.h"
 
+#include "ScriptedPrompt.h"
 #include "app/Defaults.h"
 #include "app/SettingsFile.h"
 #include "pages/input/InputIds.h"

@@ -7,6 +7,7 @@
 // base; this test finds their rows by itself.
 #include "PageDriver.h"
 
+#include "ScriptedPrompt.h"
 #include "pages/input/InputIds.h"
 #include "pages/output/OutputEQIds.h"
 #include "pages/table/ProgramPages.h"

@@ -2,6 +2,7 @@
 // Return presses, and what each button answers; where file dialogs start; the About box;
 // the settings' own place and the move from the older one.
 #include "ProgramWindow.h"
+#include "ScriptedPrompt.h"
 #include "ui/FileChooser.h"
 #include "ui/PlotDlg.h"
 #include "ui/Prompt.h"

@@ -4,6 +4,7 @@
 // 1024 x 768 and nothing scrolls. A screen size and scale factor are fixed when
 // the toolkit starts, so each case runs in a process of its own (this test
 // program again, with the platform's screen and scale set).
+#include "ScriptedPrompt.h"
 #include "app/SonalisApp.h"
 #include "pages/table/ProgramPages.h"
 #include "ui/MainFrame.h"

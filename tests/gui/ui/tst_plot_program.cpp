@@ -2,6 +2,7 @@
 // ticked channels as the amplifier plays them, their sum, the reference kept
 // and cleared, the views, the export, and a tab without a curve.
 #include "../../support/ModelState.h"
+#include "ScriptedPrompt.h"
 #include "app/BlockBuilder.h"
 #include "app/SonalisApp.h"
 #include "controls/SkinButton.h"

@@ -3,6 +3,7 @@
 #include "ui/PlotDlg.h"
 
 #include "../../support/ModelState.h"
+#include "ScriptedPrompt.h"
 
 #include "app/SonalisApp.h"
 #include "chart/ColorControl.h"

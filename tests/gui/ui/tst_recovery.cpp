@@ -4,6 +4,7 @@
 // later); the session manager's request answered like the close box; and the
 // real program ending on SIGTERM, also while a box is open, and taking
 // screenshots without waiting on any box.
+#include "ScriptedPrompt.h"
 #include "app/BlockBuilder.h"
 #include "app/SettingsFile.h"
 #include "app/SonalisApp.h"

@@ -1,6 +1,7 @@
 // The main window, the form view, the tab control and the File menu, driven
 // through the real widgets with the scripted prompt answering.
 #include "../../support/ModelState.h"
+#include "ScriptedPrompt.h"
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
 #include "app/SettingsFile.h"

@@ -1,5 +1,6 @@
 // Page templates, dialog-unit mapping, the builder, the shared background,
 // the up-down control, file filters and the command line.
+#include "ScriptedPrompt.h"
 #include "controls/BitmapResource.h"
 #include "controls/BitmapSlider.h"
 #include "controls/ControlId.h"

@@ -4,6 +4,7 @@
 // of it. Also the Edit menu, the unsaved mark, Save / Save As / Revert, the
 // status bar, the last folder and the shortcuts.
 #include "../../support/ModelState.h"
+#include "ScriptedPrompt.h"
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
 #include "app/SettingsFile.h"

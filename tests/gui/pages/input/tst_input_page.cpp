@@ -13,6 +13,7 @@
 #include "pages/table/ProgramPages.h"
 #include "ui/MainFrame.h"
 #include "ui/PlotDlg.h"
+#include "ScriptedPrompt.h"
 #include "ui/Prompt.h"
 #include "ui/SonalisView.h"
 
@@ -403,7 +404,7 @@ private slots:
         CBitmapSlider* s = slider(kBass);
         dragTo(s, 60);
         app->ClearChanged();
-        // Before the posted WM_SLIDER_MOVED arrives, the release itself has written and marked.
+        // Before the queued `moved` arrives, the release itself has written and marked.
         mouse(s, QEvent::MouseButtonRelease, {s->width() / 2, 60}, Qt::NoButton);
         QCOMPARE(app->blockChanged(), std::uint8_t{1});
         QCOMPARE(app->current().inputExtraFilters[0].gain, static_cast<float>(-s->GetPos()) / 10.0f);

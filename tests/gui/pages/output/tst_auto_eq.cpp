@@ -4,6 +4,7 @@
 // through the model as one undo step.
 #include "SyntheticRoom.h"
 
+#include "ScriptedPrompt.h"
 #include "app/BlockBuilder.h"
 #include "app/SonalisApp.h"
 #include "pages/output/OutputEQ.h"

@@ -14,6 +14,7 @@
 #include "pages/table/ProgramPages.h"
 #include "ui/MainFrame.h"
 #include "ui/PlotDlg.h"
+#include "ScriptedPrompt.h"
 #include "ui/Prompt.h"
 #include "ui/SonalisView.h"
 #include "ui/TabCtrl.h"

@@ -13,6 +13,7 @@
 #include "pages/output/AudioRouter.h"
 #include "pages/table/ProgramPages.h"
 #include "ui/MainFrame.h"
+#include "ScriptedPrompt.h"
 #include "ui/Prompt.h"
 #include "ui/SonalisView.h"
 #include "ui/SpinButton.h"
