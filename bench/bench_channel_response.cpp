@@ -13,8 +13,9 @@ using namespace sonalis;
 
 namespace {
 
-std::uint32_t Packed(int kind, int frequency) {
-    return static_cast<std::uint32_t>(kind) | static_cast<std::uint32_t>(frequency) << 16;
+// A filter record as a set holds it.
+FilterParams EqRecord(int kind, int frequency, float gain, float q) {
+    return {static_cast<std::uint8_t>(kind), 0, static_cast<std::uint16_t>(frequency), gain, q, 0, {}};
 }
 
 // Ten bands, bass, mid, treble; then eight channel filters and two crossovers.
@@ -23,7 +24,7 @@ std::vector<BiquadCoefficients> Sections() {
     std::vector<BiquadCoefficients> chain;
     auto eq = [&](int kind, int hz, float db, float q) {
         BiquadCoefficients c{};
-        gen.calcEqFilter(Packed(kind, hz), db, q, 0, c);
+        gen.designEq(EqRecord(kind, hz, db, q), c);
         chain.push_back(c);
     };
     const int bands[] = {31, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
@@ -37,7 +38,9 @@ std::vector<BiquadCoefficients> Sections() {
         eq(kPeak, filters[i], static_cast<float>(i % 3) * 3.0f - 3.0f, 2.0f);
     for (int mode : {kHighPass, kLowPass}) {
         BiquadCoefficients c{};
-        gen.calcPassFilter(Packed(mode, mode == kHighPass ? 80 : 3000), 0, c);
+        gen.designCrossover(CrossoverParams{1, static_cast<std::uint8_t>(mode),
+                                            static_cast<std::uint16_t>(mode == kHighPass ? 80 : 3000), 2, 0},
+                            c);
         chain.push_back(c);
     }
     return chain;

@@ -17,8 +17,9 @@ using namespace sonalis;
 
 namespace {
 
-std::uint32_t Packed(int kind, int frequency) {
-    return static_cast<std::uint32_t>(kind) | static_cast<std::uint32_t>(frequency) << 16;
+// A filter record as a set holds it.
+FilterParams EqRecord(int kind, int frequency, float gain, float q) {
+    return {static_cast<std::uint8_t>(kind), 0, static_cast<std::uint16_t>(frequency), gain, q, 0, {}};
 }
 
 // A tuned input chain: ten graphic-equaliser bands, bass, mid and treble.
@@ -29,14 +30,14 @@ std::vector<BiquadCoefficients> InputChain() {
     std::vector<BiquadCoefficients> chain;
     for (int i = 0; i < 10; ++i) {
         BiquadCoefficients c{};
-        gen.calcEqFilter(Packed(kPeak, bands[i]), gains[i], 1.4f, 0, c);
+        gen.designEq(EqRecord(kPeak, bands[i], gains[i], 1.4f), c);
         chain.push_back(c);
     }
     const int tones[][2] = {{kLowShelf, 100}, {kPeak, 1000}, {kHighShelf, 10000}};
     const float toneGains[] = {6.0f, -2.0f, 3.0f};
     for (int i = 0; i < 3; ++i) {
         BiquadCoefficients c{};
-        gen.calcEqFilter(Packed(tones[i][0], tones[i][1]), toneGains[i], 0.707f, 0, c);
+        gen.designEq(EqRecord(tones[i][0], tones[i][1], toneGains[i], 0.707f), c);
         chain.push_back(c);
     }
     return chain;
@@ -157,7 +158,7 @@ void BM_InputChainCurveStep(benchmark::State& state) {
     std::vector<BiquadCoefficients> steps;
     for (int i = 0; i < 240; ++i, gain += 0.1f) {
         BiquadCoefficients c{};
-        gen.calcEqFilter(Packed(kPeak, 1000), gain, 1.4f, 0, c);
+        gen.designEq(EqRecord(kPeak, 1000, gain, 1.4f), c);
         steps.push_back(c);
     }
     std::size_t i = 0;
@@ -180,7 +181,7 @@ void BM_BilinearEqDesign(benchmark::State& state) {
     BiquadCoefficients c{};
     float gain = -12.0f;
     for (auto _ : state) {
-        gen.calcEqFilter(Packed(kPeak, 1000), gain, 2.0f, 0, c);
+        gen.designEq(EqRecord(kPeak, 1000, gain, 2.0f), c);
         benchmark::DoNotOptimize(c);
         gain = gain >= 12.0f ? -12.0f : gain + 0.1f;
     }

@@ -150,7 +150,7 @@ int CmdDesignEq(const Arguments& a, Streams& io) {
     static constexpr std::uint8_t kKinds[] = {kHighShelf, kLowShelf, kPeak};
     const FilterParams f{kKinds[*kind], 0, *freq, static_cast<float>(*gain), static_cast<float>(*q), 0, {}};
     BiquadCoefficients c{};
-    const bool ok = gen->calcEqFilter(PackedWord(f), f.gain, f.quality, 0, c);
+    const bool ok = gen->designEq(f, c);
     return PrintDesign(ok, warning, c, io);
 }
 
@@ -167,7 +167,7 @@ int CmdDesignPass(const Arguments& a, Streams& io) {
         return kExitUsage;
     const CrossoverParams x{1, *mode == 0 ? kHighPass : kLowPass, *freq, 2, 0};
     BiquadCoefficients c{};
-    const bool ok = gen->calcPassFilter(PackedWord(x), 0, c);
+    const bool ok = gen->designCrossover(x, c);
     return PrintDesign(ok, warning, c, io);
 }
 

@@ -8,22 +8,6 @@
 #include <limits>
 
 namespace sonalis {
-namespace {
-
-// Bytes 4..5 of a crossover record travel as the generator's unused second word.
-std::uint32_t CrossoverSecondWord(const CrossoverParams& crossover) {
-    std::uint16_t word;
-    std::memcpy(&word, reinterpret_cast<const std::uint8_t*>(&crossover) + 4, sizeof word);
-    return word;
-}
-
-std::uint32_t FilterFourthWord(const FilterParams& filter) {
-    std::uint32_t word;
-    std::memcpy(&word, reinterpret_cast<const std::uint8_t*>(&filter) + 12, sizeof word);
-    return word;
-}
-
-} // namespace
 
 void PackOutputGain(const OutputChannel& channel, OutputBlock& out) {
     out.gainCode = EncodeGain(channel.volume + channel.outputGain);
@@ -60,12 +44,12 @@ void UnpackOutput(const OutputBlock& in, OutputChannel& channel) {
 // depends on the set alone, not on the edits that led to it.
 void DesignEqFilter(IcoefficientGenerator& gen, const FilterParams& filter, BiquadCoefficients& out) {
     out = BiquadCoefficients{};
-    gen.calcEqFilter(PackedWord(filter), filter.gain, filter.quality, FilterFourthWord(filter), out);
+    gen.designEq(filter, out);
 }
 
 void DesignCrossover(IcoefficientGenerator& gen, const CrossoverParams& crossover, BiquadCoefficients& out) {
     out = BiquadCoefficients{};
-    gen.calcPassFilter(PackedWord(crossover), CrossoverSecondWord(crossover), out);
+    gen.designCrossover(crossover, out);
 }
 
 void PackInputGain(float db, TargetBlock& block) {
@@ -123,8 +107,8 @@ void PackCompressorCrossover(std::uint16_t frequency, coeffBZT2& gen, TargetBloc
     const auto highHz = static_cast<std::uint16_t>(std::trunc(0.9 * frequency));
     const auto lowHz = static_cast<std::uint16_t>(std::min(std::trunc(1.1 * frequency), 65535.0));
     BiquadCoefficients high{}, low{};
-    gen.calcPassFilter(PackedWord(CrossoverParams{1, kHighPass, highHz, 2, 0}), 0, high);
-    gen.calcPassFilter(PackedWord(CrossoverParams{1, kLowPass, lowHz, 2, 0}), 0, low);
+    gen.designCrossover(CrossoverParams{1, kHighPass, highHz, 2, 0}, high);
+    gen.designCrossover(CrossoverParams{1, kLowPass, lowHz, 2, 0}, low);
     for (CompressorBlock& out : block.compressor) {
         out.highPass = high;
         out.lowPass = low;

@@ -27,23 +27,23 @@ struct Section {
     double b0, b1, b2, a1, a2;
 };
 
+// What a design reads of a record: the kind (shelf, peak) or the pass mode, and the frequency.
 struct Fields {
     std::uint8_t kind;
     std::uint8_t passMode;
     double frequency; // hertz, signed: records come from files and may hold anything
 };
 
-Fields Unpack(std::uint32_t packed) {
-    return {static_cast<std::uint8_t>(packed & 0xFFu), static_cast<std::uint8_t>((packed >> 8) & 0xFFu),
-            static_cast<double>(static_cast<std::int16_t>(static_cast<std::uint16_t>(packed >> 16)))};
+double SignedFrequency(std::uint16_t frequency) {
+    return static_cast<double>(static_cast<std::int16_t>(frequency));
 }
 
-// Bytes 0..3 of a record as the little-endian word the designs take.
-std::uint32_t LittleEndianWord(const void* record) {
-    unsigned char bytes[4];
-    std::memcpy(bytes, record, sizeof bytes);
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+Fields EqFields(const FilterParams& filter) {
+    return {filter.kind, 0, SignedFrequency(filter.frequency)};
+}
+
+Fields CrossoverFields(const CrossoverParams& crossover) {
+    return {0, crossover.passMode, SignedFrequency(crossover.frequency)};
 }
 
 bool IsEqKind(std::uint8_t kind) {
@@ -306,57 +306,48 @@ bool IcoefficientGenerator::refuse(BiquadCoefficients& out) {
 
 // Kinds other than 0..2 are not designed: the record stays as it was and no warning is shown.
 
-bool coeffBZT2::calcPassFilter(std::uint32_t packed, std::uint32_t, BiquadCoefficients& out) {
-    return finish(Scale(BilinearPass(Unpack(packed), kDesignRate)).data(), out);
+bool coeffBZT2::designCrossover(const CrossoverParams& crossover, BiquadCoefficients& out) {
+    return finish(Scale(BilinearPass(CrossoverFields(crossover), kDesignRate)).data(), out);
 }
 
-bool coeffBZT2::calcEqFilter(std::uint32_t packed, float gainDb, float quality, std::uint32_t,
-                             BiquadCoefficients& out) {
-    const Fields in = Unpack(packed);
+bool coeffBZT2::designEq(const FilterParams& filter, BiquadCoefficients& out) {
+    const Fields in = EqFields(filter);
     if (!IsEqKind(in.kind))
         return false;
-    if (!IsDesignableQuality(quality))
+    if (!IsDesignableQuality(filter.quality))
         return refuse(out);
-    return finish(Scale(BilinearEq(in, gainDb, quality, kBilinearEqRate)).data(), out);
+    return finish(Scale(BilinearEq(in, filter.gain, filter.quality, kBilinearEqRate)).data(), out);
 }
 
-bool coeffMZT::calcPassFilter(std::uint32_t packed, std::uint32_t, BiquadCoefficients& out) {
-    return finish(Scale(MatchedPass(Unpack(packed))).data(), out);
+bool coeffMZT::designCrossover(const CrossoverParams& crossover, BiquadCoefficients& out) {
+    return finish(Scale(MatchedPass(CrossoverFields(crossover))).data(), out);
 }
 
-bool coeffMZT::calcEqFilter(std::uint32_t packed, float gainDb, float quality, std::uint32_t,
-                            BiquadCoefficients& out) {
-    const Fields in = Unpack(packed);
+bool coeffMZT::designEq(const FilterParams& filter, BiquadCoefficients& out) {
+    const Fields in = EqFields(filter);
     if (!IsEqKind(in.kind))
         return false;
-    if (!IsDesignableQuality(quality))
+    if (!IsDesignableQuality(filter.quality))
         return refuse(out);
-    return finish(Scale(MatchedEq(in, gainDb, quality)).data(), out);
+    return finish(Scale(MatchedEq(in, filter.gain, filter.quality)).data(), out);
 }
 
-bool coeffBZTMZT::calcPassFilter(std::uint32_t packed, std::uint32_t, BiquadCoefficients& out) {
-    const Fields in = Unpack(packed);
+bool coeffBZTMZT::designCrossover(const CrossoverParams& crossover, BiquadCoefficients& out) {
+    const Fields in = CrossoverFields(crossover);
     return finish(MeanOfScaled(BilinearPass(in, kDesignRate), MatchedPass(in)).data(), out);
 }
 
-bool coeffBZTMZT::calcEqFilter(std::uint32_t packed, float gainDb, float quality, std::uint32_t,
-                               BiquadCoefficients& out) {
+bool coeffBZTMZT::designEq(const FilterParams& filter, BiquadCoefficients& out) {
     // Both halves at 44.1 kHz, the bilinear one included.
-    const Fields in = Unpack(packed);
+    const Fields in = EqFields(filter);
     if (!IsEqKind(in.kind))
         return false;
-    if (!IsDesignableQuality(quality))
+    if (!IsDesignableQuality(filter.quality))
         return refuse(out);
-    return finish(MeanOfScaled(BilinearEq(in, gainDb, quality, kDesignRate), MatchedEq(in, gainDb, quality)).data(),
+    return finish(MeanOfScaled(BilinearEq(in, filter.gain, filter.quality, kDesignRate),
+                               MatchedEq(in, filter.gain, filter.quality))
+                      .data(),
                   out);
-}
-
-std::uint32_t PackedWord(const FilterParams& filter) {
-    return LittleEndianWord(&filter);
-}
-
-std::uint32_t PackedWord(const CrossoverParams& crossover) {
-    return LittleEndianWord(&crossover);
 }
 
 } // namespace sonalis

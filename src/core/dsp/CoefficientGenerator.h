@@ -40,10 +40,12 @@ bool quantizeCoefficients(const double scaled[5], BiquadCoefficients& out);
 class IcoefficientGenerator {
 public:
     virtual ~IcoefficientGenerator() = default;
-    // Packed word: kind bits 0-7, pass mode bits 8-15, frequency (signed 16-bit) bits 16-31.
-    virtual bool calcPassFilter(std::uint32_t packed, std::uint32_t unused, BiquadCoefficients& out) = 0;
-    virtual bool calcEqFilter(std::uint32_t packed, float gainDb, float quality, std::uint32_t unused,
-                              BiquadCoefficients& out) = 0;
+    // A crossover section from its record: its pass mode and frequency. The frequency
+    // is read as a signed 16-bit number, as the amplifier's tuning data always has.
+    virtual bool designCrossover(const CrossoverParams& crossover, BiquadCoefficients& out) = 0;
+    // A shelf or peak filter from its record: kind, frequency (signed, as above), gain and Q.
+    // Kinds other than shelf and peak are not designed: `out` stays as it was, false.
+    virtual bool designEq(const FilterParams& filter, BiquadCoefficients& out) = 0;
 
     void setWarningHandler(WarningHandler handler) { warningHandler_ = std::move(handler); }
     bool warnUnstable() const { return m_warnUnstable != 0; }
@@ -62,27 +64,20 @@ protected:
 
 class coeffBZT2 : public IcoefficientGenerator {
 public:
-    bool calcPassFilter(std::uint32_t packed, std::uint32_t unused, BiquadCoefficients& out) override;
-    bool calcEqFilter(std::uint32_t packed, float gainDb, float quality, std::uint32_t unused,
-                      BiquadCoefficients& out) override;
+    bool designCrossover(const CrossoverParams& crossover, BiquadCoefficients& out) override;
+    bool designEq(const FilterParams& filter, BiquadCoefficients& out) override;
 };
 
 class coeffMZT : public IcoefficientGenerator {
 public:
-    bool calcPassFilter(std::uint32_t packed, std::uint32_t unused, BiquadCoefficients& out) override;
-    bool calcEqFilter(std::uint32_t packed, float gainDb, float quality, std::uint32_t unused,
-                      BiquadCoefficients& out) override;
+    bool designCrossover(const CrossoverParams& crossover, BiquadCoefficients& out) override;
+    bool designEq(const FilterParams& filter, BiquadCoefficients& out) override;
 };
 
 class coeffBZTMZT : public IcoefficientGenerator {
 public:
-    bool calcPassFilter(std::uint32_t packed, std::uint32_t unused, BiquadCoefficients& out) override;
-    bool calcEqFilter(std::uint32_t packed, float gainDb, float quality, std::uint32_t unused,
-                      BiquadCoefficients& out) override;
+    bool designCrossover(const CrossoverParams& crossover, BiquadCoefficients& out) override;
+    bool designEq(const FilterParams& filter, BiquadCoefficients& out) override;
 };
-
-// Helpers to pass records the way the conversions do (bytes 0..3 as the packed word).
-std::uint32_t PackedWord(const FilterParams& filter);
-std::uint32_t PackedWord(const CrossoverParams& crossover);
 
 } // namespace sonalis

@@ -78,7 +78,7 @@ public:
 
     bool Design(std::uint8_t kind, int hz, float db, float q, BiquadCoefficients& c) const {
         const FilterParams f{kind, 0, static_cast<std::uint16_t>(hz), db, q, 0, {}};
-        return gen_.calcEqFilter(PackedWord(f), f.gain, f.quality, 0, c);
+        return gen_.designEq(f, c);
     }
 
     // The response of the words the amplifier would run for this band on the page's steps.
@@ -586,7 +586,7 @@ AutoEqResult FitAutoEq(const Measurement& measurement, const TargetCurve& target
         if (f.bypass != 0)
             continue;
         BiquadCoefficients c{};
-        gen->calcEqFilter(PackedWord(f), f.gain, f.quality, 0, c);
+        gen->designEq(f, c);
         playing.push_back(c);
     }
 

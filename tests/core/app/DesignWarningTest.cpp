@@ -76,8 +76,7 @@ TEST_F(DesignWarningTest, NestedHoldsDeliverOnceTheOutermostEnds) {
 
 TEST_F(DesignWarningTest, WithoutTheLockTheWarningComesAtOnce) {
     BiquadCoefficients out{};
-    app->generator().calcEqFilter(PackedWord(FilterParams{kLowShelf, 0, 20000, 60.0f, 1.0f, 0, {}}), 60.0f, 1.0f, 0,
-                               out);
+    app->generator().designEq(FilterParams{kLowShelf, 0, 20000, 60.0f, 1.0f, 0, {}}, out);
     EXPECT_EQ(warnings.size(), 1u);
 }
 

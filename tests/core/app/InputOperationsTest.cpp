@@ -165,9 +165,8 @@ TEST_F(ModelTest, CompressorCrossoverSplitsWithThePagesOwnGenerator) {
     const auto design = [](int mode, int hz) {
         coeffBZT2 gen;
         BiquadCoefficients out{};
-        gen.calcPassFilter(PackedWord(CrossoverParams{1, static_cast<std::uint8_t>(mode),
-                                                      static_cast<std::uint16_t>(hz), 2, 0}),
-                           0, out);
+        gen.designCrossover(
+            CrossoverParams{1, static_cast<std::uint8_t>(mode), static_cast<std::uint16_t>(hz), 2, 0}, out);
         return out;
     };
     struct Case {

@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,12 @@ using Scaled = std::array<double, 5>; // b0/8, b1/8, b2/8, a1/2, a2/2
 constexpr double kPi = std::numbers::pi;
 constexpr std::int32_t kSentinel = 0x5A5A5A5A;
 
-std::uint32_t Packed(int kind, int mode, int frequency) {
-    return static_cast<std::uint32_t>(kind & 0xFF) | static_cast<std::uint32_t>(mode & 0xFF) << 8 |
-           (static_cast<std::uint32_t>(frequency) & 0xFFFFu) << 16;
+// Records as a set holds them; a negative frequency travels as its 16-bit two's complement.
+FilterParams EqRecord(int kind, int frequency, float gain, float q) {
+    return {static_cast<std::uint8_t>(kind), 0, static_cast<std::uint16_t>(frequency), gain, q, 0, {}};
+}
+CrossoverParams PassRecord(int mode, int frequency) {
+    return {1, static_cast<std::uint8_t>(mode), static_cast<std::uint16_t>(frequency), 2, 0};
 }
 
 // The level rule of the designs: |G|/20 and V both held in single precision.
@@ -207,19 +211,18 @@ template <class Generator, class Reference> void CheckEqTable(Reference referenc
                      << "kind " << c.kind << " f " << c.frequency << " g " << c.gain << " q " << c.q);
         Generator gen;
         BiquadCoefficients out = Filled();
-        const bool ok = gen.calcEqFilter(Packed(c.kind, 0, c.frequency), c.gain, c.q, 0, out);
+        const bool ok = gen.designEq(EqRecord(c.kind, c.frequency, c.gain, c.q), out);
         ExpectWords(reference(c), ok, out);
     }
 }
 
-// Pass designs; the reference takes mode 0 (high-pass) or 1 (any other value: low-pass). The
-// second argument is not read by the designs, so it carries garbage.
+// Pass designs; the reference takes mode 0 (high-pass) or 1 (any other value: low-pass).
 template <class Generator, class Reference> void CheckPassTable(Reference reference) {
     for (const PassCase& c : kPassTable) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " f " << c.frequency);
         Generator gen;
         BiquadCoefficients out = Filled();
-        const bool ok = gen.calcPassFilter(Packed(0, c.mode, c.frequency), 0xDEADBEEF, out);
+        const bool ok = gen.designCrossover(PassRecord(c.mode, c.frequency), out);
         ExpectWords(reference(c.mode == 0 ? 0 : 1, c.frequency), ok, out);
     }
 }
@@ -245,7 +248,7 @@ TEST(Bilinear, PassTableMatchesButterworthPrototypeAt44100) {
 TEST(Bilinear, HighPassAt1kHzHasSymmetricNumerator) {
     coeffBZT2 gen;
     BiquadCoefficients out{};
-    ASSERT_TRUE(gen.calcPassFilter(Packed(0, kHighPass, 1000), 0, out));
+    ASSERT_TRUE(gen.designCrossover(PassRecord(kHighPass, 1000), out));
     EXPECT_EQ(out.words[0], out.words[2]);
     EXPECT_LE(std::abs(out.words[1] + 2 * out.words[0]), 1);
 }
@@ -253,7 +256,7 @@ TEST(Bilinear, HighPassAt1kHzHasSymmetricNumerator) {
 TEST(Bilinear, EqualiserIsDesignedAt49500NotAt44100) {
     coeffBZT2 gen;
     BiquadCoefficients out = Filled();
-    ASSERT_TRUE(gen.calcEqFilter(Packed(kPeak, 0, 1000), 10.0f, 2.0f, 0, out));
+    ASSERT_TRUE(gen.designEq(EqRecord(kPeak, 1000, 10.0f, 2.0f), out));
     ExpectWords(BilinearEq(kPeak, 1000, 10.0f, 2.0f, 49500.0), true, out);
     const Scaled at44100 = BilinearEq(kPeak, 1000, 10.0f, 2.0f, 44100.0);
     EXPECT_GT(std::fabs(out.words[3] - at44100[3] * 2147483648.0), 1000.0);
@@ -271,8 +274,8 @@ TEST(MatchedZ, LowPassZerosDoNotDependOnFrequency) {
     coeffMZT gen;
     BiquadCoefficients low{};
     BiquadCoefficients high{};
-    ASSERT_TRUE(gen.calcPassFilter(Packed(0, kLowPass, 100), 0, low));
-    ASSERT_TRUE(gen.calcPassFilter(Packed(0, kLowPass, 1000), 0, high));
+    ASSERT_TRUE(gen.designCrossover(PassRecord(kLowPass, 100), low));
+    ASSERT_TRUE(gen.designCrossover(PassRecord(kLowPass, 1000), high));
     EXPECT_EQ(low.words[0], 1 << 28);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(low.words[i], high.words[i]);
@@ -311,7 +314,7 @@ TEST(AllGenerators, ZeroGainPassesTheSignalUnchanged) {
                 for (float q : {0.3f, 0.707f, 4.0f}) {
                     SCOPED_TRACE(testing::Message() << "kind " << kind << " f " << f << " q " << q);
                     BiquadCoefficients out{};
-                    ASSERT_TRUE(gen->calcEqFilter(Packed(kind, 0, f), 0.0f, q, 0, out));
+                    ASSERT_TRUE(gen->designEq(EqRecord(kind, f, 0.0f, q), out));
                     EXPECT_EQ(out.words[0], 1 << 28); // b0 = 1
                     // b1 = a1 and b2 = a2: same value, b held with two bits less.
                     EXPECT_EQ(out.words[1], out.words[3] / 4);
@@ -325,7 +328,7 @@ TEST(AllGenerators, UnknownKindLeavesRecordAndWarningAlone) {
         gen->setWarningHandler(warnings.handler());
         for (int kind : {3, 17, 255}) {
             BiquadCoefficients out = Filled();
-            EXPECT_FALSE(gen->calcEqFilter(Packed(kind, 0, 1000), 6.0f, 1.0f, 0, out));
+            EXPECT_FALSE(gen->designEq(EqRecord(kind, 1000, 6.0f, 1.0f), out));
             EXPECT_EQ(out, Filled());
         }
         EXPECT_TRUE(gen->warnUnstable());
@@ -337,25 +340,68 @@ TEST(AllGenerators, FrequencyIsReadAsSigned16Bits) {
     // 0xFC18 is -1000: the designs must equal those of a -1000 Hz record, not of 64536 Hz.
     coeffBZT2 bzt;
     BiquadCoefficients out = Filled();
-    const bool ok = bzt.calcEqFilter(Packed(kPeak, 0, 0xFC18), 6.0f, 1.0f, 0, out);
+    const bool ok = bzt.designEq(EqRecord(kPeak, 0xFC18, 6.0f, 1.0f), out);
     ExpectWords(BilinearEq(kPeak, -1000, 6.0f, 1.0f, 49500.0), ok, out);
 
     coeffMZT mzt;
     out = Filled();
-    const bool mok = mzt.calcPassFilter(Packed(0, kHighPass, 0xFC18), 0, out);
+    const bool mok = mzt.designCrossover(PassRecord(kHighPass, 0xFC18), out);
     ExpectWords(MatchedPass(0, -1000), mok, out);
 }
 
-TEST(AllGenerators, PackedWordTakesTheFirstFourBytes) {
-    FilterParams filter{};
-    filter.kind = kLowShelf;
-    filter.reserved = 0x7E;
-    filter.frequency = 1000;
-    filter.gain = 3.0f;
-    EXPECT_EQ(PackedWord(filter), 0x03E87E01u);
+// A design reads the kind (or pass mode), frequency, gain and Q of its record, nothing else:
+// the spare bytes, the bypass flag, a crossover's switch and order leave the words alone.
+TEST(AllGenerators, DesignsReadOnlyTheirFieldsOfTheRecord) {
+    for (auto& gen : AllGenerators()) {
+        FilterParams plain = EqRecord(kLowShelf, 1000, 3.0f, 0.9f);
+        FilterParams filled = plain;
+        filled.reserved = 0x7E;
+        filled.bypass = 1;
+        filled.pad[0] = filled.pad[1] = filled.pad[2] = 0xA5;
+        BiquadCoefficients a = Filled(), b{};
+        EXPECT_EQ(gen->designEq(plain, a), gen->designEq(filled, b));
+        EXPECT_EQ(a, b);
 
-    CrossoverParams crossover{1, kLowPass, 0xFFFF, 4, 0};
-    EXPECT_EQ(PackedWord(crossover), 0xFFFF0101u);
+        const CrossoverParams on = PassRecord(kLowPass, 250);
+        const CrossoverParams off{0, kLowPass, 250, 4, 0x5A};
+        a = Filled();
+        b = BiquadCoefficients{};
+        EXPECT_EQ(gen->designCrossover(on, a), gen->designCrossover(off, b));
+        EXPECT_EQ(a, b);
+    }
+}
+
+// Records drawn with a fixed seed over the whole range a set can hold, against the references.
+TEST(AllGenerators, SeededRecordsMatchTheReferences) {
+    std::mt19937 rng(20261219);
+    std::uniform_int_distribution<int> kind(0, 2), mode(0, 1), hz(10, 21000);
+    std::uniform_real_distribution<float> gain(-24.0f, 24.0f), q(0.2f, 10.0f);
+    for (int i = 0; i < 400; ++i) {
+        const EqCase c{kind(rng), hz(rng), gain(rng), q(rng)};
+        const int m = mode(rng);
+        const int pf = hz(rng);
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " f " << c.frequency << " g " << c.gain
+                                        << " q " << c.q << " pass " << m << " at " << pf);
+        const FilterParams eq = EqRecord(c.kind, c.frequency, c.gain, c.q);
+        const CrossoverParams pass = PassRecord(m, pf);
+        BiquadCoefficients out = Filled();
+        coeffBZT2 bilinear;
+        ExpectWords(BilinearEq(c.kind, c.frequency, c.gain, c.q, 49500.0), bilinear.designEq(eq, out), out);
+        out = Filled();
+        ExpectWords(BilinearPass(m, pf), bilinear.designCrossover(pass, out), out);
+        coeffMZT matched;
+        out = Filled();
+        ExpectWords(MatchedEq(c.kind, c.frequency, c.gain, c.q), matched.designEq(eq, out), out);
+        out = Filled();
+        ExpectWords(MatchedPass(m, pf), matched.designCrossover(pass, out), out);
+        coeffBZTMZT mixed;
+        out = Filled();
+        ExpectWords(Mean(BilinearEq(c.kind, c.frequency, c.gain, c.q, 44100.0),
+                         MatchedEq(c.kind, c.frequency, c.gain, c.q)),
+                    mixed.designEq(eq, out), out);
+        out = Filled();
+        ExpectWords(Mean(BilinearPass(m, pf), MatchedPass(m, pf)), mixed.designCrossover(pass, out), out);
+    }
 }
 
 TEST(Warning, ShownOncePerGeneratorAndIndependentAcrossGenerators) {
@@ -377,8 +423,8 @@ TEST(Warning, ShownOncePerGeneratorAndIndependentAcrossGenerators) {
     for (int round = 0; round < 2; ++round) {
         for (std::size_t i = 0; i < std::size(failing); ++i) {
             BiquadCoefficients out{};
-            EXPECT_FALSE(failing[i].gen->calcEqFilter(Packed(kHighShelf, 0, 1000), failing[i].gain,
-                                                      failing[i].q, 0, out));
+            EXPECT_FALSE(
+                failing[i].gen->designEq(EqRecord(kHighShelf, 1000, failing[i].gain, failing[i].q), out));
             EXPECT_FALSE(failing[i].gen->warnUnstable());
             // One warning per generator, on its first failure only.
             EXPECT_EQ(warnings.seen.size(), round == 0 ? i + 1 : std::size(failing));
@@ -390,7 +436,7 @@ TEST(Warning, ShownOncePerGeneratorAndIndependentAcrossGenerators) {
     // A generator without a handler still spends its one warning.
     coeffBZT2 silent;
     BiquadCoefficients out{};
-    EXPECT_FALSE(silent.calcEqFilter(Packed(kHighShelf, 0, 1000), 30.0f, 0.707f, 0, out));
+    EXPECT_FALSE(silent.designEq(EqRecord(kHighShelf, 1000, 30.0f, 0.707f), out));
     EXPECT_FALSE(silent.warnUnstable());
 }
 
@@ -408,14 +454,14 @@ TEST(AllGenerators, UntrustedRecordsNeverBreakDesignOrCurve) {
         for (int f : frequencies) {
             for (int mode : {0, 1}) {
                 BiquadCoefficients out{};
-                failures += gen->calcPassFilter(Packed(0, mode, f), 0, out) ? 0 : 1;
+                failures += gen->designCrossover(PassRecord(mode, f), out) ? 0 : 1;
                 chain.push_back(out);
             }
             for (int kind : {0, 1, 2})
                 for (float g : gains)
                     for (float q : qs) {
                         BiquadCoefficients out{};
-                        failures += gen->calcEqFilter(Packed(kind, 0, f), g, q, 0, out) ? 0 : 1;
+                        failures += gen->designEq(EqRecord(kind, f, g, q), out) ? 0 : 1;
                         chain.push_back(out);
                     }
         }

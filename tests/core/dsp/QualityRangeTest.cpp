@@ -44,8 +44,8 @@ TEST_P(QualityRange, EveryGeneratorRefusesAnUndesignableQWithTheWarning) {
             SCOPED_TRACE(int{kind});
             BiquadCoefficients out{{1, 2, 3, 4, 5}};
             // A 6 dB filter at 1 kHz designs with any usable Q.
-            const std::uint32_t packed = kind | (1000u << 16);
-            const bool ok = gen->calcEqFilter(packed, 6.0f, c.quality, 0, out);
+            const FilterParams filter{kind, 0, 1000, 6.0f, c.quality, 0, {}};
+            const bool ok = gen->designEq(filter, out);
             EXPECT_EQ(ok, c.designable);
             if (!c.designable) {
                 EXPECT_EQ(out, BiquadCoefficients{});

@@ -17,8 +17,9 @@ using namespace sonalis;
 
 namespace {
 
-std::uint32_t Packed(int kind, int frequency) {
-    return static_cast<std::uint32_t>(kind) | static_cast<std::uint32_t>(frequency) << 16;
+// A filter record as a set holds it.
+FilterParams EqRecord(int kind, int frequency, float gain, float q) {
+    return {static_cast<std::uint8_t>(kind), 0, static_cast<std::uint16_t>(frequency), gain, q, 0, {}};
 }
 
 // Direct complex evaluation of |H(e^jw)| in dB, summed over the chain, at 49.5 kHz.
@@ -52,13 +53,13 @@ std::vector<BiquadCoefficients> FlatInputChain(IcoefficientGenerator& gen) {
     std::vector<BiquadCoefficients> chain;
     for (int f : bands) {
         BiquadCoefficients c{};
-        EXPECT_TRUE(gen.calcEqFilter(Packed(kPeak, f), 0.0f, 1.4f, 0, c));
+        EXPECT_TRUE(gen.designEq(EqRecord(kPeak, f, 0.0f, 1.4f), c));
         chain.push_back(c);
     }
     const int tones[][2] = {{kLowShelf, 100}, {kPeak, 1000}, {kHighShelf, 10000}};
     for (const auto& t : tones) {
         BiquadCoefficients c{};
-        EXPECT_TRUE(gen.calcEqFilter(Packed(t[0], t[1]), 0.0f, 0.707f, 0, c));
+        EXPECT_TRUE(gen.designEq(EqRecord(t[0], t[1], 0.0f, 0.707f), c));
         chain.push_back(c);
     }
     return chain;
@@ -100,7 +101,7 @@ TEST(ResponseCurve, ZeroDbSectionsGiveAFlatCurve) {
 TEST(ResponseCurve, TenDbPeakAt1kHzShowsAt1kHz) {
     coeffBZT2 gen;
     std::vector<BiquadCoefficients> chain = FlatInputChain(gen);
-    ASSERT_TRUE(gen.calcEqFilter(Packed(kPeak, 1000), 10.0f, 2.0f, 0, chain[5]));
+    ASSERT_TRUE(gen.designEq(EqRecord(kPeak, 1000, 10.0f, 2.0f), chain[5]));
     ResponseCurve curve;
     ComputeResponse(chain, curve);
     const auto peak = std::max_element(curve.gainDb.begin(), curve.gainDb.end());
@@ -137,7 +138,7 @@ TEST(ResponseCurve, LongChainsAreSummedAcrossLogBatches) {
     coeffBZT2 gen;
     std::vector<BiquadCoefficients> chain(40);
     for (BiquadCoefficients& c : chain)
-        ASSERT_TRUE(gen.calcEqFilter(Packed(kPeak, hz(rng)), gain(rng), q(rng), 0, c));
+        ASSERT_TRUE(gen.designEq(EqRecord(kPeak, hz(rng), gain(rng), q(rng)), c));
     ExpectMatchesNaive(chain);
 }
 
@@ -207,7 +208,7 @@ TEST(ResponseCurve, EveryKernelAndTheStepCacheMatchTheNaiveFormula) {
     gen.setWarningHandler([](std::string_view) {}); // some random designs leave the range; plotted as stored
     const auto design = [&] {
         BiquadCoefficients c{};
-        gen.calcEqFilter(Packed(kind(rng), hz(rng)), gain(rng), q(rng), 0, c);
+        gen.designEq(EqRecord(kind(rng), hz(rng), gain(rng), q(rng)), c);
         return c;
     };
     const auto expectNaive = [](const std::vector<BiquadCoefficients>& chain, const ResponseCurve& curve) {

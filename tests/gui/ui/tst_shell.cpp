@@ -906,9 +906,9 @@ TEST_F(ShellTest, GeneratorWarningShowsOnceThroughThePrompt) {
     Start();
     sonalis::BiquadCoefficients out{};
     // A 40 dB peak at 10 kHz with a wide Q leaves the target's number range.
-    const std::uint32_t peak = sonalis::kPeak | (10000u << 16);
-    app.generator().calcEqFilter(peak, 40.0f, 0.1f, 0, out);
-    app.generator().calcEqFilter(peak, 40.0f, 0.1f, 0, out);
+    const sonalis::FilterParams peak{sonalis::kPeak, 0, 10000, 40.0f, 0.1f, 0, {}};
+    app.generator().designEq(peak, out);
+    app.generator().designEq(peak, out);
     ASSERT_EQ(prompt.messages().size(), 1u);
     EXPECT_EQ(prompt.messages()[0].text,
               QString::fromUtf8(sonalis::kUnstableFilterWarning.data(),

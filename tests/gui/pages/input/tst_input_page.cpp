@@ -618,8 +618,8 @@ private slots:
         typeAndLeave(kCrossoverEdit, QStringLiteral("600"));
         coeffBZT2 reference;
         BiquadCoefficients high{}, low{};
-        reference.calcPassFilter(PackedWord(CrossoverParams{1, kHighPass, 540, 2, 0}), 0, high);
-        reference.calcPassFilter(PackedWord(CrossoverParams{1, kLowPass, 660, 2, 0}), 0, low);
+        reference.designCrossover(CrossoverParams{1, kHighPass, 540, 2, 0}, high);
+        reference.designCrossover(CrossoverParams{1, kLowPass, 660, 2, 0}, low);
         for (const CompressorBlock& record : app->block().compressor) {
             QCOMPARE(record.highPass, high);
             QCOMPARE(record.lowPass, low);
@@ -632,9 +632,9 @@ private slots:
         ScriptedPrompt prompt;
         BiquadCoefficients out{};
         // Far above half the sample rate the band split cannot be built.
-        const auto packed = PackedWord(CrossoverParams{1, kLowPass, 30000, 2, 0});
-        QVERIFY(!page->crossoverGenerator().calcPassFilter(packed, 0, out));
-        QVERIFY(!page->crossoverGenerator().calcPassFilter(packed, 0, out));
+        const CrossoverParams split{1, kLowPass, 30000, 2, 0};
+        QVERIFY(!page->crossoverGenerator().designCrossover(split, out));
+        QVERIFY(!page->crossoverGenerator().designCrossover(split, out));
         QCOMPARE(prompt.messages().size(), std::size_t{1});
         QCOMPARE(prompt.messages()[0].text.toStdString(), std::string(kUnstableFilterWarning));
     }
