@@ -11,6 +11,7 @@
 #include "pages/input/InputEQ.h"
 #include "pages/table/ProgramPages.h"
 #include "ui/MainFrame.h"
+#include "ScriptedPrompt.h"
 #include "ui/Prompt.h"
 #include "ui/SonalisView.h"
 

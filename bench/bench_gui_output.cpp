@@ -2,6 +2,7 @@
 // page with two channels selected (and with all eight and their sum in the plot), end to end in the whole
 // program on the offscreen platform: the page's handler, both filters' designs, the output response curve,
 // the chart's data and the painted plot window.
+#include "ScriptedPrompt.h"
 #include "app/SonalisApp.h"
 #include "controls/BitmapSlider.h"
 #include "controls/SkinButton.h"
