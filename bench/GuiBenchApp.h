@@ -31,7 +31,7 @@ protected:
     }
 };
 
-// Each iteration: one WM_SLIDER_MOVING of `slider` as a drag reports it (queued to
+// Each iteration: one `moving` of `slider` as a drag reports it (queued to
 // `page`), then the repaint of `plot`; positions run from `low` to `high` in `step`s.
 // `moveThumb` false leaves the slider's own repaint out, so the figure is the page's work alone.
 inline void RunSliderDragSteps(benchmark::State& state, CBitmapSlider* slider, QObject* page, QWidget* plot,

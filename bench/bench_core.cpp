@@ -39,7 +39,7 @@ void StartupModel(CSonalisApp& app) {
     app.InstallBlock(BuildTargetBlock(app.current(), app.generator()));
 }
 
-// One WM_SLIDER_MOVING of a parametric-filter gain with two channels selected:
+// One `moving` of a parametric-filter gain with two channels selected:
 // redesign on both records, copy into the block, tell the plot (which draws the
 // channels from the block); the ...WithCurve variant also reads the magnitude curve.
 template <typename Sink> void ModelSliderStep(benchmark::State& state) {

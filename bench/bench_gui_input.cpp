@@ -1,4 +1,4 @@
-// One WM_SLIDER_MOVING of an equaliser band, handled end to end in the whole
+// One `moving` signal of an equaliser band, handled end to end in the whole
 // program on the offscreen platform: the page's handler, the band's design,
 // the input response curve, the chart's data and the painted plot window.
 #include "app/SonalisApp.h"
@@ -28,7 +28,7 @@ void BM_EqualizerBandDragStep(benchmark::State& state) {
     if (!program.Start(state, 0))
         return;
     CBitmapSlider* band = program.page->control<CBitmapSlider>(InputId::kBands[4].slider);
-    // As before the slider signals: the page's handling of WM_SLIDER_MOVING, without the thumb's repaint.
+    // As before the slider signals: the page's handling of `moving`, without the thumb's repaint.
     RunSliderDragSteps(state, band, program.page, program.plot, -150, 150, 7, false);
     benchmark::DoNotOptimize(program.app.inputCoefficients(4));
 }

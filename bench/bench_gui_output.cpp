@@ -1,4 +1,4 @@
-// One WM_SLIDER_MOVING of a parametric filter's gain on the "Equalizing Output"
+// One `moving` signal of a parametric filter's gain on the "Equalizing Output"
 // page with two channels selected (and with all eight and their sum in the plot), end to end in the whole
 // program on the offscreen platform: the page's handler, both filters' designs, the output response curve,
 // the chart's data and the painted plot window.
