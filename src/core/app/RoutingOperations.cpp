@@ -43,9 +43,9 @@ void CSonalisApp::SetRouting(int record, int source) {
     });
 }
 
-void CSonalisApp::SetSurroundOff(std::uint8_t off) {
+void CSonalisApp::SetSurroundOff(bool off) {
     EditCurrentSet(Notify::Mark, Redraw::None, [&](ParameterSet& set, TargetBlock& block) {
-        set.surroundOff = off;
+        set.surroundOff = off ? 1 : 0;
         PackRoutingCodes(set, block);
     });
 }
@@ -60,8 +60,8 @@ void CSonalisApp::SetRoomSize(int room) {
     WriteSurround(Notify::Mark, [r](ParameterSet& s) { s.roomSize = r; });
 }
 
-void CSonalisApp::SetUseRearForSurround(std::uint8_t use) {
-    const std::uint8_t v = use != 0 ? 1 : 0;
+void CSonalisApp::SetUseRearForSurround(bool use) {
+    const std::uint8_t v = use ? 1 : 0;
     WriteSurround(Notify::Mark, [v](ParameterSet& s) { s.useRearForSurround = v; });
 }
 
@@ -87,10 +87,10 @@ void CSonalisApp::SetSurroundDelay2(std::uint16_t ms, Notify notify) {
     WriteSurround(notify, [v](ParameterSet& s) { s.surroundDelay2 = v; });
 }
 
-void CSonalisApp::SetChannels78Off(std::uint8_t off) {
+void CSonalisApp::SetChannels78Off(bool off) {
     // The plot's channels as played follow: channels 7 and 8 go quiet or come back.
     EditCurrentSet(Notify::Mark, Redraw::Curve, [&](ParameterSet& set, TargetBlock& block) {
-        set.channels78Off = block.channels78Off = off != 0 ? 1 : 0;
+        set.channels78Off = block.channels78Off = off ? 1 : 0;
     });
 }
 

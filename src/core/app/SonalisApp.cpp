@@ -167,9 +167,9 @@ void CSonalisApp::SelectChannels(std::uint8_t mask) {
     selectedChannels_ = mask;
 }
 
-void CSonalisApp::SetTransform(int index) {
-    if (index >= 0 && index < 3)
-        transformIndex_ = static_cast<std::uint32_t>(index);
+void CSonalisApp::SetTransform(Transform transform) {
+    if (TransformAt(static_cast<int>(transform)))
+        transform_ = transform;
 }
 
 void CSonalisApp::SetDescription(const std::u16string& text) {
@@ -189,11 +189,14 @@ void CSonalisApp::ReplaceSets(std::span<const ParameterSet, kSetCount> values) {
     std::copy(values.begin(), values.end(), std::begin(sets_));
 }
 
-void CSonalisApp::SetInvertPhase(std::uint8_t apply, std::uint8_t value) {
-    EditSelectedRecords(Notify::Mark, Redraw::Curve, [&](OutputRecord r) {
-        if (apply != 0)
-            r.channel.invertPhase = r.block.invertPhase = value;
-    });
+void CSonalisApp::SetInvertPhase(bool inverted) {
+    const std::uint8_t v = inverted ? 1 : 0;
+    EditSelectedRecords(Notify::Mark, Redraw::Curve,
+                        [v](OutputRecord r) { r.channel.invertPhase = r.block.invertPhase = v; });
+}
+
+void CSonalisApp::TouchInvertPhase() {
+    EditSelectedRecords(Notify::Mark, Redraw::Curve, [](OutputRecord) {});
 }
 
 void CSonalisApp::SetMute(int record, std::uint8_t value) {

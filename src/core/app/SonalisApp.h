@@ -73,11 +73,11 @@ public:
     const TargetBlock& block() const { return block_; }
     // Output records selected on the output EQ page, list entry 0 in the top bit.
     std::uint8_t selectedChannels() const { return selectedChannels_; }
-    int transformIndex() const { return static_cast<int>(transformIndex_); }
+    Transform transform() const { return transform_; }
     // The output record shown in list row `row` of the output EQ page.
     int channelMap(int row) const { return channelMap_[static_cast<unsigned>(row) % kOutputCount]; }
     // The generator of the chosen design transform.
-    IcoefficientGenerator& generator() { return *generators_[transformIndex_ < 3 ? transformIndex_ : 0]; }
+    IcoefficientGenerator& generator() { return *generators_[static_cast<int>(transform_)]; }
 
     // ---- reading the coefficient stores and curve caches ------------------------
     // The words the curves are drawn from: output records as the block holds them,
@@ -114,8 +114,8 @@ public:
     // callers show the set first or rebuild it themselves).
     void SelectSet(int set);
     void SelectChannels(std::uint8_t mask);
-    // Design transform 0..2 for every later design; others are refused.
-    void SetTransform(int index);
+    // The design transform of every later design; a value outside the three is refused.
+    void SetTransform(Transform transform);
     void SetDescription(const std::u16string& text);
     // Whole sets replaced under the block lock (undo, files, recovery, start-up
     // defaults); the block is not rebuilt: callers follow with RebuildBlockFromSet
@@ -181,7 +181,10 @@ public:
     // The group letter (0 = "A") of one record's output gain or delay, in set and block.
     enum class GroupKind : std::uint8_t { Gain, Delay };
     void SetOutputGroup(int record, GroupKind kind, int letter);
-    void SetInvertPhase(std::uint8_t apply, std::uint8_t value);
+    // The phase of every selected record, in set and block. Always marks and redraws.
+    void SetInvertPhase(bool inverted);
+    // Marks the block and redraws the curve as a phase edit does, storing nothing.
+    void TouchInvertPhase();
     void SetFilterFrequency(int filter, std::uint16_t hz, Notify notify);
     void SetFilterKind(int filter, std::uint8_t kind);
     void SetFilterBypass(int filter, std::uint8_t value);
@@ -283,13 +286,13 @@ public:
         static_cast<std::uint16_t>(kSurroundDelayRange.maximum);
 
     void SetRouting(int record, int source);
-    // 1 = surround off; the routing codes of every record follow. Always marks.
-    void SetSurroundOff(std::uint8_t off);
+    // The routing codes of every record follow. Always marks.
+    void SetSurroundOff(bool off);
     // Mode 0..2 / room size 0..4; the decoder gains and delay size 1 the block
     // carries follow. Mark only when the block changed.
     void SetSurroundMode(int mode);
     void SetRoomSize(int room);
-    void SetUseRearForSurround(std::uint8_t use); // marks when the block byte changed
+    void SetUseRearForSurround(bool use); // marks when the block byte changed
     // All decoder gains (tenths of a dB, kDecoderGainMinusInfinity for minus
     // infinity; others limited to -300..0) and all delay-1 entries (ms, 0..150):
     // set and the block words of the mode and room size in use.
@@ -297,8 +300,8 @@ public:
     void SetDecoderGains(const std::int16_t (&tenths)[kSurroundModes][kDecoderGainsPerMode], Notify notify);
     void SetSurroundDelay1(const std::uint16_t (&ms)[kSurroundModes][kRoomSizes], Notify notify);
     void SetSurroundDelay2(std::uint16_t ms, Notify notify);
-    void SetChannels78Off(std::uint8_t off); // always marks
-    void SetTurnOffDelayMode(int mode);      // always marks
+    void SetChannels78Off(bool off);    // always marks
+    void SetTurnOffDelayMode(int mode); // always marks
 
     // Loads the block into the current set (and the routing of every slot): each field
     // keeps its value where it already packs into the block's bytes and takes the block's
@@ -409,7 +412,7 @@ private:
     BiquadCoefficients inputCoefficients_[kInputFilterCount]{};
     BiquadCoefficients crossoverCurveCache_[2]{};
     BiquadCoefficients inputCurveCache_[kInputFilterCount]{};
-    // One generator per design transform; transformIndex_ picks the one in use.
+    // One generator per design transform, in the order of Transform; transform_ picks the one in use.
     coeffBZT2 bilinear_;
     coeffMZT matchedZ_;
     coeffBZTMZT mixed_;
@@ -417,7 +420,7 @@ private:
     std::recursive_timed_mutex setMutex_;
     TargetBlock block_{};
     std::uint32_t currentSet_ = 0;
-    std::uint32_t transformIndex_ = 0;
+    Transform transform_ = Transform::Bilinear;
     std::uint8_t selectedChannels_ = 0;
     mutable std::recursive_mutex blockMutex_;
     std::atomic<std::uint8_t> targetOperation_{0};

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace sonalis {
@@ -36,6 +37,16 @@ bool IsDesignableQuality(float quality);
 // Shared conversion of the five scaled values (b0/8, b1/8, b2/8, a1/2, a2/2) into Q31 words.
 // Stops at the first value outside [-1, 1): that word becomes 0, later words keep their content.
 bool quantizeCoefficients(const double scaled[5], BiquadCoefficients& out);
+
+// The three discretisations, in the order the design list shows them ("BZT", "MZT", "BZT/MZT").
+enum class Transform : std::uint8_t { Bilinear, MatchedZ, Mixed };
+inline constexpr int kTransformCount = 3;
+// The transform at a list position; nothing outside the three.
+constexpr std::optional<Transform> TransformAt(int index) {
+    if (index < 0 || index >= kTransformCount)
+        return std::nullopt;
+    return static_cast<Transform>(index);
+}
 
 class IcoefficientGenerator {
 public:

@@ -293,7 +293,8 @@ void CSonalisView::OnSetNameFocusLost() {
 }
 
 void CSonalisView::OnDesignSelected(int index) {
-    app_.SetTransform(index);
+    if (const auto transform = sonalis::TransformAt(index))
+        app_.SetTransform(*transform);
 }
 
 void CSonalisView::RefillSetList() {

@@ -116,7 +116,7 @@ TEST_F(ModelTest, KindBypassPhaseAndLimiterAlwaysMark) {
     } steps[] = {
         {"kind", [&] { app->SetFilterKind(0, kLowShelf); }},
         {"bypass", [&] { app->SetFilterBypass(0, 0); }},
-        {"phase apply 0", [&] { app->SetInvertPhase(0, 1); }},
+        {"phase touched", [&] { app->TouchInvertPhase(); }},
         {"limiter on", [&] { app->SetLimiterEnabled(true); }},
     };
     for (auto& s : steps) {
@@ -126,7 +126,7 @@ TEST_F(ModelTest, KindBypassPhaseAndLimiterAlwaysMark) {
     }
     EXPECT_EQ(app->current().outputs[0].filters[0].kind, kLowShelf);
     EXPECT_EQ(app->block().outputs[0].filters[0].bypass, 0);
-    EXPECT_EQ(app->current().outputs[0].invertPhase, 0); // apply 0 changes nothing
+    EXPECT_EQ(app->current().outputs[0].invertPhase, 0); // a touch changes nothing
     EXPECT_EQ(app->block().outputs[0].invertPhase, 0);
 }
 
@@ -268,9 +268,12 @@ TEST_F(ModelTest, SelectionNameGroupAndWholeSetOperations) {
     app->ReplaceSet(3, other);
     EXPECT_FLOAT_EQ(app->set(3).outputs[0].volume, -7.0f);
     EXPECT_NE(app->current().outputs[0].volume, -7.0f); // the current set is untouched
-    for (const int transform : {2, 7, -1})
-        app->SetTransform(transform);
-    EXPECT_EQ(app->transformIndex(), 2); // out of range is refused
+    app->SetTransform(Transform::Mixed);
+    app->SetTransform(static_cast<Transform>(kTransformCount)); // out of range is refused
+    EXPECT_EQ(app->transform(), Transform::Mixed);
+    EXPECT_EQ(TransformAt(1), Transform::MatchedZ);
+    for (const int index : {-1, kTransformCount})
+        EXPECT_FALSE(TransformAt(index)) << index;
     app->SelectSet(3);
     app->RebuildBlockFromSet();
     EXPECT_EQ(app->currentSet(), 3);

@@ -160,7 +160,7 @@ TEST_F(ModelTest, CompressorFieldsGoToBothRecordsWithinTheirRanges) {
 }
 
 TEST_F(ModelTest, CompressorCrossoverSplitsWithThePagesOwnGenerator) {
-    app->SetTransform(1); // the model's choice must not matter for the band split
+    app->SetTransform(Transform::MatchedZ); // the model's choice must not matter for the band split
     coeffBZT2 own;
     const auto design = [](int mode, int hz) {
         coeffBZT2 gen;

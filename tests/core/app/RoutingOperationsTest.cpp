@@ -55,11 +55,11 @@ TEST_F(ModelTest, RoutingGoesIntoTheCurrentSetAndTheBlockCarriesItsCode) {
 TEST_F(ModelTest, SwitchingSurroundRewritesEveryRoutingCode) {
     for (int r = 0; r < kOutputCount; ++r)
         app->SetRouting(r, r + 1); // sources 1..8
-    app->SetSurroundOff(1);
+    app->SetSurroundOff(true);
     for (int r = 0; r < kOutputCount; ++r)
         EXPECT_EQ(app->block().routingCodes[r], RoutingCode(static_cast<std::uint8_t>(r + 1), true));
     app->ClearChanged();
-    app->SetSurroundOff(0);
+    app->SetSurroundOff(false);
     for (int r = 0; r < kOutputCount; ++r)
         EXPECT_EQ(app->block().routingCodes[r], std::uint32_t(r + 1));
     EXPECT_EQ(app->current().surroundOff, 0);
@@ -83,9 +83,9 @@ TEST_F(ModelTest, SurroundFieldsAreLimitedAndMarkOnlyWhenTheBlockChanges) {
          [](const ParameterSet& s) { return long{s.roomSize}; }, 4, true},
         {"room unchanged", [](CSonalisApp& a) { a.SetRoomSize(0); },
          [](const ParameterSet& s) { return long{s.roomSize}; }, 0, false},
-        {"rear on", [](CSonalisApp& a) { a.SetUseRearForSurround(5); },
+        {"rear on", [](CSonalisApp& a) { a.SetUseRearForSurround(true); },
          [](const ParameterSet& s) { return long{s.useRearForSurround}; }, 1, true},
-        {"rear unchanged", [](CSonalisApp& a) { a.SetUseRearForSurround(0); },
+        {"rear unchanged", [](CSonalisApp& a) { a.SetUseRearForSurround(false); },
          [](const ParameterSet& s) { return long{s.useRearForSurround}; }, 0, false},
         {"delay 2", [](CSonalisApp& a) { a.SetSurroundDelay2(40, Notify::Mark); },
          [](const ParameterSet& s) { return long{s.surroundDelay2}; }, 40, true},
@@ -93,9 +93,9 @@ TEST_F(ModelTest, SurroundFieldsAreLimitedAndMarkOnlyWhenTheBlockChanges) {
          [](const ParameterSet& s) { return long{s.surroundDelay2}; }, 150, true},
         {"delay 2 dragged", [](CSonalisApp& a) { a.SetSurroundDelay2(40, Notify::Quiet); },
          [](const ParameterSet& s) { return long{s.surroundDelay2}; }, 40, false},
-        {"channels 7/8 off", [](CSonalisApp& a) { a.SetChannels78Off(3); },
+        {"channels 7/8 off", [](CSonalisApp& a) { a.SetChannels78Off(true); },
          [](const ParameterSet& s) { return long{s.channels78Off}; }, 1, true},
-        {"channels 7/8 again", [](CSonalisApp& a) { a.SetChannels78Off(0); },
+        {"channels 7/8 again", [](CSonalisApp& a) { a.SetChannels78Off(false); },
          [](const ParameterSet& s) { return long{s.channels78Off}; }, 0, true},
         {"turn-off mode", [](CSonalisApp& a) { a.SetTurnOffDelayMode(2); },
          [](const ParameterSet& s) { return long{s.turnOffDelayMode}; }, 2, true},

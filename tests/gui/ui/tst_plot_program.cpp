@@ -206,7 +206,7 @@ TEST_F(PlotInProgram, ChannelsSevenAndEightOffForLineOutAreQuietAndLeftOutOfTheS
     // The router page's "Deactivate Channel 7 and 8" takes them off the amplifier: their curves
     // drop to the floor and the sum holds channels 1 and 6 alone. The block's own records of
     // channels 7 and 8 are left as they were.
-    app.SetChannels78Off(1);
+    app.SetChannels78Off(true);
     ASSERT_EQ(app.block().channels78Off, 1);
     EXPECT_EQ(app.block().outputs[Record(7)].mute, 0);
     for (int k = 0; k < 1000; k += 37) {
@@ -215,7 +215,7 @@ TEST_F(PlotInProgram, ChannelsSevenAndEightOffForLineOutAreQuietAndLeftOutOfTheS
         ASSERT_NEAR(Y("Ch 1", k), 0.0, 1e-9);
         ASSERT_NEAR(Y("Sum", k), 20 * std::log10(2.0), 1e-9) << k;
     }
-    app.SetChannels78Off(0);
+    app.SetChannels78Off(false);
     for (int k = 0; k < 1000; k += 37) {
         ASSERT_NEAR(Y("Ch 7", k), 0.0, 1e-9);
         ASSERT_NEAR(Y("Sum", k), 20 * std::log10(4.0), 1e-9) << k;

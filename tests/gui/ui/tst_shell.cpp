@@ -521,7 +521,7 @@ TEST_F(ShellTest, HiddenSetControlsWorkAndServiceModeShowsThem) {
     EXPECT_EQ(setList->currentIndex(), 2);
 
     QTest::keyClick(design, Qt::Key_Down);
-    EXPECT_EQ(app.transformIndex(), 1u);
+    EXPECT_EQ(app.transform(), sonalis::Transform::MatchedZ);
 
     view->SetServiceMode(false);
     EXPECT_FALSE(setList->isVisible());

@@ -128,9 +128,9 @@ CAudioRouter::CAudioRouter(CSonalisApp& app, PageServices& services, QWidget* pa
                            [this, k](int source) { OnRouting(k, source); }});
     const ChoiceBinding rest[] = {
         {id::RearCheck, [](const ParameterSet& s) { return s.useRearForSurround != 0 ? 1 : 0; },
-         [this](int checked) { app_.SetUseRearForSurround(static_cast<std::uint8_t>(checked)); }},
+         [this](int checked) { app_.SetUseRearForSurround(checked != 0); }},
         {id::Channels78Off, [](const ParameterSet& s) { return s.channels78Off != 0 ? 1 : 0; },
-         [this](int checked) { app_.SetChannels78Off(static_cast<std::uint8_t>(checked)); }},
+         [this](int checked) { app_.SetChannels78Off(checked != 0); }},
         {id::TurnOffMode,
          [](const ParameterSet& s) {
              return std::min<int>(s.turnOffDelayMode, CSonalisApp::kTurnOffDelayModes - 1);
@@ -193,7 +193,7 @@ void CAudioRouter::OnSurroundButton() {
     // Any state other than "on" (0) counts as off, so a click always changes something.
     const bool switchOff = app_.current().surroundOff == 0;
     // Every routing code follows the new state; the combos stay as they are.
-    app_.SetSurroundOff(switchOff ? 1 : 0);
+    app_.SetSurroundOff(switchOff);
     ShowSurroundState(switchOff);
     update();
     OnCommitted(id::SurroundButton);

@@ -217,7 +217,7 @@ COutputEQ::COutputEQ(CSonalisApp& app, QWidget* parent) : CBindingPage(app, Outp
     choices.push_back(
         {.id = id::InvertPhase,
          .read = [channel](const ParameterSet& s) { return channel(s).invertPhase == 1 ? 1 : 0; },
-         .write = [this](int checked) { app_.SetInvertPhase(1, checked != 0 ? 1 : 0); },
+         .write = [this](int checked) { app_.SetInvertPhase(checked != 0); },
          .perChannel = true});
     choices.push_back({.id = id::LimiterDisabled,
                        .read = [limiter](const ParameterSet& s) { return limiter(s).enabled == 0 ? 1 : 0; },

@@ -614,7 +614,7 @@ private slots:
     }
 
     void crossoverSplitsBothCompressorRecords() {
-        app->SetTransform(2); // the page designs the split itself
+        app->SetTransform(sonalis::Transform::Mixed); // the page designs the split itself
         typeAndLeave(kCrossoverEdit, QStringLiteral("600"));
         coeffBZT2 reference;
         BiquadCoefficients high{}, low{};
