@@ -9,6 +9,7 @@
 #include "ui/MainFrame.h"
 #include "ui/PlotDlg.h"
 #include "ui/SonalisView.h"
+#include "ui/TabCtrl.h"
 
 #include <QApplication>
 
@@ -60,10 +61,11 @@ void BM_UndoOneStep(benchmark::State& state) {
 }
 BENCHMARK(BM_UndoOneStep)->Unit(benchmark::kMillisecond);
 
-// A set switch end to end: the other set put into the block, every page showing
-// it, the curve recomputed and the windows painted. The two sets differ in one
-// equaliser band, so the shown values really change each time.
-void BM_SetSwitch(benchmark::State& state) {
+// A set switch end to end: the other set put into the block, every page built so
+// far showing it, the curve recomputed and the windows painted. The two sets differ
+// in one equaliser band, so the shown values really change each time. `everyPage`:
+// every tab has been shown once before, so each switch reaches all six pages.
+void RunSetSwitches(benchmark::State& state, bool everyPage) {
     EnsureGuiApplication();
     ProgramWithPlot<CInputEQ> program;
     CBitmapSlider* band = StartWithOneEdit(state, program);
@@ -72,6 +74,8 @@ void BM_SetSwitch(benchmark::State& state) {
     sonalis::CSonalisApp& app = program.app;
     CSonalisView* view = program.view;
     CInputEQ* page = program.page;
+    if (everyPage)
+        view->tabControl()->BuildAllPages();
     view->OnSetSelected(1);
     QApplication::processEvents();
     if (band->GetPos() == -90) {
@@ -87,6 +91,15 @@ void BM_SetSwitch(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(app.block().input[0]);
 }
+
+void BM_SetSwitch(benchmark::State& state) {
+    RunSetSwitches(state, false);
+}
 BENCHMARK(BM_SetSwitch)->Unit(benchmark::kMillisecond);
+
+void BM_SetSwitchEveryPageBuilt(benchmark::State& state) {
+    RunSetSwitches(state, true);
+}
+BENCHMARK(BM_SetSwitchEveryPageBuilt)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -129,7 +129,9 @@ void CBindingPage::SetUpReadOut(QLineEdit* edit) {
 }
 
 void CBindingPage::SetEditText(QLineEdit* e, const QString& text) {
-    if (e == nullptr)
+    // Undo and set switches show every row of every page: an edit that already shows the text,
+    // untouched by the user, is left alone instead of being set and repainted again.
+    if (e == nullptr || (!e->isModified() && e->text() == text))
         return;
     const std::uint8_t wasBusy = busy;
     busy = 1;

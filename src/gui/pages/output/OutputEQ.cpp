@@ -360,7 +360,9 @@ void COutputEQ::RefreshFromSet() {
     // The sources the routing page chose, as the set holds them (that page may not be built).
     for (int record = 0; record < kOutputCount; ++record)
         SetRoutingLabel(record, RoutingSourceName(app_.current().routing[record]));
-    if (IPageHost* host = Host())
+    // The plot shows this page's channels only while its tab is the one shown; behind another
+    // tab, that tab's own showing draws the plot.
+    if (IPageHost* host = Host(); host != nullptr && !isHidden())
         host->ReplotSelectedTab();
 }
 
