@@ -374,8 +374,7 @@ std::optional<QRegion> CXYChart::TakeChangedRegion(const QTransform& transform, 
                                                    const CLogRect& drawRect) {
     const CLogRect draw = drawRect.normalized();
     if (draw.isEmpty()) {
-        m_placedKey.clear();
-        m_placed.clear();
+        ForgetDrawn();
         return std::nullopt;
     }
     const Layout& layout = ComputeLayout(transform, ratio, draw);

@@ -64,6 +64,11 @@ public:
     // repaints only this region after each change shows what a full drawing would.
     std::optional<QRegion> TakeChangedRegion(const QTransform& transform, qreal ratio,
                                              const CLogRect& drawRect);
+    // The next TakeChangedRegion gives the whole drawing (what is shown is not known).
+    void ForgetDrawn() {
+        m_placedKey.clear();
+        m_placed.clear();
+    }
     CLogRect GetPlotRect(const CLogRect& drawRect) const override;
     int DataSettings(int index = 0, QWidget* parent = nullptr) override;
     int PlotSettings(QWidget* parent = nullptr) override;

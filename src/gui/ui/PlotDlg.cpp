@@ -221,6 +221,11 @@ void CPlotDlg::SetUpLevelAxis() {
 void CPlotDlg::Redraw() {
     // Only what changed is painted again: a drag moves part of one or two curves, and
     // the rest of a large window would only be copied over itself.
+    if (!isVisible()) {
+        // Nothing to compare with: showing the window draws all of it.
+        m_chart.ForgetDrawn();
+        return;
+    }
     const QRect area = chartArea();
     std::optional<QRegion> changed;
     if (!area.isEmpty())

@@ -390,6 +390,14 @@ TEST(PlotWindow, RepaintingOnlyWhatChangedShowsWhatAFullRepaintShows) {
          },
          false},
         {"a bump on the thick curve", [&] { put("a", bold, bump(-12.0)); }, true},
+        {"a change while hidden",
+         [&] {
+             dialog.hide();
+             put("a", bold, bump(7.0));
+             dialog.show();
+         },
+         false},
+        {"a bump after showing again", [&] { put("a", bold, bump(2.0)); }, true},
     };
     Shown(dialog, dialog.rect());
     const QRect area = dialog.chartArea();
