@@ -342,7 +342,8 @@ std::string FormatProgressBar(std::size_t done, std::size_t total, std::size_t w
     const std::size_t shown = total == 0 ? 0 : std::min(done, total);
     const std::size_t filled = total == 0 ? width : shown * width / total;
     const std::size_t percent = total == 0 ? 100 : shown * 100 / total;
-    std::string line = "[" + std::string(filled, '#') + std::string(width - filled, '.') + "] ";
+    std::string line("[");
+    line.append(filled, '#').append(width - filled, '.').append("] ");
     const std::string pct = std::to_string(percent);
     line += std::string(3 - std::min<std::size_t>(3, pct.size()), ' ') + pct + "%  " + std::to_string(shown) +
             '/' + std::to_string(total) + " frames";

@@ -138,13 +138,17 @@ inline Script Split(const std::uint8_t* data, std::size_t size) {
 // The inverse of Split, for building inputs by hand and in the seeded test.
 inline Bytes Join(std::uint8_t selector, const Bytes& atOpen, const Bytes& afterRequest,
                   const Bytes& afterEot) {
-    Bytes out = {selector, static_cast<std::uint8_t>(std::min<std::size_t>(atOpen.size(), 255))};
+    const std::size_t first = std::min<std::size_t>(atOpen.size(), 255);
     const std::size_t second = std::min<std::size_t>(afterRequest.size(), 65535);
-    out.push_back(static_cast<std::uint8_t>(second & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(second >> 8));
-    out.insert(out.end(), atOpen.begin(), atOpen.begin() + out[1]);
-    out.insert(out.end(), afterRequest.begin(), afterRequest.begin() + static_cast<std::ptrdiff_t>(second));
-    out.insert(out.end(), afterEot.begin(), afterEot.end());
+    // Sized once and filled in order: the three parts follow the four header bytes.
+    Bytes out(4 + first + second + afterEot.size());
+    out[0] = selector;
+    out[1] = static_cast<std::uint8_t>(first);
+    out[2] = static_cast<std::uint8_t>(second & 0xFF);
+    out[3] = static_cast<std::uint8_t>(second >> 8);
+    auto at = std::copy_n(atOpen.begin(), first, out.begin() + 4);
+    at = std::copy_n(afterRequest.begin(), second, at);
+    std::copy(afterEot.begin(), afterEot.end(), at);
     return out;
 }
 

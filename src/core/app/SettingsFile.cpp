@@ -141,7 +141,11 @@ std::string OwnPrefix(const std::string& name) {
     std::size_t keep = std::min(name.size(), kNameMax - 1 - kOwnMark.size() - kRandomLength - kNewSuffix.size());
     // Never cut inside a UTF-8 sequence: the name stays readable in a file manager.
     while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
-    return "." + name.substr(0, keep) + std::string(kOwnMark);
+    // Appended piece by piece into a string of the final size: one allocation, no temporaries.
+    std::string prefix;
+    prefix.reserve(1 + keep + kOwnMark.size());
+    prefix.append(1, '.').append(name, 0, keep).append(kOwnMark);
+    return prefix;
 }
 
 // Opens a new file of ours beside the settings file and locks it, so that a

@@ -161,7 +161,10 @@ MeasurementImport ImportMeasurementText(std::string_view text) {
             if (read == NumberRead::OutOfRange)
                 return fail(lineNo, At(lineNo, "number out of range \"" + QuoteTextLine(fields[i]) + "\""));
             if (read != NumberRead::Ok)
-                return fail(lineNo, At(lineNo, "\"" + QuoteTextLine(fields[i]) + "\" is not a number"));
+                return fail(
+                    lineNo,
+                    At(lineNo,
+                       std::string("\"").append(QuoteTextLine(fields[i])).append("\" is not a number")));
         }
         const double hz = values[0], db = values[1], phase = values[2];
         if (std::isnan(hz) || hz < 0 || hz > kMeasurementMaxHz)

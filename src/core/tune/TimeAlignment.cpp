@@ -70,7 +70,8 @@ std::string ResidualText(double mm) {
     double shown = std::round(mm * 10.0) / 10.0;
     if (shown == 0.0)
         shown = 0.0;
-    return (shown > 0.0 ? "+" : "") + Fixed(shown, 1);
+    std::string text(shown > 0.0 ? "+" : "");
+    return text.append(Fixed(shown, 1));
 }
 
 AlignmentResult ComputeAlignment(const AlignmentRequest& request) {
@@ -187,7 +188,7 @@ DistanceList ParseDistanceList(std::string_view text) {
             return list;
         }
         if (equals == std::string_view::npos) {
-            list.error = "'" + std::string(item) + "' is not CHANNEL=DISTANCE";
+            list.error = std::string("'").append(item).append("' is not CHANNEL=DISTANCE");
             return list;
         }
         const std::string_view channelText = Trim(item.substr(0, equals));
