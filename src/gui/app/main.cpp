@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
 
     // The model first; each page writes its section's defaults when the window starts.
     sonalis::CSonalisApp app;
-    QStringList ports = options->ports;
+    QString simulatorPort;
     QHash<QString, QString> portDescriptions;
     // Lives as long as the window that talks to it.
     std::unique_ptr<sonalis::sim::CAurivoxSim> simulator;
@@ -88,8 +88,7 @@ int main(int argc, char** argv) {
         simulator = std::make_unique<sonalis::sim::CAurivoxSim>();
         std::string reason;
         if (simulator->Start(&reason)) {
-            const QString simulatorPort = QString::fromStdString(simulator->PortPath());
-            ports.prepend(simulatorPort);
+            simulatorPort = QString::fromStdString(simulator->PortPath());
             portDescriptions.insert(simulatorPort, QStringLiteral("emulated amplifier"));
         } else {
             std::fprintf(stderr, "sonalis: the emulated amplifier did not start: %s\n", reason.c_str());
@@ -97,7 +96,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    CMainFrame frame(app, ProgramPages(portDescriptions), ports);
+    CMainFrame frame(app, ProgramPages(portDescriptions), StartPorts(options->ports, simulatorPort));
     frame.view()->SetServiceMode(options->service);
     QObject::connect(&terminationSignals, &CTerminationSignals::received, &frame,
                      &CMainFrame::OnTerminationSignal);

@@ -62,3 +62,10 @@ std::optional<ShellOptions> ParseCommandLine(const QStringList& arguments, QStri
     options.screenshotDir = parser.value(screenshot);
     return options;
 }
+
+QStringList StartPorts(const QStringList& named, const QString& emulated) {
+    QStringList ports = named;
+    if (!emulated.isEmpty())
+        ports << emulated;
+    return ports;
+}

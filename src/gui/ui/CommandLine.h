@@ -22,3 +22,8 @@ struct ShellOptions {
 // Parses the program's arguments (argv[0] first). On a bad command line
 // returns nothing and puts the reason (with the usage) into `error`.
 std::optional<ShellOptions> ParseCommandLine(const QStringList& arguments, QString* error);
+
+// The ports offered besides the detected ones, the one selected at start first: a port the
+// user named wins over the emulated amplifier's (`emulated`, empty when none runs), which is
+// still offered after the named ones.
+QStringList StartPorts(const QStringList& named, const QString& emulated);

@@ -1111,11 +1111,13 @@ protected:
         ClearPageFactories();
     }
     // The program as started with `arguments` on a machine with the two devices.
-    void StartProgram(const QStringList& arguments) {
+    // With --simulate, `emulated` stands for the emulated amplifier's port, as the program offers it.
+    void StartProgram(const QStringList& arguments, const QString& emulated = {}) {
         const std::optional<ShellOptions> options =
             ParseCommandLine(QStringList{"sonalis"} + arguments, nullptr);
         ASSERT_TRUE(options.has_value());
-        frame = std::make_unique<CMainFrame>(app, gPages, options->ports);
+        frame = std::make_unique<CMainFrame>(
+            app, gPages, StartPorts(options->ports, options->simulate ? emulated : QString()));
         frame->show();
         view = frame->view();
         link = view->link();
@@ -1237,6 +1239,41 @@ TEST_F(TwoAmplifiersTest, PortOnTheCommandLineIsSelected) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return Runs(second, app); }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Display() == "EQ Mode On"; }, kWaitMs));
     EXPECT_EQ(first.Counters().liveSetsReceived, 0);
+    ClickSwitchMode();
+}
+
+// With the emulated amplifier running, a port named with --port is still the one selected
+// (wherever the options stand); the emulated one is offered beside it and is selected only alone.
+TEST_F(TwoAmplifiersTest, PortOnTheCommandLineWinsOverTheEmulatedAmplifier) {
+    CAurivoxSim emulatedSim;
+    std::string error;
+    ASSERT_TRUE(emulatedSim.Start(&error)) << error;
+    const QString emulated = QString::fromStdString(emulatedSim.PortPath());
+    const QString usb1 = tree.Node("ttyUSB1");
+    const struct {
+        QStringList arguments;
+        QString selected;
+    } cases[] = {
+        {{"--simulate"}, emulated},
+        {{"--simulate", "--port", usb1}, usb1},
+        {{"--port", usb1, "--simulate"}, usb1},
+    };
+    for (const auto& c : cases) {
+        const QString what = c.arguments.join(QLatin1Char(' '));
+        StartProgram(c.arguments, emulated);
+        const QStringList items = PortItems(ports);
+        EXPECT_TRUE(items.contains(emulated)) << qPrintable(what);
+        EXPECT_TRUE(items.contains(usb1)) << qPrintable(what);
+        EXPECT_EQ(ports->currentText(), c.selected) << qPrintable(what);
+        EXPECT_EQ(link->PortName(), c.selected.toStdString()) << qPrintable(what);
+        frame.reset();
+    }
+    // Live mode goes to the named amplifier, not to the emulated one.
+    StartProgram({"--port", usb1, "--simulate"}, emulated);
+    ClickSwitchMode();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Runs(second, app); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Display() == "EQ Mode On"; }, kWaitMs));
+    EXPECT_EQ(emulatedSim.Counters().liveSetsReceived, 0);
     ClickSwitchMode();
 }
 
