@@ -42,11 +42,14 @@ constexpr const char* kUsage =
     "  align FILE.eqs [--set N] --distances 'CH=CM,CH=CM,...' [--inches] [--temperature C] -o OUT.eqs\n"
     "  autoeq FILE.eqs [--set N] --channel C MEASUREMENT.txt --from HZ --to HZ [--filters N]\n"
     "         [--max-boost DB] [--max-cut DB] [--max-q Q] [--shelves] [--target TARGET.txt]\n"
+    "         [--house] [--low-rise DB] [--low-corner HZ] [--high-tilt DB] [--high-corner HZ]\n"
     "         [--transform bzt|mzt|bzt-mzt] -o OUT.eqs\n";
 
 constexpr const char* kUsageNotes =
     "  A file named - is standard input (FILE.eqs, FILTERS.txt) or standard output (-o);\n"
     "  --name=value equals --name value; -- ends the options.\n"
+    "  autoeq --house: the target rises by --low-rise (6 dB) below --low-corner (80 Hz) and tilts\n"
+    "    by --high-tilt (-1 dB per decade) above --high-corner (1000 Hz); each of them implies --house.\n"
     "  Exit codes: 0 done, 1 a file could not be read or written, 2 wrong usage,\n"
     "    3 a design that leaves the number range, 4 link failure, 5 the amplifier refused.\n";
 
@@ -448,6 +451,18 @@ int CmdAutoEq(const Arguments& a, Streams& io) {
     const auto transform = TransformValue(a, err);
     if (!transform)
         return kExitUsage;
+    // The dialog's house curve: its defaults, each value given replacing one.
+    TargetCurve target;
+    const bool house = a.Has("--house") || a.Has("--low-rise") || a.Has("--low-corner") || a.Has("--high-tilt") ||
+                       a.Has("--high-corner");
+    if (house) {
+        if (a.Has("--target"))
+            return UsageLine(err, "autoeq: --target and the house curve exclude each other");
+        target.kind = TargetCurve::Kind::House;
+        if (!optional("--low-rise", target.lowRiseDb) || !optional("--low-corner", target.lowCornerHz) ||
+            !optional("--high-tilt", target.highTiltDbPerDecade) || !optional("--high-corner", target.highCornerHz))
+            return kExitUsage;
+    }
 
     ParameterSet sets[kSetCount];
     if (!LoadSettings(a[0], *slot, sets, io))
@@ -455,7 +470,6 @@ int CmdAutoEq(const Arguments& a, Streams& io) {
     const auto measurement = ReadMeasurement(a[1], err);
     if (!measurement)
         return kExitUsage;
-    TargetCurve target;
     if (const std::string* t = a.Value("--target")) {
         auto file = ReadMeasurement(*t, err);
         if (!file)
@@ -543,6 +557,11 @@ const Command kCommands[] = {
        {"--max-q", "Q"},
        {"--shelves"},
        {"--target", "TARGET.txt"},
+       {"--house"},
+       {"--low-rise", "DB"},
+       {"--low-corner", "HZ"},
+       {"--high-tilt", "DB"},
+       {"--high-corner", "HZ"},
        kTransformOption,
        {"-o", "OUT.eqs", true}}},
      CmdAutoEq},

@@ -118,6 +118,11 @@ TEST_F(AutoEqCli, RefusesBadInputInOneLineAndWritesNothing) {
         {Args({"--max-q", "ten"}), "not a number"},
         {Args({"--target", empty}), "no measurement data"},
         {Args({"--transform", "fir"}), "--transform"},
+        {Args({"--low-rise", "30"}), "the house curve must rise at most 24 dB"},
+        {Args({"--house", "--high-tilt", "-13"}), "the house curve must"},
+        {Args({"--high-corner", "10"}), "the house curve must"},
+        {Args({"--low-corner", "low"}), "not a number"},
+        {Args({"--house", "--target", measurement}), "exclude each other"},
         {Args({"--smooth", "3"}), "unknown option --smooth"},
     };
     for (const Case& c : cases) {
@@ -154,4 +159,34 @@ TEST_F(AutoEqCli, TargetFileShapesTheFit) {
     const std::vector<double> hz = {45.0, 300.0};
     const std::vector<double> eq = synthetic::FiltersDb(on.data(), on.size(), hz);
     EXPECT_GT(eq[0] - eq[1], 2.0) << shaped.out;
+}
+
+// The house curve, as the dialog offers it: the fit leaves the bottom that much louder
+// than the middle, and the same target given by its values fits the same.
+TEST_F(AutoEqCli, HouseCurveShapesTheFit) {
+    const auto bottomOverMiddle = [&](const std::vector<std::string>& extra) {
+        std::vector<std::string> args = Args(extra);
+        args.insert(args.end(), {"--shelves", "-o", outFile});
+        const CliRun run = Cli(args);
+        EXPECT_EQ(run.code, 0) << run.err;
+        ParameterSet sets[kSetCount];
+        EXPECT_TRUE(ReadSettingsFile(outFile, 0, sets).ok());
+        const FilterParams* f = sets[0].outputs[channelToRecord[2]].filters;
+        std::vector<FilterParams> on;
+        for (int i = 0; i < kFiltersPerOutput; ++i)
+            if (!f[i].bypass)
+                on.push_back(f[i]);
+        const std::vector<double> hz = {30.0, 300.0};
+        const std::vector<double> eq = synthetic::FiltersDb(on.data(), on.size(), hz);
+        return std::pair{eq[0] - eq[1], run.out};
+    };
+    const auto [flat, flatOut] = bottomOverMiddle({});
+    const auto [house, houseOut] = bottomOverMiddle({"--house"});
+    const auto [spelled, spelledOut] = bottomOverMiddle({"--low-rise", "6", "--low-corner", "80"});
+    const auto [steep, steepOut] = bottomOverMiddle({"--low-rise", "12"});
+    EXPECT_NEAR(flat, 0.0, 1.0) << flatOut;
+    EXPECT_GT(house, 2.0) << houseOut;
+    EXPECT_EQ(houseOut, spelledOut); // the defaults are the dialog's
+    EXPECT_NEAR(spelled, house, 1e-9);
+    EXPECT_GT(steep, house + 3.0) << steepOut;
 }
