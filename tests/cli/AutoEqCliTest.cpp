@@ -54,6 +54,18 @@ protected:
         return args;
     }
 
+    // What channel 3's switched-on filters in the written file do at `hz`, in dB.
+    std::vector<double> FittedDb(const std::vector<double>& hz) const {
+        ParameterSet sets[kSetCount];
+        EXPECT_TRUE(ReadSettingsFile(outFile, 0, sets).ok());
+        const FilterParams* f = sets[0].outputs[channelToRecord[2]].filters;
+        std::vector<FilterParams> on;
+        for (int i = 0; i < kFiltersPerOutput; ++i)
+            if (!f[i].bypass)
+                on.push_back(f[i]);
+        return synthetic::FiltersDb(on.data(), on.size(), hz);
+    }
+
     std::string outFile, measurement;
 };
 
@@ -149,15 +161,7 @@ TEST_F(AutoEqCli, TargetFileShapesTheFit) {
     ASSERT_EQ(flat.code, 0) << flat.err;
     ASSERT_EQ(shaped.code, 0) << shaped.err;
     EXPECT_NE(flat.out, shaped.out);
-    ParameterSet sets[kSetCount];
-    ASSERT_TRUE(ReadSettingsFile(outFile, 0, sets).ok());
-    const FilterParams* f = sets[0].outputs[channelToRecord[2]].filters;
-    std::vector<FilterParams> on;
-    for (int i = 0; i < kFiltersPerOutput; ++i)
-        if (!f[i].bypass)
-            on.push_back(f[i]);
-    const std::vector<double> hz = {45.0, 300.0};
-    const std::vector<double> eq = synthetic::FiltersDb(on.data(), on.size(), hz);
+    const std::vector<double> eq = FittedDb({45.0, 300.0});
     EXPECT_GT(eq[0] - eq[1], 2.0) << shaped.out;
 }
 
@@ -169,15 +173,7 @@ TEST_F(AutoEqCli, HouseCurveShapesTheFit) {
         args.insert(args.end(), {"--shelves", "-o", outFile});
         const CliRun run = Cli(args);
         EXPECT_EQ(run.code, 0) << run.err;
-        ParameterSet sets[kSetCount];
-        EXPECT_TRUE(ReadSettingsFile(outFile, 0, sets).ok());
-        const FilterParams* f = sets[0].outputs[channelToRecord[2]].filters;
-        std::vector<FilterParams> on;
-        for (int i = 0; i < kFiltersPerOutput; ++i)
-            if (!f[i].bypass)
-                on.push_back(f[i]);
-        const std::vector<double> hz = {30.0, 300.0};
-        const std::vector<double> eq = synthetic::FiltersDb(on.data(), on.size(), hz);
+        const std::vector<double> eq = FittedDb({30.0, 300.0});
         return std::pair{eq[0] - eq[1], run.out};
     };
     const auto [flat, flatOut] = bottomOverMiddle({});
