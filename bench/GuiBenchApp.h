@@ -12,8 +12,10 @@ inline bool EnsureGuiApplication() {
     static int argc = 1;
     static char name[] = "sonalis-bench";
     static char* argv[] = {name, nullptr};
-    if (QApplication::instance() != nullptr) return false;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (QApplication::instance() != nullptr)
+        return false;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     new QApplication(argc, argv);
     return true;
 }

@@ -1,9 +1,9 @@
 // The link's own costs on the tool's side: building and checking a 4096-byte
 // frame (CRC included), and the CPU an idle live-update worker takes.
-#include "comm/LiveWorker.h"
 #include "app/SonalisApp.h"
 #include "comm/BlockProtocol.h"
 #include "comm/Endpoint.h"
+#include "comm/LiveWorker.h"
 
 #include <benchmark/benchmark.h>
 

@@ -49,7 +49,8 @@ template <typename Sink> void ModelSliderStep(benchmark::State& state) {
     app.SetCurveSink(&sink);
     app.SelectChannels(0x80 | 0x10); // list entries 0 and 3
     // Every filter and both crossovers on, so the curve evaluates all ten sections.
-    for (int f = 0; f < kFiltersPerOutput; ++f) app.SetFilterBypass(f, 0);
+    for (int f = 0; f < kFiltersPerOutput; ++f)
+        app.SetFilterBypass(f, 0);
     app.SetCrossover(0, kHighPass, 2, 1);
     app.SetCrossover(1, kLowPass, 2, 1);
     float gain = -12.0f;

@@ -19,7 +19,9 @@
 
 namespace {
 
-void EnsureApplication() { EnsureGuiApplication(); }
+void EnsureApplication() {
+    EnsureGuiApplication();
+}
 
 // The plot window's chart: level axis -40..25 dB, log frequency axis 20 Hz..20 kHz, grids and title.
 void SetUp(CXYChart& chart) {

@@ -4,14 +4,14 @@
 // image (or several). The figures are the resident set in MB and its growth; they are to
 // stay within a few MB of the start.
 #include "AurivoxSim.h"
+#include "ScriptedPrompt.h"
 #include "app/SonalisApp.h"
-#include "link/Communication.h"
-#include "controls/ReadOnlyEdit.h"
 #include "controls/BitmapSlider.h"
+#include "controls/ReadOnlyEdit.h"
+#include "link/Communication.h"
 #include "pages/input/InputEQ.h"
 #include "pages/table/ProgramPages.h"
 #include "ui/MainFrame.h"
-#include "ScriptedPrompt.h"
 #include "ui/Prompt.h"
 #include "ui/SonalisView.h"
 
@@ -44,7 +44,8 @@ template <typename Done> bool Pump(Done done, int ms) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > ms) return false;
+        if (timer.elapsed() > ms)
+            return false;
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
@@ -83,8 +84,10 @@ void BM_ResidentMemoryOverASession(benchmark::State& state) {
     const QString image = dir.filePath(QStringLiteral("image.bin"));
     {
         std::vector<char> bytes(512 * 1024);
-        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31);
-        std::ofstream(image.toStdString(), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>(i * 31);
+        std::ofstream(image.toStdString(), std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
 
     for (auto _ : state) {
@@ -97,11 +100,12 @@ void BM_ResidentMemoryOverASession(benchmark::State& state) {
             // As the slider reports it when its thumb is released (queued to the page).
             emit band->moved(-(commit % 240) + 120);
             QCoreApplication::sendPostedEvents(input);
-            if (commit % 50 == 0) QApplication::processEvents();
+            if (commit % 50 == 0)
+                QApplication::processEvents();
         }
         Pump([&] { return app.blockChanged() == 0; }, 10000);
         Pump([] { return false; }, 1500); // the last round's receipt
-        view->OnSwitchMode(); // off again: a flash does not mix with live updates
+        view->OnSwitchMode();             // off again: a flash does not mix with live updates
         const double afterCommits = ResidentMb();
 
         comm->control<CReadOnlyEdit>(CommId::ImagePath)->setText(image);
@@ -125,6 +129,12 @@ void BM_ResidentMemoryOverASession(benchmark::State& state) {
     }
 }
 // One flash, and four: the log then holds more than it keeps.
-BENCHMARK(BM_ResidentMemoryOverASession)->ArgName("flashes")->Arg(1)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ResidentMemoryOverASession)
+    ->ArgName("flashes")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace

@@ -1,9 +1,9 @@
 // The port list that follows the hardware: what watching costs while nothing
 // changes, how soon a plugged or pulled device shows, and one look at the ports.
 #include "app/SonalisApp.h"
+#include "comm/Serial.h"
 #include "link/Communication.h"
 #include "link/Link.h"
-#include "comm/Serial.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -44,8 +44,9 @@ void BM_PortWatchIdleCpu(benchmark::State& state) {
     constexpr int kIntervalMs = 2000;
     sonalis::CSonalisApp app;
     const bool watching = state.range(0) == 1;
-    auto link = watching ? std::make_shared<CLink>(app)
-                         : std::make_shared<CLink>(app, QStringList{}, [] { return sonalis::EnumerateComPorts(); });
+    auto link =
+        watching ? std::make_shared<CLink>(app)
+                 : std::make_shared<CLink>(app, QStringList{}, [] { return sonalis::EnumerateComPorts(); });
     auto page = std::make_unique<CCommunication>(app, link);
     page->OnInitDialog();
     double cpu = 0, wall = 0;
@@ -128,6 +129,18 @@ void BM_FollowPortsUnchanged(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_PortWatchIdleCpu)->ArgName("watching")->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PortListFollowsDevice)->ArgName("pull")->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PortWatchIdleCpu)
+    ->ArgName("watching")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PortListFollowsDevice)
+    ->ArgName("pull")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FollowPortsUnchanged)->Unit(benchmark::kMicrosecond);

@@ -11,9 +11,9 @@
 #include "AurivoxSim.h"
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
-#include "comm/LiveWorker.h"
 #include "app/SonalisApp.h"
 #include "comm/Endpoint.h"
+#include "comm/LiveWorker.h"
 
 #include <benchmark/benchmark.h>
 
@@ -169,7 +169,8 @@ void BM_LiveWorkerIdleWakeups(benchmark::State& state) {
     CBasicEndpoint endpoint(amplifier.PortPath());
     RoundLog log;
     CLiveWorker worker(
-        *app, endpoint, [](std::string_view) {}, {}, [&](const CLiveWorker::Round& round) { log.Add(round); });
+        *app, endpoint, [](std::string_view) {}, {},
+        [&](const CLiveWorker::Round& round) { log.Add(round); });
     app->ToggleLiveMode();
     if (log.WaitBeyond(0) != Receipt::Confirmed) {
         state.SkipWithError("the first live set was not confirmed");

@@ -14,12 +14,14 @@ inline std::string OneLine(std::string_view text) {
     bool inBreak = false;
     for (char c : text) {
         if (c == '\n' || c == '\r') {
-            while (!out.empty() && out.back() == ' ') out.pop_back();
+            while (!out.empty() && out.back() == ' ')
+                out.pop_back();
             inBreak = true;
         } else if (inBreak && c == ' ') {
             continue;
         } else {
-            if (inBreak && !out.empty()) out += ' ';
+            if (inBreak && !out.empty())
+                out += ' ';
             inBreak = false;
             out += c;
         }

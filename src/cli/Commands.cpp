@@ -453,14 +453,15 @@ int CmdAutoEq(const Arguments& a, Streams& io) {
         return kExitUsage;
     // The dialog's house curve: its defaults, each value given replacing one.
     TargetCurve target;
-    const bool house = a.Has("--house") || a.Has("--low-rise") || a.Has("--low-corner") || a.Has("--high-tilt") ||
-                       a.Has("--high-corner");
+    const bool house = a.Has("--house") || a.Has("--low-rise") || a.Has("--low-corner") ||
+                       a.Has("--high-tilt") || a.Has("--high-corner");
     if (house) {
         if (a.Has("--target"))
             return UsageLine(err, "autoeq: --target and the house curve exclude each other");
         target.kind = TargetCurve::Kind::House;
         if (!optional("--low-rise", target.lowRiseDb) || !optional("--low-corner", target.lowCornerHz) ||
-            !optional("--high-tilt", target.highTiltDbPerDecade) || !optional("--high-corner", target.highCornerHz))
+            !optional("--high-tilt", target.highTiltDbPerDecade) ||
+            !optional("--high-corner", target.highCornerHz))
             return kExitUsage;
     }
 

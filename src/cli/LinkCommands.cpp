@@ -6,10 +6,10 @@
 
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
-#include "comm/LiveWorker.h"
 #include "app/SettingsFile.h"
 #include "app/SonalisApp.h"
 #include "comm/Endpoint.h"
+#include "comm/LiveWorker.h"
 #include "comm/TargetOperations.h"
 
 #include <algorithm>
@@ -44,21 +44,22 @@ namespace {
 class Session {
 public:
     Session(const std::string& port, bool log, std::ostream& err)
-        : err_(err), endpoint_(
-                         port,
-                         [this, log](LogKind kind, const std::string& text) {
-                             if (kind == LogKind::ERR || !sawError_)
-                                 lastLine_ = text;
-                             sawError_ = sawError_ || kind == LogKind::ERR;
-                             if (log)
-                                 err_ << FormatLogLine(kind, text) << '\n';
-                         },
-                         [this, port](std::string_view notice) {
-                             portNotice_ = true;
-                             // Still one line: the notice, then what the user can do about it.
-                             const std::string advice = OpenFailureAdvice(endpoint_.Port().LastError(), port);
-                             err_ << "sonalis-cli: " << notice << (advice.empty() ? "" : " " + advice) << '\n';
-                         }) {}
+        : err_(err),
+          endpoint_(
+              port,
+              [this, log](LogKind kind, const std::string& text) {
+                  if (kind == LogKind::ERR || !sawError_)
+                      lastLine_ = text;
+                  sawError_ = sawError_ || kind == LogKind::ERR;
+                  if (log)
+                      err_ << FormatLogLine(kind, text) << '\n';
+              },
+              [this, port](std::string_view notice) {
+                  portNotice_ = true;
+                  // Still one line: the notice, then what the user can do about it.
+                  const std::string advice = OpenFailureAdvice(endpoint_.Port().LastError(), port);
+                  err_ << "sonalis-cli: " << notice << (advice.empty() ? "" : " " + advice) << '\n';
+              }) {}
 
     ITransferEndpoint& Endpoint() { return endpoint_; }
     std::ostream& Err() { return err_; }
@@ -95,7 +96,8 @@ public:
             break;
         }
         // The arguments are checked before any exchange, so only a bad call ends here.
-        err_ << "sonalis-cli: " << (result.message.empty() ? "nothing to do" : OneLine(result.message)) << '\n';
+        err_ << "sonalis-cli: " << (result.message.empty() ? "nothing to do" : OneLine(result.message))
+             << '\n';
         return kExitUsage;
     }
 
@@ -261,7 +263,7 @@ int Version(const Arguments&, Session& s, Streams& io) {
     if (const int code = s.Outcome({status, {}}); code != kExitOk)
         return code;
     io.out << "Hardware Version: " << FormatVersion(info.hardware) << '\n'
-        << "Software Version: " << FormatVersion(info.software) << '\n';
+           << "Software Version: " << FormatVersion(info.software) << '\n';
     return kExitOk;
 }
 

@@ -1,7 +1,7 @@
 #include "CliRun.h"
+#include "SonalisVersion.h"
 #include "app/Defaults.h"
 #include "app/SettingsFile.h"
-#include "SonalisVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -67,17 +67,20 @@ TEST_F(CliTest, DesignPrintsFiveWordsAndFlagsOutOfRangeDesigns) {
     ASSERT_EQ(hp.code, 0) << hp.err;
     std::istringstream words(hp.out);
     long long w[5];
-    for (auto& x : w) ASSERT_TRUE(words >> x);
+    for (auto& x : w)
+        ASSERT_TRUE(words >> x);
     EXPECT_NEAR(static_cast<double>(w[1]), -2.0 * static_cast<double>(w[0]), 2.0);
     EXPECT_EQ(w[0], w[2]);
 
     // Within the editor's ranges, yet the generator cannot design it.
-    const CliRun bad = Cli({"design", "eq", "--kind", "low-shelf", "--freq", "20000", "--gain", "18", "--q", "20"});
+    const CliRun bad =
+        Cli({"design", "eq", "--kind", "low-shelf", "--freq", "20000", "--gain", "18", "--q", "20"});
     EXPECT_EQ(bad.code, 3);
     EXPECT_NE(bad.err.find("instable filter"), std::string::npos);
     std::istringstream badWords(bad.out);
     int count = 0;
-    for (long long x; badWords >> x;) ++count;
+    for (long long x; badWords >> x;)
+        ++count;
     EXPECT_EQ(count, 5); // the words as stored are still printed
 }
 
@@ -88,7 +91,8 @@ TEST_F(CliTest, CurvePrintsOneThousandPoints) {
     double f, g, first = 0, last = 0;
     int n = 0;
     while (lines >> f >> g) {
-        if (n == 0) first = f;
+        if (n == 0)
+            first = f;
         last = f;
         EXPECT_NEAR(g, 0.0, 0.05); // a fresh channel is flat
         ++n;
@@ -177,7 +181,8 @@ TEST_F(CliTest, CurveWithPhaseAndSumsPlayTheChannelsAsTheAmplifierDoes) {
     for (const PlayedLine& p : played) {
         EXPECT_NEAR(p.db, 6.0, 0.002);
         const double phase = std::remainder(-360.0 * p.hz * 99 / 49500.0, 360.0);
-        EXPECT_NEAR(std::remainder(p.degrees - phase, 360.0), 0.0, 0.002 + 360.0 * 0.005 * 99 / 49500.0) << p.hz;
+        EXPECT_NEAR(std::remainder(p.degrees - phase, 360.0), 0.0, 0.002 + 360.0 * 0.005 * 99 / 49500.0)
+            << p.hz;
         EXPECT_NEAR(p.ms, 2.0, 1e-4);
     }
 
@@ -230,7 +235,8 @@ TEST_F(CliTest, BadInputGivesOneLineErrorsAndNonZeroExit) {
         {"filters", "export", eqs},
         {"filters", "export", eqs, "--channel", "0"},
         {"filters", "import", eqs, "--channel", "3", (dir / "f.txt").string()},
-        {"filters", "import", eqs, "--channel", "3", (dir / "missing.txt").string(), "-o", (dir / "o.eqs").string()},
+        {"filters", "import", eqs, "--channel", "3", (dir / "missing.txt").string(), "-o",
+         (dir / "o.eqs").string()},
         {"filters", "import", eqs, "--channel", "3", dir.string(), "-o", (dir / "o.eqs").string()},
     };
     for (const auto& args : bad) {
@@ -284,7 +290,8 @@ TEST_F(CliTest, FiltersImportChangesOnlyTheChosenChannelAndReportsWarnings) {
     EXPECT_FLOAT_EQ(channel.filters[2].gain, 1.0f); // an OFF filter keeps its values
     EXPECT_EQ(channel.filters[3].bypass, 1);
     // Everything else is as it was.
-    std::memcpy(channel.filters, before[1].outputs[sonalis::channelToRecord[2]].filters, sizeof channel.filters);
+    std::memcpy(channel.filters, before[1].outputs[sonalis::channelToRecord[2]].filters,
+                sizeof channel.filters);
     EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
 }
 
@@ -296,7 +303,8 @@ TEST_F(CliTest, FiltersExportThenImportGivesTheSameFilters) {
 
     const CliRun shown = Cli({"filters", "export", tuned, "--channel", "8"});
     ASSERT_EQ(shown.code, 0) << shown.err;
-    EXPECT_EQ(shown.out.rfind("Filter Settings file\n\nEqualiser: Generic\nFilter  1: ON  PK   Fc    63 Hz", 0), 0u)
+    EXPECT_EQ(
+        shown.out.rfind("Filter Settings file\n\nEqualiser: Generic\nFilter  1: ON  PK   Fc    63 Hz", 0), 0u)
         << shown.out;
     const fs::path exported = dir / "exported.txt";
     const CliRun written = Cli({"filters", "export", tuned, "--channel", "8", "-o", exported.string()});
@@ -313,8 +321,8 @@ TEST_F(CliTest, FiltersExportThenImportGivesTheSameFilters) {
     sonalis::ParameterSet a[sonalis::kSetCount], b[sonalis::kSetCount];
     ASSERT_TRUE(sonalis::ReadSettingsFile(tuned, 0, a).ok());
     ASSERT_TRUE(sonalis::ReadSettingsFile(again, 0, b).ok());
-    EXPECT_EQ(std::memcmp(a[0].outputs[sonalis::channelToRecord[7]].filters, b[0].outputs[sonalis::channelToRecord[0]].filters,
-                          sizeof a[0].outputs[0].filters),
+    EXPECT_EQ(std::memcmp(a[0].outputs[sonalis::channelToRecord[7]].filters,
+                          b[0].outputs[sonalis::channelToRecord[0]].filters, sizeof a[0].outputs[0].filters),
               0);
 }
 
@@ -330,14 +338,16 @@ TEST_F(CliTest, FiltersImportWithAFaultyLineWritesNothing) {
 
     // Nine filters: refused, unless the first eight are to be kept.
     std::string nine;
-    for (int i = 1; i <= 9; ++i) nine += "Filter " + std::to_string(i) + ": ON PK Fc 100 Hz Gain 1 dB Q 1\n";
+    for (int i = 1; i <= 9; ++i)
+        nine += "Filter " + std::to_string(i) + ": ON PK Fc 100 Hz Gain 1 dB Q 1\n";
     WriteText(txt, nine);
-    const CliRun refused = Cli({"filters", "import", eqs, "--channel", "2", txt.string(), "-o", out.string()});
+    const CliRun refused =
+        Cli({"filters", "import", eqs, "--channel", "2", txt.string(), "-o", out.string()});
     EXPECT_EQ(refused.code, 1);
     EXPECT_NE(refused.err.find("line 9: more than 8 filters"), std::string::npos) << refused.err;
     EXPECT_FALSE(fs::exists(out));
-    const CliRun kept =
-        Cli({"filters", "import", eqs, "--channel", "2", txt.string(), "-o", out.string(), "--keep-first-eight"});
+    const CliRun kept = Cli(
+        {"filters", "import", eqs, "--channel", "2", txt.string(), "-o", out.string(), "--keep-first-eight"});
     EXPECT_EQ(kept.code, 0) << kept.err;
     EXPECT_NE(kept.err.find("warning: " + txt.string() + ": line 9: more than 8 filters"), std::string::npos);
     EXPECT_TRUE(fs::exists(out));
@@ -362,8 +372,9 @@ TEST_F(CliTest, QualityOutsideTheDesignableRangeIsRefused) {
     ASSERT_TRUE(sonalis::WriteSettingsFile(zeroQ, sets).ok());
     const CliRun exported = Cli({"export", zeroQ, "-o", (dir / "zero-q.bin").string()});
     EXPECT_EQ(exported.code, 0);
-    EXPECT_EQ(exported.err, "sonalis-cli: warning: Your filter settings would lead to a instable filter. Please "
-                            "change the parameters.\n");
+    EXPECT_EQ(exported.err,
+              "sonalis-cli: warning: Your filter settings would lead to a instable filter. Please "
+              "change the parameters.\n");
 }
 
 TEST(CliOptions, VersionAndHelpPrintOnStdoutAndSucceed) {
@@ -375,8 +386,8 @@ TEST(CliOptions, VersionAndHelpPrintOnStdoutAndSucceed) {
         const CliRun help = Cli({flag});
         EXPECT_EQ(help.code, 0) << flag;
         EXPECT_EQ(help.out.rfind("usage: sonalis-cli <command>", 0), 0u) << help.out;
-        for (const char* command : {"new -o", "show FILE", "export FILE", "design eq", "curve FILE", "push FILE",
-                                    "flash IMAGE", "version --port", "--version"})
+        for (const char* command : {"new -o", "show FILE", "export FILE", "design eq", "curve FILE",
+                                    "push FILE", "flash IMAGE", "version --port", "--version"})
             EXPECT_NE(help.out.find(command), std::string::npos) << command;
     }
 }
@@ -411,17 +422,21 @@ TEST_F(CliTest, UsageErrorsExitTwoNameTheProblemAndWriteNothing) {
         {{"design", "eq", "--kind", "notch", "--freq", "100", "--gain", "1", "--q", "1"},
          "design eq: --kind must be high-shelf, low-shelf or peak, not notch"},
         {{"design", "eq", "--kind", "peak", "--freq", "100", "--gain", "1"}, "design eq: missing --q Q"},
-        {{"design", "pass", "--mode", "hp", "--freq", "19"}, "design pass: --freq must be 20 to 20000, not 19"},
-        {{"design", "pass", "--mode", "hp", "--freq", "abc"}, "design pass: --freq must be 20 to 20000, not abc"},
+        {{"design", "pass", "--mode", "hp", "--freq", "19"},
+         "design pass: --freq must be 20 to 20000, not 19"},
+        {{"design", "pass", "--mode", "hp", "--freq", "abc"},
+         "design pass: --freq must be 20 to 20000, not abc"},
         {{"design", "pass", "--mode", "hp", "--freq", "1000", "--transform", "fft"},
          "design pass: --transform must be bzt, mzt or bzt-mzt, not fft"},
         {{"curve", eqs}, "curve: give one of --input, --channel C or --sum C1,C2,..."},
-        {{"curve", eqs, "--input", "--channel", "2"}, "curve: give one of --input, --channel C or --sum C1,C2,..."},
+        {{"curve", eqs, "--input", "--channel", "2"},
+         "curve: give one of --input, --channel C or --sum C1,C2,..."},
         {{"curve", eqs, "--channel", "9"}, "curve: --channel must be 1 to 8, not 9"},
         {{"filters"}, "filters needs import or export"},
         {{"filters", "swap", eqs}, "filters: unknown subcommand swap (import or export)"},
         {{"filters", "export", eqs}, "filters export: missing --channel C"},
-        {{"filters", "export", eqs, "--channel", "0", "-o", out}, "filters export: --channel must be 1 to 8, not 0"},
+        {{"filters", "export", eqs, "--channel", "0", "-o", out},
+         "filters export: --channel must be 1 to 8, not 0"},
         {{"filters", "import", eqs, "--channel", "3", txt.string()}, "filters import: missing -o OUT.eqs"},
         {{"filters", "import", eqs, "--channel", "3", txt.string(), "extra", "-o", out},
          "filters import: unexpected argument extra"},
@@ -432,7 +447,8 @@ TEST_F(CliTest, UsageErrorsExitTwoNameTheProblemAndWriteNothing) {
     };
     for (const Case& c : cases) {
         std::string line;
-        for (const auto& a : c.args) line += a + ' ';
+        for (const auto& a : c.args)
+            line += a + ' ';
         SCOPED_TRACE(line);
         const CliRun r = Cli(c.args);
         EXPECT_EQ(r.code, 2);
@@ -447,7 +463,8 @@ TEST_F(CliTest, OptionsFollowShellConventions) {
     const CliRun equals = Cli({"show", "--set=2", eqs});
     ASSERT_EQ(equals.code, 0) << equals.err;
     EXPECT_EQ(equals.out, Cli({"show", eqs, "--set", "2"}).out);
-    const CliRun negative = Cli({"design", "eq", "--gain", "-6", "--kind", "peak", "--q", "1", "--freq", "100"});
+    const CliRun negative =
+        Cli({"design", "eq", "--gain", "-6", "--kind", "peak", "--q", "1", "--freq", "100"});
     EXPECT_EQ(negative.code, 0) << negative.err;
     fs::copy_file(eqs, dir / "-odd.eqs");
     const fs::path was = fs::current_path();
@@ -476,8 +493,10 @@ TEST_F(CliTest, DashMeansStandardInputAndOutput) {
     // A filter file from standard input, the new settings file to standard output.
     std::istringstream filters(kFilterFile);
     std::ostringstream tuned, warnings;
-    ASSERT_EQ(RunCli({"filters", "import", eqs, "--channel", "3", "-", "-o", "-"}, filters, tuned, warnings), 0);
-    EXPECT_EQ(warnings.str(), "sonalis-cli: warning: standard input: line 5: gain 25 dB limited to 18.0 dB\n");
+    ASSERT_EQ(RunCli({"filters", "import", eqs, "--channel", "3", "-", "-o", "-"}, filters, tuned, warnings),
+              0);
+    EXPECT_EQ(warnings.str(),
+              "sonalis-cli: warning: standard input: line 5: gain 25 dB limited to 18.0 dB\n");
     ASSERT_EQ(tuned.str().size(), sonalis::kSettingsFileSize);
     sonalis::ParameterSet sets[sonalis::kSetCount];
     ASSERT_TRUE(sonalis::ParseSettingsImage(reinterpret_cast<const std::uint8_t*>(tuned.str().data()),
@@ -489,7 +508,9 @@ TEST_F(CliTest, DashMeansStandardInputAndOutput) {
     std::istringstream junk("not settings");
     std::ostringstream none, why;
     EXPECT_EQ(RunCli({"show", "-"}, junk, none, why), 1);
-    EXPECT_EQ(why.str(), "sonalis-cli: standard input is not a settings file: it has 12 bytes, a settings file has 10600\n");
+    EXPECT_EQ(
+        why.str(),
+        "sonalis-cli: standard input is not a settings file: it has 12 bytes, a settings file has 10600\n");
 }
 
 // A file of fewer sets loads with the start-up sets in place of the missing
@@ -536,7 +557,8 @@ TEST_F(CliTest, ShortSettingsFilesAreFilledFromTheStartupSets) {
 
 // Output that cannot be written (a full device) is a failure naming the cause.
 TEST_F(CliTest, OutputToAFullDeviceFailsWithTheReason) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
     const std::string errFile = (dir / "err.txt").string();
     const std::vector<std::string> commands = {
         "show " + eqs,
@@ -548,10 +570,12 @@ TEST_F(CliTest, OutputToAFullDeviceFailsWithTheReason) {
     };
     for (const std::string& command : commands) {
         SCOPED_TRACE(command);
-        const int status = std::system((std::string(SONALIS_CLI_EXE) + " " + command + " >/dev/full 2>" + errFile).c_str());
+        const int status =
+            std::system((std::string(SONALIS_CLI_EXE) + " " + command + " >/dev/full 2>" + errFile).c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1);
-        EXPECT_EQ(ReadText(errFile), "sonalis-cli: standard output cannot be written: No space left on device\n");
+        EXPECT_EQ(ReadText(errFile),
+                  "sonalis-cli: standard output cannot be written: No space left on device\n");
     }
     // A file is no device: -o /dev/full is refused before anything is written.
     const CliRun device = Cli({"filters", "export", eqs, "--channel", "2", "-o", "/dev/full"});

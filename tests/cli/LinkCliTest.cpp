@@ -420,7 +420,8 @@ TEST_F(LinkCliTest, UnreadableSettingsFileIsALocalError) {
     std::ofstream(bad, std::ios::binary) << "not a settings file";
     const CliRun run = Cli({"push", bad, "--port", port});
     EXPECT_EQ(run.code, 1);
-    EXPECT_EQ(run.err, "sonalis-cli: " + bad + " is not a settings file: it has 19 bytes, a settings file has 10600\n");
+    EXPECT_EQ(run.err, "sonalis-cli: " + bad +
+                           " is not a settings file: it has 19 bytes, a settings file has 10600\n");
     EXPECT_FALSE(sim.LiveSet().has_value());
 }
 

@@ -20,11 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         for (const FilterParams& f : r.filters) {
-            const bool inRange = f.kind <= kPeak && f.frequency >= kFilterTextMinHz && f.frequency <= kFilterTextMaxHz &&
-                                 f.gain >= kFilterTextMinGainDb && f.gain <= kFilterTextMaxGainDb &&
+            const bool inRange = f.kind <= kPeak && f.frequency >= kFilterTextMinHz &&
+                                 f.frequency <= kFilterTextMaxHz && f.gain >= kFilterTextMinGainDb &&
+                                 f.gain <= kFilterTextMaxGainDb &&
                                  f.quality >= static_cast<float>(kFilterTextMinQ) &&
                                  f.quality <= static_cast<float>(kFilterTextMaxQ) && f.bypass <= 1;
-            if (!inRange) __builtin_trap();
+            if (!inRange)
+                __builtin_trap();
         }
         const FilterImportResult back = ImportFilterText(ExportFilterText(r.filters));
         if (!back.ok || !back.warnings.empty() || std::memcmp(back.filters, r.filters, sizeof r.filters) != 0)

@@ -11,7 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace sonalis;
-    if (size < 1) return 0;
+    if (size < 1)
+        return 0;
     const std::uint8_t control = data[0];
     const std::uint32_t slot = control % kSetCount;
     // The fuzzer's bytes land on the slot's record (short inputs repeat), so
@@ -20,10 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 1)
         for (std::size_t i = 0; i < kParameterSetSize; ++i)
             image[slot * kParameterSetSize + i] = data[1 + i % (size - 1)];
-    if ((control & 0x80) == 0) std::memcpy(image.data() + slot * kParameterSetSize, &kParameterSetSize, 4);
+    if ((control & 0x80) == 0)
+        std::memcpy(image.data() + slot * kParameterSetSize, &kParameterSetSize, 4);
     ParameterSet sets[kSetCount];
     std::memset(sets, 0, sizeof sets);
-    if (!ParseSettingsImage(image.data(), image.size(), slot, sets).ok()) return 0;
+    if (!ParseSettingsImage(image.data(), image.size(), slot, sets).ok())
+        return 0;
     coeffBZT2 bzt;
     coeffMZT mzt;
     coeffBZTMZT mixed;
@@ -37,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ResponseCurve curve;
     ComputeResponse(chain.span(), curve);
     for (double g : curve.gainDb)
-        if (!(g >= -200.0 && g <= 200.0)) __builtin_trap(); // the curve must stay finite and bounded
+        if (!(g >= -200.0 && g <= 200.0))
+            __builtin_trap(); // the curve must stay finite and bounded
     return 0;
 }

@@ -15,8 +15,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTest>
 #include <QStringList>
+#include <QTest>
 
 #include <vector>
 
@@ -76,7 +76,8 @@ inline CTabDialog* ShowProgramTab(CMainFrame& frame, int tab) {
 }
 
 // Each edit shows its widest text whole (4 px go to the frame); one line per edit that does not.
-inline QStringList ReadOutProblems(const CTabDialog& page, std::initializer_list<std::pair<int, const char*>> widest) {
+inline QStringList ReadOutProblems(const CTabDialog& page,
+                                   std::initializer_list<std::pair<int, const char*>> widest) {
     QStringList problems;
     for (const auto& [editId, text] : widest) {
         const auto* edit = page.control<QLineEdit>(editId);

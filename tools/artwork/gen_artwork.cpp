@@ -327,12 +327,14 @@ constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 std::vector<IconShape> iconShapes() {
     std::vector<IconShape> shapes;
-    shapes.push_back(IconRect{{16, 16, 224, 224}, 44, QColor(64, 68, 76), QColor(26, 28, 32), QColor(96, 101, 110), 3});
+    shapes.push_back(
+        IconRect{{16, 16, 224, 224}, 44, QColor(64, 68, 76), QColor(26, 28, 32), QColor(96, 101, 110), 3});
     // The display with its grid.
     const QRectF display(36, 44, 184, 118);
     shapes.push_back(IconRect{display, 14, QColor(4, 5, 6), QColor(10, 12, 14), QColor(12, 13, 15), 3});
     for (double y : {73.5, 103.0, 132.5})
-        shapes.push_back(IconLine{{{display.left() + 10, y}, {display.right() - 10, y}}, QColor(18, 70, 34), 2});
+        shapes.push_back(
+            IconLine{{{display.left() + 10, y}, {display.right() - 10, y}}, QColor(18, 70, 34), 2});
     // A tuned response: a bass lift, a dip in the low mids and a presence peak, over a
     // logarithmic frequency axis from 20 Hz to 20 kHz.
     IconLine curve{{}, QColor(46, 230, 90), 7};
@@ -352,8 +354,12 @@ std::vector<IconShape> iconShapes() {
     for (int i = 0; i < 8; ++i) {
         const double x = 46 + i * 23.4;
         shapes.push_back(IconLine{{{x, 180}, {x, 224}}, QColor(6, 7, 8), 4});
-        shapes.push_back(IconRect{{x - 8, capY[i], 16, 12}, 3, QColor(232, 234, 238), QColor(150, 154, 160),
-                                  QColor(24, 25, 28), 1.5});
+        shapes.push_back(IconRect{{x - 8, capY[i], 16, 12},
+                                  3,
+                                  QColor(232, 234, 238),
+                                  QColor(150, 154, 160),
+                                  QColor(24, 25, 28),
+                                  1.5});
     }
     return shapes;
 }
@@ -377,32 +383,37 @@ QString iconSvg(const std::vector<IconShape>& shapes) {
                 auto known = gradients.find(key);
                 if (known == gradients.end()) {
                     known = gradients.emplace(key, QStringLiteral("g%1").arg(gradients.size() + 1)).first;
-                    defs += QStringLiteral("    <linearGradient id=\"%1\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">"
-                                       "<stop offset=\"0\" stop-color=\"%2\"/><stop offset=\"1\" stop-color=\"%3\"/>"
-                                       "</linearGradient>\n")
+                    defs += QStringLiteral(
+                                "    <linearGradient id=\"%1\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">"
+                                "<stop offset=\"0\" stop-color=\"%2\"/><stop offset=\"1\" stop-color=\"%3\"/>"
+                                "</linearGradient>\n")
                                 .arg(known->second, svgColor(r->top), svgColor(r->bottom));
                 }
                 fill = QStringLiteral("url(#%1)").arg(known->second);
             }
-            body += QStringLiteral("  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" rx=\"%5\" fill=\"%6\"")
-                        .arg(svgNumber(r->rect.x()), svgNumber(r->rect.y()), svgNumber(r->rect.width()),
-                             svgNumber(r->rect.height()), svgNumber(r->radius), fill);
+            body +=
+                QStringLiteral("  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" rx=\"%5\" fill=\"%6\"")
+                    .arg(svgNumber(r->rect.x()), svgNumber(r->rect.y()), svgNumber(r->rect.width()),
+                         svgNumber(r->rect.height()), svgNumber(r->radius), fill);
             if (r->stroke.isValid())
-                body += QStringLiteral(" stroke=\"%1\" stroke-width=\"%2\"").arg(svgColor(r->stroke), svgNumber(r->strokeWidth));
+                body += QStringLiteral(" stroke=\"%1\" stroke-width=\"%2\"")
+                            .arg(svgColor(r->stroke), svgNumber(r->strokeWidth));
             body += QStringLiteral("/>\n");
         } else {
             const auto& line = std::get<IconLine>(shape);
             QStringList points;
             for (const QPointF& p : line.points)
                 points << svgNumber(p.x()) + QLatin1Char(',') + svgNumber(p.y());
-            body += QStringLiteral("  <polyline points=\"%1\" fill=\"none\" stroke=\"%2\" stroke-width=\"%3\" "
-                                   "stroke-linecap=\"round\" stroke-linejoin=\"round\"/>\n")
-                        .arg(points.join(QLatin1Char(' ')), svgColor(line.color), svgNumber(line.width));
+            body +=
+                QStringLiteral("  <polyline points=\"%1\" fill=\"none\" stroke=\"%2\" stroke-width=\"%3\" "
+                               "stroke-linecap=\"round\" stroke-linejoin=\"round\"/>\n")
+                    .arg(points.join(QLatin1Char(' ')), svgColor(line.color), svgNumber(line.width));
         }
     }
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                           "<!-- Written by tools/artwork/gen_artwork; regenerate rather than edit. -->\n"
-                          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 256\">\n"
+                          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
+                          "viewBox=\"0 0 256 256\">\n"
                           "  <defs>\n%1  </defs>\n%2</svg>\n")
         .arg(defs, body);
 }

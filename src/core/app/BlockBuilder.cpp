@@ -33,7 +33,8 @@ void UnpackOutput(const OutputBlock& in, OutputChannel& channel) {
         channel.crossovers[x].order = in.crossovers[x].order;
     }
     channel.volume = DecodeGain(in.gainCode) - channel.outputGain;
-    const float delay = static_cast<float>(static_cast<double>(in.delaySamples) / kSamplesPerMs) - channel.outputDelay;
+    const float delay =
+        static_cast<float>(static_cast<double>(in.delaySamples) / kSamplesPerMs) - channel.outputDelay;
     channel.delay = delay > 0.0f ? delay : 0.0f;
     channel.mute = in.mute != 0 ? 1 : 0;
     channel.invertPhase = in.invertPhase != 0 ? 1 : 0;
@@ -57,7 +58,8 @@ void PackInputGain(float db, TargetBlock& block) {
 }
 
 void PackInputFilterGain(int index, float db, TargetBlock& block) {
-    if (index < 0 || index >= kInputFilterCount) return;
+    if (index < 0 || index >= kInputFilterCount)
+        return;
     const int position = InputGainPosition(index);
     block.input[0].filterGains[position] = block.input[1].filterGains[position] = WholeDb8(db);
 }
@@ -94,7 +96,8 @@ template <typename To, typename From> void CopyCompressorFields(To& to, const Fr
 }
 
 void PackCompressorFields(const Compressor& c, TargetBlock& block) {
-    for (CompressorBlock& out : block.compressor) CopyCompressorFields(out, c);
+    for (CompressorBlock& out : block.compressor)
+        CopyCompressorFields(out, c);
 }
 
 void UnpackCompressor(const TargetBlock& block, Compressor& c) {
@@ -116,11 +119,13 @@ void PackCompressorCrossover(std::uint16_t frequency, coeffBZT2& gen, TargetBloc
 }
 
 void PackRoutingCodes(const ParameterSet& set, TargetBlock& block) {
-    for (int r = 0; r < kOutputCount; ++r) block.routingCodes[r] = RoutingCode(set.routing[r], set.surroundOff != 0);
+    for (int r = 0; r < kOutputCount; ++r)
+        block.routingCodes[r] = RoutingCode(set.routing[r], set.surroundOff != 0);
 }
 
 void UnpackRoutingCodes(const TargetBlock& block, ParameterSet& set) {
-    for (int r = 0; r < kOutputCount; ++r) set.routing[r] = static_cast<std::uint8_t>(block.routingCodes[r]);
+    for (int r = 0; r < kOutputCount; ++r)
+        set.routing[r] = static_cast<std::uint8_t>(block.routingCodes[r]);
 }
 
 void PackSurround(const ParameterSet& set, TargetBlock& block) {
@@ -131,7 +136,8 @@ void PackSurround(const ParameterSet& set, TargetBlock& block) {
     const int room = std::min<int>(set.roomSize, kRoomSizes - 1);
     block.surroundDelay1 = set.surroundDelay1[mode][room];
     block.surroundDelay2 = set.surroundDelay2;
-    for (int g = 0; g < kDecoderGainsPerMode; ++g) block.decoderGains[g] = set.decoderGains[mode][g];
+    for (int g = 0; g < kDecoderGainsPerMode; ++g)
+        block.decoderGains[g] = set.decoderGains[mode][g];
     block.useRearForSurround = set.useRearForSurround;
 }
 
@@ -141,8 +147,10 @@ void UnpackSurround(const TargetBlock& block, ParameterSet& set) {
     set.useRearForSurround = block.useRearForSurround;
     set.surroundDelay2 = block.surroundDelay2;
     for (int m = 0; m < kSurroundModes; ++m) {
-        for (int g = 0; g < kDecoderGainsPerMode; ++g) set.decoderGains[m][g] = block.decoderGains[g];
-        for (int r = 0; r < kRoomSizes; ++r) set.surroundDelay1[m][r] = block.surroundDelay1;
+        for (int g = 0; g < kDecoderGainsPerMode; ++g)
+            set.decoderGains[m][g] = block.decoderGains[g];
+        for (int r = 0; r < kRoomSizes; ++r)
+            set.surroundDelay1[m][r] = block.surroundDelay1;
     }
 }
 
@@ -159,13 +167,15 @@ void UnpackTurnOffDelay(const TargetBlock& block, ParameterSet& set) {
 
 std::int32_t OutputGainTenths(float db) {
     const double tenths = std::round(static_cast<double>(db) * 10.0);
-    if (std::isnan(tenths)) return 0;
+    if (std::isnan(tenths))
+        return 0;
     return static_cast<std::int32_t>(std::clamp(tenths, -2147483648.0, 2147483647.0));
 }
 
 std::uint32_t OutputDelayTenths(float ms) {
     const double tenths = std::round(static_cast<double>(ms) * 10.0);
-    if (!(tenths > 0.0)) return 0;
+    if (!(tenths > 0.0))
+        return 0;
     return static_cast<std::uint32_t>(std::min(tenths, 4294967295.0));
 }
 
@@ -243,7 +253,8 @@ ChannelPlayback PlaybackOf(const OutputBlock& record) {
     return {record.gainCode, record.invertPhase != 0, record.delaySamples, record.mute != 0};
 }
 
-void PlayedResponse(const CResponseGrid& grid, const OutputBlock& record, std::span<Complex> h, std::span<Complex> ht) {
+void PlayedResponse(const CResponseGrid& grid, const OutputBlock& record, std::span<Complex> h,
+                    std::span<Complex> ht) {
     const ChannelSections chain = ActiveOutputSections(record);
     ChannelResponse(grid, chain.span(), PlaybackOf(record), h, ht);
 }

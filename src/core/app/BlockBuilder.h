@@ -83,7 +83,8 @@ ChannelSections ActiveOutputSections(const OutputBlock& record);
 // Gain factor, polarity, delay and mute of a block record.
 ChannelPlayback PlaybackOf(const OutputBlock& record);
 // The response of a block record as the amplifier plays it (sections, gain, polarity, delay, mute).
-void PlayedResponse(const CResponseGrid& grid, const OutputBlock& record, std::span<Complex> h, std::span<Complex> ht);
+void PlayedResponse(const CResponseGrid& grid, const OutputBlock& record, std::span<Complex> h,
+                    std::span<Complex> ht);
 // False for channels 7 and 8 while the block switches them to line-out use: they do not reach
 // the power amplifier, whatever their own record says.
 bool ReachesAmplifier(const TargetBlock& block, int record);

@@ -7,7 +7,8 @@
 namespace sonalis {
 
 std::int16_t DecoderGainToStored(double db) {
-    if (!(db > -30.0)) return kDecoderGainMinusInfinity; // also NaN
+    if (!(db > -30.0))
+        return kDecoderGainMinusInfinity; // also NaN
     return static_cast<std::int16_t>(std::lround(db * 10.0));
 }
 
@@ -42,7 +43,8 @@ void WriteInputGainDefaults(ParameterSet& set) {
 }
 
 void WriteOutputChannelDefaults(OutputChannel& channel, LimiterParams& limiter) {
-    for (int f = 0; f < kFiltersPerOutput; ++f) channel.filters[f] = DefaultOutputFilter(f);
+    for (int f = 0; f < kFiltersPerOutput; ++f)
+        channel.filters[f] = DefaultOutputFilter(f);
     channel.crossovers[0] = CrossoverParams{0, kHighPass, 20, 2, 0};
     channel.crossovers[1] = CrossoverParams{0, kLowPass, 20000, 2, 0};
     channel.volume = 0.0f;
@@ -53,7 +55,8 @@ void WriteOutputChannelDefaults(OutputChannel& channel, LimiterParams& limiter) 
 }
 
 void WriteOutputDefaults(ParameterSet& set, int slot) {
-    for (int r = 0; r < kOutputCount; ++r) WriteOutputChannelDefaults(set.outputs[r], set.limiters[r]);
+    for (int r = 0; r < kOutputCount; ++r)
+        WriteOutputChannelDefaults(set.outputs[r], set.limiters[r]);
     SetText(set.description, u"Type " + std::u16string(1, char16_t(u'1' + slot)));
     SetText(set.versionText, u"1.0");
 }
@@ -69,12 +72,14 @@ void WriteGroupDefaults(ParameterSet& set) {
 }
 
 void WriteRoutingDefaults(ParameterSet& set) {
-    for (int k = 0; k < kOutputCount; ++k) set.routing[kChannelMap[k]] = kDefaultRouting[k];
+    for (int k = 0; k < kOutputCount; ++k)
+        set.routing[kChannelMap[k]] = kDefaultRouting[k];
     set.surroundOff = 0;
     for (int m = 0; m < kSurroundModes; ++m) {
         for (int g = 0; g < kDecoderGainsPerMode; ++g)
             set.decoderGains[m][g] = DecoderGainToStored(kDefaultDecoderGainsDb[m][g]);
-        for (int r = 0; r < kRoomSizes; ++r) set.surroundDelay1[m][r] = kDefaultSurroundDelay1[m][r];
+        for (int r = 0; r < kRoomSizes; ++r)
+            set.surroundDelay1[m][r] = kDefaultSurroundDelay1[m][r];
     }
 }
 
@@ -107,10 +112,12 @@ std::array<ParameterSet, kSetCount> StartupSets(int currentSlot) {
 }
 
 void SetText(char16_t (&field)[kTextLength], const std::u16string& text, int maxChars) {
-    if (maxChars > kTextLength - 1) maxChars = kTextLength - 1;
+    if (maxChars > kTextLength - 1)
+        maxChars = kTextLength - 1;
     std::memset(field, 0, sizeof field);
     const std::size_t n = std::min(text.size(), static_cast<std::size_t>(maxChars < 0 ? 0 : maxChars));
-    for (std::size_t i = 0; i < n; ++i) field[i] = text[i];
+    for (std::size_t i = 0; i < n; ++i)
+        field[i] = text[i];
 }
 
 std::string TextToUtf8(const char16_t (&field)[kTextLength]) {
@@ -118,7 +125,8 @@ std::string TextToUtf8(const char16_t (&field)[kTextLength]) {
     std::string out;
     for (int i = 0; i < kTextLength && field[i] != 0; ++i) {
         char32_t c = field[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < kTextLength && field[i + 1] >= 0xDC00 && field[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < kTextLength && field[i + 1] >= 0xDC00 &&
+            field[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(field[i + 1]) - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {

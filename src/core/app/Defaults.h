@@ -10,9 +10,9 @@
 namespace sonalis {
 
 inline constexpr std::uint16_t kInputBandFrequencies[kInputEqBands] = {60,   170,  310,   600,   1000,
-                                                                      3000, 6000, 12000, 14000, 16000};
+                                                                       3000, 6000, 12000, 14000, 16000};
 inline constexpr std::uint16_t kOutputFilterFrequencies[kFiltersPerOutput] = {60,   170,  500,   1000,
-                                                                             2500, 6000, 12000, 16000};
+                                                                              2500, 6000, 12000, 16000};
 // Start-up routing source of each routing list entry (list entry k addresses record kChannelMap[k]).
 inline constexpr std::uint8_t kDefaultRouting[kOutputCount] = {6, 12, 10, 9, 6, 13, 9, 10};
 // Surround decoder gains by mode (centre, panorama, hall, rear-to-front), dB.

@@ -26,36 +26,46 @@ constexpr float kGridTolerance = 1e-3f;
 
 // Float to integer without undefined behaviour on NaN or out-of-range values.
 template <typename Int> Int SaturatingTrunc(double value) {
-    if (std::isnan(value)) return 0;
+    if (std::isnan(value))
+        return 0;
     const double t = std::trunc(value);
-    if (t <= static_cast<double>(std::numeric_limits<Int>::min())) return std::numeric_limits<Int>::min();
-    if (t >= static_cast<double>(std::numeric_limits<Int>::max())) return std::numeric_limits<Int>::max();
+    if (t <= static_cast<double>(std::numeric_limits<Int>::min()))
+        return std::numeric_limits<Int>::min();
+    if (t >= static_cast<double>(std::numeric_limits<Int>::max()))
+        return std::numeric_limits<Int>::max();
     return static_cast<Int>(t);
 }
 
 } // namespace
 
-const GainTableEntry* GainTable() { return kGainTable.data(); }
+const GainTableEntry* GainTable() {
+    return kGainTable.data();
+}
 
 std::uint32_t EncodeGain(float totalDb) {
     float gain = std::isnan(totalDb) ? 0.0f : totalDb;
-    if (gain < kMinTotalGainDb) gain = kMinTotalGainDb;
-    if (gain > kMaxTotalGainDb) gain = kMaxTotalGainDb;
+    if (gain < kMinTotalGainDb)
+        gain = kMinTotalGainDb;
+    if (gain > kMaxTotalGainDb)
+        gain = kMaxTotalGainDb;
     for (const auto& entry : kGainTable)
-        if (entry.db <= gain + kGridTolerance) return entry.factor;
+        if (entry.db <= gain + kGridTolerance)
+            return entry.factor;
     return kGainTable.back().factor;
 }
 
 float DecodeGain(std::uint32_t code) {
     const auto signedCode = static_cast<std::int32_t>(code);
     for (int i = 1; i < kGainTableSize; ++i)
-        if (static_cast<std::int32_t>(kGainTable[i].factor) <= signedCode) return kGainTable[i].db;
+        if (static_cast<std::int32_t>(kGainTable[i].factor) <= signedCode)
+            return kGainTable[i].db;
     return kGainTable.back().db;
 }
 
 std::uint32_t DelayToSamples(float totalMs) {
     const double samples = static_cast<double>(totalMs) * 49500.0 / 1000.0 + 0.5;
-    if (!(samples > 0.0)) return 0; // negative, zero or NaN
+    if (!(samples > 0.0))
+        return 0; // negative, zero or NaN
     return SaturatingTrunc<std::uint32_t>(samples);
 }
 
@@ -64,11 +74,16 @@ std::uint16_t TurnOffDelaySamples(std::uint16_t ms) {
     return SaturatingTrunc<std::uint16_t>(static_cast<double>(product) + 0.5);
 }
 
-std::int8_t WholeDb8(float db) { return SaturatingTrunc<std::int8_t>(db); }
-std::int16_t WholeDb16(float db) { return SaturatingTrunc<std::int16_t>(db); }
+std::int8_t WholeDb8(float db) {
+    return SaturatingTrunc<std::int8_t>(db);
+}
+std::int16_t WholeDb16(float db) {
+    return SaturatingTrunc<std::int16_t>(db);
+}
 
 std::uint32_t RoutingCode(std::uint8_t source, bool surroundOff) {
-    if (!surroundOff) return source;
+    if (!surroundOff)
+        return source;
     switch (source) {
     case 1:
     case 4:

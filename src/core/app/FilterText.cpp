@@ -15,22 +15,31 @@ namespace {
 
 constexpr std::size_t kQuotedLineMax = 80;
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool Same(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && Same(text.substr(0, prefix.size()), prefix);
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsSpace(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsSpace(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -38,10 +47,13 @@ std::vector<std::string_view> Words(std::string_view s) {
     std::vector<std::string_view> words;
     std::size_t i = 0;
     while (i < s.size()) {
-        while (i < s.size() && IsSpace(s[i])) ++i;
+        while (i < s.size() && IsSpace(s[i]))
+            ++i;
         const std::size_t start = i;
-        while (i < s.size() && !IsSpace(s[i])) ++i;
-        if (i > start) words.push_back(s.substr(start, i - start));
+        while (i < s.size() && !IsSpace(s[i]))
+            ++i;
+        if (i > start)
+            words.push_back(s.substr(start, i - start));
     }
     return words;
 }
@@ -52,10 +64,13 @@ std::string Quote(std::string_view line) {
     std::size_t n = line.size();
     if (n > kQuotedLineMax) {
         n = kQuotedLineMax;
-        while (n > 0 && (static_cast<unsigned char>(line[n]) & 0xC0u) == 0x80u) --n;
+        while (n > 0 && (static_cast<unsigned char>(line[n]) & 0xC0u) == 0x80u)
+            --n;
     }
-    for (std::size_t i = 0; i < n; ++i) out += static_cast<unsigned char>(line[i]) < 0x20 || line[i] == 0x7F ? ' ' : line[i];
-    if (n < line.size()) out += "...";
+    for (std::size_t i = 0; i < n; ++i)
+        out += static_cast<unsigned char>(line[i]) < 0x20 || line[i] == 0x7F ? ' ' : line[i];
+    if (n < line.size())
+        out += "...";
     return out;
 }
 
@@ -72,7 +87,8 @@ std::string Number(double v, int decimals) {
 std::optional<double> ReadDecimal(std::string_view text) {
     std::string plain;
     if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-        if (text[0] == '-') plain += '-';
+        if (text[0] == '-')
+            plain += '-';
         text.remove_prefix(1);
     }
     bool point = false, digit = false;
@@ -87,14 +103,18 @@ std::optional<double> ReadDecimal(std::string_view text) {
             return std::nullopt;
         }
     }
-    if (!digit) return std::nullopt;
+    if (!digit)
+        return std::nullopt;
     double v = 0.0;
     const auto r = std::from_chars(plain.data(), plain.data() + plain.size(), v);
-    if (r.ec != std::errc() || r.ptr != plain.data() + plain.size() || !std::isfinite(v)) return std::nullopt;
+    if (r.ec != std::errc() || r.ptr != plain.data() + plain.size() || !std::isfinite(v))
+        return std::nullopt;
     return v;
 }
 
-bool IsUnit(std::string_view w) { return Same(w, "Hz") || Same(w, "kHz") || Same(w, "dB") || Same(w, "ms"); }
+bool IsUnit(std::string_view w) {
+    return Same(w, "Hz") || Same(w, "kHz") || Same(w, "dB") || Same(w, "ms");
+}
 
 // One filter as a line gives it, before rounding and limiting.
 struct TextFilter {
@@ -116,8 +136,10 @@ public:
 
     std::string Read(bool& isNone) {
         isNone = false;
-        if (i_ < words_.size() && (Same(words_[i_], "ON") || Same(words_[i_], "OFF"))) f_.enabled = Same(words_[i_++], "ON");
-        if (i_ >= words_.size()) return "no filter type";
+        if (i_ < words_.size() && (Same(words_[i_], "ON") || Same(words_[i_], "OFF")))
+            f_.enabled = Same(words_[i_++], "ON");
+        if (i_ >= words_.size())
+            return "no filter type";
         const std::string_view type = words_[i_++];
         if (Same(type, "None")) {
             isNone = true;
@@ -136,7 +158,8 @@ public:
         if (shelf && i_ < words_.size() && (IsDigit(words_[i_][0]) || words_[i_][0] == '.')) {
             std::string unit;
             std::optional<double> slope;
-            if (std::string e = Value("slope", slope, unit); !e.empty()) return e;
+            if (std::string e = Value("slope", slope, unit); !e.empty())
+                return e;
             if (unit != "db" || (*slope != 6.0 && *slope != 12.0))
                 return "shelf slope \"" + Quote(words_[i_ - 1]) + "\" not supported (6 dB or 12 dB)";
             f_.slope = static_cast<int>(*slope);
@@ -150,40 +173,55 @@ public:
             std::string unit, e;
             if (Same(key, "Fc")) {
                 e = Once("Fc", fc, unit);
-                if (e.empty() && unit != "" && unit != "hz" && unit != "khz") e = BadUnit("Fc");
-                if (e.empty() && unit == "khz") *fc *= 1000.0;
+                if (e.empty() && unit != "" && unit != "hz" && unit != "khz")
+                    e = BadUnit("Fc");
+                if (e.empty() && unit == "khz")
+                    *fc *= 1000.0;
             } else if (Same(key, "Gain")) {
                 e = Once("Gain", gain, unit);
-                if (e.empty() && unit != "" && unit != "db") e = BadUnit("Gain");
+                if (e.empty() && unit != "" && unit != "db")
+                    e = BadUnit("Gain");
             } else if (Same(key, "Q")) {
-                if (bw) return "both Q and BW given";
+                if (bw)
+                    return "both Q and BW given";
                 e = Once("Q", q, unit);
-                if (e.empty() && unit != "") e = BadUnit("Q");
+                if (e.empty() && unit != "")
+                    e = BadUnit("Q");
             } else if (Same(key, "BW")) {
-                if (q) return "both Q and BW given";
-                if (i_ < words_.size() && (Same(words_[i_], "Oct") || Same(words_[i_], "Octave") || Same(words_[i_], "Octaves")))
+                if (q)
+                    return "both Q and BW given";
+                if (i_ < words_.size() &&
+                    (Same(words_[i_], "Oct") || Same(words_[i_], "Octave") || Same(words_[i_], "Octaves")))
                     ++i_;
                 e = Once("BW", bw, unit);
-                if (e.empty() && unit != "") e = "BW only in octaves (BW Oct N)";
-                if (e.empty() && !(*bw > 0.0)) e = "BW must be above 0";
+                if (e.empty() && unit != "")
+                    e = "BW only in octaves (BW Oct N)";
+                if (e.empty() && !(*bw > 0.0))
+                    e = "BW must be above 0";
             } else if (Same(key, "T60")) {
                 // Modal filters carry their decay target; it has no place in the amplifier.
-                if (i_ < words_.size() && Same(words_[i_], "target")) ++i_;
+                if (i_ < words_.size() && Same(words_[i_], "target"))
+                    ++i_;
                 if (i_ < words_.size() && ReadDecimal(NumberPart(words_[i_]))) {
                     std::optional<double> t60;
                     e = Value("T60", t60, unit);
                 }
             } else {
-                if (ignored++ == 0) firstIgnored = key;
+                if (ignored++ == 0)
+                    firstIgnored = key;
             }
-            if (!e.empty()) return e;
+            if (!e.empty())
+                return e;
         }
         if (ignored > 0)
-            notes_.push_back("ignored \"" + Quote(firstIgnored) + "\"" +
-                             (ignored > 1 ? " and " + std::to_string(ignored - 1) + " more words" : std::string()));
-        if (!fc) return "no frequency (Fc)";
+            notes_.push_back(
+                "ignored \"" + Quote(firstIgnored) + "\"" +
+                (ignored > 1 ? " and " + std::to_string(ignored - 1) + " more words" : std::string()));
+        if (!fc)
+            return "no frequency (Fc)";
         f_.frequencyHz = *fc;
-        if (!gain) notes_.push_back("no gain given, 0.0 dB used");
+        if (!gain)
+            notes_.push_back("no gain given, 0.0 dB used");
         f_.gainDb = gain.value_or(0.0);
         if (bw) {
             const double p = std::exp2(std::min(*bw, 64.0));
@@ -202,7 +240,9 @@ public:
 private:
     static std::string_view NumberPart(std::string_view w) {
         std::size_t n = 0;
-        while (n < w.size() && (IsDigit(w[n]) || w[n] == '.' || w[n] == ',' || ((w[n] == '-' || w[n] == '+') && n == 0))) ++n;
+        while (n < w.size() &&
+               (IsDigit(w[n]) || w[n] == '.' || w[n] == ',' || ((w[n] == '-' || w[n] == '+') && n == 0)))
+            ++n;
         return w.substr(0, n);
     }
 
@@ -210,23 +250,29 @@ private:
 
     // The number after a key, with its unit glued on or as the next word (lower case, "" if none).
     std::string Value(std::string_view key, std::optional<double>& value, std::string& unit) {
-        if (i_ >= words_.size()) return std::string(key) + " without a number";
+        if (i_ >= words_.size())
+            return std::string(key) + " without a number";
         const std::string_view w = words_[i_];
         const std::string_view number = NumberPart(w);
-        if (std::none_of(number.begin(), number.end(), IsDigit)) return std::string(key) + " without a number";
+        if (std::none_of(number.begin(), number.end(), IsDigit))
+            return std::string(key) + " without a number";
         const std::string_view glued = w.substr(number.size());
         value = ReadDecimal(number);
-        if (!value || (!glued.empty() && !IsUnit(glued))) return "\"" + Quote(w) + "\" is not a number";
+        if (!value || (!glued.empty() && !IsUnit(glued)))
+            return "\"" + Quote(w) + "\" is not a number";
         ++i_;
         std::string_view u = glued;
-        if (u.empty() && i_ < words_.size() && IsUnit(words_[i_])) u = words_[i_++];
+        if (u.empty() && i_ < words_.size() && IsUnit(words_[i_]))
+            u = words_[i_++];
         unit.clear();
-        for (char c : u) unit += Lower(c);
+        for (char c : u)
+            unit += Lower(c);
         return {};
     }
 
     std::string Once(std::string_view key, std::optional<double>& value, std::string& unit) {
-        if (value) return std::string(key) + " given twice";
+        if (value)
+            return std::string(key) + " given twice";
         return Value(key, value, unit);
     }
 
@@ -252,14 +298,17 @@ double FirstOrderDeviationDb(double gainDb, double q) {
     return worst;
 }
 
-const char* ShelfName(std::uint8_t kind) { return kind == kLowShelf ? "low shelf" : "high shelf"; }
+const char* ShelfName(std::uint8_t kind) {
+    return kind == kLowShelf ? "low shelf" : "high shelf";
+}
 
 // Rounds to whole steps of 1/stepsPerUnit (multiplying, so that 4.25 is 42.5 steps and
 // rounds up) and limits to [lo, hi] steps; a warning when the limit applies.
 int Steps(double value, int stepsPerUnit, int lo, int hi, const std::string& what, const std::string& unit,
           std::vector<std::string>& notes) {
     const double steps = std::round(value * stepsPerUnit);
-    if (steps >= lo && steps <= hi) return static_cast<int>(steps);
+    if (steps >= lo && steps <= hi)
+        return static_cast<int>(steps);
     const int limited = steps < lo ? lo : hi;
     notes.push_back(what + " " + Number(value, -1) + unit + " limited to " +
                     Number(static_cast<double>(limited) / stepsPerUnit, stepsPerUnit == 1 ? 0 : 1) + unit);
@@ -269,18 +318,22 @@ int Steps(double value, int stepsPerUnit, int lo, int hi, const std::string& wha
 FilterParams MapFilter(const TextFilter& t, std::vector<std::string>& notes) {
     FilterParams f{};
     f.kind = t.kind;
-    f.frequency = static_cast<std::uint16_t>(Steps(t.frequencyHz, 1, kFilterTextMinHz, kFilterTextMaxHz, "frequency", " Hz", notes));
-    const int gain = Steps(t.gainDb, 10, static_cast<int>(kFilterTextMinGainDb * 10), static_cast<int>(kFilterTextMaxGainDb * 10),
-                           "gain", " dB", notes);
+    f.frequency = static_cast<std::uint16_t>(
+        Steps(t.frequencyHz, 1, kFilterTextMinHz, kFilterTextMaxHz, "frequency", " Hz", notes));
+    const int gain = Steps(t.gainDb, 10, static_cast<int>(kFilterTextMinGainDb * 10),
+                           static_cast<int>(kFilterTextMaxGainDb * 10), "gain", " dB", notes);
     f.gain = static_cast<float>(gain / 10.0);
-    const int minQ = static_cast<int>(std::lround(kFilterTextMinQ * 10)), maxQ = static_cast<int>(std::lround(kFilterTextMaxQ * 10));
+    const int minQ = static_cast<int>(std::lround(kFilterTextMinQ * 10)),
+              maxQ = static_cast<int>(std::lround(kFilterTextMaxQ * 10));
     int q = 0;
     if (t.quality > 0.0 || t.slope == 0) {
         q = Steps(t.quality, 10, minQ, maxQ, "Q", "", notes);
     } else if (t.slope == 12) {
-        q = Steps(1.0 / std::sqrt(2.0), 10, minQ, maxQ, "Q", "", notes); // the shelf design's own 12 dB/oct form
+        q = Steps(1.0 / std::sqrt(2.0), 10, minQ, maxQ, "Q", "",
+                  notes); // the shelf design's own 12 dB/oct form
     } else {
-        // A first-order shelf has no second-order equivalent: take the Q (in the page's steps) that comes closest.
+        // A first-order shelf has no second-order equivalent: take the Q (in the page's steps) that comes
+        // closest.
         double best = 0.0;
         for (int candidate = 1; candidate <= 10; ++candidate) {
             const double deviation = FirstOrderDeviationDb(gain / 10.0, candidate / 10.0);
@@ -290,8 +343,8 @@ FilterParams MapFilter(const TextFilter& t, std::vector<std::string>& notes) {
             }
         }
         if (best >= 0.05)
-            notes.push_back("6 dB/oct " + std::string(ShelfName(t.kind)) + " approximated by Q " + Number(q / 10.0, 1) +
-                            " (within " + Number(best, 1) + " dB)");
+            notes.push_back("6 dB/oct " + std::string(ShelfName(t.kind)) + " approximated by Q " +
+                            Number(q / 10.0, 1) + " (within " + Number(best, 1) + " dB)");
     }
     f.quality = static_cast<float>(q / 10.0);
     f.bypass = t.enabled ? 0 : 1;
@@ -299,23 +352,32 @@ FilterParams MapFilter(const TextFilter& t, std::vector<std::string>& notes) {
 }
 
 bool IsHeader(std::string_view line) {
-    for (std::string_view h : {"Filter Settings file", "Room EQ V", "Dated:", "Notes:", "Equaliser:", "Equalizer:"})
-        if (StartsWith(line, h)) return true;
+    for (std::string_view h :
+         {"Filter Settings file", "Room EQ V", "Dated:", "Notes:", "Equaliser:", "Equalizer:"})
+        if (StartsWith(line, h))
+            return true;
     return false;
 }
 
 // "Filter", an optional number and a colon; returns what follows, or nothing for other lines.
 std::optional<std::string_view> FilterLineRest(std::string_view line) {
-    if (!StartsWith(line, "Filter")) return std::nullopt;
+    if (!StartsWith(line, "Filter"))
+        return std::nullopt;
     std::size_t i = 6;
-    while (i < line.size() && IsSpace(line[i])) ++i;
-    while (i < line.size() && IsDigit(line[i])) ++i;
-    while (i < line.size() && IsSpace(line[i])) ++i;
-    if (i >= line.size() || line[i] != ':') return std::nullopt;
+    while (i < line.size() && IsSpace(line[i]))
+        ++i;
+    while (i < line.size() && IsDigit(line[i]))
+        ++i;
+    while (i < line.size() && IsSpace(line[i]))
+        ++i;
+    if (i >= line.size() || line[i] != ':')
+        return std::nullopt;
     return line.substr(i + 1);
 }
 
-std::string At(int line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
+std::string At(int line, const std::string& what) {
+    return "line " + std::to_string(line) + ": " + what;
+}
 
 } // namespace
 
@@ -327,9 +389,11 @@ FilterImportResult ImportFilterText(std::string_view text, bool keepFirstEight) 
         result.error = std::move(message);
         return result;
     };
-    if (text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF')))
+    if (text.size() >= 2 &&
+        ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF')))
         return fail(1, At(1, "UTF-16 text; save the file as UTF-8 or plain text"));
-    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
 
     std::vector<TextFilter> filters;
     std::vector<std::pair<int, std::string>> warnings;
@@ -349,13 +413,17 @@ FilterImportResult ImportFilterText(std::string_view text, bool keepFirstEight) 
     while (pos < text.size()) {
         // "\n", "\r\n" and a lone "\r" each end a line.
         std::size_t end = pos;
-        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+            ++end;
         const std::string_view raw = text.substr(pos, end - pos);
-        pos = end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? end + 2 : end + 1;
+        pos = end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n'
+                  ? end + 2
+                  : end + 1;
         ++lineNo;
 
         const std::string_view line = Trim(raw);
-        if (line.empty() || line[0] == '#' || line[0] == '*') continue;
+        if (line.empty() || line[0] == '#' || line[0] == '*')
+            continue;
         const auto rest = FilterLineRest(line);
         if (!rest) {
             if (IsHeader(line)) {
@@ -373,18 +441,23 @@ FilterImportResult ImportFilterText(std::string_view text, bool keepFirstEight) 
         bool isNone = false;
         if (std::string e = LineReader(*rest, f, notes).Read(isNone); !e.empty())
             return fail(lineNo, At(lineNo, e + " (" + Quote(line) + ")"));
-        if (isNone) continue;
+        if (isNone)
+            continue;
         if (static_cast<int>(filters.size()) == kFiltersPerOutput) {
             // Read on, so that a fault further down still stops the import.
             if (!keepFirstEight)
-                return fail(lineNo, At(lineNo, "more than " + std::to_string(kFiltersPerOutput) + " filters (" + Quote(line) + ")"));
-            if (leftOut++ == 0) firstLeftOut = lineNo;
+                return fail(lineNo, At(lineNo, "more than " + std::to_string(kFiltersPerOutput) +
+                                                   " filters (" + Quote(line) + ")"));
+            if (leftOut++ == 0)
+                firstLeftOut = lineNo;
             continue;
         }
-        for (std::string& n : notes) scanWarning(lineNo, [&] { return std::move(n); });
+        for (std::string& n : notes)
+            scanWarning(lineNo, [&] { return std::move(n); });
         filters.push_back(f);
     }
-    if (!sawFilterLine) return fail(0, "no filter lines (\"Filter N: ON PK Fc ... Hz Gain ... dB Q ...\") in the text");
+    if (!sawFilterLine)
+        return fail(0, "no filter lines (\"Filter N: ON PK Fc ... Hz Gain ... dB Q ...\") in the text");
     if (leftOut > 0)
         warnings.emplace_back(firstLeftOut, "more than " + std::to_string(kFiltersPerOutput) + " filters: " +
                                                 std::to_string(leftOut) + " from here on left out");
@@ -397,15 +470,18 @@ FilterImportResult ImportFilterText(std::string_view text, bool keepFirstEight) 
         const TextFilter& t = filters[static_cast<std::size_t>(slot)];
         std::vector<std::string> notes;
         result.filters[slot] = MapFilter(t, notes);
-        for (std::string& n : notes) warnings.emplace_back(t.line, std::move(n));
+        for (std::string& n : notes)
+            warnings.emplace_back(t.line, std::move(n));
     }
     // In line order; a line's reading warnings before its limits.
-    std::stable_sort(warnings.begin(), warnings.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(warnings.begin(), warnings.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     if (warnings.size() > kFilterTextListedWarnings) {
         counted += warnings.size() - kFilterTextListedWarnings;
         warnings.resize(kFilterTextListedWarnings);
     }
-    for (const auto& [line, w] : warnings) result.warnings.push_back(At(line, w));
+    for (const auto& [line, w] : warnings)
+        result.warnings.push_back(At(line, w));
     result.moreWarnings = counted;
     result.ok = true;
     return result;
@@ -421,10 +497,13 @@ std::vector<std::string> WarningLines(const FilterImportResult& result) {
 
 std::string ExportFilterText(const FilterParams (&filters)[kFiltersPerOutput], std::string_view lineEnd) {
     const auto pad = [](std::string s, std::size_t width) {
-        if (s.size() < width) s.insert(0, width - s.size(), ' ');
+        if (s.size() < width)
+            s.insert(0, width - s.size(), ' ');
         return s;
     };
-    const auto finite = [](float v, double fallback) { return std::isfinite(v) ? static_cast<double>(v) : fallback; };
+    const auto finite = [](float v, double fallback) {
+        return std::isfinite(v) ? static_cast<double>(v) : fallback;
+    };
     std::string out = "Filter Settings file";
     out += lineEnd;
     out += lineEnd;
@@ -446,12 +525,16 @@ std::string ExportFilterText(const FilterParams (&filters)[kFiltersPerOutput], s
     return out;
 }
 
-void ApplyOutputFilters(ParameterSet& set, std::uint8_t recordMask, const FilterParams (&filters)[kFiltersPerOutput]) {
+void ApplyOutputFilters(ParameterSet& set, std::uint8_t recordMask,
+                        const FilterParams (&filters)[kFiltersPerOutput]) {
     for (int r = 0; r < kOutputCount; ++r)
-        if (recordMask & (1u << r)) std::memcpy(set.outputs[r].filters, filters, sizeof set.outputs[r].filters);
+        if (recordMask & (1u << r))
+            std::memcpy(set.outputs[r].filters, filters, sizeof set.outputs[r].filters);
 }
 
-std::string QuoteTextLine(std::string_view line) { return Quote(line); }
+std::string QuoteTextLine(std::string_view line) {
+    return Quote(line);
+}
 
 FilterTextFile ReadFilterTextFile(const std::string& path) {
     FilterTextFile result;

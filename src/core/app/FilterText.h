@@ -31,13 +31,15 @@ namespace sonalis {
 // The output page's ranges: an imported filter is one the page could have set.
 inline constexpr int kFilterTextMinHz = static_cast<int>(kFilterFrequencyRange.minimum);
 inline constexpr int kFilterTextMaxHz = static_cast<int>(kFilterFrequencyRange.maximum);
-inline constexpr double kFilterTextMinGainDb = kFilterGainRange.minimum, kFilterTextMaxGainDb = kFilterGainRange.maximum;
-inline constexpr double kFilterTextMinQ = kFilterQualityRange.minimum, kFilterTextMaxQ = kFilterQualityRange.maximum;
+inline constexpr double kFilterTextMinGainDb = kFilterGainRange.minimum,
+                        kFilterTextMaxGainDb = kFilterGainRange.maximum;
+inline constexpr double kFilterTextMinQ = kFilterQualityRange.minimum,
+                        kFilterTextMaxQ = kFilterQualityRange.maximum;
 
 struct FilterImportResult {
     bool ok = false;
-    int errorLine = 0;   // 1-based line of the error; 0 when it concerns the text as a whole
-    std::string error;   // "line 7: unknown filter type \"LP\" (Filter 7: ON LP Fc 100 Hz)"
+    int errorLine = 0; // 1-based line of the error; 0 when it concerns the text as a whole
+    std::string error; // "line 7: unknown filter type \"LP\" (Filter 7: ON LP Fc 100 Hz)"
     FilterParams filters[kFiltersPerOutput]{};
     std::vector<std::string> warnings; // "line 4: gain -25.0 dB limited to -18.0 dB", in line order
     // Warnings past the first kFilterTextListedWarnings, counted, not kept: a
@@ -62,7 +64,8 @@ FilterImportResult ImportFilterText(std::string_view text, bool keepFirstEight =
 // filters are written as OFF lines, so ImportFilterText gives back the same
 // eight records for every filter within the page's ranges and steps. A kind
 // outside 0..2 (a damaged settings file) is written as "None".
-std::string ExportFilterText(const FilterParams (&filters)[kFiltersPerOutput], std::string_view lineEnd = "\r\n");
+std::string ExportFilterText(const FilterParams (&filters)[kFiltersPerOutput],
+                             std::string_view lineEnd = "\r\n");
 
 // Filter files are a few hundred bytes; anything past this is not one.
 inline constexpr std::size_t kFilterTextMaxBytes = std::size_t{1} << 20;
@@ -78,6 +81,7 @@ FilterTextFile ReadFilterTextFile(const std::string& path);
 
 // Copies the eight filters into every record r of `set` with bit (1 << r) set
 // in `recordMask`; nothing else of the set changes.
-void ApplyOutputFilters(ParameterSet& set, std::uint8_t recordMask, const FilterParams (&filters)[kFiltersPerOutput]);
+void ApplyOutputFilters(ParameterSet& set, std::uint8_t recordMask,
+                        const FilterParams (&filters)[kFiltersPerOutput]);
 
 } // namespace sonalis

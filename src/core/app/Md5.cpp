@@ -21,7 +21,9 @@ constexpr std::uint32_t kSine[64] = {
     0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
 
-std::uint32_t RotateLeft(std::uint32_t x, std::uint32_t n) { return (x << n) | (x >> (32 - n)); }
+std::uint32_t RotateLeft(std::uint32_t x, std::uint32_t n) {
+    return (x << n) | (x >> (32 - n));
+}
 
 void Transform(std::uint32_t state[4], const std::uint8_t block[64]) {
     std::uint32_t m[16];
@@ -63,22 +65,27 @@ std::array<std::uint8_t, 16> Md5(const void* data, std::size_t size) {
     std::uint32_t state[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     std::size_t offset = 0;
-    for (; offset + 64 <= size; offset += 64) Transform(state, bytes + offset);
+    for (; offset + 64 <= size; offset += 64)
+        Transform(state, bytes + offset);
 
     // Padding: 0x80, zeros, then the bit length as a little-endian 64-bit number.
     std::uint8_t tail[128] = {};
     const std::size_t rest = size - offset;
-    if (rest) std::memcpy(tail, bytes + offset, rest);
+    if (rest)
+        std::memcpy(tail, bytes + offset, rest);
     tail[rest] = 0x80;
     const std::size_t tailSize = rest < 56 ? 64 : 128;
     const std::uint64_t bits = std::uint64_t(size) * 8;
-    for (int i = 0; i < 8; ++i) tail[tailSize - 8 + i] = std::uint8_t(bits >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        tail[tailSize - 8 + i] = std::uint8_t(bits >> (8 * i));
     Transform(state, tail);
-    if (tailSize == 128) Transform(state, tail + 64);
+    if (tailSize == 128)
+        Transform(state, tail + 64);
 
     std::array<std::uint8_t, 16> digest{};
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) digest[i * 4 + j] = std::uint8_t(state[i] >> (8 * j));
+        for (int j = 0; j < 4; ++j)
+            digest[i * 4 + j] = std::uint8_t(state[i] >> (8 * j));
     return digest;
 }
 

@@ -122,8 +122,10 @@ static_assert(offsetof(ParameterSet, surroundMode) == 1578);
 static_assert(offsetof(ParameterSet, description) == 1580 && offsetof(ParameterSet, versionText) == 1708);
 static_assert(offsetof(ParameterSet, lineInGain) == 1836 && offsetof(ParameterSet, suppressionStep) == 1837);
 static_assert(offsetof(ParameterSet, gainDetectionLevel) == 1840);
-static_assert(offsetof(ParameterSet, turnOffDelayMode) == 1844 && offsetof(ParameterSet, turnOffDelay) == 1846);
-static_assert(offsetof(ParameterSet, surroundDelay1) == 1848 && offsetof(ParameterSet, surroundDelay2) == 1878);
+static_assert(offsetof(ParameterSet, turnOffDelayMode) == 1844 &&
+              offsetof(ParameterSet, turnOffDelay) == 1846);
+static_assert(offsetof(ParameterSet, surroundDelay1) == 1848 &&
+              offsetof(ParameterSet, surroundDelay2) == 1878);
 static_assert(offsetof(ParameterSet, decoderGains) == 1880);
 static_assert(offsetof(ParameterSet, useRearForSurround) == 1904);
 static_assert(offsetof(ParameterSet, compressor) == 1906);

@@ -75,7 +75,8 @@ ParameterSet CSetHistory::Applied(const Patch& patch, ParameterSet state) {
     return state;
 }
 
-CSetHistory::CSetHistory(std::size_t stepsPerSet, Clock clock) : stepsPerSet_(stepsPerSet > 0 ? stepsPerSet : 1) {
+CSetHistory::CSetHistory(std::size_t stepsPerSet, Clock clock)
+    : stepsPerSet_(stepsPerSet > 0 ? stepsPerSet : 1) {
     SetClock(std::move(clock));
 }
 

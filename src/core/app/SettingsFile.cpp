@@ -3,33 +3,36 @@
 #include "app/Defaults.h"
 
 #include <algorithm>
-#include <cctype>
-#include <string_view>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace sonalis {
 namespace {
 
-FileResult Fail(FileStatus status, const char* message) { return FileResult{status, message, {}}; }
+FileResult Fail(FileStatus status, const char* message) {
+    return FileResult{status, message, {}};
+}
 
 struct FdCloser {
     int fd;
     ~FdCloser() {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
     }
 };
 
@@ -69,7 +72,8 @@ bool WriteAt(int fd, const void* data, std::size_t size, off_t offset, FileSizeS
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = ::pwrite(fd, bytes + done, size - done, offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
             hold.Note(errno);
             return false;
@@ -85,9 +89,12 @@ bool ReadUpTo(int fd, std::size_t limit, std::vector<std::uint8_t>& out) {
     std::size_t got = 0;
     while (got < limit) {
         const ssize_t n = ::read(fd, out.data() + got, limit - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
         got += static_cast<std::size_t>(n);
     }
     out.resize(got);
@@ -99,14 +106,17 @@ bool ReadUpTo(int fd, std::size_t limit, std::vector<std::uint8_t>& out) {
 std::string FollowLinks(std::string path) {
     for (int depth = 0; depth < 40; ++depth) {
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path;
         std::vector<char> target(static_cast<std::size_t>(std::max<off_t>(info.st_size, 255)) + 1);
         const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-        if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return path;
+        if (n < 0 || static_cast<std::size_t>(n) >= target.size())
+            return path;
         std::string next(target.data(), static_cast<std::size_t>(n));
         if (!next.empty() && next[0] != '/') {
             const std::size_t slash = path.rfind('/');
-            if (slash != std::string::npos) next = path.substr(0, slash + 1) + next;
+            if (slash != std::string::npos)
+                next = path.substr(0, slash + 1) + next;
         }
         path = std::move(next);
     }
@@ -133,14 +143,17 @@ struct Place {
 
 Place Split(const std::string& path) {
     const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return {"", path};
+    if (slash == std::string::npos)
+        return {"", path};
     return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
 std::string OwnPrefix(const std::string& name) {
-    std::size_t keep = std::min(name.size(), kNameMax - 1 - kOwnMark.size() - kRandomLength - kNewSuffix.size());
+    std::size_t keep =
+        std::min(name.size(), kNameMax - 1 - kOwnMark.size() - kRandomLength - kNewSuffix.size());
     // Never cut inside a UTF-8 sequence: the name stays readable in a file manager.
-    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
     // Appended piece by piece into a string of the final size: one allocation, no temporaries.
     std::string prefix;
     prefix.reserve(1 + keep + kOwnMark.size());
@@ -156,8 +169,9 @@ int CreateOwnFile(const Place& place, std::string_view suffix, mode_t mode, std:
     const std::string prefix = OwnPrefix(place.name);
     for (int attempt = 0; attempt < 100; ++attempt) {
         // A mix of time, process and a counter; O_EXCL settles any collision.
-        std::uint64_t x = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                          (static_cast<std::uint64_t>(::getpid()) << 32) ^ (counter++ * 0x9E3779B97F4A7C15ull);
+        std::uint64_t x =
+            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+            (static_cast<std::uint64_t>(::getpid()) << 32) ^ (counter++ * 0x9E3779B97F4A7C15ull);
         x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
         x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
         std::string random(kRandomLength, 'A');
@@ -173,7 +187,8 @@ int CreateOwnFile(const Place& place, std::string_view suffix, mode_t mode, std:
             ::flock(fd, LOCK_EX);
             return fd;
         }
-        if (errno != EEXIST) return -1;
+        if (errno != EEXIST)
+            return -1;
     }
     errno = EEXIST;
     return -1;
@@ -185,30 +200,36 @@ void RemoveLeftovers(const Place& place, std::string_view suffix) {
     const std::string prefix = OwnPrefix(place.name);
     const std::string folder = place.folder.empty() ? "." : place.folder;
     DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return;
+    if (dir == nullptr)
+        return;
     const int dirFd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
-        if (name.size() != prefix.size() + kRandomLength + suffix.size() || name.substr(0, prefix.size()) != prefix ||
-            name.substr(name.size() - suffix.size()) != suffix)
+        if (name.size() != prefix.size() + kRandomLength + suffix.size() ||
+            name.substr(0, prefix.size()) != prefix || name.substr(name.size() - suffix.size()) != suffix)
             continue;
         const std::string_view random = name.substr(prefix.size(), kRandomLength);
-        if (!std::all_of(random.begin(), random.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+        if (!std::all_of(random.begin(), random.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
             continue;
         const std::string own(name);
         const FdCloser file{::openat(dirFd, own.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
         struct stat info {};
-        if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+        if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_uid != ::geteuid())
             continue;
-        if (::flock(file.fd, LOCK_EX | LOCK_NB) == 0) ::unlinkat(dirFd, own.c_str(), 0);
+        if (::flock(file.fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(dirFd, own.c_str(), 0);
     }
     ::closedir(dir);
 }
 
 // A rename is only lasting once the folder is on disk too.
 void SyncFolder(const Place& place) {
-    const FdCloser dir{::open(place.folder.empty() ? "." : place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (dir.fd >= 0) ::fsync(dir.fd);
+    const FdCloser dir{
+        ::open(place.folder.empty() ? "." : place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd >= 0)
+        ::fsync(dir.fd);
 }
 
 // Writes into the existing file itself: for a file with several names, one
@@ -219,7 +240,8 @@ void SyncFolder(const Place& place) {
 FileResult WriteInPlace(const Place& place, const std::string& path, const void* data, std::size_t size,
                         const char* openError) {
     const FdCloser file{::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK)};
-    if (file.fd < 0) return Failed(FileStatus::OpenFailed, openError, "cannot be opened for writing", errno);
+    if (file.fd < 0)
+        return Failed(FileStatus::OpenFailed, openError, "cannot be opened for writing", errno);
     struct stat info {};
     std::vector<std::uint8_t> old;
     if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
@@ -243,10 +265,13 @@ FileResult WriteInPlace(const Place& place, const std::string& path, const void*
         // Rewriting bytes the file already holds needs no new space; a longer new
         // image is cut back to the old length.
         WriteAt(file.fd, old.data(), old.size(), 0, hold);
-        if (::ftruncate(file.fd, static_cast<off_t>(old.size())) == 0) ::fsync(file.fd);
+        if (::ftruncate(file.fd, static_cast<off_t>(old.size())) == 0)
+            ::fsync(file.fd);
     }
-    if (!copyPath.empty()) ::unlink(copyPath.c_str());
-    if (!written) return Failed(FileStatus::WriteFailed, kErrorWritingData, "cannot be written", error);
+    if (!copyPath.empty())
+        ::unlink(copyPath.c_str());
+    if (!written)
+        return Failed(FileStatus::WriteFailed, kErrorWritingData, "cannot be written", error);
     RemoveLeftovers(place, kOldSuffix);
     return {};
 }
@@ -257,27 +282,32 @@ FileResult WriteInPlace(const Place& place, const std::string& path, const void*
 // file keeps the old one's mode, owner and group; where it cannot, and where
 // the file has other names a rename would leave with the old bytes, the file
 // is rewritten in place instead.
-FileResult WriteImage(const std::string& requested, const void* data, std::size_t size, const char* openError) {
+FileResult WriteImage(const std::string& requested, const void* data, std::size_t size,
+                      const char* openError) {
     // A link is followed, so the file it names is the one that gets the new settings.
     const std::string path = FollowLinks(requested);
     const Place place = Split(path);
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode)) return {FileStatus::OpenFailed, openError, "is not a regular file"};
+    if (exists && !S_ISREG(existing.st_mode))
+        return {FileStatus::OpenFailed, openError, "is not a regular file"};
     if (exists && ::access(path.c_str(), W_OK) != 0)
         return Failed(FileStatus::OpenFailed, openError, "cannot be written", errno);
     RemoveLeftovers(place, kNewSuffix);
-    if (exists && existing.st_nlink > 1) return WriteInPlace(place, path, data, size, openError);
+    if (exists && existing.st_nlink > 1)
+        return WriteInPlace(place, path, data, size, openError);
     std::string temp;
     // A new file gets the usual mode; a replaced one keeps its own, set below.
     const int fd = CreateOwnFile(place, kNewSuffix, exists ? 0600 : 0666, temp);
     if (fd < 0 && exists && (errno == EACCES || errno == EROFS || errno == EPERM))
         return WriteInPlace(place, path, data, size, openError);
     if (fd < 0)
-        return Failed(FileStatus::OpenFailed, openError, exists ? "cannot be replaced" : "cannot be created", errno);
+        return Failed(FileStatus::OpenFailed, openError, exists ? "cannot be replaced" : "cannot be created",
+                      errno);
     if (exists) {
         struct stat made {};
-        const bool sameOwner = ::fstat(fd, &made) == 0 && made.st_uid == existing.st_uid && made.st_gid == existing.st_gid;
+        const bool sameOwner =
+            ::fstat(fd, &made) == 0 && made.st_uid == existing.st_uid && made.st_gid == existing.st_gid;
         if (!sameOwner && ::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
             ::close(fd);
             ::unlink(temp.c_str());
@@ -335,7 +365,8 @@ RegularFileRead ReadRegularFile(const std::string& path, std::size_t limit) {
 
 FileResult ParseSettingsImage(const std::uint8_t* data, std::size_t size, std::uint32_t currentSet,
                               ParameterSet (&sets)[kSetCount]) {
-    if (data == nullptr) size = 0;
+    if (data == nullptr)
+        size = 0;
     size = std::min(size, kSettingsFileSize);
     const std::size_t whole = size / kParameterSetSize;
     if (whole == 0)
@@ -346,15 +377,17 @@ FileResult ParseSettingsImage(const std::uint8_t* data, std::size_t size, std::u
     if (size % kParameterSetSize != 0)
         return {FileStatus::Incompatible, kIncompatibleSettings,
                 "is cut short: it has " + std::to_string(size) + " bytes and ends inside set " +
-                    std::to_string(whole + 1) + " (a settings file has " + std::to_string(kSettingsFileSize) + ")"};
-    if (currentSet >= kSetCount) return Fail(FileStatus::Incompatible, kIncompatibleSettings);
+                    std::to_string(whole + 1) + " (a settings file has " + std::to_string(kSettingsFileSize) +
+                    ")"};
+    if (currentSet >= kSetCount)
+        return Fail(FileStatus::Incompatible, kIncompatibleSettings);
     const std::size_t tested = currentSet < whole ? currentSet : 0;
     std::uint32_t recordSize;
     std::memcpy(&recordSize, data + kParameterSetSize * tested, sizeof recordSize);
     if (recordSize != kParameterSetSize)
         return {FileStatus::Incompatible, kIncompatibleSettings,
-                "is not a settings file: set " + std::to_string(tested + 1) + " does not start with its size " +
-                    std::to_string(kParameterSetSize)};
+                "is not a settings file: set " + std::to_string(tested + 1) +
+                    " does not start with its size " + std::to_string(kParameterSetSize)};
     FileResult result;
     if (whole < static_cast<std::size_t>(kSetCount)) {
         // Start-up sets, never zero records: a save would write those back as sets.
@@ -363,8 +396,8 @@ FileResult ParseSettingsImage(const std::uint8_t* data, std::size_t size, std::u
         const std::size_t first = whole + 1;
         result.detail = "holds " + std::to_string(whole) + " of " + std::to_string(kSetCount) + " sets; " +
                         (first == kSetCount ? "set " + std::to_string(first) + " starts"
-                                            : "sets " + std::to_string(first) + " to " + std::to_string(kSetCount) +
-                                                  " start") +
+                                            : "sets " + std::to_string(first) + " to " +
+                                                  std::to_string(kSetCount) + " start") +
                         " from the defaults";
     }
     std::memcpy(sets, data, whole * kParameterSetSize);
@@ -376,7 +409,8 @@ FileResult ParseSettingsImage(const std::uint8_t* data, std::size_t size, std::u
     return result;
 }
 
-FileResult ReadSettingsFile(const std::string& path, std::uint32_t currentSet, ParameterSet (&sets)[kSetCount]) {
+FileResult ReadSettingsFile(const std::string& path, std::uint32_t currentSet,
+                            ParameterSet (&sets)[kSetCount]) {
     const RegularFileRead file = ReadRegularFile(path, kSettingsFileSize);
     switch (file.status) {
     case RegularFileRead::Ok:
@@ -388,7 +422,8 @@ FileResult ReadSettingsFile(const std::string& path, std::uint32_t currentSet, P
     case RegularFileRead::OpenFailed:
         break;
     }
-    return {FileStatus::OpenFailed, kErrorOpeningConfiguration, "cannot be opened: " + SystemReason(file.error)};
+    return {FileStatus::OpenFailed, kErrorOpeningConfiguration,
+            "cannot be opened: " + SystemReason(file.error)};
 }
 
 std::string FileDetailText(const FileResult& result, const std::string& shownName) {
@@ -408,7 +443,8 @@ FileResult ExportBinary(const std::string& path, const TargetBlock& block) {
     return WriteImage(path, &block, sizeof block, kErrorOpeningBinary);
 }
 
-FileResult WriteWholeFile(const std::string& path, const void* data, std::size_t size, const char* openError) {
+FileResult WriteWholeFile(const std::string& path, const void* data, std::size_t size,
+                          const char* openError) {
     return WriteImage(path, data, size, openError);
 }
 

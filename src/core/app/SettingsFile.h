@@ -56,7 +56,8 @@ FileResult ParseSettingsImage(const std::uint8_t* data, std::size_t size, std::u
                               ParameterSet (&sets)[kSetCount]);
 // Reads a settings file into all five slots; on failure the slots are unchanged.
 // Only a regular file is read; a read error is told apart from a foreign file.
-FileResult ReadSettingsFile(const std::string& path, std::uint32_t currentSet, ParameterSet (&sets)[kSetCount]);
+FileResult ReadSettingsFile(const std::string& path, std::uint32_t currentSet,
+                            ParameterSet (&sets)[kSetCount]);
 // Writes the five slots; the file is replaced as a whole, so a failed save keeps the old one.
 // Where the folder does not allow the replacement, the file is rewritten in
 // place and its old bytes are put back when that fails. Links are followed.

@@ -90,8 +90,8 @@ struct TargetBlock {
     LimiterParams limiters[kOutputCount];
     std::uint8_t channels78Off;
     std::uint8_t reserved2[3];
-    std::int32_t outputGain[kOutputCount];      // tenths of a dB
-    std::uint32_t outputDelay[kOutputCount];    // tenths of a ms
+    std::int32_t outputGain[kOutputCount];   // tenths of a dB
+    std::uint32_t outputDelay[kOutputCount]; // tenths of a ms
     std::uint8_t outputGainGroup[kOutputCount];
     std::uint8_t outputDelayGroup[kOutputCount];
 };
@@ -104,7 +104,8 @@ static_assert(offsetof(TargetBlock, preampGain) == 2956 && offsetof(TargetBlock,
 static_assert(offsetof(TargetBlock, lineInGain) == 2958 && offsetof(TargetBlock, suppressionStep) == 2959);
 static_assert(offsetof(TargetBlock, gainDetectionLevel) == 2960);
 static_assert(offsetof(TargetBlock, turnOffDelayMode) == 2964);
-static_assert(offsetof(TargetBlock, turnOffDelaySamples) == 2966 && offsetof(TargetBlock, turnOffDelayMs) == 2968);
+static_assert(offsetof(TargetBlock, turnOffDelaySamples) == 2966 &&
+              offsetof(TargetBlock, turnOffDelayMs) == 2968);
 static_assert(offsetof(TargetBlock, surroundDelay1) == 2970 && offsetof(TargetBlock, surroundDelay2) == 2972);
 static_assert(offsetof(TargetBlock, decoderGains) == 2974);
 static_assert(offsetof(TargetBlock, useRearForSurround) == 2982);
@@ -113,6 +114,7 @@ static_assert(offsetof(TargetBlock, compressorCrossover) == 3104);
 static_assert(offsetof(TargetBlock, limiters) == 3108);
 static_assert(offsetof(TargetBlock, channels78Off) == 3300);
 static_assert(offsetof(TargetBlock, outputGain) == 3304 && offsetof(TargetBlock, outputDelay) == 3336);
-static_assert(offsetof(TargetBlock, outputGainGroup) == 3368 && offsetof(TargetBlock, outputDelayGroup) == 3376);
+static_assert(offsetof(TargetBlock, outputGainGroup) == 3368 &&
+              offsetof(TargetBlock, outputDelayGroup) == 3376);
 
 } // namespace sonalis

@@ -288,8 +288,8 @@ bool Disconnect(Exchange& ex, bool afterSend) {
 namespace {
 
 // The exchanges; `lineBusy` tells a lock that was not obtained from a failure.
-bool SendMessage(const std::uint8_t* data, ITransferEndpoint& endpoint, std::uint32_t size, std::uint8_t frameType,
-                 const TransferProgress& progress, bool& lineBusy) {
+bool SendMessage(const std::uint8_t* data, ITransferEndpoint& endpoint, std::uint32_t size,
+                 std::uint8_t frameType, const TransferProgress& progress, bool& lineBusy) {
     const char* announce = nullptr;
     switch (frameType) {
     case kFrame128:

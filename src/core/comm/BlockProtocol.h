@@ -144,6 +144,7 @@ using AnswerBuffer = std::array<std::uint8_t, kMaxFrameSize>;
 bool ReceiveXModemMessage(AnswerBuffer& buffer, ITransferEndpoint& endpoint,
                           std::span<const std::uint8_t> request, std::uint16_t* dataLength = nullptr);
 ExchangeOutcome ReceiveXModemExchange(AnswerBuffer& buffer, ITransferEndpoint& endpoint,
-                                      std::span<const std::uint8_t> request, std::uint16_t* dataLength = nullptr);
+                                      std::span<const std::uint8_t> request,
+                                      std::uint16_t* dataLength = nullptr);
 
 } // namespace sonalis

@@ -352,10 +352,18 @@ std::string OpenFailureText(std::int32_t code, const std::string& devicePath) {
         return "Cannot open COM port!";
     std::string reason;
     switch (code) {
-    case kSerialAlreadyOpen: reason = "the port is already open"; break;
-    case kSerialTimeout: reason = "no answer in time"; break;
-    case kSerialInvalidArgument: reason = "the port refused the settings"; break;
-    default: reason = std::generic_category().message(code); break;
+    case kSerialAlreadyOpen:
+        reason = "the port is already open";
+        break;
+    case kSerialTimeout:
+        reason = "no answer in time";
+        break;
+    case kSerialInvalidArgument:
+        reason = "the port refused the settings";
+        break;
+    default:
+        reason = std::generic_category().message(code);
+        break;
     }
     std::string text = "Cannot open " + devicePath + ": " + reason;
     if (code == EACCES || code == EPERM)

@@ -1,8 +1,8 @@
 #pragma once
 // Filter design: turns one filter record into the five fixed-point words the
 // amplifier runs. Three discretisations share one interface.
-#include "dsp/FilterRecords.h"
 #include "dsp/BiquadCoefficients.h"
+#include "dsp/FilterRecords.h"
 
 #include <cstdint>
 #include <functional>

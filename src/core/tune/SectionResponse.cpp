@@ -12,7 +12,8 @@ namespace {
 constexpr double kFloor = 1e-30;
 constexpr double kDbPerNeper = 10.0 / std::numbers::ln10;
 
-template <bool Add> void Evaluate(const CResponseGrid& grid, const BiquadCoefficients& section, std::span<double> db) {
+template <bool Add>
+void Evaluate(const CResponseGrid& grid, const BiquadCoefficients& section, std::span<double> db) {
     const BiquadValues v = ValuesOf(section);
     const double *c1 = grid.c1(), *s1 = grid.s1(), *c2 = grid.c2(), *s2 = grid.s2();
     const std::size_t n = std::min(grid.size(), db.size());
@@ -39,7 +40,8 @@ void SectionGrid::AddResponse(const BiquadCoefficients& section, std::span<doubl
     Evaluate<true>(grid_, section, db);
 }
 
-std::vector<double> SectionsResponseAt(std::span<const BiquadCoefficients> sections, std::span<const double> hz) {
+std::vector<double> SectionsResponseAt(std::span<const BiquadCoefficients> sections,
+                                       std::span<const double> hz) {
     const CResponseGrid grid(hz);
     std::vector<Complex> h(hz.size()), ht(hz.size());
     ChainResponse(grid, sections, h, ht);

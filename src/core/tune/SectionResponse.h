@@ -24,6 +24,7 @@ private:
 };
 
 // The summed gain of `sections` at `hz`, in dB.
-std::vector<double> SectionsResponseAt(std::span<const BiquadCoefficients> sections, std::span<const double> hz);
+std::vector<double> SectionsResponseAt(std::span<const BiquadCoefficients> sections,
+                                       std::span<const double> hz);
 
 } // namespace sonalis

@@ -357,7 +357,9 @@ std::vector<bool> CAxis::LabelsWithRoom(const std::vector<double>& ticks, const 
     };
     // Neighbouring labels keep at least a letter's width apart, so "50" and "100" never read "50100".
     const double gap = AverageCharWidth(font);
-    auto clear = [gap](const Span& a, const Span& b) { return a.high + gap <= b.low || b.high + gap <= a.low; };
+    auto clear = [gap](const Span& a, const Span& b) {
+        return a.high + gap <= b.low || b.high + gap <= a.low;
+    };
 
     std::vector<bool> shown(ticks.size(), false);
     if (ticks.empty())
@@ -474,7 +476,8 @@ void CAxis::FillMenu(QMenu& menu, int base) const {
     auto sizes = [&](const QString& name, int (*item)(int), int current) {
         QMenu* sub = menu.addMenu(name);
         for (int i = 0; i < 7; ++i)
-            AddCommand(*sub, QString::number(kFontSizeChoices[i]), base + item(i), kFontSizeChoices[i] == current);
+            AddCommand(*sub, QString::number(kFontSizeChoices[i]), base + item(i),
+                       kFontSizeChoices[i] == current);
     };
     sizes(QStringLiteral("Title size"), Item::TitleSize, titleFont.size);
     sizes(QStringLiteral("Label size"), Item::LabelSize, labelFont.size);
@@ -484,8 +487,10 @@ void CAxis::FillMenu(QMenu& menu, int base) const {
         for (int value = 2; value <= 10; ++value)
             AddCommand(*sub, QString::number(value), base + item(value), value == shown);
     };
-    ticks(QStringLiteral("Major ticks"), Item::MajorTicksAuto, Item::MajorTicks, majorTicks, std::abs(majorTicks) + 1);
-    ticks(QStringLiteral("Minor ticks"), Item::MinorTicksAuto, Item::MinorTicks, minorTicks, std::abs(minorTicks));
+    ticks(QStringLiteral("Major ticks"), Item::MajorTicksAuto, Item::MajorTicks, majorTicks,
+          std::abs(majorTicks) + 1);
+    ticks(QStringLiteral("Minor ticks"), Item::MinorTicksAuto, Item::MinorTicks, minorTicks,
+          std::abs(minorTicks));
     menu.addSeparator();
     AddCommand(menu, QStringLiteral("Settings..."), base + ChartCommand::Settings);
 }

@@ -20,8 +20,8 @@ constexpr std::array kFaceFiles{":/fonts/LiberationSans-Regular.ttf", ":/fonts/L
 
 // Faces of the templates' and charts' origin, and the generic names, that the metric-compatible
 // bundled families stand in for.
-constexpr std::array kSansFaces{"Arial", "Helvetica", "MS Sans Serif", "Microsoft Sans Serif", "MS Shell Dlg",
-                                "MS Shell Dlg 2", "Liberation Sans"};
+constexpr std::array kSansFaces{"Arial",        "Helvetica",      "MS Sans Serif",  "Microsoft Sans Serif",
+                                "MS Shell Dlg", "MS Shell Dlg 2", "Liberation Sans"};
 constexpr std::array kMonoFaces{"Courier New", "Courier", "Liberation Mono"};
 
 template <std::size_t N> bool Names(const std::array<const char*, N>& faces, const QString& face) {

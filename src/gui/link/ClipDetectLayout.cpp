@@ -41,7 +41,9 @@ std::vector<ControlSpec> Controls() {
         const int rows = channels ? CClipDetectDlg::kChannelRows : CClipDetectDlg::kInputRows;
         for (int row = 0; row < rows; ++row) {
             const int y = 90 + 17 * row;
-            out.push_back({kStaticId, K::Static, channels ? kClipChannelRows[row] : kClipInputRows[row],
+            out.push_back({kStaticId,
+                           K::Static,
+                           channels ? kClipChannelRows[row] : kClipInputRows[row],
                            {x + 10, y + 1, 90, 8}});
             AddIndicator(out, {column.first.greenId + row, column.first.redId + row}, {x + 120, y, 11, 10});
         }

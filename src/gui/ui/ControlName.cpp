@@ -28,9 +28,11 @@ bool Overlap(int a0, int a1, int b0, int b1) {
 // Distance of `label` from `control` when it stands above or to the left of it; -1 otherwise.
 int LabelDistance(const QRect& label, const QRect& control) {
     constexpr int slack = 3;
-    if (label.bottom() <= control.top() + slack && Overlap(label.left(), label.right(), control.left(), control.right()))
+    if (label.bottom() <= control.top() + slack &&
+        Overlap(label.left(), label.right(), control.left(), control.right()))
         return control.top() - label.bottom();
-    if (label.right() <= control.left() + slack && Overlap(label.top(), label.bottom(), control.top(), control.bottom()))
+    if (label.right() <= control.left() + slack &&
+        Overlap(label.top(), label.bottom(), control.top(), control.bottom()))
         return control.left() - label.right();
     return -1;
 }
@@ -40,7 +42,8 @@ int LabelDistance(const QRect& label, const QRect& control) {
 QString ControlName(const QWidget* control) {
     if (control == nullptr)
         return {};
-    if (const auto* button = qobject_cast<const QAbstractButton*>(control); button && !button->text().isEmpty())
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control);
+        button && !button->text().isEmpty())
         return Cleaned(button->text());
     const QWidget* parent = control->parentWidget();
     if (parent == nullptr)
@@ -51,13 +54,15 @@ QString ControlName(const QWidget* control) {
     int best = std::numeric_limits<int>::max();
     qint64 smallestGroup = std::numeric_limits<qint64>::max();
     for (const QObject* child : parent->children()) {
-        if (const auto* l = qobject_cast<const QLabel*>(child); l && !l->isHidden() && !Cleaned(l->text()).isEmpty()) {
+        if (const auto* l = qobject_cast<const QLabel*>(child);
+            l && !l->isHidden() && !Cleaned(l->text()).isEmpty()) {
             const int distance = LabelDistance(l->geometry(), at);
             if (distance >= 0 && distance < best) {
                 best = distance;
                 label = Cleaned(l->text());
             }
-        } else if (const auto* g = qobject_cast<const QGroupBox*>(child); g && g->geometry().contains(at.center())) {
+        } else if (const auto* g = qobject_cast<const QGroupBox*>(child);
+                   g && g->geometry().contains(at.center())) {
             const qint64 area = qint64{g->width()} * g->height();
             if (area < smallestGroup) {
                 smallestGroup = area;

@@ -68,9 +68,11 @@ TEST_F(ModelTest, FilterDragRedesignsEveryStepAndMarksOnRelease) {
 }
 
 TEST_F(ModelTest, CurveShowsOnlyFiltersAndCrossoversThatAreOn) {
-    Select({2}); // record 0
+    Select({2});                               // record 0
     app->SetFilterGain(0, 9.0f, Notify::Mark); // still bypassed: flat
-    const auto peakOf = [&] { return *std::max_element(curves.last.gainDb.begin(), curves.last.gainDb.end()); };
+    const auto peakOf = [&] {
+        return *std::max_element(curves.last.gainDb.begin(), curves.last.gainDb.end());
+    };
     EXPECT_NEAR(peakOf(), 0.0, 1e-3);
     app->SetFilterBypass(0, 0);
     EXPECT_NEAR(peakOf(), 9.0, 0.3);
@@ -190,7 +192,7 @@ TEST_F(ModelTest, CrossoverCurveRedrawsOnlyWhenCoefficientsChange) {
 
 TEST_F(ModelTest, InputFilterGainGoesToBothCopiesAsWholeDecibels) {
     app->SetInputFilterGain(10, -4.7f, Notify::Quiet); // bass
-    app->SetInputFilterGain(4, 9.9f, Notify::Mark);   // band 4 (1 kHz)
+    app->SetInputFilterGain(4, 9.9f, Notify::Mark);    // band 4 (1 kHz)
     EXPECT_EQ(app->block().input[0].filterGains[0], -4);
     EXPECT_EQ(app->block().input[1].filterGains[0], -4);
     EXPECT_EQ(app->block().input[0].filterGains[3 + 4], 9);
@@ -337,7 +339,7 @@ TEST_F(ModelTest, MagnitudeCurveReadAfterUnreadEditsIsTheChainsOwn) {
     app->SetCurveSink(&sink);
     Select({2});
     const int record = app->lastRecord();
-    const auto edits = std::vector<std::pair<int, float>>{{0, 6}, {1, -4}, {0, 3}, {2, 9},  {2, 8.5f},
+    const auto edits = std::vector<std::pair<int, float>>{{0, 6}, {1, -4}, {0, 3}, {2, 9}, {2, 8.5f},
                                                           {2, 8}, {5, -3}, {3, 1}, {3, 2}, {4, -12}};
     int checked = 0;
     for (std::size_t i = 0; i < edits.size(); ++i) {
@@ -345,8 +347,9 @@ TEST_F(ModelTest, MagnitudeCurveReadAfterUnreadEditsIsTheChainsOwn) {
         app->SetFilterGain(edits[i].first, edits[i].second, sonalis::Notify::Quiet);
         if (sink.calls % sink.readEvery != 0)
             continue;
-        const sonalis::ChannelSections chain = sonalis::ActiveOutputSections(
-            app->current().outputs[record], app->filterCoefficients(record), app->crossoverCoefficients(record));
+        const sonalis::ChannelSections chain =
+            sonalis::ActiveOutputSections(app->current().outputs[record], app->filterCoefficients(record),
+                                          app->crossoverCoefficients(record));
         sonalis::ResponseCurve expected;
         sonalis::ComputeResponse(chain.span(), expected);
         for (std::size_t k = 0; k < sonalis::kCurvePoints; k += 7)

@@ -60,6 +60,7 @@ TEST(Text, DescriptionIsBoundedAndTerminated) {
     EXPECT_EQ(TextToUtf8(set.description), std::string(31, 'x'));
     EXPECT_EQ(set.description[31], 0);
     // A field without any terminator still reads within its 64 characters.
-    for (auto& c : set.versionText) c = u'a';
+    for (auto& c : set.versionText)
+        c = u'a';
     EXPECT_EQ(TextToUtf8(set.versionText).size(), 64u);
 }

@@ -22,18 +22,21 @@ class LockProbe {
 public:
     explicit LockProbe(CSonalisApp& app) : app_(app) {}
     ~LockProbe() {
-        if (thread_.joinable()) thread_.join();
+        if (thread_.joinable())
+            thread_.join();
     }
     // Called from the warning handler: true when the lock is free meanwhile.
     bool OtherThreadGetsTheLock() {
-        if (thread_.joinable()) thread_.join();
+        if (thread_.joinable())
+            thread_.join();
         got_ = false;
         thread_ = std::thread([this] {
             auto lock = app_.LockBlock();
             got_ = true;
         });
         const auto deadline = std::chrono::steady_clock::now() + 2s;
-        while (!got_ && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        while (!got_ && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
         return got_;
     }
 
@@ -83,8 +86,8 @@ TEST_F(DesignWarningTest, WithoutTheLockTheWarningComesAtOnce) {
 // A set that holds a Q the designs cannot use warns like an unstable filter
 // instead of silencing the channel without a word.
 TEST_F(DesignWarningTest, StoredQualityThatCannotBeDesignedWarnsOnce) {
-    for (const float q : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(),
-                          std::numeric_limits<float>::infinity()}) {
+    for (const float q :
+         {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         SCOPED_TRACE(q);
         app = std::make_unique<CSonalisApp>();
         warnings.clear();

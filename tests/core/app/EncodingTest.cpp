@@ -17,7 +17,8 @@ TEST(GainTable, EntriesAtBothEndsAndWhereRoundingShows) {
     EXPECT_EQ(t[324].factor, 17u);
     EXPECT_FLOAT_EQ(t[325].db, -120.0f);
     EXPECT_EQ(t[325].factor, 0u);
-    for (int i = 1; i < kGainTableSize; ++i) EXPECT_LE(t[i].factor, t[i - 1].factor) << i;
+    for (int i = 1; i < kGainTableSize; ++i)
+        EXPECT_LE(t[i].factor, t[i - 1].factor) << i;
 }
 
 TEST(GainEncode, ClampsAndRoundsDownToTheHalfDecibelGrid) {
@@ -25,12 +26,17 @@ TEST(GainEncode, ClampsAndRoundsDownToTheHalfDecibelGrid) {
         float db;
         std::uint32_t factor;
     } cases[] = {
-        {18.0f, 133266164u}, {25.0f, 133266164u}, {0.0f, 16777216u}, {-6.0f, 8408526u}, {-6.2f, 8408526u},
+        {18.0f, 133266164u},
+        {25.0f, 133266164u},
+        {0.0f, 16777216u},
+        {-6.0f, 8408526u},
+        {-6.2f, 8408526u},
         {17.9f, GainTable()[49].factor}, // 17.5 dB
         {0.4f, 16777216u},               // between grid points: down to 0 dB
         {-0.1f, GainTable()[85].factor}, // -0.5 dB
     };
-    for (const Case& c : cases) EXPECT_EQ(EncodeGain(c.db), c.factor) << c.db;
+    for (const Case& c : cases)
+        EXPECT_EQ(EncodeGain(c.db), c.factor) << c.db;
 }
 
 TEST(GainEncode, SumsThatHitTheGridUpToFloatErrorKeepTheirStep) {
@@ -46,7 +52,8 @@ TEST(GainEncode, SumsThatHitTheGridUpToFloatErrorKeepTheirStep) {
 
 TEST(GainDecode, EveryEntryFromOneOnDecodesToItsOwnValue) {
     const GainTableEntry* t = GainTable();
-    for (int i = 1; i < kGainTableSize; ++i) EXPECT_FLOAT_EQ(DecodeGain(t[i].factor), t[i].db) << i;
+    for (int i = 1; i < kGainTableSize; ++i)
+        EXPECT_FLOAT_EQ(DecodeGain(t[i].factor), t[i].db) << i;
     EXPECT_FLOAT_EQ(DecodeGain(16777216u), 0.0f);
     EXPECT_FLOAT_EQ(DecodeGain(0x90000000u), -120.0f); // negative as a signed number: stops at the end
 }
@@ -58,7 +65,7 @@ TEST(Delay, FortyNinePointFiveSamplesPerMillisecondRounded) {
     EXPECT_EQ(DelayToSamples(-3.0f), 0u);
     EXPECT_EQ(DelayToSamples(std::nanf("")), 0u);
     EXPECT_EQ(TurnOffDelaySamples(150), 7425u);
-    EXPECT_EQ(TurnOffDelaySamples(1), 50u); // 49.5 + 0.5
+    EXPECT_EQ(TurnOffDelaySamples(1), 50u);        // 49.5 + 0.5
     EXPECT_EQ(TurnOffDelaySamples(65535), 65535u); // saturates instead of wrapping
 }
 

@@ -28,26 +28,35 @@ constexpr const char* kIssueExample = "Filter Settings file\n"
                                       "Filter  5: ON  None\n"
                                       "Filter: ON PK Fc 2500 Hz Gain -1.5 dB Q 3.2\n";
 
-FilterParams On(std::uint8_t kind, std::uint16_t hz, float db, float q) { return {kind, 0, hz, db, q, 0, {}}; }
-FilterParams Off(std::uint8_t kind, std::uint16_t hz, float db, float q) { return {kind, 0, hz, db, q, 1, {}}; }
+FilterParams On(std::uint8_t kind, std::uint16_t hz, float db, float q) {
+    return {kind, 0, hz, db, q, 0, {}};
+}
+FilterParams Off(std::uint8_t kind, std::uint16_t hz, float db, float q) {
+    return {kind, 0, hz, db, q, 1, {}};
+}
 
-bool SameFilter(const FilterParams& a, const FilterParams& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameFilter(const FilterParams& a, const FilterParams& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 std::string Show(const FilterParams& f) {
-    return "kind " + std::to_string(f.kind) + " " + std::to_string(f.frequency) + " Hz " + std::to_string(f.gain) +
-           " dB Q " + std::to_string(f.quality) + " bypass " + std::to_string(f.bypass);
+    return "kind " + std::to_string(f.kind) + " " + std::to_string(f.frequency) + " Hz " +
+           std::to_string(f.gain) + " dB Q " + std::to_string(f.quality) + " bypass " +
+           std::to_string(f.bypass);
 }
 
 struct LineCase {
     const char* name;
     std::string text;
-    std::vector<FilterParams> stored;       // filters 1.. as stored; the rest must be the switched-off defaults
+    std::vector<FilterParams> stored; // filters 1.. as stored; the rest must be the switched-off defaults
     std::vector<std::string> warnings = {}; // one part of each expected warning, in order
     int errorLine = -1;                     // >= 0: the import fails, naming this line
     std::string errorPart = {};             // and this text
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FilterTextLines : public ::testing::TestWithParam<LineCase> {};
 
@@ -68,23 +77,25 @@ TEST_P(FilterTextLines, StoreWhatTheLineSays) {
     }
     ASSERT_TRUE(r.ok) << r.error;
     for (int f = 0; f < kFiltersPerOutput; ++f) {
-        const FilterParams want = f < static_cast<int>(c.stored.size()) ? c.stored[static_cast<std::size_t>(f)]
-                                                                        : DefaultOutputFilter(f);
-        EXPECT_TRUE(SameFilter(r.filters[f], want)) << "filter " << f + 1 << ": " << Show(r.filters[f]) << ", want "
-                                                    << Show(want);
+        const FilterParams want = f < static_cast<int>(c.stored.size())
+                                      ? c.stored[static_cast<std::size_t>(f)]
+                                      : DefaultOutputFilter(f);
+        EXPECT_TRUE(SameFilter(r.filters[f], want))
+            << "filter " << f + 1 << ": " << Show(r.filters[f]) << ", want " << Show(want);
     }
     ASSERT_EQ(r.warnings.size(), c.warnings.size()) << (r.warnings.empty() ? "" : r.warnings[0]);
     for (std::size_t w = 0; w < c.warnings.size(); ++w)
         EXPECT_NE(r.warnings[w].find(c.warnings[w]), std::string::npos) << r.warnings[w];
 }
 
-const std::vector<FilterParams> kExampleStored = {On(kPeak, 63, -3.5f, 4.0f), On(kLowShelf, 120, 2.0f, 0.7f),
-                                                  Off(kPeak, 1000, 1.0f, 2.0f), On(kHighShelf, 8000, -2.0f, 0.7f),
-                                                  On(kPeak, 2500, -1.5f, 3.2f)};
+const std::vector<FilterParams> kExampleStored = {
+    On(kPeak, 63, -3.5f, 4.0f), On(kLowShelf, 120, 2.0f, 0.7f), Off(kPeak, 1000, 1.0f, 2.0f),
+    On(kHighShelf, 8000, -2.0f, 0.7f), On(kPeak, 2500, -1.5f, 3.2f)};
 
 std::string WithCrLf(std::string s) {
     std::string out;
-    for (char c : s) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (char c : s)
+        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
     return out;
 }
 
@@ -93,78 +104,150 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineCase{"IssueExample", kIssueExample, kExampleStored},
         LineCase{"ByteOrderMarkAndCrLf", "\xEF\xBB\xBF" + WithCrLf(kIssueExample), kExampleStored},
-        LineCase{"OldMacLineEnds", "Filter 1: ON PK Fc 50 Hz Gain 3 dB Q 2\rFilter 2: ON PK Fc 90 Hz Gain 1 dB Q 1",
+        LineCase{"OldMacLineEnds",
+                 "Filter 1: ON PK Fc 50 Hz Gain 3 dB Q 2\rFilter 2: ON PK Fc 90 Hz Gain 1 dB Q 1",
                  {On(kPeak, 50, 3.0f, 2.0f), On(kPeak, 90, 1.0f, 1.0f)}},
-        LineCase{"Tabs", "\tFilter\t1:\tON\tPK\tFc\t100\tHz\tGain\t-2.0\tdB\tQ\t1.41\t\n", {On(kPeak, 100, -2.0f, 1.4f)}},
-        LineCase{"DecimalCommasRoundHalfUp", "Filter 1: ON PK Fc 63,5 Hz Gain -3,45 dB Q 4,25\n",
+        LineCase{"Tabs",
+                 "\tFilter\t1:\tON\tPK\tFc\t100\tHz\tGain\t-2.0\tdB\tQ\t1.41\t\n",
+                 {On(kPeak, 100, -2.0f, 1.4f)}},
+        LineCase{"DecimalCommasRoundHalfUp",
+                 "Filter 1: ON PK Fc 63,5 Hz Gain -3,45 dB Q 4,25\n",
                  {On(kPeak, 64, -3.5f, 4.3f)}},
-        LineCase{"AnyOrderNoNumberNoOnOff", "filter: pk q 2 gain +1 db fc 400 hz\n", {On(kPeak, 400, 1.0f, 2.0f)}},
-        LineCase{"GluedUnitsAndKilohertz", "Filter 1: ON PK Fc 2,5kHz Gain -1dB Q 2\nFilter 2: ON PK Fc 63Hz Gain 1 dB Q 1",
+        LineCase{
+            "AnyOrderNoNumberNoOnOff", "filter: pk q 2 gain +1 db fc 400 hz\n", {On(kPeak, 400, 1.0f, 2.0f)}},
+        LineCase{"GluedUnitsAndKilohertz",
+                 "Filter 1: ON PK Fc 2,5kHz Gain -1dB Q 2\nFilter 2: ON PK Fc 63Hz Gain 1 dB Q 1",
                  {On(kPeak, 2500, -1.0f, 2.0f), On(kPeak, 63, 1.0f, 1.0f)}},
-        LineCase{"BandwidthInOctaves", "Filter 1: ON PK Fc 1000 Hz Gain 4 dB BW Oct 1.0\nFilter 2: ON PEQ Fc 500 Hz Gain -2 dB BW Oct 0.5",
+        LineCase{"BandwidthInOctaves",
+                 "Filter 1: ON PK Fc 1000 Hz Gain 4 dB BW Oct 1.0\nFilter 2: ON PEQ Fc 500 Hz Gain -2 dB BW "
+                 "Oct 0.5",
                  {On(kPeak, 1000, 4.0f, 1.4f), On(kPeak, 500, -2.0f, 2.9f)}},
-        LineCase{"ModalWithDecayTarget", "Filter  1: ON  Modal    Fc   42.50 Hz  Gain  -8.0 dB  Q 11.47  T60 target   300 ms\n",
+        LineCase{"ModalWithDecayTarget",
+                 "Filter  1: ON  Modal    Fc   42.50 Hz  Gain  -8.0 dB  Q 11.47  T60 target   300 ms\n",
                  {On(kPeak, 43, -8.0f, 11.5f)}},
-        LineCase{"ShelfNames", "Filter 1: ON LSC Fc 80 Hz Gain 3 dB Q 0.9\nFilter 2: ON HS Fc 9000 Hz Gain -1 dB Q 0.5\n"
-                               "Filter 3: ON LS 12dB Fc 60 Hz Gain 4 dB\nFilter 4: ON HS 12 dB Fc 7000 Hz Gain 2 dB",
-                 {On(kLowShelf, 80, 3.0f, 0.9f), On(kHighShelf, 9000, -1.0f, 0.5f), On(kLowShelf, 60, 4.0f, 0.7f),
-                  On(kHighShelf, 7000, 2.0f, 0.7f)}},
-        LineCase{"FirstOrderShelvesAreApproximated", "Filter 1: ON LS 6dB Fc 100 Hz Gain 6 dB\nFilter 2: ON HS 6dB Fc 5000 Hz Gain -18 dB",
+        LineCase{"ShelfNames",
+                 "Filter 1: ON LSC Fc 80 Hz Gain 3 dB Q 0.9\nFilter 2: ON HS Fc 9000 Hz Gain -1 dB Q 0.5\n"
+                 "Filter 3: ON LS 12dB Fc 60 Hz Gain 4 dB\nFilter 4: ON HS 12 dB Fc 7000 Hz Gain 2 dB",
+                 {On(kLowShelf, 80, 3.0f, 0.9f), On(kHighShelf, 9000, -1.0f, 0.5f),
+                  On(kLowShelf, 60, 4.0f, 0.7f), On(kHighShelf, 7000, 2.0f, 0.7f)}},
+        LineCase{"FirstOrderShelvesAreApproximated",
+                 "Filter 1: ON LS 6dB Fc 100 Hz Gain 6 dB\nFilter 2: ON HS 6dB Fc 5000 Hz Gain -18 dB",
                  {On(kLowShelf, 100, 6.0f, 0.5f), On(kHighShelf, 5000, -18.0f, 0.4f)},
                  {"line 1: 6 dB/oct low shelf approximated by Q 0.5 (within 0.5 dB)",
                   "line 2: 6 dB/oct high shelf approximated by Q 0.4 (within 3.4 dB)"}},
-        LineCase{"ShelfWithoutQOrSlope", "Filter 1: ON LS Fc 100 Hz Gain 3 dB", {On(kLowShelf, 100, 3.0f, 0.7f)},
+        LineCase{"ShelfWithoutQOrSlope",
+                 "Filter 1: ON LS Fc 100 Hz Gain 3 dB",
+                 {On(kLowShelf, 100, 3.0f, 0.7f)},
                  {"line 1: no Q or slope given, 12 dB/oct shelf used"}},
-        LineCase{"ValuesOutsideTheRangesAreLimited",
-                 "Filter 1: ON PK Fc 10 Hz Gain 25 dB Q 30\nFilter 2: ON PK Fc 25000 Hz Gain -18.04 dB Q 0.04\n"
-                 "Filter 3: ON PK Fc 19.6 Hz Gain -18.06 dB Q 0.05",
-                 {On(kPeak, 20, 18.0f, 20.0f), On(kPeak, 20000, -18.0f, 0.1f), On(kPeak, 20, -18.0f, 0.1f)},
-                 {"line 1: frequency 10 Hz limited to 20 Hz", "line 1: gain 25 dB limited to 18.0 dB",
-                  "line 1: Q 30 limited to 20.0", "line 2: frequency 25000 Hz limited to 20000 Hz",
-                  "line 2: Q 0.04 limited to 0.1", "line 3: gain -18.06 dB limited to -18.0 dB"}},
+        LineCase{
+            "ValuesOutsideTheRangesAreLimited",
+            "Filter 1: ON PK Fc 10 Hz Gain 25 dB Q 30\nFilter 2: ON PK Fc 25000 Hz Gain -18.04 dB Q 0.04\n"
+            "Filter 3: ON PK Fc 19.6 Hz Gain -18.06 dB Q 0.05",
+            {On(kPeak, 20, 18.0f, 20.0f), On(kPeak, 20000, -18.0f, 0.1f), On(kPeak, 20, -18.0f, 0.1f)},
+            {"line 1: frequency 10 Hz limited to 20 Hz", "line 1: gain 25 dB limited to 18.0 dB",
+             "line 1: Q 30 limited to 20.0", "line 2: frequency 25000 Hz limited to 20000 Hz",
+             "line 2: Q 0.04 limited to 0.1", "line 3: gain -18.06 dB limited to -18.0 dB"}},
         LineCase{"HeadersCommentsAndNotes",
                  "Filter Settings file\n\nRoom EQ V5.20\nDated: 12-Mar-2024 10:11:12\n\nNotes: driver door\n"
                  "left woofer, measured at the head rest\n\nEqualiser: Generic\n# own comment\n* another\n"
                  "Filter 1: ON PK Fc 70 Hz Gain -6 dB Q 5\n",
                  {On(kPeak, 70, -6.0f, 5.0f)}},
-        LineCase{"OtherLinesAndWordsAreReported",
-                 "Average 1\nFilter 1: ON PK Fc 70 Hz Gain -6 dB Q 5 extra 12 words\nFilter 2: ON PK Fc 90 Hz Q 2",
-                 {On(kPeak, 70, -6.0f, 5.0f), On(kPeak, 90, 0.0f, 2.0f)},
-                 {"line 1: ignored (Average 1)", "line 2: ignored \"extra\" and 2 more words",
-                  "line 3: no gain given, 0.0 dB used"}},
-        LineCase{"NoneLinesTakeNoPlace", "Filter 1: ON None\nFilter 2: OFF None\nFilter 3: ON PK Fc 300 Hz Gain 2 dB Q 3",
+        LineCase{
+            "OtherLinesAndWordsAreReported",
+            "Average 1\nFilter 1: ON PK Fc 70 Hz Gain -6 dB Q 5 extra 12 words\nFilter 2: ON PK Fc 90 Hz Q 2",
+            {On(kPeak, 70, -6.0f, 5.0f), On(kPeak, 90, 0.0f, 2.0f)},
+            {"line 1: ignored (Average 1)", "line 2: ignored \"extra\" and 2 more words",
+             "line 3: no gain given, 0.0 dB used"}},
+        LineCase{"NoneLinesTakeNoPlace",
+                 "Filter 1: ON None\nFilter 2: OFF None\nFilter 3: ON PK Fc 300 Hz Gain 2 dB Q 3",
                  {On(kPeak, 300, 2.0f, 3.0f)}},
         LineCase{"OnlyNoneLinesSwitchEverythingOff", "Filter 1: ON None\n", {}},
         // Errors: nothing is stored, and the message names the line and its text.
-        LineCase{"UnknownType", "Filter 1: ON PK Fc 63 Hz Gain 1 dB Q 1\nFilter 2: ON LP Fc 80 Hz", {}, {}, 2,
+        LineCase{"UnknownType",
+                 "Filter 1: ON PK Fc 63 Hz Gain 1 dB Q 1\nFilter 2: ON LP Fc 80 Hz",
+                 {},
+                 {},
+                 2,
                  "unknown filter type \"LP\" (Filter 2: ON LP Fc 80 Hz)"},
         LineCase{"MissingFrequency", "Filter 1: ON PK Gain 1 dB Q 1", {}, {}, 1, "no frequency (Fc)"},
-        LineCase{"FrequencyWithoutNumber", "Filter 1: ON PK Fc Hz Gain 1 dB Q 1", {}, {}, 1, "Fc without a number"},
-        LineCase{"GainWithoutNumberAtTheEnd", "\n\nFilter 1: ON PK Fc 100 Hz Q 1 Gain", {}, {}, 3, "Gain without a number"},
-        LineCase{"NumberThatDoesNotRead", "Filter 1: ON PK Fc 1.2.3 Hz Gain 1 dB Q 1", {}, {}, 1, "\"1.2.3\" is not a number"},
-        LineCase{"GarbageAfterNumber", "Filter 1: ON PK Fc 100 Hz Gain 1x dB Q 1", {}, {}, 1, "\"1x\" is not a number"},
-        LineCase{"TwiceTheSameValue", "Filter 1: ON PK Fc 100 Hz Fc 200 Hz Gain 1 dB Q 1", {}, {}, 1, "Fc given twice"},
-        LineCase{"BothQAndBandwidth", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1 BW Oct 1", {}, {}, 1, "both Q and BW"},
-        LineCase{"BandwidthInHertz", "Filter 1: ON PK Fc 100 Hz Gain 1 dB BW 60 Hz", {}, {}, 1, "BW only in octaves"},
+        LineCase{"FrequencyWithoutNumber",
+                 "Filter 1: ON PK Fc Hz Gain 1 dB Q 1",
+                 {},
+                 {},
+                 1,
+                 "Fc without a number"},
+        LineCase{"GainWithoutNumberAtTheEnd",
+                 "\n\nFilter 1: ON PK Fc 100 Hz Q 1 Gain",
+                 {},
+                 {},
+                 3,
+                 "Gain without a number"},
+        LineCase{"NumberThatDoesNotRead",
+                 "Filter 1: ON PK Fc 1.2.3 Hz Gain 1 dB Q 1",
+                 {},
+                 {},
+                 1,
+                 "\"1.2.3\" is not a number"},
+        LineCase{"GarbageAfterNumber",
+                 "Filter 1: ON PK Fc 100 Hz Gain 1x dB Q 1",
+                 {},
+                 {},
+                 1,
+                 "\"1x\" is not a number"},
+        LineCase{"TwiceTheSameValue",
+                 "Filter 1: ON PK Fc 100 Hz Fc 200 Hz Gain 1 dB Q 1",
+                 {},
+                 {},
+                 1,
+                 "Fc given twice"},
+        LineCase{"BothQAndBandwidth",
+                 "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1 BW Oct 1",
+                 {},
+                 {},
+                 1,
+                 "both Q and BW"},
+        LineCase{"BandwidthInHertz",
+                 "Filter 1: ON PK Fc 100 Hz Gain 1 dB BW 60 Hz",
+                 {},
+                 {},
+                 1,
+                 "BW only in octaves"},
         LineCase{"PeakWithoutQ", "Filter 1: ON PK Fc 100 Hz Gain 1 dB", {}, {}, 1, "no Q or BW given"},
-        LineCase{"UnsupportedSlope", "Filter 1: ON LS 24dB Fc 100 Hz Gain 1 dB", {}, {}, 1, "shelf slope \"24dB\" not supported"},
+        LineCase{"UnsupportedSlope",
+                 "Filter 1: ON LS 24dB Fc 100 Hz Gain 1 dB",
+                 {},
+                 {},
+                 1,
+                 "shelf slope \"24dB\" not supported"},
         LineCase{"NoTypeAfterOn", "Filter 1: ON", {}, {}, 1, "no filter type"},
         LineCase{"NineFilters",
                  "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\nFilter 2: ON PK Fc 100 Hz Gain 1 dB Q 1\n"
                  "Filter 3: ON PK Fc 100 Hz Gain 1 dB Q 1\nFilter 4: ON PK Fc 100 Hz Gain 1 dB Q 1\n"
-                 "Filter 5: ON None\nFilter 6: ON PK Fc 100 Hz Gain 1 dB Q 1\nFilter 7: ON PK Fc 100 Hz Gain 1 dB Q 1\n"
+                 "Filter 5: ON None\nFilter 6: ON PK Fc 100 Hz Gain 1 dB Q 1\nFilter 7: ON PK Fc 100 Hz Gain "
+                 "1 dB Q 1\n"
                  "Filter 8: ON PK Fc 100 Hz Gain 1 dB Q 1\nFilter 9: OFF PK Fc 100 Hz Gain 1 dB Q 1\n"
                  "Filter 10: ON PK Fc 777 Hz Gain 1 dB Q 1\n",
-                 {}, {}, 10, "more than 8 filters (Filter 10: ON PK Fc 777 Hz"},
+                 {},
+                 {},
+                 10,
+                 "more than 8 filters (Filter 10: ON PK Fc 777 Hz"},
         LineCase{"NotAFilterFile", "Some notes\nand more notes\n", {}, {}, 0, "no filter lines"},
         LineCase{"EmptyText", "", {}, {}, 0, "no filter lines"},
-        LineCase{"Utf16Text", std::string("\xFF\xFE" "F\0i\0l\0", 8), {}, {}, 1, "UTF-16"}),
+        LineCase{"Utf16Text",
+                 std::string("\xFF\xFE"
+                             "F\0i\0l\0",
+                             8),
+                 {},
+                 {},
+                 1,
+                 "UTF-16"}),
     [](const ::testing::TestParamInfo<LineCase>& row) { return std::string(row.param.name); });
 
 std::string NineFilterText(int count) {
     std::string text;
     for (int i = 1; i <= count; ++i)
-        text += "Filter " + std::to_string(i) + ": ON PK Fc " + std::to_string(100 * i) + " Hz Gain 1 dB Q 1\n";
+        text +=
+            "Filter " + std::to_string(i) + ": ON PK Fc " + std::to_string(100 * i) + " Hz Gain 1 dB Q 1\n";
     return text;
 }
 
@@ -173,34 +256,36 @@ std::string NineFilterText(int count) {
 TEST(FilterText, MoreThanEightKeepsTheFirstEightWhenAllowedAndStillChecksTheRest) {
     const FilterImportResult kept = ImportFilterText(NineFilterText(11), true);
     ASSERT_TRUE(kept.ok) << kept.error;
-    for (int f = 0; f < kFiltersPerOutput; ++f) EXPECT_EQ(kept.filters[f].frequency, 100 * (f + 1));
+    for (int f = 0; f < kFiltersPerOutput; ++f)
+        EXPECT_EQ(kept.filters[f].frequency, 100 * (f + 1));
     ASSERT_EQ(kept.warnings.size(), 1u);
     EXPECT_EQ(kept.warnings[0], "line 9: more than 8 filters: 3 from here on left out");
 
-    const FilterImportResult broken = ImportFilterText(NineFilterText(11) + "Filter 12: ON XX Fc 1 Hz\n", true);
+    const FilterImportResult broken =
+        ImportFilterText(NineFilterText(11) + "Filter 12: ON XX Fc 1 Hz\n", true);
     EXPECT_FALSE(broken.ok);
     EXPECT_EQ(broken.errorLine, 12);
 }
 
 TEST(FilterText, ExportWritesTheGenericFormatWithOffLines) {
     FilterParams filters[kFiltersPerOutput];
-    for (int f = 0; f < kFiltersPerOutput; ++f) filters[f] = DefaultOutputFilter(f);
+    for (int f = 0; f < kFiltersPerOutput; ++f)
+        filters[f] = DefaultOutputFilter(f);
     filters[0] = On(kPeak, 63, -3.5f, 4.0f);
     filters[1] = On(kLowShelf, 120, 2.0f, 0.7f);
     filters[2] = Off(kHighShelf, 8000, -12.3f, 0.7f);
     filters[3].kind = 7; // a damaged record
-    EXPECT_EQ(ExportFilterText(filters, "\n"),
-              "Filter Settings file\n"
-              "\n"
-              "Equaliser: Generic\n"
-              "Filter  1: ON  PK   Fc    63 Hz  Gain  -3.5 dB  Q  4.00\n"
-              "Filter  2: ON  LSC  Fc   120 Hz  Gain   2.0 dB  Q  0.70\n"
-              "Filter  3: OFF HSC  Fc  8000 Hz  Gain -12.3 dB  Q  0.70\n"
-              "Filter  4: OFF None\n"
-              "Filter  5: OFF PK   Fc  2500 Hz  Gain   0.0 dB  Q  1.00\n"
-              "Filter  6: OFF PK   Fc  6000 Hz  Gain   0.0 dB  Q  1.00\n"
-              "Filter  7: OFF PK   Fc 12000 Hz  Gain   0.0 dB  Q  1.00\n"
-              "Filter  8: OFF PK   Fc 16000 Hz  Gain   0.0 dB  Q  1.00\n");
+    EXPECT_EQ(ExportFilterText(filters, "\n"), "Filter Settings file\n"
+                                               "\n"
+                                               "Equaliser: Generic\n"
+                                               "Filter  1: ON  PK   Fc    63 Hz  Gain  -3.5 dB  Q  4.00\n"
+                                               "Filter  2: ON  LSC  Fc   120 Hz  Gain   2.0 dB  Q  0.70\n"
+                                               "Filter  3: OFF HSC  Fc  8000 Hz  Gain -12.3 dB  Q  0.70\n"
+                                               "Filter  4: OFF None\n"
+                                               "Filter  5: OFF PK   Fc  2500 Hz  Gain   0.0 dB  Q  1.00\n"
+                                               "Filter  6: OFF PK   Fc  6000 Hz  Gain   0.0 dB  Q  1.00\n"
+                                               "Filter  7: OFF PK   Fc 12000 Hz  Gain   0.0 dB  Q  1.00\n"
+                                               "Filter  8: OFF PK   Fc 16000 Hz  Gain   0.0 dB  Q  1.00\n");
     const std::string crlf = ExportFilterText(filters);
     EXPECT_EQ(crlf.substr(0, 22), "Filter Settings file\r\n");
     EXPECT_EQ(crlf.back(), '\n');
@@ -213,9 +298,13 @@ TEST(FilterText, ExportThenImportGivesTheSameEightFilters) {
     for (int trial = 0; trial < 300; ++trial) {
         FilterParams filters[kFiltersPerOutput];
         for (FilterParams& f : filters)
-            f = FilterParams{static_cast<std::uint8_t>(kind(rng)), 0, static_cast<std::uint16_t>(hz(rng)),
-                             static_cast<float>(gain(rng) / 10.0), static_cast<float>(q(rng) / 10.0),
-                             static_cast<std::uint8_t>(off(rng)), {}};
+            f = FilterParams{static_cast<std::uint8_t>(kind(rng)),
+                             0,
+                             static_cast<std::uint16_t>(hz(rng)),
+                             static_cast<float>(gain(rng) / 10.0),
+                             static_cast<float>(q(rng) / 10.0),
+                             static_cast<std::uint8_t>(off(rng)),
+                             {}};
         for (const char* lineEnd : {"\r\n", "\n"}) {
             const std::string text = ExportFilterText(filters, lineEnd);
             const FilterImportResult back = ImportFilterText(text);
@@ -223,7 +312,8 @@ TEST(FilterText, ExportThenImportGivesTheSameEightFilters) {
             EXPECT_TRUE(back.warnings.empty()) << back.warnings[0];
             for (int f = 0; f < kFiltersPerOutput; ++f)
                 ASSERT_TRUE(SameFilter(back.filters[f], filters[f]))
-                    << "trial " << trial << " filter " << f + 1 << ": " << Show(back.filters[f]) << " vs " << Show(filters[f]);
+                    << "trial " << trial << " filter " << f + 1 << ": " << Show(back.filters[f]) << " vs "
+                    << Show(filters[f]);
         }
     }
 }
@@ -259,7 +349,8 @@ TEST(FilterText, ApplyChangesOnlyTheChosenRecordsFilters) {
     ParameterSet set = startup[2];
     const FilterImportResult r = ImportFilterText(kIssueExample);
     ASSERT_TRUE(r.ok);
-    const std::uint8_t records = static_cast<std::uint8_t>(1u << channelToRecord[2] | 1u << channelToRecord[6]);
+    const std::uint8_t records =
+        static_cast<std::uint8_t>(1u << channelToRecord[2] | 1u << channelToRecord[6]);
     ApplyOutputFilters(set, records, r.filters);
     ParameterSet expected = startup[2];
     for (int r2 : {channelToRecord[2], channelToRecord[6]})
@@ -277,7 +368,8 @@ TEST_F(ModelTest, ImportIntoTheSelectedChannelsKeepsTheBlockMirroringTheSet) {
     app->ImportOutputFilters(r.filters);
 
     ParameterSet expected = before;
-    for (int rec : {3, 2}) std::memcpy(expected.outputs[rec].filters, r.filters, sizeof r.filters);
+    for (int rec : {3, 2})
+        std::memcpy(expected.outputs[rec].filters, r.filters, sizeof r.filters);
     EXPECT_EQ(std::memcmp(&app->current(), &expected, sizeof expected), 0);
     const auto startup = StartupSets(0);
     for (int s = 1; s < kSetCount; ++s)
@@ -294,14 +386,16 @@ TEST_F(ModelTest, ImportIntoTheSelectedChannelsKeepsTheBlockMirroringTheSet) {
     coeffBZT2 fresh;
     std::vector<BiquadCoefficients> chain;
     for (const FilterParams& f : r.filters) {
-        if (f.bypass) continue;
+        if (f.bypass)
+            continue;
         BiquadCoefficients c{};
         DesignEqFilter(fresh, f, c);
         chain.push_back(c);
     }
     ResponseCurve designed;
     ComputeResponse(chain, designed);
-    for (std::size_t k = 0; k < kCurvePoints; ++k) ASSERT_DOUBLE_EQ(curves.last.gainDb[k], designed.gainDb[k]) << k;
+    for (std::size_t k = 0; k < kCurvePoints; ++k)
+        ASSERT_DOUBLE_EQ(curves.last.gainDb[k], designed.gainDb[k]) << k;
     // And it shows the file's 63 Hz dip.
     const auto dip = std::min_element(designed.gainDb.begin(), designed.gainDb.begin() + 300);
     EXPECT_NEAR(designed.frequencyHz[static_cast<std::size_t>(dip - designed.gainDb.begin())], 63.0, 3.0);
@@ -322,8 +416,8 @@ TEST_F(ModelTest, ImportWithNoChannelSelectedChangesNothing) {
 // A filter file is read whole when it is a regular file of at most 1 MiB; a FIFO
 // is refused at once instead of waiting for a writer.
 TEST(FilterText, FilterFilesAreReadOnlyAsRegularFilesOfAtMostOneMebibyte) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("sonalis-filter-file-" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("sonalis-filter-file-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto write = [&](const char* name, std::size_t size) {
         std::string text(kIssueExample);
@@ -338,7 +432,8 @@ TEST(FilterText, FilterFilesAreReadOnlyAsRegularFilesOfAtMostOneMebibyte) {
     EXPECT_EQ(read.text.substr(0, std::strlen(kIssueExample)), kIssueExample);
     EXPECT_TRUE(ImportFilterText(read.text).ok);
 
-    EXPECT_EQ(ReadFilterTextFile(write("large.txt", kFilterTextMaxBytes + 1)).status, FilterTextFile::TooLarge);
+    EXPECT_EQ(ReadFilterTextFile(write("large.txt", kFilterTextMaxBytes + 1)).status,
+              FilterTextFile::TooLarge);
     EXPECT_EQ(ReadFilterTextFile((dir / "missing.txt").string()).status, FilterTextFile::OpenFailed);
     EXPECT_EQ(ReadFilterTextFile(dir.string()).status, FilterTextFile::NotRegular);
     const std::string fifo = (dir / "fifo.txt").string();
@@ -354,7 +449,8 @@ TEST(FilterText, FilterFilesAreReadOnlyAsRegularFilesOfAtMostOneMebibyte) {
 TEST(FilterTextWarnings, AreBoundedAndCountTheRest) {
     const auto junk = [](int from, int count) {
         std::string text;
-        for (int i = from; i < from + count; ++i) text += "junk " + std::to_string(i) + "\n";
+        for (int i = from; i < from + count; ++i)
+            text += "junk " + std::to_string(i) + "\n";
         return text;
     };
     const std::string limited = "Filter 1: ON PK Fc 100 Hz Gain 25 dB Q 1\n"; // warns: gain limited
@@ -383,7 +479,8 @@ TEST(FilterTextWarnings, AreBoundedAndCountTheRest) {
         EXPECT_EQ(r.moreWarnings, c.more);
         const std::vector<std::string> lines = WarningLines(r);
         EXPECT_EQ(lines.size(), c.listed + (c.more > 0 ? 1 : 0));
-        if (c.first == nullptr) continue;
+        if (c.first == nullptr)
+            continue;
         EXPECT_EQ(lines.front(), c.first);
         EXPECT_EQ(lines.back(), c.last);
         EXPECT_EQ(r.filters[0].frequency, 100);

@@ -51,7 +51,8 @@ TEST_F(ModelTest, SnapshotsStayConsistentWhileTheBlockIsEdited) {
                 continue;
             }
             const Digest d = Md5(msg.data(), kTargetBlockSize);
-            if (std::memcmp(d.data(), msg.data() + kTargetBlockSize, kDigestSize) != 0) ++bad;
+            if (std::memcmp(d.data(), msg.data() + kTargetBlockSize, kDigestSize) != 0)
+                ++bad;
             ++checked;
         }
     });
@@ -64,7 +65,8 @@ TEST_F(ModelTest, SnapshotsStayConsistentWhileTheBlockIsEdited) {
             app->MarkChanged(Notify::Mark);
         }
     }
-    while (checked == 0) std::this_thread::yield();
+    while (checked == 0)
+        std::this_thread::yield();
     stop = true;
     worker.join();
     EXPECT_GT(checked.load(), 0);

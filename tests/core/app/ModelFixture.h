@@ -13,7 +13,6 @@
 
 #include "../../support/CurveRecorder.h"
 
-
 // A model in the state the editor has after start-up; what it hands to the plot
 // and to the warning box is recorded.
 class ModelTest : public ::testing::Test {
@@ -51,6 +50,7 @@ inline std::string FirstDifference(const sonalis::TargetBlock& a, const sonalis:
     const auto* pb = reinterpret_cast<const unsigned char*>(&b);
     for (std::size_t i = 0; i < sizeof a; ++i)
         if (pa[i] != pb[i])
-            return "offset " + std::to_string(i) + ": " + std::to_string(pa[i]) + " vs " + std::to_string(pb[i]);
+            return "offset " + std::to_string(i) + ": " + std::to_string(pa[i]) + " vs " +
+                   std::to_string(pb[i]);
     return "identical";
 }

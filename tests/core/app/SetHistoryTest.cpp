@@ -1,7 +1,7 @@
 // The per-set undo history as a table of commits, undos and redos, with a clock
 // the test moves, so merging is checked without waiting.
-#include "app/Defaults.h"
 #include "app/SetHistory.h"
+#include "app/Defaults.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,8 @@ TEST_F(SetHistoryTest, UndoAndRedoRestoreEveryStateByteForByte) {
     };
     const Row rows[] = {
         {"Gain", 1225, [](ParameterSet& s) { s.inputGain = 4.5f; }},
-        {"Reset", 1223, [](ParameterSet& s) {
+        {"Reset", 1223,
+         [](ParameterSet& s) {
              sonalis::WriteInputDefaults(s);
              s.inputGain = -2.0f;
          }},
@@ -163,9 +164,12 @@ TEST_F(SetHistoryTest, AfterAnUndoTheSameControlOpensAStepOfItsOwnAndRedoIsGone)
 TEST_F(SetHistoryTest, EachSetKeepsItsOwnHistory) {
     const float start = sets[2].inputGain;
     now += 1s;
-    ASSERT_TRUE(Edit(0, 10, [](ParameterSet& s) { s.inputGain = 1.0f; }, "zero"));
-    ASSERT_TRUE(Edit(2, 10, [](ParameterSet& s) { s.inputGain = 2.0f; }, "two"));
-    ASSERT_TRUE(Edit(2, 11, [](ParameterSet& s) { s.preampGain = -5; }, "two b"));
+    ASSERT_TRUE(Edit(
+        0, 10, [](ParameterSet& s) { s.inputGain = 1.0f; }, "zero"));
+    ASSERT_TRUE(Edit(
+        2, 10, [](ParameterSet& s) { s.inputGain = 2.0f; }, "two"));
+    ASSERT_TRUE(Edit(
+        2, 11, [](ParameterSet& s) { s.preampGain = -5; }, "two b"));
     EXPECT_EQ(history.UndoCount(0), 1u);
     EXPECT_EQ(history.UndoCount(2), 2u);
     EXPECT_FALSE(history.CanUndo(1));

@@ -24,8 +24,8 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <sys/file.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -53,7 +53,8 @@ using file_bytes::Bytes;
 using file_bytes::WriteBytes;
 
 fs::path FreshDir(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("sonalis-safety-" + std::to_string(::getpid()) + "-" + name);
+    const fs::path dir =
+        fs::temp_directory_path() / ("sonalis-safety-" + std::to_string(::getpid()) + "-" + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -70,7 +71,8 @@ struct ChildOutcome {
 
 template <typename Body> ChildOutcome RunInChild(Body body) {
     int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return {false, false, 0, "pipe failed"};
+    if (::pipe(pipeFds) != 0)
+        return {false, false, 0, "pipe failed"};
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(pipeFds[0]);
@@ -81,15 +83,18 @@ template <typename Body> ChildOutcome RunInChild(Body body) {
         } catch (const std::exception& e) {
             text = e.what();
         }
-        if (code == 0 && !text.empty()) code = 1;
-        if (!text.empty() && ::write(pipeFds[1], text.data(), text.size()) < 0) code = 2;
+        if (code == 0 && !text.empty())
+            code = 1;
+        if (!text.empty() && ::write(pipeFds[1], text.data(), text.size()) < 0)
+            code = 2;
         ::_exit(code);
     }
     ::close(pipeFds[1]);
     ChildOutcome outcome;
     char buffer[512];
     ssize_t n;
-    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) outcome.text.append(buffer, static_cast<std::size_t>(n));
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        outcome.text.append(buffer, static_cast<std::size_t>(n));
     ::close(pipeFds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -114,7 +119,9 @@ struct SaveCase {
     std::size_t oldSize; // bytes of the file that is saved over
 };
 
-std::ostream& operator<<(std::ostream& os, const SaveCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const SaveCase& c) {
+    return os << c.name;
+}
 
 class FailedSave : public ::testing::TestWithParam<SaveCase> {};
 
@@ -124,9 +131,12 @@ bool MakeFolderReadOnly(const fs::path& dir, const fs::path& file) {
     if (::geteuid() == 0) {
         // Root passes every permission check; take an ordinary user's identity
         // for the rest of this child.
-        if (::chown(dir.c_str(), kNobody, kNobody) != 0 || ::chown(file.c_str(), kNobody, kNobody) != 0) return false;
-        if (::chmod(dir.c_str(), 0555) != 0) return false;
-        if (::setegid(kNobody) != 0 || ::seteuid(kNobody) != 0) return false;
+        if (::chown(dir.c_str(), kNobody, kNobody) != 0 || ::chown(file.c_str(), kNobody, kNobody) != 0)
+            return false;
+        if (::chmod(dir.c_str(), 0555) != 0)
+            return false;
+        if (::setegid(kNobody) != 0 || ::seteuid(kNobody) != 0)
+            return false;
     } else if (::chmod(dir.c_str(), 0555) != 0) {
         return false;
     }
@@ -142,8 +152,10 @@ bool MakeFolderReadOnly(const fs::path& dir, const fs::path& file) {
 
 // A small file system of its own, in a mount namespace of this child only.
 bool MountSmallFileSystem(const fs::path& dir) {
-    if (::unshare(CLONE_NEWNS) != 0) return false;
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    if (::unshare(CLONE_NEWNS) != 0)
+        return false;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
     return ::mount("sonalis-test", dir.c_str(), "tmpfs", 0, "size=64k") == 0;
 }
 
@@ -168,9 +180,11 @@ TEST_P(FailedSave, KeepsTheOldFileWholeAndLeavesNothingBehind) {
         }
         const fs::path file = dir / "old.eqs";
         std::vector<std::uint8_t> old(c.oldSize);
-        for (std::size_t i = 0; i < old.size(); ++i) old[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        for (std::size_t i = 0; i < old.size(); ++i)
+            old[i] = static_cast<std::uint8_t>(i * 7 + 3);
         WriteBytes(file, old);
-        if (c.limit == Limit::FullDisk) FillUp(dir);
+        if (c.limit == Limit::FullDisk)
+            FillUp(dir);
         if (c.route == Route::InPlace && !MakeFolderReadOnly(dir, file)) {
             code = kSkipExit;
             return "no read-only folder with a writable file can be made here";
@@ -194,18 +208,22 @@ TEST_P(FailedSave, KeepsTheOldFileWholeAndLeavesNothingBehind) {
         std::string failures;
         if (result.status != FileStatus::WriteFailed)
             failures += "status " + std::to_string(static_cast<int>(result.status)) + "; ";
-        if (result.message != kErrorWritingData) failures += "message '" + result.message + "'; ";
-        if (Bytes(file) != old) failures += "old file changed (now " + std::to_string(fs::file_size(file)) + " bytes); ";
+        if (result.message != kErrorWritingData)
+            failures += "message '" + result.message + "'; ";
+        if (Bytes(file) != old)
+            failures += "old file changed (now " + std::to_string(fs::file_size(file)) + " bytes); ";
         for (const auto& entry : fs::directory_iterator(dir)) {
             const std::string name = entry.path().filename().string();
-            if (name != "old.eqs" && name != "filler") failures += "left behind: " + name + "; ";
+            if (name != "old.eqs" && name != "filler")
+                failures += "left behind: " + name + "; ";
         }
         return failures;
     });
     std::error_code ec;
     fs::permissions(dir, fs::perms::owner_all, ec);
     fs::remove_all(dir, ec);
-    if (outcome.skipped) GTEST_SKIP() << outcome.text;
+    if (outcome.skipped)
+        GTEST_SKIP() << outcome.text;
     ASSERT_FALSE(outcome.killed) << "the save was ended by signal " << outcome.signal;
     EXPECT_EQ(outcome.text, "");
 }
@@ -214,7 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
     Settings, FailedSave,
     ::testing::Values(SaveCase{"ReplaceAtFileSizeLimit", Route::Replace, Limit::FileSize, kSettingsFileSize},
                       SaveCase{"InPlaceAtFileSizeLimit", Route::InPlace, Limit::FileSize, kSettingsFileSize},
-                      SaveCase{"InPlaceAtFileSizeLimitOverALongerFile", Route::InPlace, Limit::FileSize, 20000},
+                      SaveCase{"InPlaceAtFileSizeLimitOverALongerFile", Route::InPlace, Limit::FileSize,
+                               20000},
                       SaveCase{"ReplaceOnAFullDisk", Route::Replace, Limit::FullDisk, kSettingsFileSize},
                       // A shorter old file: the new image needs space the disk no longer has.
                       SaveCase{"InPlaceOnAFullDisk", Route::InPlace, Limit::FullDisk, kParameterSetSize}),
@@ -233,16 +252,20 @@ TEST(InPlaceSave, WritesTheNewImageAndCutsALongerFileToIt) {
             return "no read-only folder with a writable file can be made here";
         }
         const FileResult result = WriteSettingsFile(file.string(), sets);
-        if (!result.ok()) return "save failed: " + result.message;
+        if (!result.ok())
+            return "save failed: " + result.message;
         const auto bytes = Bytes(file);
-        if (bytes.size() != kSettingsFileSize) return "size " + std::to_string(bytes.size());
-        if (std::memcmp(bytes.data(), sets, kSettingsFileSize) != 0) return "content differs";
+        if (bytes.size() != kSettingsFileSize)
+            return "size " + std::to_string(bytes.size());
+        if (std::memcmp(bytes.data(), sets, kSettingsFileSize) != 0)
+            return "content differs";
         return {};
     });
     std::error_code ec;
     fs::permissions(dir, fs::perms::owner_all, ec);
     fs::remove_all(dir, ec);
-    if (outcome.skipped) GTEST_SKIP() << outcome.text;
+    if (outcome.skipped)
+        GTEST_SKIP() << outcome.text;
     EXPECT_FALSE(outcome.killed);
     EXPECT_EQ(outcome.text, "");
 }
@@ -304,8 +327,9 @@ TEST_P(ReadingSettings, RefusesAtOnceWhatIsNoSettingsFile) {
     fs::path path = dir / "s.eqs";
     switch (c.source) {
     case Source::Regular:
-        WriteBytes(path, std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(sets),
-                                                   reinterpret_cast<const std::uint8_t*>(sets) + kSettingsFileSize));
+        WriteBytes(
+            path, std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(sets),
+                                            reinterpret_cast<const std::uint8_t*>(sets) + kSettingsFileSize));
         break;
     case Source::Missing:
         break;
@@ -328,7 +352,8 @@ TEST_P(ReadingSettings, RefusesAtOnceWhatIsNoSettingsFile) {
     if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
         // Give the stuck open its writer so the test can end, then fail.
         const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
         reading.wait();
         fs::remove_all(dir);
         FAIL() << "reading " << c.name << " did not return";
@@ -344,13 +369,14 @@ TEST_P(ReadingSettings, RefusesAtOnceWhatIsNoSettingsFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, ReadingSettings,
-    ::testing::Values(ReadCase{"Regular", Source::Regular, FileStatus::Ok, ""},
-                      ReadCase{"Missing", Source::Missing, FileStatus::OpenFailed, kErrorOpeningConfiguration},
-                      ReadCase{"Folder", Source::Folder, FileStatus::OpenFailed, kErrorOpeningConfiguration},
-                      ReadCase{"Fifo", Source::Fifo, FileStatus::OpenFailed, kErrorOpeningConfiguration},
-                      ReadCase{"CharacterDevice", Source::CharacterDevice, FileStatus::OpenFailed,
-                               kErrorOpeningConfiguration},
-                      ReadCase{"ReadError", Source::UnreadableRegular, FileStatus::ReadFailed, kErrorReadingFile}),
+    ::testing::Values(
+        ReadCase{"Regular", Source::Regular, FileStatus::Ok, ""},
+        ReadCase{"Missing", Source::Missing, FileStatus::OpenFailed, kErrorOpeningConfiguration},
+        ReadCase{"Folder", Source::Folder, FileStatus::OpenFailed, kErrorOpeningConfiguration},
+        ReadCase{"Fifo", Source::Fifo, FileStatus::OpenFailed, kErrorOpeningConfiguration},
+        ReadCase{"CharacterDevice", Source::CharacterDevice, FileStatus::OpenFailed,
+                 kErrorOpeningConfiguration},
+        ReadCase{"ReadError", Source::UnreadableRegular, FileStatus::ReadFailed, kErrorReadingFile}),
     [](const ::testing::TestParamInfo<ReadCase>& row) { return std::string(row.param.name); });
 
 } // namespace
@@ -369,13 +395,15 @@ struct Identity {
 
 Identity IdentityOf(const fs::path& p) {
     struct stat info {};
-    if (::stat(p.c_str(), &info) != 0) return {};
+    if (::stat(p.c_str(), &info) != 0)
+        return {};
     return {info.st_ino, info.st_nlink, info.st_uid, info.st_gid, info.st_mode & 07777};
 }
 
 std::vector<std::string> Names(const fs::path& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -389,7 +417,8 @@ ParameterSet (&StartupImage())[kSetCount] {
 
 bool HoldsImage(const fs::path& p) {
     const auto bytes = Bytes(p);
-    return bytes.size() == kSettingsFileSize && std::memcmp(bytes.data(), StartupImage(), kSettingsFileSize) == 0;
+    return bytes.size() == kSettingsFileSize &&
+           std::memcmp(bytes.data(), StartupImage(), kSettingsFileSize) == 0;
 }
 
 constexpr uid_t kOtherOwner = 40001;
@@ -423,7 +452,8 @@ TEST(SaveKeeps, BothNamesOfAHardLinkedFile) {
 // Owner and group of the saved file stay what they were, by replacement where
 // the saver may give them to the new file, by rewriting in place where not.
 TEST(SaveKeeps, OwnerGroupAndModeWhoeverSaves) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand files to other users";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand files to other users";
     struct Case {
         const char* name;
         uid_t owner;
@@ -449,7 +479,8 @@ TEST(SaveKeeps, OwnerGroupAndModeWhoeverSaves) {
         ASSERT_EQ(::chmod(dir.c_str(), c.setgidFolder ? 02777 : 0777), 0);
         const Identity before = IdentityOf(file);
         const ChildOutcome outcome = RunInChild([&](int&) -> std::string {
-            if (c.asMember && !BecomeGroupMember()) return "cannot become the group member";
+            if (c.asMember && !BecomeGroupMember())
+                return "cannot become the group member";
             const FileResult result = WriteSettingsFile(file.string(), StartupImage());
             return result.ok() ? std::string() : result.message + " " + result.detail;
         });
@@ -470,7 +501,8 @@ TEST(SaveKeeps, OwnerGroupAndModeWhoeverSaves) {
 TEST(SaveKeeps, NamesUpToTheLengthLimit) {
     const fs::path dir = FreshDir("long-names");
     std::string cjk;
-    while (cjk.size() + 3 <= 251) cjk += "\xE9\x9F\xB3"; // U+97F3, three bytes
+    while (cjk.size() + 3 <= 251)
+        cjk += "\xE9\x9F\xB3"; // U+97F3, three bytes
     const std::string names[] = {std::string(241, 'n') + ".eqs", std::string(251, 'x') + ".eqs", cjk + ".eqs",
                                  "bad-\xFF\xFE-utf8.eqs"};
     for (const std::string& name : names) {
@@ -497,9 +529,11 @@ TEST(SaveKeeps, NextSaveRemovesWhatAKilledSaveLeft) {
     const fs::path dir = FreshDir("leftovers");
     const fs::path file = dir / "live.eqs";
     WriteBytes(file, std::vector<std::uint8_t>(kSettingsFileSize, 0x55));
-    const auto touch = [&](const std::string& name) { WriteBytes(dir / name, std::vector<std::uint8_t>(10, 1)); };
-    touch(".live.eqs.sonalis-Ab3dE9.tmp"); // a killed replacement
-    touch(".live.eqs.sonalis-Zz0000.old"); // the copy of a killed rewrite in place
+    const auto touch = [&](const std::string& name) {
+        WriteBytes(dir / name, std::vector<std::uint8_t>(10, 1));
+    };
+    touch(".live.eqs.sonalis-Ab3dE9.tmp");      // a killed replacement
+    touch(".live.eqs.sonalis-Zz0000.old");      // the copy of a killed rewrite in place
     touch(".live.eqs.sonalis-Ab3dE9.tmp.mine"); // someone else's
     touch(".other.eqs.sonalis-Ab3dE9.tmp");     // another file's
     touch(".live.eqs.sonalis-AB.tmp");          // not our pattern
@@ -521,11 +555,15 @@ TEST(SaveKeeps, NextSaveRemovesWhatAKilledSaveLeft) {
     ::close(busy);
     EXPECT_EQ(outcome.text, "");
     EXPECT_TRUE(HoldsImage(file));
-    std::vector<std::string> expected = {".live.eqs.sonalis-AB.tmp",   ".live.eqs.sonalis-Ab3dE9.tmp.mine",
-                                         ".live.eqs.sonalis-Busy00.tmp", ".live.eqs.sonalis-Dir000.tmp",
-                                         ".live.eqs.sonalis-Lnk000.tmp", ".other.eqs.sonalis-Ab3dE9.tmp",
+    std::vector<std::string> expected = {".live.eqs.sonalis-AB.tmp",
+                                         ".live.eqs.sonalis-Ab3dE9.tmp.mine",
+                                         ".live.eqs.sonalis-Busy00.tmp",
+                                         ".live.eqs.sonalis-Dir000.tmp",
+                                         ".live.eqs.sonalis-Lnk000.tmp",
+                                         ".other.eqs.sonalis-Ab3dE9.tmp",
                                          "live.eqs"};
-    if (::geteuid() == 0) expected.push_back(".live.eqs.sonalis-Other0.tmp");
+    if (::geteuid() == 0)
+        expected.push_back(".live.eqs.sonalis-Other0.tmp");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Names(dir), expected);
     fs::remove_all(dir);

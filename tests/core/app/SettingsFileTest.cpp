@@ -29,7 +29,9 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     static std::vector<std::uint8_t> Bytes(const fs::path& p) { return file_bytes::Bytes(p); }
-    static void WriteBytes(const fs::path& p, const std::vector<std::uint8_t>& b) { file_bytes::WriteBytes(p, b); }
+    static void WriteBytes(const fs::path& p, const std::vector<std::uint8_t>& b) {
+        file_bytes::WriteBytes(p, b);
+    }
 
     fs::path dir;
     ParameterSet sets[kSetCount];
@@ -53,7 +55,8 @@ TEST_F(SettingsFileTest, EveryRecordCarriesItsSizeSoAnySlotMayBeCurrent) {
     const fs::path p = dir / "s.eqs";
     ASSERT_TRUE(WriteSettingsFile(p.string(), sets).ok());
     ParameterSet loaded[kSetCount]{};
-    for (std::uint32_t slot = 0; slot < kSetCount; ++slot) EXPECT_TRUE(ReadSettingsFile(p.string(), slot, loaded).ok());
+    for (std::uint32_t slot = 0; slot < kSetCount; ++slot)
+        EXPECT_TRUE(ReadSettingsFile(p.string(), slot, loaded).ok());
 }
 
 // Files of fewer whole sets exist (one-set files): the sets they lack come
@@ -75,8 +78,10 @@ TEST_F(SettingsFileTest, ShortAndLongFilesByTheirSize) {
         {8480, 4, FileStatus::Ok, 4, "holds 4 of 5 sets; set 5 starts from the defaults"},
         {10600, 2, FileStatus::Ok, 5, ""},
         {20000, 0, FileStatus::Ok, 5, ""}, // bytes past the five sets are ignored
-        {512, 0, FileStatus::Incompatible, 0, "is not a settings file: it has 512 bytes, a settings file has 10600"},
-        {0, 0, FileStatus::Incompatible, 0, "is not a settings file: it has 0 bytes, a settings file has 10600"},
+        {512, 0, FileStatus::Incompatible, 0,
+         "is not a settings file: it has 512 bytes, a settings file has 10600"},
+        {0, 0, FileStatus::Incompatible, 0,
+         "is not a settings file: it has 0 bytes, a settings file has 10600"},
         {4096, 0, FileStatus::Incompatible, 0,
          "is cut short: it has 4096 bytes and ends inside set 2 (a settings file has 10600)"},
         {10599, 0, FileStatus::Incompatible, 0,
@@ -85,7 +90,8 @@ TEST_F(SettingsFileTest, ShortAndLongFilesByTheirSize) {
     // A file whose sets differ from the start-up sets in every record, so a mix-up shows.
     ParameterSet fileSets[kSetCount];
     std::copy(std::begin(sets), std::end(sets), fileSets);
-    for (int s = 0; s < kSetCount; ++s) fileSets[s].outputs[0].delay = 1.5f + static_cast<float>(s);
+    for (int s = 0; s < kSetCount; ++s)
+        fileSets[s].outputs[0].delay = 1.5f + static_cast<float>(s);
     std::vector<std::uint8_t> image(20000, 0x5A);
     std::memcpy(image.data(), fileSets, kSettingsFileSize);
     const auto startup = StartupSets(0);
@@ -100,7 +106,8 @@ TEST_F(SettingsFileTest, ShortAndLongFilesByTheirSize) {
         EXPECT_EQ(r.detail, c.detail);
         if (!r.ok()) {
             EXPECT_EQ(r.message, "Incompatible .eqs file!\r\n");
-            for (const ParameterSet& set : loaded) EXPECT_EQ(set.recordSize, 0x77777777u); // unchanged
+            for (const ParameterSet& set : loaded)
+                EXPECT_EQ(set.recordSize, 0x77777777u); // unchanged
             continue;
         }
         for (std::size_t s = 0; s < kSetCount; ++s) {

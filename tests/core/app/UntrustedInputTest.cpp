@@ -22,7 +22,8 @@ void ExerciseDownstream(const ParameterSet& set) {
                                               std::end(block.outputs[3].filterCoefficients));
         ResponseCurve curve;
         ComputeResponse(chain, curve);
-        for (double g : curve.gainDb) ASSERT_TRUE(std::isfinite(g));
+        for (double g : curve.gainDb)
+            ASSERT_TRUE(std::isfinite(g));
     }
 }
 
@@ -33,13 +34,15 @@ TEST(UntrustedSettings, RandomImagesAreSafeEndToEnd) {
     std::uniform_int_distribution<int> byte(0, 255);
     for (int trial = 0; trial < 60; ++trial) {
         std::vector<std::uint8_t> image(kSettingsFileSize);
-        for (auto& b : image) b = static_cast<std::uint8_t>(byte(rng));
+        for (auto& b : image)
+            b = static_cast<std::uint8_t>(byte(rng));
         std::uint32_t recordSize = kParameterSetSize;
         std::memcpy(image.data(), &recordSize, 4); // pass the compatibility test for slot 0
         ParameterSet sets[kSetCount];
         // Images of one to five whole sets.
-        const std::size_t size = trial % 2 ? image.size() - static_cast<std::size_t>(trial % kSetCount) * kParameterSetSize
-                                           : image.size();
+        const std::size_t size =
+            trial % 2 ? image.size() - static_cast<std::size_t>(trial % kSetCount) * kParameterSetSize
+                      : image.size();
         ASSERT_TRUE(ParseSettingsImage(image.data(), size, 0, sets).ok());
         EXPECT_EQ(sets[0].description[kTextLength - 1], 0);
         EXPECT_EQ(sets[0].versionText[kTextLength - 1], 0);
@@ -62,7 +65,8 @@ TEST(UntrustedSettings, NonFiniteAndOutOfRangeFieldsAreSafe) {
             ch.crossovers[1].order = 99;
         }
         set.inputGain = v;
-        for (FilterParams& f : set.inputEqBands) f.gain = v;
+        for (FilterParams& f : set.inputEqBands)
+            f.gain = v;
         set.surroundMode = 250;
         set.roomSize = 250;
         set.compressor.compressorCrossover = 65535;

@@ -20,7 +20,9 @@ struct QualityCase {
     bool designable;
 };
 
-std::ostream& operator<<(std::ostream& os, const QualityCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const QualityCase& c) {
+    return os << c.name;
+}
 
 std::vector<std::unique_ptr<IcoefficientGenerator>> AllGenerators() {
     std::vector<std::unique_ptr<IcoefficientGenerator>> all;
@@ -67,6 +69,6 @@ INSTANTIATE_TEST_SUITE_P(
                       QualityCase{"UnderflowToZero", static_cast<float>(1e-300), false},
                       QualityCase{"NotANumber", std::numeric_limits<float>::quiet_NaN(), false},
                       QualityCase{"Infinite", std::numeric_limits<float>::infinity(), false},
-                      QualityCase{"SmallestOfThePage", 0.1f, true}, QualityCase{"LargestOfThePage", 20.0f, true},
-                      QualityCase{"Typical", 1.0f, true}),
+                      QualityCase{"SmallestOfThePage", 0.1f, true},
+                      QualityCase{"LargestOfThePage", 20.0f, true}, QualityCase{"Typical", 1.0f, true}),
     [](const ::testing::TestParamInfo<QualityCase>& row) { return std::string(row.param.name); });

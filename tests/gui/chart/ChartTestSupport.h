@@ -154,11 +154,13 @@ std::pair<int, int> ExtentAround(const QImage& image, int x, int top, int height
 // Text drawn exactly in `color` (its fully covered pixels).
 inline std::pair<int, int> TextAround(const QImage& image, int x, int top, int height, QColor color,
                                       int maxGap = 3) {
-    return ExtentAround(image, x, top, height, [color](QColor c) { return c == color; }, maxGap);
+    return ExtentAround(
+        image, x, top, height, [color](QColor c) { return c == color; }, maxGap);
 }
 
 // All ink on `background`, the anti-aliased edges of letters included.
 inline std::pair<int, int> InkAround(const QImage& image, int x, int top, int height, QColor background,
                                      int maxGap = 3) {
-    return ExtentAround(image, x, top, height, [background](QColor c) { return c != background; }, maxGap);
+    return ExtentAround(
+        image, x, top, height, [background](QColor c) { return c != background; }, maxGap);
 }

@@ -33,7 +33,8 @@ bool Reachable(const QWidget* w) {
 }
 
 std::string Describe(const QWidget* w) {
-    return (w->objectName().isEmpty() ? std::string(w->metaObject()->className()) : w->objectName().toStdString()) +
+    return (w->objectName().isEmpty() ? std::string(w->metaObject()->className())
+                                      : w->objectName().toStdString()) +
            " at " + std::to_string(w->x()) + "," + std::to_string(w->y());
 }
 
@@ -56,7 +57,8 @@ std::vector<QWidget*> TabThrough(QWidget* page, QWidget* first) {
 
 // Controls share a row when they overlap vertically by half the shorter one's height.
 bool SameRow(const QWidget* a, const QWidget* b) {
-    const int overlap = std::min(a->geometry().bottom(), b->geometry().bottom()) - std::max(a->y(), b->y()) + 1;
+    const int overlap =
+        std::min(a->geometry().bottom(), b->geometry().bottom()) - std::max(a->y(), b->y()) + 1;
     return 2 * overlap >= std::min(a->height(), b->height());
 }
 
@@ -77,12 +79,12 @@ void ExpectReadingOrder(QWidget* page, const std::string& name) {
     for (std::size_t i = 1; i < visited.size(); ++i) {
         const QWidget* a = visited[i - 1];
         const QWidget* b = visited[i];
-        EXPECT_GE(b->geometry().bottom(), a->y()) << name << ": " << Describe(a) << " is followed by "
-                                                  << Describe(b) << ", above it";
+        EXPECT_GE(b->geometry().bottom(), a->y())
+            << name << ": " << Describe(a) << " is followed by " << Describe(b) << ", above it";
         const bool alike = std::max(a->height(), b->height()) <= 2 * std::min(a->height(), b->height());
         if (alike && SameRow(a, b)) {
-            EXPECT_GT(b->x(), a->x()) << name << ": " << Describe(a) << " is followed by " << Describe(b)
-                                      << ", left of it";
+            EXPECT_GT(b->x(), a->x())
+                << name << ": " << Describe(a) << " is followed by " << Describe(b) << ", left of it";
         }
     }
 }
@@ -95,9 +97,7 @@ protected:
         QApplication::setActiveWindow(frame.get());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
     }
-    void TearDown() override {
-        frame.reset();
-    }
+    void TearDown() override { frame.reset(); }
 
     sonalis::CSonalisApp app;
     std::unique_ptr<CMainFrame> frame;

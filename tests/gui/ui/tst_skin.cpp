@@ -94,10 +94,12 @@ TEST(DarkSkin, RadioIndicatorsShowInEveryState) {
             const QImage off = Indicator(radio);
             radio->setChecked(true);
             const QImage on = Indicator(radio);
-            const std::string state = std::string(enabled ? "enabled" : "disabled") + (hovered ? ", hovered" : "");
+            const std::string state =
+                std::string(enabled ? "enabled" : "disabled") + (hovered ? ", hovered" : "");
             EXPECT_GE(StrongestContrast(off, background), 3.0) << "unchecked, " << state;
             EXPECT_GE(StrongestContrast(on, background), 3.0) << "checked, " << state;
-            EXPECT_GE(Contrast(Centre(on), Centre(off)), enabled ? 3.0 : 2.0) << "checked against unchecked, " << state;
+            EXPECT_GE(Contrast(Centre(on), Centre(off)), enabled ? 3.0 : 2.0)
+                << "checked against unchecked, " << state;
         }
     }
 }

@@ -40,7 +40,8 @@ struct CrossoverGroup {
     int order;
     int filter; // "HP" / "LP"
 };
-inline constexpr CrossoverGroup kCrossovers[] = {{1438, 1063, 1064, 1165, 1167}, {1437, 1069, 1070, 1166, 1168}};
+inline constexpr CrossoverGroup kCrossovers[] = {{1438, 1063, 1064, 1165, 1167},
+                                                 {1437, 1069, 1070, 1166, 1168}};
 
 inline constexpr int AssignMultiple = 1077;
 inline constexpr int ResetChannel = 1258;
@@ -64,4 +65,3 @@ inline constexpr int ReleaseEdit = 1359;
 inline constexpr int LimiterDisabled = 1357;
 
 } // namespace OutputEQId
-

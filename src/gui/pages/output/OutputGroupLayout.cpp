@@ -31,8 +31,8 @@ Origin ColumnOrigin(int frameLeft, int e) {
 // group letter under it.
 constexpr SliderColumn kGainColumn{{0, 0, 70, 8}, 0, {6, 11, 14, 62}, s::Vertical, {26, 34, 34, 12}};
 constexpr SliderColumn kDelayColumn{{0, 0, 70, 8}, 0, {6, 11, 14, 62}, s::Vertical, {26, 24, 34, 12}};
-void AddColumn(std::vector<ControlSpec>& out, const SliderColumn& shape, Origin o, int e, int sliderId, int editId,
-               int groupId) {
+void AddColumn(std::vector<ControlSpec>& out, const SliderColumn& shape, Origin o, int e, int sliderId,
+               int editId, int groupId) {
     AddSliderColumn(out, shape, {sliderId, editId, kChannelNames[e]}, o.x, o.y);
     out.push_back({kStaticId, K::Static, "Group", {o.x, o.y + 80, 26, 8}});
     out.push_back({groupId, K::ComboList, "", {o.x + 28, o.y + 78, 34, 110}});
@@ -40,7 +40,8 @@ void AddColumn(std::vector<ControlSpec>& out, const SliderColumn& shape, Origin 
 
 std::vector<ControlSpec> Controls() {
     std::vector<ControlSpec> out;
-    out.push_back({kStaticId, K::GroupBox, "Output Gain", {kGainFrameLeft, kFrameTop, kFrameWidth, kFrameHeight}});
+    out.push_back(
+        {kStaticId, K::GroupBox, "Output Gain", {kGainFrameLeft, kFrameTop, kFrameWidth, kFrameHeight}});
     for (int e = 0; e < kColumns; ++e) {
         const Origin o = ColumnOrigin(kGainFrameLeft, e);
         AddColumn(out, kGainColumn, o, e, kGain[e].slider, kGain[e].edit, kGain[e].group);

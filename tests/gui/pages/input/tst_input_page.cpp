@@ -4,6 +4,7 @@
 #include "../../../core/app/InputSection.h"
 #include "../../../support/ModelState.h"
 
+#include "ScriptedPrompt.h"
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
 #include "app/SonalisApp.h"
@@ -13,12 +14,11 @@
 #include "pages/table/ProgramPages.h"
 #include "ui/MainFrame.h"
 #include "ui/PlotDlg.h"
-#include "ScriptedPrompt.h"
 #include "ui/Prompt.h"
 #include "ui/SonalisView.h"
 
-#include "PageLayout.h"
 #include "HostedPage.h"
+#include "PageLayout.h"
 #include "QtTestCase.h"
 
 #include <QApplication>
@@ -29,10 +29,10 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -89,21 +89,11 @@ constexpr int kEqButton = EqButton, kResetButton = ResetButton;
 
 namespace {
 const std::pair<int, int> kPairs[] = {
-    {kBand60, kBand60Edit},
-    {kBand1k, kBand1kEdit},
-    {kBass, kBassEdit},
-    {kTreble, kTone[2].edit},
-    {kGain, kGainEdit},
-    {kPreamp, kPreampEdit},
-    {kPoweramp, kPowerampEdit},
-    {kLineIn, kLineInEdit},
-    {kSuppression, kSuppressionEdit},
-    {kDetection, kDetectionEdit},
-    {kCrossover, kCrossoverEdit},
-    {kPone, kPoneEdit},
-    {kLower, kLowerEdit},
-    {kCompGain, kCompGainEdit},
-    {kExpander, kExpanderEdit},
+    {kBand60, kBand60Edit},       {kBand1k, kBand1kEdit},       {kBass, kBassEdit},
+    {kTreble, kTone[2].edit},     {kGain, kGainEdit},           {kPreamp, kPreampEdit},
+    {kPoweramp, kPowerampEdit},   {kLineIn, kLineInEdit},       {kSuppression, kSuppressionEdit},
+    {kDetection, kDetectionEdit}, {kCrossover, kCrossoverEdit}, {kPone, kPoneEdit},
+    {kLower, kLowerEdit},         {kCompGain, kCompGainEdit},   {kExpander, kExpanderEdit},
     {kFactor, kFactorEdit},
 };
 } // namespace
@@ -112,7 +102,6 @@ class InputPageTest : public QObject, HostedPage<CInputEQ> {
     Q_OBJECT
 
 private:
-
     CBitmapSlider* slider(int id) const { return page->control<CBitmapSlider>(id); }
     QLineEdit* edit(int id) const { return page->control<QLineEdit>(id); }
     CxSkinButton* button(int id) const { return page->control<CxSkinButton>(id); }
@@ -295,7 +284,8 @@ private slots:
 
         QCOMPARE(prompt.messages().size(), std::size_t{1});
         QCOMPARE(prompt.messages()[0].text,
-                 QStringLiteral("Reset the input EQ, compressor and input gain?\r\nThe current settings will be lost!"));
+                 QStringLiteral(
+                     "Reset the input EQ, compressor and input gain?\r\nThe current settings will be lost!"));
         QCOMPARE(prompt.messages()[0].buttons, IPrompt::Buttons::ResetCancel);
         QCOMPARE(prompt.messages()[0].icon, IPrompt::Icon::Question);
         QCOMPARE(SetInputDifferences(StartupSets(0)[0], app->current()), QString());
@@ -332,7 +322,8 @@ private slots:
         QCOMPARE(prompt.messages().size(), std::size_t{1});
         QCOMPARE(prompt.messages()[0].text,
                  live ? QStringLiteral("Please turn off Live Mode")
-                      : QStringLiteral("Reset the input EQ, compressor and input gain?\r\nThe current settings will be lost!"));
+                      : QStringLiteral("Reset the input EQ, compressor and input gain?\r\nThe current "
+                                       "settings will be lost!"));
         QVERIFY(std::memcmp(&setBefore, &app->current(), sizeof setBefore) == 0);
         QVERIFY(std::memcmp(&blockBefore, &app->block(), sizeof blockBefore) == 0);
         QCOMPARE(app->blockChanged(), std::uint8_t{0});
@@ -786,8 +777,10 @@ private slots:
         QVERIFY(shown != nullptr);
         QCOMPARE(PageLayoutProblems(*shown, frame), QStringList());
         // The widest read-outs fit their edits.
-        QCOMPARE(ReadOutProblems(*shown, {{kGainEdit, "-20.0"}, {kCompGainEdit, "-120.0"},
-                                          {kAttackEdit, "20000"}, {kCrossoverEdit, "600"}}),
+        QCOMPARE(ReadOutProblems(*shown, {{kGainEdit, "-20.0"},
+                                          {kCompGainEdit, "-120.0"},
+                                          {kAttackEdit, "20000"},
+                                          {kCrossoverEdit, "600"}}),
                  QStringList());
         // Tone and equaliser run from low to high frequencies, left to right.
         std::vector<int> order;

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,7 +19,8 @@ using Column8 = std::array<int, 8>;
 
 // A column: a slider limited to its range, an edit holding a typed scaled value, a letter.
 struct FakeMember final : IGroupMember {
-    FakeMember(int low, int high, int letter, const std::uint8_t& busy) : lo(low), hi(high), group(letter), busy_(busy) {}
+    FakeMember(int low, int high, int letter, const std::uint8_t& busy)
+        : lo(low), hi(high), group(letter), busy_(busy) {}
     std::int32_t Position() const override { return position; }
     void MoveTo(std::int32_t p) override {
         position = std::clamp(p, lo, hi);
@@ -53,7 +54,8 @@ struct Group {
                    int maxValue = 18)
         : container(minValue, maxValue, 10, busy) {
         for (int e = 0; e < 8; ++e) {
-            auto m = std::make_unique<FakeMember>(-container.maxScaled, -container.minScaled, letters[e], busy);
+            auto m =
+                std::make_unique<FakeMember>(-container.maxScaled, -container.minScaled, letters[e], busy);
             m->position = -start[e];
             members[e] = m.get();
             EXPECT_TRUE(container.Add(std::move(m)));
@@ -84,43 +86,148 @@ struct Case {
     Column8 start; // scaled values (tenths of a dB)
     Op op;
     int member;
-    int to;            // scaled value the slider is moved to / the edit holds
-    int returned;      // scaled value the operation returns
-    Column8 end;       // scaled values afterwards
-    Column8 shifted;   // times each member was moved and stored by the shift
+    int to;          // scaled value the slider is moved to / the edit holds
+    int returned;    // scaled value the operation returns
+    Column8 end;     // scaled values afterwards
+    Column8 shifted; // times each member was moved and stored by the shift
 };
 
 const Case kCases[] = {
-    {"GroupOfTwoSlideMovesTheOtherByTheSameAmount", {0, 0, 2, 3, 4, 5, 6, 7}, {0, 0, 0, 0, 0, 0, 0, 0}, Op::Slide, 0,
-     30, 30, {30, 30, 0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0}},
-    {"ThreeInOneGroupEachOtherShiftedOnce", {0, 0, 0, 3, 4, 5, 6, 7}, {0, 10, -20, 0, 0, 0, 0, 0}, Op::Slide, 0, 25,
-     25, {25, 35, 5, 0, 0, 0, 0, 0}, {0, 1, 1, 0, 0, 0, 0, 0}},
-    {"OnlyTheChangeSinceTheLastValueIsShifted", {1, 1, 2, 3, 4, 5, 6, 7}, {20, 0, 0, 0, 0, 0, 0, 0}, Op::Slide, 0, 50,
-     50, {50, 30, 0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0}},
-    {"SlidePastTheTopOfAMemberIsRefusedAndReturns", {0, 0, 2, 3, 4, 5, 6, 7}, {0, 170, 0, 0, 0, 0, 0, 0}, Op::Slide, 0,
-     20, 0, {0, 170, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}},
-    {"SlidePastTheBottomOfAMemberIsRefused", {0, 0, 2, 3, 4, 5, 6, 7}, {0, -50, 0, 0, 0, 0, 0, 0}, Op::Slide, 0, -20, 0,
-     {0, -50, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}},
-    {"SlideToExactlyTheEdgeOfAMemberIsTaken", {0, 0, 2, 3, 4, 5, 6, 7}, {0, 170, 0, 0, 0, 0, 0, 0}, Op::Slide, 0, 10,
-     10, {10, 180, 0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0}},
-    {"AColumnInAGroupOfItsOwnMovesAlone", {0, 1, 2, 3, 4, 5, 6, 7}, {0, 0, 0, 0, 0, 0, 0, 0}, Op::Slide, 2, 50, 50,
-     {0, 0, 50, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}},
-    {"ColumnsWithoutALetterAreInNoGroup", {kNone, kNone, kNone, 3, 4, 5, 6, 7}, {0, 0, 0, 0, 0, 0, 0, 0}, Op::Slide,
-     0, 50, 50, {50, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}},
-    {"OnlyTheSameLetterMovesAlong", {0, 1, 0, 1, 4, 5, 6, 7}, {0, 0, 0, 0, 0, 0, 0, 0}, Op::Slide, 1, -30, -30,
-     {0, -30, 0, -30, 0, 0, 0, 0}, {0, 0, 0, 1, 0, 0, 0, 0}},
-    {"TypedValueMovesTheGroup", {0, 0, 2, 3, 4, 5, 6, 7}, {0, 15, 0, 0, 0, 0, 0, 0}, Op::Type, 0, 23, 23,
-     {23, 38, 0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0}},
-    {"TypedValueIsCutToWhatTheGroupAllows", {0, 0, 2, 3, 4, 5, 6, 7}, {0, 170, 0, 0, 0, 0, 0, 0}, Op::Type, 0, 20, 10,
-     {10, 180, 0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0}},
-    {"TypedValueIsCutByTheMostLimitedMember", {0, 0, 0, 3, 4, 5, 6, 7}, {0, 160, 170, 0, 0, 0, 0, 0}, Op::Type, 0, 30,
-     10, {10, 170, 180, 0, 0, 0, 0, 0}, {0, 1, 1, 0, 0, 0, 0, 0}},
-    {"TypedValueIsCutAtTheBottomToo", {5, 5, 2, 3, 4, 0, 6, 7}, {0, -50, 0, 0, 0, 0, 0, 0}, Op::Type, 0, -40, -10,
-     {-10, -60, 0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0}},
-    {"TypedValueOutsideTheRangeIsLimitedFirst", {0, 1, 2, 3, 4, 5, 6, 7}, {0, 0, 0, 0, 0, 0, 0, 0}, Op::Type, 0, 250,
-     180, {180, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}},
-    {"TypedValueInAGroupOfItsOwnIsTakenAsTyped", {0, 1, 2, 3, 4, 5, 6, 7}, {0, 0, 0, 0, 0, 0, 0, 0}, Op::Type, 7, -45,
-     -45, {0, 0, 0, 0, 0, 0, 0, -45}, {0, 0, 0, 0, 0, 0, 0, 0}},
+    {"GroupOfTwoSlideMovesTheOtherByTheSameAmount",
+     {0, 0, 2, 3, 4, 5, 6, 7},
+     {0, 0, 0, 0, 0, 0, 0, 0},
+     Op::Slide,
+     0,
+     30,
+     30,
+     {30, 30, 0, 0, 0, 0, 0, 0},
+     {0, 1, 0, 0, 0, 0, 0, 0}},
+    {"ThreeInOneGroupEachOtherShiftedOnce",
+     {0, 0, 0, 3, 4, 5, 6, 7},
+     {0, 10, -20, 0, 0, 0, 0, 0},
+     Op::Slide,
+     0,
+     25,
+     25,
+     {25, 35, 5, 0, 0, 0, 0, 0},
+     {0, 1, 1, 0, 0, 0, 0, 0}},
+    {"OnlyTheChangeSinceTheLastValueIsShifted",
+     {1, 1, 2, 3, 4, 5, 6, 7},
+     {20, 0, 0, 0, 0, 0, 0, 0},
+     Op::Slide,
+     0,
+     50,
+     50,
+     {50, 30, 0, 0, 0, 0, 0, 0},
+     {0, 1, 0, 0, 0, 0, 0, 0}},
+    {"SlidePastTheTopOfAMemberIsRefusedAndReturns",
+     {0, 0, 2, 3, 4, 5, 6, 7},
+     {0, 170, 0, 0, 0, 0, 0, 0},
+     Op::Slide,
+     0,
+     20,
+     0,
+     {0, 170, 0, 0, 0, 0, 0, 0},
+     {0, 0, 0, 0, 0, 0, 0, 0}},
+    {"SlidePastTheBottomOfAMemberIsRefused",
+     {0, 0, 2, 3, 4, 5, 6, 7},
+     {0, -50, 0, 0, 0, 0, 0, 0},
+     Op::Slide,
+     0,
+     -20,
+     0,
+     {0, -50, 0, 0, 0, 0, 0, 0},
+     {0, 0, 0, 0, 0, 0, 0, 0}},
+    {"SlideToExactlyTheEdgeOfAMemberIsTaken",
+     {0, 0, 2, 3, 4, 5, 6, 7},
+     {0, 170, 0, 0, 0, 0, 0, 0},
+     Op::Slide,
+     0,
+     10,
+     10,
+     {10, 180, 0, 0, 0, 0, 0, 0},
+     {0, 1, 0, 0, 0, 0, 0, 0}},
+    {"AColumnInAGroupOfItsOwnMovesAlone",
+     {0, 1, 2, 3, 4, 5, 6, 7},
+     {0, 0, 0, 0, 0, 0, 0, 0},
+     Op::Slide,
+     2,
+     50,
+     50,
+     {0, 0, 50, 0, 0, 0, 0, 0},
+     {0, 0, 0, 0, 0, 0, 0, 0}},
+    {"ColumnsWithoutALetterAreInNoGroup",
+     {kNone, kNone, kNone, 3, 4, 5, 6, 7},
+     {0, 0, 0, 0, 0, 0, 0, 0},
+     Op::Slide,
+     0,
+     50,
+     50,
+     {50, 0, 0, 0, 0, 0, 0, 0},
+     {0, 0, 0, 0, 0, 0, 0, 0}},
+    {"OnlyTheSameLetterMovesAlong",
+     {0, 1, 0, 1, 4, 5, 6, 7},
+     {0, 0, 0, 0, 0, 0, 0, 0},
+     Op::Slide,
+     1,
+     -30,
+     -30,
+     {0, -30, 0, -30, 0, 0, 0, 0},
+     {0, 0, 0, 1, 0, 0, 0, 0}},
+    {"TypedValueMovesTheGroup",
+     {0, 0, 2, 3, 4, 5, 6, 7},
+     {0, 15, 0, 0, 0, 0, 0, 0},
+     Op::Type,
+     0,
+     23,
+     23,
+     {23, 38, 0, 0, 0, 0, 0, 0},
+     {0, 1, 0, 0, 0, 0, 0, 0}},
+    {"TypedValueIsCutToWhatTheGroupAllows",
+     {0, 0, 2, 3, 4, 5, 6, 7},
+     {0, 170, 0, 0, 0, 0, 0, 0},
+     Op::Type,
+     0,
+     20,
+     10,
+     {10, 180, 0, 0, 0, 0, 0, 0},
+     {0, 1, 0, 0, 0, 0, 0, 0}},
+    {"TypedValueIsCutByTheMostLimitedMember",
+     {0, 0, 0, 3, 4, 5, 6, 7},
+     {0, 160, 170, 0, 0, 0, 0, 0},
+     Op::Type,
+     0,
+     30,
+     10,
+     {10, 170, 180, 0, 0, 0, 0, 0},
+     {0, 1, 1, 0, 0, 0, 0, 0}},
+    {"TypedValueIsCutAtTheBottomToo",
+     {5, 5, 2, 3, 4, 0, 6, 7},
+     {0, -50, 0, 0, 0, 0, 0, 0},
+     Op::Type,
+     0,
+     -40,
+     -10,
+     {-10, -60, 0, 0, 0, 0, 0, 0},
+     {0, 1, 0, 0, 0, 0, 0, 0}},
+    {"TypedValueOutsideTheRangeIsLimitedFirst",
+     {0, 1, 2, 3, 4, 5, 6, 7},
+     {0, 0, 0, 0, 0, 0, 0, 0},
+     Op::Type,
+     0,
+     250,
+     180,
+     {180, 0, 0, 0, 0, 0, 0, 0},
+     {0, 0, 0, 0, 0, 0, 0, 0}},
+    {"TypedValueInAGroupOfItsOwnIsTakenAsTyped",
+     {0, 1, 2, 3, 4, 5, 6, 7},
+     {0, 0, 0, 0, 0, 0, 0, 0},
+     Op::Type,
+     7,
+     -45,
+     -45,
+     {0, 0, 0, 0, 0, 0, 0, -45},
+     {0, 0, 0, 0, 0, 0, 0, 0}},
 };
 
 class ControlGroupCase : public ::testing::TestWithParam<Case> {};
@@ -178,7 +285,9 @@ TEST_P(ControlGroupCase, MovedMembersReportingBackChangeNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ControlGroupCase, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& row) { return std::string(row.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& row) {
+                             return std::string(row.param.name);
+                         });
 
 TEST(ControlGroup, RangesInScaledUnits) {
     std::uint8_t busy = 0;

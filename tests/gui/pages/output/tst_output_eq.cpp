@@ -2,6 +2,7 @@
 // buttons, slider drags, typing and leaving the edits, combos and check boxes,
 // the confirmations. Every check looks at what the page left in the model.
 #include "../../../support/ModelState.h"
+#include "ScriptedPrompt.h"
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
 #include "app/FilterText.h"
@@ -14,7 +15,6 @@
 #include "pages/table/ProgramPages.h"
 #include "ui/MainFrame.h"
 #include "ui/PlotDlg.h"
-#include "ScriptedPrompt.h"
 #include "ui/Prompt.h"
 #include "ui/SonalisView.h"
 #include "ui/TabCtrl.h"
@@ -79,9 +79,9 @@ ParameterSet EditedSet(int slot) {
     ParameterSet set = StartupSets(0)[static_cast<std::size_t>(slot)];
     for (int r = 0; r < kOutputCount; ++r) {
         OutputChannel& ch = set.outputs[r];
-        ch.filters[2].gain = 6.5f;                  // stays off
+        ch.filters[2].gain = 6.5f; // stays off
         ch.filters[3] = {kLowShelf, 0, 140, 2.35f, 0.75f, 0, {}};
-        ch.filters[4].frequency = 20500;           // above the slider
+        ch.filters[4].frequency = 20500; // above the slider
         ch.crossovers[1] = {1, kLowPass, 3500, 4, 0};
         ch.volume = -2.5f + static_cast<float>(r) * 0.5f;
         ch.delay = 0.7f;
@@ -260,15 +260,18 @@ private slots:
         QTest::newRow("frequency huge") << frequency << "99999999999" << true << 20000.0 << "20000" << true;
         QTest::newRow("volume above") << id::VolumeEdit << "30" << false << 18.0 << "18.0" << true;
         QTest::newRow("volume below") << id::VolumeEdit << "-9" << true << -6.0 << "-6.0" << true;
-        QTest::newRow("crossover below") << id::kCrossovers[0].frequencyEdit << "5" << false << 20.0 << "20" << true;
+        QTest::newRow("crossover below")
+            << id::kCrossovers[0].frequencyEdit << "5" << false << 20.0 << "20" << true;
         QTest::newRow("attack above") << id::AttackEdit << "250" << false << 200.0 << "200" << true;
         QTest::newRow("attack rounds up") << id::AttackEdit << "37.9" << true << 38.0 << "38" << true;
         QTest::newRow("attack rounds down") << id::AttackEdit << "37.4" << false << 37.0 << "37" << true;
         QTest::newRow("gain rounds to the tenth") << gain << "1.26" << false << 1.3 << "1.3" << true;
         QTest::newRow("quality rounds to the tenth") << quality << "2.36" << true << 2.4 << "2.4" << true;
         QTest::newRow("attack negative") << id::AttackEdit << "-5" << false << 0.0 << "0" << true;
-        QTest::newRow("release letters keep it") << id::ReleaseEdit << "x" << false << 120.0 << "120" << false;
-        QTest::newRow("limiter gain below") << id::LimiterGainEdit << "-25" << false << -200.0 << "-20.0" << true;
+        QTest::newRow("release letters keep it")
+            << id::ReleaseEdit << "x" << false << 120.0 << "120" << false;
+        QTest::newRow("limiter gain below")
+            << id::LimiterGainEdit << "-25" << false << -200.0 << "-20.0" << true;
         QTest::newRow("limiter gain positive") << id::LimiterGainEdit << "5" << true << 0.0 << "0.0" << true;
     }
     void typedValuesAreReadAndLimited() {
@@ -316,7 +319,8 @@ private slots:
         driver->typeAndLeave(id::kFilters[1].gainEdit, QStringLiteral("4.0"));
         driver->typeAndLeave(id::kFilters[1].gainEdit, typed);
         QCOMPARE(record(7).filters[1].gain, gain);
-        QCOMPARE(text(id::kFilters[1].gainEdit), CBindingPage::ValueText(*page->findValue(id::kFilters[1].gainEdit), gain));
+        QCOMPARE(text(id::kFilters[1].gainEdit),
+                 CBindingPage::ValueText(*page->findValue(id::kFilters[1].gainEdit), gain));
         QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
     }
 
@@ -369,7 +373,8 @@ private slots:
         QTest::addColumn<int>("deactivate");
         QTest::newRow("activate -10 leaves deactivate") << id::ActivateLevelEdit << "-10" << -100 << -210;
         QTest::newRow("activate -25 pulls deactivate") << id::ActivateLevelEdit << "-25" << -250 << -250;
-        QTest::newRow("deactivate above activate snaps back") << id::DeactivateLevelEdit << "-3" << -70 << -70;
+        QTest::newRow("deactivate above activate snaps back")
+            << id::DeactivateLevelEdit << "-3" << -70 << -70;
         QTest::newRow("deactivate below is kept") << id::DeactivateLevelEdit << "-30" << -70 << -300;
     }
     void limiterLevelsStayInOrder() {
@@ -447,8 +452,9 @@ private slots:
         prompt.answer(IPrompt::Answer::Cancel);
         driver->click(id::AssignMultiple);
         QCOMPARE(prompt.messages().size(), std::size_t{1});
-        QCOMPARE(prompt.messages()[0].text, QStringLiteral("Copy the settings of Ch 2 to each channel you tick?\r\n"
-                                                           "The current channel settings will be lost!"));
+        QCOMPARE(prompt.messages()[0].text,
+                 QStringLiteral("Copy the settings of Ch 2 to each channel you tick?\r\n"
+                                "The current channel settings will be lost!"));
         QCOMPARE(prompt.messages()[0].icon, IPrompt::Icon::Question);
         QCOMPARE(prompt.messages()[0].buttons, IPrompt::Buttons::AssignCancel);
         QVERIFY(!page->multiChannel());
@@ -562,8 +568,9 @@ private slots:
             driver->click(id::ResetChannel);
             QCOMPARE(prompt.messages()[0].icon, IPrompt::Icon::Question);
             QCOMPARE(prompt.messages()[0].buttons, IPrompt::Buttons::ResetCancel);
-            QCOMPARE(prompt.messages()[0].text,
-                     QStringLiteral("Reset all settings of Ch 7?\r\nThe current channel settings will be lost!"));
+            QCOMPARE(
+                prompt.messages()[0].text,
+                QStringLiteral("Reset all settings of Ch 7?\r\nThe current channel settings will be lost!"));
         }
         QVERIFY(SameSet(before, app->current()));
     }
@@ -665,7 +672,8 @@ private slots:
         frame.view()->tabControl()->ShowPage(2);
         frame.view()->OnTabClicked();
         QVERIFY(curves.outputCalls > 0);
-        QVERIFY(std::abs(*std::min_element(curves.last.gainDb.begin(), curves.last.gainDb.end()) + 8.0) < 0.3);
+        QVERIFY(std::abs(*std::min_element(curves.last.gainDb.begin(), curves.last.gainDb.end()) + 8.0) <
+                0.3);
         app.SetCurveSink(&frame.view()->plotWindow()->curveSink());
     }
 
@@ -682,9 +690,10 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
         // The widest read-outs fit their edits, each under its slider.
         for (const id::FilterColumn& c : id::kFilters) {
-            QCOMPARE(ReadOutProblems(*shown, {{c.frequencyEdit, "20000"}, {c.gainEdit, "-18.0"},
-                                              {c.qualityEdit, "20.0"}}),
-                     QStringList());
+            QCOMPARE(
+                ReadOutProblems(*shown,
+                                {{c.frequencyEdit, "20000"}, {c.gainEdit, "-18.0"}, {c.qualityEdit, "20.0"}}),
+                QStringList());
             for (const auto& [sliderId, editId] :
                  {std::pair{c.frequency, c.frequencyEdit}, std::pair{c.gain, c.gainEdit},
                   std::pair{c.quality, c.qualityEdit}}) {
@@ -694,8 +703,10 @@ private slots:
                 QVERIFY(std::abs(e->geometry().center().x() - s->geometry().center().x()) <= 3);
             }
         }
-        QCOMPARE(ReadOutProblems(*shown, {{id::LimiterGainEdit, "-20.0"}, {id::DeactivateLevelEdit, "-40.0"},
-                                          {id::VolumeEdit, "-6.0"}, {id::kCrossovers[0].frequencyEdit, "20000"},
+        QCOMPARE(ReadOutProblems(*shown, {{id::LimiterGainEdit, "-20.0"},
+                                          {id::DeactivateLevelEdit, "-40.0"},
+                                          {id::VolumeEdit, "-6.0"},
+                                          {id::kCrossovers[0].frequencyEdit, "20000"},
                                           {id::AttackEdit, "200"}}),
                  QStringList());
         // The channel rows run "Ch 1" to "Ch 8" from the top.
@@ -804,7 +815,8 @@ private slots:
     void theButtonsIdsAreTheirOwn() {
         for (int buttonId : {id::ImportFilters, id::ExportFilters}) {
             const auto& controls = OutputEQLayout().controls;
-            QCOMPARE(std::count_if(controls.begin(), controls.end(), [&](const ControlSpec& c) { return c.id == buttonId; }),
+            QCOMPARE(std::count_if(controls.begin(), controls.end(),
+                                   [&](const ControlSpec& c) { return c.id == buttonId; }),
                      std::ptrdiff_t{1});
         }
         QCOMPARE(button(id::ImportFilters)->text(), QStringLiteral("Import Filters..."));
@@ -822,7 +834,8 @@ private slots:
         import(prompt, file("measured.txt", kMeasured));
 
         QCOMPARE(prompt.requests().front().kind, ScriptedPrompt::Kind::OpenFile);
-        QCOMPARE(prompt.requests().front().dialog.filter, QStringLiteral("Filter text files (*.txt)|*.txt|All files (*.*)|*.*||"));
+        QCOMPARE(prompt.requests().front().dialog.filter,
+                 QStringLiteral("Filter text files (*.txt)|*.txt|All files (*.*)|*.*||"));
         QVERIFY(prompt.messages().empty()); // no warnings: the file is within every range
         const ParameterSet after = withFilters(before, {3}, expected.filters);
         QVERIFY2(SameSet(after, app->current()), qPrintable(SetDifference(after, app->current())));
@@ -916,15 +929,19 @@ private slots:
     void aFaultyFileChangesNothingAndNamesTheLine_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("named");
-        QTest::newRow("unknown type") << QStringLiteral("Equaliser: Generic\nFilter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n"
-                                                        "Filter 2: ON LP Fc 100 Hz\n")
-                                      << QStringLiteral("line 3");
-        QTest::newRow("no frequency") << QStringLiteral("Filter 1: ON PK Gain 1 dB Q 1\n") << QStringLiteral("line 1");
-        QTest::newRow("unreadable number") << QStringLiteral("\r\n\r\nFilter 1: ON PK Fc 1k Hz Gain x dB Q 1\r\n")
-                                           << QStringLiteral("line 3");
+        QTest::newRow("unknown type")
+            << QStringLiteral("Equaliser: Generic\nFilter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n"
+                              "Filter 2: ON LP Fc 100 Hz\n")
+            << QStringLiteral("line 3");
+        QTest::newRow("no frequency")
+            << QStringLiteral("Filter 1: ON PK Gain 1 dB Q 1\n") << QStringLiteral("line 1");
+        QTest::newRow("unreadable number")
+            << QStringLiteral("\r\n\r\nFilter 1: ON PK Fc 1k Hz Gain x dB Q 1\r\n")
+            << QStringLiteral("line 3");
         // A fault after the eighth filter stops the import too; no question about keeping eight.
-        QTest::newRow("fault after eight") << QString::fromStdString(PeakLines(9) + "Filter 10: ON XY Fc 10 Hz\n")
-                                           << QStringLiteral("line 11");
+        QTest::newRow("fault after eight")
+            << QString::fromStdString(PeakLines(9) + "Filter 10: ON XY Fc 10 Hz\n")
+            << QStringLiteral("line 11");
     }
     void aFaultyFileChangesNothingAndNamesTheLine() {
         QFETCH(QString, text);
@@ -937,7 +954,8 @@ private slots:
         QCOMPARE(messages.size(), std::size_t{1});
         QCOMPARE(messages[0].icon, IPrompt::Icon::Error);
         QVERIFY2(messages[0].text.contains(named), qPrintable(messages[0].text));
-        QVERIFY2(messages[0].text.contains(QString::fromStdString(ImportFilterText(text.toStdString(), true).error)),
+        QVERIFY2(messages[0].text.contains(
+                     QString::fromStdString(ImportFilterText(text.toStdString(), true).error)),
                  qPrintable(messages[0].text));
         expectUnchanged(before);
     }

@@ -45,9 +45,11 @@ QString GroupWordDifferences(const TargetBlock& expected, const TargetBlock& act
     std::ostringstream out;
     for (int r = 0; r < kOutputCount; ++r) {
         if (expected.outputGain[r] != actual.outputGain[r])
-            out << "outputGain[" << r << "] " << expected.outputGain[r] << " vs " << actual.outputGain[r] << "; ";
+            out << "outputGain[" << r << "] " << expected.outputGain[r] << " vs " << actual.outputGain[r]
+                << "; ";
         if (expected.outputDelay[r] != actual.outputDelay[r])
-            out << "outputDelay[" << r << "] " << expected.outputDelay[r] << " vs " << actual.outputDelay[r] << "; ";
+            out << "outputDelay[" << r << "] " << expected.outputDelay[r] << " vs " << actual.outputDelay[r]
+                << "; ";
         if (expected.outputGainGroup[r] != actual.outputGainGroup[r])
             out << "outputGainGroup[" << r << "]; ";
         if (expected.outputDelayGroup[r] != actual.outputDelayGroup[r])
@@ -148,15 +150,20 @@ private slots:
         QTest::addColumn<int>("to");
         QTest::addColumn<bool>("refused");
         QTest::newRow("columns 1 and 2 in A, column 1 up by 3.0 dB")
-            << QVector<int>{0, 0, 2, 3, 4, 5, 6, 7} << QVector<int>{0, 0, 0, 0, 0, 0, 0, 0} << 0 << 30 << false;
+            << QVector<int>{0, 0, 2, 3, 4, 5, 6, 7} << QVector<int>{0, 0, 0, 0, 0, 0, 0, 0} << 0 << 30
+            << false;
         QTest::newRow("three in one group, each other shifted once")
-            << QVector<int>{1, 2, 1, 3, 1, 5, 6, 7} << QVector<int>{10, 0, -20, 0, 45, 0, 0, 0} << 2 << 0 << false;
+            << QVector<int>{1, 2, 1, 3, 1, 5, 6, 7} << QVector<int>{10, 0, -20, 0, 45, 0, 0, 0} << 2 << 0
+            << false;
         QTest::newRow("column 2 at +17.0 dB: column 1 up by 2.0 dB is refused")
-            << QVector<int>{0, 0, 2, 3, 4, 5, 6, 7} << QVector<int>{0, 170, 0, 0, 0, 0, 0, 0} << 0 << 20 << true;
+            << QVector<int>{0, 0, 2, 3, 4, 5, 6, 7} << QVector<int>{0, 170, 0, 0, 0, 0, 0, 0} << 0 << 20
+            << true;
         QTest::newRow("down past the bottom of a member is refused")
-            << QVector<int>{6, 1, 2, 3, 4, 5, 6, 7} << QVector<int>{0, 0, 0, 0, 0, 0, -50, 0} << 0 << -30 << true;
+            << QVector<int>{6, 1, 2, 3, 4, 5, 6, 7} << QVector<int>{0, 0, 0, 0, 0, 0, -50, 0} << 0 << -30
+            << true;
         QTest::newRow("a column in a group of its own moves alone")
-            << QVector<int>{0, 1, 2, 3, 4, 5, 6, 7} << QVector<int>{0, 0, 0, 0, 0, 0, 0, 0} << 5 << -40 << false;
+            << QVector<int>{0, 1, 2, 3, 4, 5, 6, 7} << QVector<int>{0, 0, 0, 0, 0, 0, 0, 0} << 5 << -40
+            << false;
     }
     void sliderMoveShiftsEveryOtherMemberOnce() {
         QFETCH(QVector<int>, letters);
@@ -267,14 +274,17 @@ private slots:
         }
         QCOMPARE(driver->blockDifferences(), QString());
         // Members of one group share a colour; another letter has another.
-        const auto button = [&](int id) { return driver->get<QComboBox>(id)->palette().color(QPalette::Button); };
+        const auto button = [&](int id) {
+            return driver->get<QComboBox>(id)->palette().color(QPalette::Button);
+        };
         QCOMPARE(button(kGain[3].group), button(kGain[0].group));
         QCOMPARE(button(kGain[3].group), COutputGroup::GroupColour(0));
         QVERIFY(button(kGain[1].group) != button(kGain[0].group));
         QCOMPARE(button(kDelay[5].group), button(kDelay[7].group));
     }
 
-    // The read-only centimetre edits follow the typed milliseconds within the range: nothing beyond 6 ms shows.
+    // The read-only centimetre edits follow the typed milliseconds within the range: nothing beyond 6 ms
+    // shows.
     void centimetreEditIsLimited() {
         driver->type(kDelay[3].msEdit, QStringLiteral("7"));
         QCOMPARE(text(kDelay[3].cmEdit), QStringLiteral("205.8"));
@@ -346,7 +356,8 @@ private slots:
             }
             const ParameterSet before = app->current();
             page->RefreshFromSet();
-            QVERIFY2(std::memcmp(&before, &app->current(), sizeof before) == 0, qPrintable(QString::number(tenths)));
+            QVERIFY2(std::memcmp(&before, &app->current(), sizeof before) == 0,
+                     qPrintable(QString::number(tenths)));
             QCOMPARE(text(kGain[7].edit), QString::asprintf("%.1f", double(value)));
         }
     }
@@ -463,9 +474,10 @@ private slots:
         QCOMPARE(shown->findChildren<QGroupBox*>().size(), qsizetype{3});
         for (int e = 0; e < kColumns; ++e) {
             // The widest read-outs fit their edits.
-            QCOMPARE(ReadOutProblems(*shown, {{kGain[e].edit, "-6.0"}, {kGain[e].edit, "18.0"},
-                                              {kDelay[e].cmEdit, "205.8"}}),
-                     QStringList());
+            QCOMPARE(
+                ReadOutProblems(
+                    *shown, {{kGain[e].edit, "-6.0"}, {kGain[e].edit, "18.0"}, {kDelay[e].cmEdit, "205.8"}}),
+                QStringList());
             // The letter under its column; columns in two rows of four, "Channel 1" top left.
             for (const auto& [sliderId, groupId] :
                  {std::pair{kGain[e].slider, kGain[e].group}, std::pair{kDelay[e].slider, kDelay[e].group}}) {

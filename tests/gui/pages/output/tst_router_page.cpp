@@ -3,6 +3,7 @@
 // the up-down controls, slider drags, check boxes. Every check looks at what
 // the page left in the set, the block and the output EQ page's row labels.
 #include "../../../support/ModelState.h"
+#include "ScriptedPrompt.h"
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
 #include "app/Encoding.h"
@@ -13,7 +14,6 @@
 #include "pages/output/AudioRouter.h"
 #include "pages/table/ProgramPages.h"
 #include "ui/MainFrame.h"
-#include "ScriptedPrompt.h"
 #include "ui/Prompt.h"
 #include "ui/SonalisView.h"
 #include "ui/SpinButton.h"
@@ -621,8 +621,10 @@ private slots:
             frames += qobject_cast<QGroupBox*>(widget) != nullptr ? 1 : 0;
         QCOMPARE(frames, 3); // routing, turn-off delay, surround
         // The widest read-outs and source names fit their controls.
-        QCOMPARE(ReadOutProblems(*shown, {{id::kGains[0].edit, "-29.9"}, {id::kGains[1].edit, "-Inf."},
-                                          {id::Delay1Edit, "150"}, {id::TurnOffEdit, "150"}}),
+        QCOMPARE(ReadOutProblems(*shown, {{id::kGains[0].edit, "-29.9"},
+                                          {id::kGains[1].edit, "-Inf."},
+                                          {id::Delay1Edit, "150"},
+                                          {id::TurnOffEdit, "150"}}),
                  QStringList());
         auto* routeCombo = shown->control<QComboBox>(id::kRoutes[0].combo);
         QVERIFY(routeCombo->fontMetrics().horizontalAdvance(QStringLiteral("FrontRightCenter")) <
