@@ -337,18 +337,6 @@ void CSonalisApp::SetCrossoverFrequency(int crossover, std::uint16_t hz, Notify 
     });
 }
 
-void CSonalisApp::RepackSelectedRecords(Notify notify) {
-    EditSelectedRecords(notify, Redraw::Curve, [&](OutputRecord r) {
-        PackOutputRecord(r.channel, generator(), r.block);
-        r.blockLimiter = r.limiter;
-        std::memcpy(filterCoefficients_[r.index], r.block.filterCoefficients,
-                    sizeof filterCoefficients_[r.index]);
-        std::memcpy(crossoverCoefficients_[r.index], r.block.crossoverCoefficients,
-                    sizeof crossoverCoefficients_[r.index]);
-        lastRecord_ = r.index;
-    });
-}
-
 void CSonalisApp::FollowSelection() {
     EditSelectedRecords(Notify::Mark, Redraw::Curve, [&](OutputRecord r) { lastRecord_ = r.index; });
 }

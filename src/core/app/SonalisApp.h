@@ -210,10 +210,6 @@ public:
     // stores the curve reads (and the curve cache), then drawn. Set and block stay as they are.
     void ShowInputCurve();
     void SetTurnOffDelay(std::uint16_t ms);
-    // Every selected record packed into the block from the current set as it
-    // stands (filters, crossovers, gain, delay, switches, limiter, designs);
-    // the set is not changed. Marks by `notify`, redraws the last record's curve.
-    void RepackSelectedRecords(Notify notify);
     // The curve of the last selected record, as an edit of the selection
     // would draw it, without writing anything; always marks.
     void FollowSelection();

@@ -61,6 +61,9 @@ std::string LoadedSetLogLine(int fields) {
 
 int LoadSetAndRefreshPages(CSonalisApp& app, ITransferEndpoint& endpoint) {
     const int changed = app.LoadSetFromBlock();
+    // The amplifier's bytes need not be what the merged set packs into (another program's
+    // designs, values between the set's steps): the running block follows the set.
+    app.RebuildBlockFromSet();
     endpoint.AddLogLine(LogKind::ST, LoadedSetLogLine(changed));
     app.RefreshAllPages();
     return changed;

@@ -74,7 +74,7 @@ TargetResult SaveSetToSlot(CSonalisApp& app, ITransferEndpoint& endpoint, std::u
 using LoadSetCallback = std::function<void(CSonalisApp&)>;
 // Loads the block into the current set (each field keeps its value where it packs into
 // the bytes the amplifier sent), says in the log how many fields the amplifier changed,
-// and refreshes every page. Returns that number.
+// builds the running block from the merged set and refreshes every page. Returns that number.
 int LoadSetAndRefreshPages(CSonalisApp& app, ITransferEndpoint& endpoint);
 // The log line for a load that changed `fields` fields.
 std::string LoadedSetLogLine(int fields);

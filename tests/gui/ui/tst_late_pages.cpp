@@ -4,6 +4,7 @@
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
 #include "app/SettingsFile.h"
+#include "comm/TargetOperations.h"
 #include "controls/BitmapSlider.h"
 #include "controls/SkinButton.h"
 #include "link/Communication.h"
@@ -235,6 +236,41 @@ TEST_F(LatePagesTest, TheLogPageBuiltLateShowsTheLinesWrittenBefore) {
     EXPECT_EQ(lines.count(line("before the page")), 1);
     EXPECT_EQ(lines.count(line("after the page")), 1);
     EXPECT_LT(lines.indexOf(line("before the page")), lines.indexOf(line("after the page")));
+}
+
+// A block from the amplifier whose bytes the set packs differently (another program's
+// designs, a gain between the set's steps): after the load, the block is what the merged
+// set builds, whether the output page is built or not, and the set is what the merge gives.
+TEST_F(LatePagesTest, ALoadedBlockIsRebuiltFromTheMergedSetWithOrWithoutTheOutputPage) {
+    ASSERT_EQ(late.view->tabControl()->builtPage(2), nullptr);
+    Both([](ProgramWindow& program) {
+        sonalis::CSonalisApp& app = *program.app;
+        ParameterSet sent = app.current();
+        sent.inputGain = -4.0f;
+        sonalis::TargetBlock received = sonalis::BuildTargetBlock(sent, app.generator());
+        received.outputs[2].gainCode += 12345;
+        reinterpret_cast<std::uint8_t*>(&received.outputs[5].filterCoefficients[3])[0] ^= 0x5A;
+        const sonalis::TargetBlock built = sonalis::BuildTargetBlock(sent, app.generator());
+        ASSERT_FALSE(SameBytes(&received, &built, sizeof built)); // the case this test is about
+
+        sonalis::CSonalisApp reference;
+        reference.ReplaceSets(app.sets());
+        reference.SelectSet(app.currentSet());
+        reference.InstallBlock(received);
+        reference.LoadSetFromBlock();
+
+        app.InstallBlock(received); // as the exchange leaves it before the set follows
+        ASSERT_NE(program.view->link(), nullptr);
+        sonalis::LoadSetAndRefreshPages(app, *program.view->link());
+        EXPECT_TRUE(SameBytes(&app.current(), &reference.current(), sizeof(ParameterSet)));
+        EXPECT_FLOAT_EQ(app.current().inputGain, -4.0f);
+        const sonalis::TargetBlock expected = sonalis::BuildTargetBlock(app.current(), app.generator());
+        EXPECT_TRUE(SameBytes(&app.block(), &expected, sizeof expected))
+            << block_diff::BlockDifferences(expected, app.block());
+    });
+    EXPECT_EQ(late.view->tabControl()->builtPage(2), nullptr);
+    EXPECT_TRUE(SameBytes(eager.app->sets(), late.app->sets(), sizeof eager.app->sets()));
+    EXPECT_TRUE(SameBytes(&eager.app->block(), &late.app->block(), sizeof(sonalis::TargetBlock)));
 }
 
 } // namespace

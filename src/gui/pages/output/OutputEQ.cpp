@@ -353,9 +353,9 @@ void COutputEQ::ApplyPageToSelection(int record) {
 void COutputEQ::RefreshFromSet() {
     // Rebuilding goes on even when the lock cannot be had in time.
     auto setLock = app_.LockSetMutex(1000);
-    // Every record as the set holds it; showing a set never changes it.
+    // Every record as the set holds it; showing a set stores nothing (the callers build
+    // the block from the set).
     app_.SelectChannels(0xFF);
-    app_.RepackSelectedRecords(Notify::Mark);
     UpdateSelection();
     // The sources the routing page chose, as the set holds them (that page may not be built).
     for (int record = 0; record < kOutputCount; ++record)

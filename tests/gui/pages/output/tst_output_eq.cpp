@@ -159,7 +159,7 @@ private slots:
 
     // ---- showing a set never changes it ---------------------------------------------------
 
-    void showingASetKeepsItAndRebuildsTheBlock_data() {
+    void showingASetKeepsItAndTheBlock_data() {
         QTest::addColumn<bool>("multi");
         QTest::addColumn<bool>("switchSets");
         QTest::newRow("refresh, one channel") << false << false;
@@ -167,7 +167,7 @@ private slots:
         QTest::newRow("switch sets, one channel") << false << true;
         QTest::newRow("switch sets, several channels") << true << true;
     }
-    void showingASetKeepsItAndRebuildsTheBlock() {
+    void showingASetKeepsItAndTheBlock() {
         QFETCH(bool, multi);
         QFETCH(bool, switchSets);
         if (multi) {
@@ -178,6 +178,11 @@ private slots:
         const int slot = switchSets ? 2 : 0;
         app->ReplaceSet(slot, EditedSet(slot));
         const ParameterSet before = app->sets()[slot];
+        // Every caller builds the block from the set first; showing it then stores nothing.
+        if (switchSets)
+            app->SelectSet(slot);
+        app->RebuildBlockFromSet();
+        const TargetBlock built = app->block();
         if (switchSets)
             page->ShowSet(slot);
         else
@@ -187,6 +192,8 @@ private slots:
         QVERIFY2(SameSet(before, app->current()), qPrintable(SetDifference(before, app->current())));
         QVERIFY2(OutputDifferences(driver->expectedBlock(), app->block()).isEmpty(),
                  qPrintable(OutputDifferences(driver->expectedBlock(), app->block())));
+        QVERIFY2(OutputDifferences(built, app->block()).isEmpty(),
+                 qPrintable(OutputDifferences(built, app->block())));
         QCOMPARE(page->multiChannel(), multi);
         if (!multi) {
             // The picked channel shows the stored values, the switched-off gain included.
@@ -579,6 +586,7 @@ private slots:
         ChangeCurrentSet(*app, [&](sonalis::ParameterSet& s) { s.outputs[7] = EditedSet(0).outputs[7]; });
         ChangeCurrentSet(*app, [&](sonalis::ParameterSet& s) { s.limiters[7] = EditedSet(0).limiters[7]; });
         ChangeCurrentSet(*app, [&](sonalis::ParameterSet& s) { s.outputs[7].mute = 1; });
+        app->RebuildBlockFromSet(); // as every caller of the page does
         page->RefreshFromSet();
         {
             ScriptedPrompt prompt;
@@ -613,6 +621,7 @@ private slots:
             ch.filters[1].gain = 9.0f;
             ch.filters[1].bypass = 0;
         });
+        app->RebuildBlockFromSet(); // as every caller of the page does
         page->RefreshFromSet();
         pickChannel(1);
         QCOMPARE(app->lastRecord(), 2);
@@ -662,6 +671,7 @@ private slots:
         ChangeCurrentSet(app,
                          [&](sonalis::ParameterSet& s) { s.outputs[5].filters[0].gain = -8.0f; }); // "Ch 6"
         ChangeCurrentSet(app, [&](sonalis::ParameterSet& s) { s.outputs[5].filters[0].bypass = 0; });
+        app.RebuildBlockFromSet(); // as every caller of the page does
         page->RefreshFromSet();
         QTest::mouseClick(page->control<CxSkinButton>(id::kRows[EntryOfLabel(6)].radio), Qt::LeftButton);
         // Another page's curve, then back to the output tab.
@@ -1067,6 +1077,7 @@ private slots:
         ChangeCurrentSet(*app, [&](ParameterSet& s) {
             std::copy(std::begin(tuned), std::end(tuned), s.outputs[from].filters);
         });
+        app->RebuildBlockFromSet(); // as every caller of the page does
         page->RefreshFromSet();
         pickChannel(1);
         const QString path = dir->filePath(QStringLiteral("exported.txt"));
