@@ -247,6 +247,8 @@ TEST_F(ModelTest, BlockAfterEditsMatchesBuildTargetBlockOfTheSet) {
     app->SetLimiterActivateLevel(-40);
     app->SetOutputGain(5, 1.5f);
     app->SetTurnOffDelay(40);
+    app->SetInvertPhase(true);
+    app->TouchInvertPhase();
     for (int i = 0; i < kInputFilterCount; ++i)
         app->SetInputFilterGain(i, static_cast<float>(i) - 6.0f, Notify::Mark);
     const TargetBlock expected = BuildTargetBlock(app->current(), app->generator());
