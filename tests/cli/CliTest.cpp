@@ -208,6 +208,51 @@ TEST_F(CliTest, CurveWithPhaseAndSumsPlayTheChannelsAsTheAmplifierDoes) {
     EXPECT_EQ(PlayedLines(Cli({"curve", path, "--input", "--phase", "--points", "50"}).out).size(), 50u);
 }
 
+// Channels 7 and 8 in line-out use feed an outside amplifier through the DSP: they are in the sum.
+// A channel without a source ("Silenced") is not.
+TEST_F(CliTest, SumsHoldLineOutputsAndLeaveSilencedChannelsOut) {
+    sonalis::ParameterSet sets[sonalis::kSetCount];
+    ASSERT_TRUE(sonalis::ReadSettingsFile(eqs, 0, sets).ok());
+    for (sonalis::OutputChannel& out : sets[0].outputs) {
+        for (auto& x : out.crossovers)
+            x.enabled = 0;
+        for (auto& f : out.filters)
+            f.bypass = 1;
+        out.volume = 0;
+        out.outputGain = 0;
+        out.delay = out.outputDelay = 0;
+        out.invertPhase = out.mute = 0;
+    }
+    for (std::uint8_t& source : sets[0].routing)
+        source = 1;
+    sets[0].channels78Off = 1;
+    struct Case {
+        const char* name;
+        int silencedChannel; // 0: none
+        double db;           // of the sum of channels 1, 7 and 8, flat
+    };
+    const Case cases[] = {{"all three play", 0, 20 * std::log10(3.0)},
+                          {"channel 1 silenced", 1, 20 * std::log10(2.0)},
+                          {"line output 8 silenced", 8, 20 * std::log10(2.0)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sonalis::ParameterSet set = sets[0];
+        if (c.silencedChannel != 0)
+            set.routing[sonalis::channelToRecord[c.silencedChannel - 1]] = 0;
+        sonalis::ParameterSet file[sonalis::kSetCount];
+        std::copy(std::begin(sets), std::end(sets), file);
+        file[0] = set;
+        const std::string path = (dir / "line-out.eqs").string();
+        ASSERT_TRUE(sonalis::WriteSettingsFile(path, file).ok());
+        const CliRun run = Cli({"curve", path, "--sum", "1,7,8", "--points", "5"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const auto lines = PlayedLines(run.out);
+        ASSERT_EQ(lines.size(), 5u);
+        for (const PlayedLine& p : lines)
+            EXPECT_NEAR(p.db, c.db, 0.002) << p.hz;
+    }
+}
+
 TEST_F(CliTest, BadInputGivesOneLineErrorsAndNonZeroExit) {
     const std::vector<std::vector<std::string>> bad = {
         {},
