@@ -371,14 +371,16 @@ int CmdAlign(const Arguments& a, Streams& io) {
             return kExitUsage;
         request.celsius = *t;
     }
+    ParameterSet sets[kSetCount];
+    if (!LoadSettings(a[0], *slot, sets, io))
+        return kExitFileError;
+    // What plays is the channel delay plus the group delay: the alignment keeps the first.
+    request.otherDelayMs = OtherDelays(sets[*slot]);
     const AlignmentResult result = ComputeAlignment(request);
     if (!result.ok()) {
         io.err << "sonalis-cli: " << result.message << "\n";
         return kExitUsage;
     }
-    ParameterSet sets[kSetCount];
-    if (!LoadSettings(a[0], *slot, sets, io))
-        return kExitFileError;
     for (const DelayGroupSplit& split : SplitDelayGroups(sets[*slot], result))
         io.err << "sonalis-cli: warning: " << DescribeSplit(split) << " (each channel is set on its own)\n";
     ApplyAlignment(result, sets[*slot]);
@@ -386,14 +388,17 @@ int CmdAlign(const Arguments& a, Streams& io) {
         return kExitFileError;
     // With the settings on standard output, the table goes to stderr.
     std::ostream& report = IsStdStream(*a.Value("-o")) ? io.err : io.out;
-    char line[128];
+    char line[160], other[64];
     for (int ch = 0; ch < kOutputCount; ++ch) {
         const ChannelAlignment& c = result.channels[static_cast<std::size_t>(ch)];
         if (!c.takesPart)
             continue;
-        std::snprintf(line, sizeof line, "%s: %s, delay %.1f ms, %d samples, residual %s mm\n",
+        other[0] = '\0';
+        if (c.otherDelayMs != 0.0)
+            std::snprintf(other, sizeof other, " (plus %.1f ms on Equalizing Output)", c.otherDelayMs);
+        std::snprintf(line, sizeof line, "%s: %s, delay %.1f ms%s, %d samples, residual %s mm\n",
                       ChannelName(ch).c_str(), DistanceText(c.distance, request.unit).c_str(),
-                      static_cast<double>(c.delayMs), c.samples, ResidualText(c.residualMm).c_str());
+                      static_cast<double>(c.delayMs), other, c.samples, ResidualText(c.residualMm).c_str());
         report << line;
     }
     return kExitOk;
