@@ -84,6 +84,47 @@ TEST_F(CliTest, DesignPrintsFiveWordsAndFlagsOutOfRangeDesigns) {
     EXPECT_EQ(count, 5); // the words as stored are still printed
 }
 
+// Crossovers (and the matched-z and mixed equalisers) are designed for 44.1 kHz and play at 49.5 kHz:
+// --plays-at designs the stored frequency that plays there; show says where each crossover plays.
+TEST_F(CliTest, APlayedFrequencyDesignsTheStoredOneThatPlaysThere) {
+    const std::vector<std::string> eq = {"design", "eq", "--kind", "peak", "--gain", "6", "--q", "2"};
+    const auto with = [](std::vector<std::string> args, std::initializer_list<std::string> more) {
+        args.insert(args.end(), more);
+        return args;
+    };
+    struct Case {
+        std::vector<std::string> played, stored;
+    };
+    const Case cases[] = {
+        {{"design", "pass", "--mode", "lp", "--plays-at", "2806"}, {"design", "pass", "--mode", "lp", "--freq", "2500"}},
+        {{"design", "pass", "--mode", "hp", "--plays-at", "90"}, {"design", "pass", "--mode", "hp", "--freq", "80"}},
+        {{"design", "pass", "--mode", "hp", "--plays-at", "2500", "--transform", "mzt"},
+         {"design", "pass", "--mode", "hp", "--freq", "2227", "--transform", "mzt"}},
+        // The bilinear equaliser plays where it is designed; the matched-z one does not.
+        {with(eq, {"--plays-at", "1000"}), with(eq, {"--freq", "1000"})},
+        {with(eq, {"--plays-at", "1000", "--transform", "mzt"}), with(eq, {"--freq", "891", "--transform", "mzt"})},
+        {with(eq, {"--plays-at", "1000", "--transform", "bzt-mzt"}),
+         with(eq, {"--freq", "891", "--transform", "bzt-mzt"})},
+    };
+    for (const Case& c : cases) {
+        const CliRun played = Cli(c.played), stored = Cli(c.stored);
+        SCOPED_TRACE(c.played[c.played.size() - 1]);
+        ASSERT_EQ(played.code, 0) << played.err;
+        ASSERT_EQ(stored.code, 0) << stored.err;
+        EXPECT_EQ(played.out, stored.out);
+    }
+    EXPECT_NE(Cli({"design", "pass", "--mode", "lp", "--plays-at", "2500"}).out,
+              Cli({"design", "pass", "--mode", "lp", "--freq", "2500"}).out);
+
+    sonalis::ParameterSet sets[sonalis::kSetCount];
+    ASSERT_TRUE(sonalis::ReadSettingsFile(eqs, 0, sets).ok());
+    sets[0].outputs[sonalis::channelToRecord[2]].crossovers[1].frequency = 2500;
+    ASSERT_TRUE(sonalis::WriteSettingsFile(eqs, sets).ok());
+    const CliRun json = Cli({"show", eqs, "--json"});
+    ASSERT_EQ(json.code, 0) << json.err;
+    EXPECT_NE(json.out.find("\"frequency_hz\":2500,\"plays_at_hz\":2806"), std::string::npos) << json.out;
+}
+
 TEST_F(CliTest, CurvePrintsOneThousandPoints) {
     const CliRun c = Cli({"curve", eqs, "--channel", "3"});
     ASSERT_EQ(c.code, 0) << c.err;
@@ -473,6 +514,12 @@ TEST_F(CliTest, UsageErrorsExitTwoNameTheProblemAndWriteNothing) {
          "design pass: --freq must be 20 to 20000, not abc"},
         {{"design", "pass", "--mode", "hp", "--freq", "1000", "--transform", "fft"},
          "design pass: --transform must be bzt, mzt or bzt-mzt, not fft"},
+        {{"design", "pass", "--mode", "hp"}, "design pass: give one of --freq HZ (as stored) or --plays-at HZ (as played)"},
+        {{"design", "pass", "--mode", "hp", "--freq", "100", "--plays-at", "112"},
+         "design pass: give one of --freq HZ (as stored) or --plays-at HZ (as played)"},
+        {{"design", "pass", "--mode", "hp", "--plays-at", "21"}, "design pass: --plays-at must be 22 to 22449, not 21"},
+        {{"design", "eq", "--kind", "peak", "--plays-at", "20001", "--gain", "1", "--q", "1"},
+         "design eq: --plays-at must be 20 to 20000, not 20001"},
         {{"curve", eqs}, "curve: give one of --input, --channel C or --sum C1,C2,..."},
         {{"curve", eqs, "--input", "--channel", "2"},
          "curve: give one of --input, --channel C or --sum C1,C2,..."},

@@ -29,6 +29,13 @@ constexpr double PlayedHz(double storedHz, Transform transform, DesignUse use) {
     return storedHz * kPlayRate / DesignRate(transform, use);
 }
 
+// Where a stored frequency plays, to the nearest whole Hz (as read-outs show it).
+constexpr double PlayedWholeHz(double storedHz, Transform transform, DesignUse use) {
+    const double played = PlayedHz(storedHz, transform, use);
+    const auto whole = static_cast<long long>(played < 0.0 ? played - 0.5 : played + 0.5);
+    return static_cast<double>(whole);
+}
+
 // The whole stored frequency, from `minHz` to `maxHz`, that plays nearest to `playedHz`.
 std::uint16_t StoredHzForPlayed(double playedHz, Transform transform, DesignUse use, double minHz,
                                 double maxHz);

@@ -17,6 +17,8 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace sonalis;
@@ -555,6 +557,65 @@ TEST(PeakGain, MatchesTheSampledResponseOfTheWords) {
     }
     // The figure the low-pass plays at 20 Hz.
     EXPECT_NEAR(PeakGainDb(raw, 20.0, 20.0), 89.8, 0.05);
+}
+
+namespace {
+// |H| in dB of the words at `hz`, played at 49500 Hz.
+double PlayedDb(const BiquadCoefficients& w, double hz) {
+    const BiquadValues v = ValuesOf(w);
+    const std::complex<double> z = std::polar(1.0, -2 * kPi * hz / 49500.0);
+    return 10 * std::log10(std::norm(v.b0 + v.b1 * z + v.b2 * z * z) / std::norm(1.0 + v.a1 * z + v.a2 * z * z));
+}
+} // namespace
+
+// Where a stored frequency plays is where the amplifier, at 49500 Hz, puts its -3 dB point or peak.
+TEST(PlayedFrequency, IsWhereTheWordsPlayTheirCornerOrPeak) {
+    coeffBZT2 bzt;
+    coeffMZT mzt;
+    coeffBZTMZT mixed;
+    BiquadCoefficients w{};
+    ASSERT_TRUE(bzt.designCrossover(PassRecord(kLowPass, 2500), w));
+    EXPECT_NEAR(PlayedHz(2500, Transform::Bilinear, DesignUse::Crossover), 2806.1, 0.05);
+    EXPECT_NEAR(PlayedDb(w, PlayedHz(2500, Transform::Bilinear, DesignUse::Crossover)), -3.0103, 0.001);
+    EXPECT_LT(PlayedDb(w, 2500), -1.0); // not where it is stored
+    EXPECT_GT(PlayedDb(w, 2500), -3.0);
+    // Peaks: the bilinear equaliser plays where it is stored, the matched-z and mixed ones 12 % higher.
+    struct Peak {
+        IcoefficientGenerator* gen;
+        Transform transform;
+    };
+    for (const Peak& p : {Peak{&bzt, Transform::Bilinear}, Peak{&mzt, Transform::MatchedZ},
+                          Peak{&mixed, Transform::Mixed}}) {
+        SCOPED_TRACE(static_cast<int>(p.transform));
+        ASSERT_TRUE(p.gen->designEq(EqRecord(kPeak, 891, 12.0f, 4.0f), w));
+        const double played = PlayedHz(891, p.transform, DesignUse::Equaliser);
+        double loudestHz = 0, loudest = -1e9;
+        for (double hz = 500; hz < 1500; hz += 0.25)
+            if (const double db = PlayedDb(w, hz); db > loudest)
+                std::tie(loudest, loudestHz) = std::pair(db, hz);
+        EXPECT_NEAR(loudestHz, played, played * 0.004);
+    }
+    EXPECT_EQ(PlayedHz(891, Transform::Bilinear, DesignUse::Equaliser), 891.0);
+}
+
+TEST(PlayedFrequency, AFrequencyToBePlayedIsStoredAsTheWholeOneNearestToIt) {
+    const auto stored = [](double played, Transform t, DesignUse use) {
+        return StoredHzForPlayed(played, t, use, 20, 20000);
+    };
+    EXPECT_EQ(stored(2806, Transform::Bilinear, DesignUse::Crossover), 2500);
+    EXPECT_EQ(stored(2500, Transform::Bilinear, DesignUse::Crossover), 2227); // plays at 2499.7
+    EXPECT_EQ(stored(90, Transform::Mixed, DesignUse::Crossover), 80);
+    EXPECT_EQ(stored(1000, Transform::Bilinear, DesignUse::Equaliser), 1000);
+    EXPECT_EQ(stored(1000, Transform::MatchedZ, DesignUse::Equaliser), 891);
+    // Held within the stored range; not a number reads as its bottom.
+    EXPECT_EQ(stored(5, Transform::Bilinear, DesignUse::Crossover), 20);
+    EXPECT_EQ(stored(30000, Transform::Bilinear, DesignUse::Crossover), 20000);
+    EXPECT_EQ(stored(std::nan(""), Transform::Bilinear, DesignUse::Crossover), 20);
+    // Every stored crossover frequency comes back from where it plays.
+    for (int hz = 20; hz <= 20000; ++hz)
+        ASSERT_EQ(stored(PlayedWholeHz(hz, Transform::Bilinear, DesignUse::Crossover), Transform::Bilinear,
+                         DesignUse::Crossover),
+                  hz);
 }
 
 TEST(AllGenerators, UntrustedRecordsNeverBreakDesignOrCurve) {
