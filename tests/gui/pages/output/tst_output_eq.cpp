@@ -438,6 +438,30 @@ private slots:
         QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
     }
 
+    // A crossover is designed for 44.1 kHz and plays 12 % higher at 49.5 kHz: "plays at" says where,
+    // and a frequency typed there stores the design frequency that plays nearest to it.
+    void crossoverPlaysAtIsShownAndCanBeTyped() {
+        const id::CrossoverGroup& xo = id::kCrossovers[1];
+        driver->typeAndLeave(xo.frequencyEdit, QStringLiteral("2500"));
+        QCOMPARE(text(xo.playedEdit), QStringLiteral("2806"));
+        driver->typeAndReturn(xo.playedEdit, QStringLiteral("2500"));
+        QCOMPARE(record(7).crossovers[1].frequency, std::uint16_t{2227});
+        QCOMPARE(text(xo.frequencyEdit), QStringLiteral("2227"));
+        QCOMPARE(text(xo.playedEdit), QStringLiteral("2500"));
+        QCOMPARE(pos(xo.frequency), driver->slider(xo.frequency)->PositionOf(2227));
+        QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
+        // Past the top it is held at the top of what a crossover can play.
+        driver->typeAndLeave(xo.playedEdit, QStringLiteral("30000"));
+        QCOMPARE(record(7).crossovers[1].frequency, std::uint16_t{20000});
+        QCOMPARE(text(xo.playedEdit), QStringLiteral("22449"));
+        // A drag of the stored frequency moves the read-out with it.
+        driver->drag(xo.frequency, driver->slider(xo.frequency)->PositionOf(80));
+        const double stored = record(7).crossovers[1].frequency;
+        QVERIFY(stored < 200);
+        QCOMPARE(text(xo.playedEdit), QString::number(std::lround(stored * 49500.0 / 44100.0)));
+        QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
+    }
+
     void switchesReachTheSelection() {
         driver->click(id::InvertPhase);
         QCOMPARE(record(7).invertPhase, std::uint8_t{1});
