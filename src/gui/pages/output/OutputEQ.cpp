@@ -196,26 +196,27 @@ COutputEQ::COutputEQ(CSonalisApp& app, QWidget* parent) : CBindingPage(app, Outp
             }));
         // The same frequency as played; typed, it stores the design frequency that plays nearest
         // to it, so the set (and the block) keep the design frequency as they always have.
-        rows.push_back(
-            {.editId = group.playedEdit,
-             .range = sonalis::kCrossoverPlayedRange,
-             .read =
-                 [channel, x](const ParameterSet& s) {
-                     return sonalis::PlayedWholeHz(static_cast<std::int16_t>(channel(s).crossovers[x].frequency),
-                                                   sonalis::Transform::Bilinear, sonalis::DesignUse::Crossover);
-                 },
-             .write =
-                 [this, x, group](double v, Notify notify) {
-                     app_.SetCrossoverFrequency(
-                         x,
-                         sonalis::StoredHzForPlayed(v, sonalis::Transform::Bilinear, sonalis::DesignUse::Crossover,
-                                                    sonalis::kCrossoverFrequencyRange.minimum,
-                                                    sonalis::kCrossoverFrequencyRange.maximum),
-                         notify);
-                     ShowStored(*findValue(group.frequency));
-                 },
-             .release = b::Release::AtOnce,
-             .busy = b::Busy::Skipped});
+        rows.push_back({.editId = group.playedEdit,
+                        .range = sonalis::kCrossoverPlayedRange,
+                        .read =
+                            [channel, x](const ParameterSet& s) {
+                                return sonalis::PlayedWholeHz(
+                                    static_cast<std::int16_t>(channel(s).crossovers[x].frequency),
+                                    sonalis::Transform::Bilinear, sonalis::DesignUse::Crossover);
+                            },
+                        .write =
+                            [this, x, group](double v, Notify notify) {
+                                app_.SetCrossoverFrequency(
+                                    x,
+                                    sonalis::StoredHzForPlayed(v, sonalis::Transform::Bilinear,
+                                                               sonalis::DesignUse::Crossover,
+                                                               sonalis::kCrossoverFrequencyRange.minimum,
+                                                               sonalis::kCrossoverFrequencyRange.maximum),
+                                    notify);
+                                ShowStored(*findValue(group.frequency));
+                            },
+                        .release = b::Release::AtOnce,
+                        .busy = b::Busy::Skipped});
         // The three controls of a crossover are stored together; copying one copies the crossover.
         choices.push_back(
             {.id = group.enabled,
