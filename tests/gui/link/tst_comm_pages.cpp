@@ -6,12 +6,15 @@
 #include "ScriptedPrompt.h"
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
+#include "app/Md5.h"
 #include "app/SonalisApp.h"
 #include "controls/ReadOnlyEdit.h"
 #include "controls/SkinButton.h"
 #include "link/ClipDetectDlg.h"
 #include "link/Communication.h"
 #include "link/Link.h"
+#include "pages/input/InputIds.h"
+#include "pages/table/ProgramPages.h"
 #include "ui/CommandLine.h"
 #include "ui/MainFrame.h"
 #include "ui/Prompt.h"
@@ -22,6 +25,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -1218,6 +1222,81 @@ TEST_F(TwoAmplifiersTest, TheChosenDeviceLeavesAndComesBack) {
     EXPECT_TRUE(Lines(comm->control<QListWidget>(CommId::Log)).contains("ERR-->   " + gone));
     ClickSwitchMode();
     EXPECT_EQ(Display(), QStringLiteral("EQ Mode Off"));
+}
+
+// The adapter is out while a live set goes out and back before the receipt is
+// asked for: the amplifier then answers for the set it held before, which
+// confirms nothing. The set shown goes out again and the amplifier runs it.
+TEST_F(TwoAmplifiersTest, AnAdapterBackWithinTheReceiptPauseGetsTheSetAgain) {
+    StartProgram({});
+    const QString usb1 = tree.Node("ttyUSB1");
+    ports->setCurrentIndex(ports->findData(usb1));
+    // A receipt pause long enough to plug the adapter in again inside it.
+    link->StartLiveWorker({std::chrono::milliseconds(50), std::chrono::milliseconds(1500),
+                           std::chrono::milliseconds(100), std::chrono::milliseconds(400)});
+    ClickSwitchMode();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Runs(second, app) && Display() == "EQ Mode On"; }, kWaitMs));
+    auto* log = comm->control<QListWidget>(CommId::Log);
+    const auto sends = [&] { return Lines(log).count("ST-->    Prepare XModem4k Message"); };
+    const auto before = sends();
+
+    tree.Pull("ttyUSB1");
+    Edit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sends() == before + 1; }, kWaitMs));
+    QTest::qWait(200); // the send has found no port by now; the receipt is over a second away
+    tree.PlugAs("ttyUSB1", QString::fromStdString(second.PortPath()));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Runs(second, app) && Display() == "EQ Mode On"; }, 10000))
+        << qPrintable(Display());
+    const std::optional<TargetBlock> live = second.LiveSet();
+    ASSERT_TRUE(live.has_value());
+    {
+        auto lock = app.LockBlock();
+        EXPECT_EQ(sonalis::Md5(&*live, sizeof *live), sonalis::Md5(&app.block(), sizeof app.block()));
+        EXPECT_TRUE(SameBlock(app.block(), sonalis::BuildTargetBlock(app.current(), app.generator())));
+    }
+    EXPECT_GE(sends(), before + 2);
+    EXPECT_TRUE(Lines(log).contains("ST-->    Live set not confirmed, next try in 100 ms"));
+    EXPECT_EQ(first.Counters().liveSetsReceived, 0);
+    EXPECT_TRUE(prompt.messages().empty());
+    ClickSwitchMode();
+}
+
+// Live mode with the adapter out: a failed round while the user types into a
+// value edit raises no box; the keys reach the edit and the typed value is
+// stored, while the status bar says why the amplifier does not follow.
+TEST_F(TwoAmplifiersTest, TypingIsNotInterruptedWhileTheAdapterIsOut) {
+    gPages[0] = ProgramPages()[0]; // "Equalizing Input", with its value edits
+    StartProgram({});
+    const QString usb1 = tree.Node("ttyUSB1");
+    ports->setCurrentIndex(ports->findData(usb1));
+    ClickSwitchMode();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Runs(second, app) && Display() == "EQ Mode On"; }, kWaitMs));
+    tree.Pull("ttyUSB1");
+    link->FollowPorts();
+
+    view->tabControl()->ShowPage(0);
+    auto* gain = view->page(0)->control<QLineEdit>(InputId::GainEdit);
+    ASSERT_NE(gain, nullptr);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    gain->setFocus(Qt::MouseFocusReason);
+    gain->selectAll();
+    Edit(); // a change the worker tries to send, and fails, while the edit has the keyboard
+    const QString gone = QStringLiteral("Amplifier not reachable on %1: the adapter is unplugged").arg(usb1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return StatusTrouble() == gone; }, kWaitMs))
+        << qPrintable(StatusTrouble());
+    QTest::keyClicks(gain, QStringLiteral("7"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(gain->hasFocus());
+    EXPECT_EQ(gain->text(), QStringLiteral("7"));
+    QTest::keyClick(gain, Qt::Key_Return);
+    EXPECT_EQ(app.current().inputGain, 7.0f);
+    EXPECT_TRUE(prompt.messages().empty());
+    EXPECT_EQ(Display(), QStringLiteral("Not confirmed"));
+    EXPECT_EQ(view->control<QLineEdit>(ViewId::LiveModeDisplay)->toolTip(), gone);
+    ClickSwitchMode();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return StatusTrouble().isEmpty(); }, kWaitMs));
 }
 
 // A port named with --port is the one used, wherever it sorts among the machine's.
