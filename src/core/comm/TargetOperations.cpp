@@ -71,6 +71,21 @@ int LoadSetAndRefreshPages(CSonalisApp& app, ITransferEndpoint& endpoint) {
     return changed;
 }
 
+TargetStatus ReadSlot(ITransferEndpoint& endpoint, std::uint8_t slot, TargetBlock& block) {
+    if (slot >= kSlotCount)
+        return TargetStatus::InvalidSlot;
+    auto answer = std::make_unique<AnswerBuffer>();
+    const std::uint8_t request[] = {kRequestLoadSet, slot};
+    if (const TargetStatus status = Ask(endpoint, request, kLoadAnswerSize, *answer);
+        status != TargetStatus::Ok)
+        return status;
+    const Digest digest = Md5(answer->data(), kTargetBlockSize);
+    if (std::memcmp(digest.data(), answer->data() + kLoadAnswerDigestOffset, kDigestSize) != 0)
+        return TargetStatus::DigestMismatch;
+    std::memcpy(&block, answer->data(), kTargetBlockSize);
+    return TargetStatus::Ok;
+}
+
 TargetResult LoadSetFromSlot(CSonalisApp& app, ITransferEndpoint& endpoint, std::uint8_t slot) {
     return LoadSetFromSlot(app, endpoint, slot,
                            [&endpoint](CSonalisApp& a) { LoadSetAndRefreshPages(a, endpoint); });
@@ -82,23 +97,15 @@ TargetResult LoadSetFromSlot(CSonalisApp& app, ITransferEndpoint& endpoint, std:
         return Result(TargetStatus::LiveModeOn, kTextTurnOffLiveMode);
     if (slot >= kSlotCount)
         return Result(TargetStatus::InvalidSlot);
-    auto answer = std::make_unique<AnswerBuffer>();
-    const std::uint8_t request[] = {kRequestLoadSet, slot};
-    if (const TargetStatus status = Ask(endpoint, request, kLoadAnswerSize, *answer);
-        status != TargetStatus::Ok)
+    TargetBlock received;
+    const TargetStatus status = ReadSlot(endpoint, slot, received);
+    if (status == TargetStatus::DigestMismatch)
+        return Result(status, kTextDigestFailed);
+    if (status != TargetStatus::Ok)
         return Result(status);
-
     // Only a block that passes its check replaces the one the pages mirror: a
     // damaged set must reach neither an export nor the next live update.
-    const Digest digest = Md5(answer->data(), kTargetBlockSize);
-    const bool match = std::memcmp(digest.data(), answer->data() + kLoadAnswerDigestOffset, kDigestSize) == 0;
-    if (match) {
-        TargetBlock received;
-        std::memcpy(&received, answer->data(), kTargetBlockSize);
-        app.InstallBlock(received);
-    }
-    if (!match)
-        return Result(TargetStatus::DigestMismatch, kTextDigestFailed);
+    app.InstallBlock(received);
     if (loadSet)
         loadSet(app);
     return Result(TargetStatus::Ok);

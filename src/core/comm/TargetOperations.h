@@ -79,6 +79,10 @@ int LoadSetAndRefreshPages(CSonalisApp& app, ITransferEndpoint& endpoint);
 // The log line for a load that changed `fields` fields.
 std::string LoadedSetLogLine(int fields);
 
+// Reads slot `slot` from the target into `block`, checked against the target's
+// digest (DigestMismatch otherwise); the model is not touched.
+TargetStatus ReadSlot(ITransferEndpoint& endpoint, std::uint8_t slot, TargetBlock& block);
+
 // Reads slot `slot` from the target into the block and checks it against the
 // target's digest; only a matching block reaches `loadSet` (without one, it goes
 // through LoadSetAndRefreshPages).
