@@ -703,10 +703,11 @@ void CAurivoxSim::Deliver(const Message& message) {
         message.data[0] == kCommandSaveSet) {
         const std::uint8_t slot = message.data[1];
         bool saved = false;
+        const bool forget = TakeFault(Fault::ForgetSave);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             // The command names the set by its digest; only the set it means is stored.
-            if (slot < kSlotCount && liveSet_ && liveIntact_) {
+            if (!forget && slot < kSlotCount && liveSet_ && liveIntact_) {
                 const Digest digest = Md5(&*liveSet_, sizeof *liveSet_);
                 if (std::memcmp(digest.data(), message.data.data() + 2, kDigestSize) == 0) {
                     slots_[slot] = *liveSet_;

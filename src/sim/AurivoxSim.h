@@ -48,6 +48,7 @@ enum class Fault {
     DigestMismatchOnLoad,    // next `count` load answers carry a wrong digest
     NoDisconnectAnswer,      // the next `count` EOTs get no ACK
     GarbageBeforeAck,        // next `count` frame answers are preceded by one stray byte
+    ForgetSave,              // next `count` save commands are acknowledged but nothing is stored
 };
 
 // A software image as it arrived: the bytes before the trailing checksum and

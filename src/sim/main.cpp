@@ -26,7 +26,7 @@ constexpr const char* kUsage =
     "--clip: fixed clip-status bytes (0..33); without it the flags follow the set\n"
     "faults: silence, wrong-req, nak-frame (COUNT = frame number), nak-request,\n"
     "        bad-crc, bad-complement, short-answer, drop-line, wrong-receipt,\n"
-    "        bad-digest, no-disconnect-ack, garbage\n";
+    "        bad-digest, no-disconnect-ack, garbage, forget-save\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -57,6 +57,7 @@ constexpr FaultName kFaults[] = {
     {"bad-digest", sonalis::sim::Fault::DigestMismatchOnLoad},
     {"no-disconnect-ack", sonalis::sim::Fault::NoDisconnectAnswer},
     {"garbage", sonalis::sim::Fault::GarbageBeforeAck},
+    {"forget-save", sonalis::sim::Fault::ForgetSave},
 };
 
 } // namespace
