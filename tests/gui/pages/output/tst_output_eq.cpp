@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -460,6 +461,27 @@ private slots:
         QVERIFY(stored < 200);
         QCOMPARE(text(xo.playedEdit), QString::number(std::lround(stored * 49500.0 / 44100.0)));
         QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
+    }
+
+    // The matched-z and mixed equalisers of service mode are worked out for 44.1 kHz: the
+    // frequency controls of a filter say where it plays; the bilinear one plays as stored.
+    void serviceModeEqualisersSayWhereTheyPlay() {
+        driver->typeAndLeave(id::kFilters[1].frequencyEdit, QStringLiteral("1000"));
+        const auto asked = [&](int controlId) {
+            QWidget* w = driver->get<QWidget>(controlId);
+            QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), w->mapToGlobal(QPoint(2, 2)));
+            QCoreApplication::sendEvent(w, &help);
+            return w->toolTip();
+        };
+        QCOMPARE(asked(id::kFilters[1].frequencyEdit), QString());
+        app->SetTransform(Transform::MatchedZ);
+        QCOMPARE(asked(id::kFilters[1].frequencyEdit), QStringLiteral("plays at 1122 Hz"));
+        app->SetTransform(Transform::Mixed);
+        QCOMPARE(asked(id::kFilters[1].frequency), QStringLiteral("plays at 1122 Hz"));
+        driver->typeAndLeave(id::kFilters[1].frequencyEdit, QStringLiteral("2000"));
+        QCOMPARE(asked(id::kFilters[1].frequencyEdit), QStringLiteral("plays at 2245 Hz"));
+        app->SetTransform(Transform::Bilinear);
+        QCOMPARE(asked(id::kFilters[1].frequency), QString());
     }
 
     void switchesReachTheSelection() {
