@@ -152,7 +152,8 @@ private:
     PortLister lister_;
     QHash<QString, QString> descriptions_;
     QStringList present_;
-    QSet<QString> seen_; // devices present at some time: those that leave are "gone"
+    QSet<QString> seen_;              // devices present at some time: those that leave are "gone"
+    mutable QSet<QString> namedSeen_; // ports named on the command line whose device existed
     QString selected_;
     std::vector<PortChoice> ports_;
     QFileSystemWatcher* watcher_ = nullptr;
