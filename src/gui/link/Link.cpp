@@ -180,8 +180,8 @@ QStringList CLink::TakeUnshownLines() {
 void CLink::PostNotice(NoticeKind kind, NoticeLevel level, std::string_view text) {
     // Every failure the user is told of also stands in the log.
     AddLogLine(LogKind::ERR, std::string(text));
-    // One box of a kind at a time: the poller asks every second and the live
-    // worker tries a pending set again while the first box is still open.
+    // One box of a kind at a time: a second exchange may fail on the same port
+    // while the first box is still open.
     std::atomic<bool>& open = noticeOpen_[static_cast<std::size_t>(kind)];
     if (open.exchange(true))
         return;

@@ -83,6 +83,8 @@ public:
     // the page built to show the log takes them, and from then on the link keeps none.
     QStringList TakeUnshownLines();
     void SetNoticeSink(NoticeSink sink) { noticeSink_ = std::move(sink); }
+    // Notices answer a button the user pressed (a port that cannot be opened) or
+    // the start (no worker thread); background trouble is state, not a notice.
     enum class NoticeKind { Port, Worker };
     // Logs `text` as an ERR line and shows it, unless a notice of its kind is
     // already queued or open; never two boxes at once. Any thread.
