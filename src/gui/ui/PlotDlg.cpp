@@ -137,7 +137,7 @@ CPlotDlg::CPlotDlg(QWidget* parent) : QDialog(parent) {
     if (auto* clear = control<QPushButton>(PlotId::ClearReference))
         connect(clear, &QPushButton::clicked, this, [this] { ClearReference(); });
     m_grid.Assign(sonalis::CurveFrequencies());
-    for (auto* buffer : {&m_h, &m_ht, &m_sumH, &m_sumHt, &m_inputH, &m_inputHt})
+    for (auto* buffer : {&m_h, &m_ht, &m_sumH, &m_sumHt})
         buffer->resize(m_grid.size());
     EnableShowControls();
 
@@ -402,17 +402,17 @@ void CPlotDlg::ShowOutputCurves() {
         const sonalis::TargetBlock& block = m_app->block();
         // The input EQ is common to every channel; while the amplifier has it off it does nothing.
         const bool withInput = inputBox != nullptr && inputBox->isChecked() && block.input[0].eqBypass == 0;
-        if (withInput)
-            sonalis::ChainResponse(m_grid, m_app->inputCoefficients(), m_inputH, m_inputHt);
+        const std::span<const sonalis::BiquadCoefficients> input =
+            withInput ? std::span<const sonalis::BiquadCoefficients>(m_app->inputCoefficients())
+                      : std::span<const sonalis::BiquadCoefficients>();
         if (sum) {
             std::fill(m_sumH.begin(), m_sumH.end(), sonalis::Complex{});
             std::fill(m_sumHt.begin(), m_sumHt.end(), sonalis::Complex{});
         }
         for (int n : channels) {
             const int record = sonalis::channelToRecord[n - 1];
-            sonalis::PlayedResponse(m_grid, block, record, m_h, m_ht);
-            if (withInput)
-                sonalis::MultiplyResponse(m_h, m_ht, m_inputH, m_inputHt);
+            // The input chain and the delay are kept per channel: a drag changes neither.
+            sonalis::PlayedResponse(m_grid, block, record, input, m_kept[n - 1], m_h, m_ht);
             if (std::find(summed.begin(), summed.end(), n) != summed.end())
                 sonalis::AddResponse(m_sumH, m_sumHt, m_h, m_ht);
             PlotCurve& curve = m_curves.Edit(ChannelCurveKey(n), CurveKind::Channel);

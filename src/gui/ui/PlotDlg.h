@@ -3,6 +3,7 @@
 // response curve in the chart and lets the user choose the level range with
 // the preset slider or the "Min" / "Max" edits and "SET". The row of the
 // view's selected tab decides which curve and title the chart shows.
+#include "app/ParameterSet.h"
 #include "chart/PlotCurves.h"
 #include "chart/XYChart.h"
 #include "dsp/ChannelResponse.h"
@@ -194,7 +195,8 @@ private:
     int m_tab = -1; // none chosen yet: whatever the model hands over is shown
     // Buffers of the output curves, reused by every redraw.
     sonalis::CResponseGrid m_grid;
-    std::vector<sonalis::Complex> m_h, m_ht, m_sumH, m_sumHt, m_inputH, m_inputHt;
+    std::vector<sonalis::Complex> m_h, m_ht, m_sumH, m_sumHt;
+    sonalis::CKeptResponse m_kept[sonalis::kOutputCount];
     // What the chart's data sets hold, slot by slot: a list of the same keys
     // updates them in place and keeps what the user chose for them.
     std::vector<QString> m_drawnKeys;
