@@ -162,6 +162,11 @@ void ChannelResponse(const CResponseGrid& grid, std::span<const BiquadCoefficien
                      CKeptResponse& kept, std::span<Complex> h, std::span<Complex> ht) {
     if (Silent(playback, grid.size(), h, ht))
         return;
+    // With nothing to keep the plain pass costs least.
+    if (before.empty() && playback.delaySamples == 0) {
+        PlayedChain(grid, sections, GainOf(playback), 0.0, h, ht);
+        return;
+    }
     kept.Update(grid, before, playback.delaySamples);
     PlayedChain(grid, sections, GainOf(playback), 0.0, h, ht, &kept);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The XY chart: per-data-set drawing attributes, line, scatter and histogram
 // drawing, markers, the range set-up of its axes and its context menu.
+#include "chart/Axis.h"
 #include "chart/Chart.h"
 
 #include <QByteArray>
@@ -149,6 +150,15 @@ private:
     QByteArray m_layoutInput; // what m_layout was worked out from
     Layout m_layout;
     std::vector<QPoint> m_points; // reused between drawings
+    // The logical x of the last column of x values placed: every curve of a plot shares its
+    // frequencies, and a drag step changes only the levels. A logarithm per point otherwise.
+    struct PlacedColumn {
+        chart::AxisScale scale;
+        int left = 0, width = 0;
+        std::vector<double> values;
+        std::vector<int> logical;
+    };
+    mutable PlacedColumn m_xColumn;
     std::vector<QPoint> m_path;
     // What the last TakeChangedRegion described (m_placedKey empty: nothing yet).
     QByteArray m_placedKey;
