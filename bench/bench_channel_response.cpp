@@ -78,45 +78,46 @@ void BM_ChannelComplexResponse(benchmark::State& state) {
 }
 BENCHMARK(BM_ChannelComplexResponse);
 
-constexpr std::size_t kInputSections = 13;
+// A channel behind the input chain: the first 13 sections, then the channel's 10, at the plot's points.
+struct BehindInput {
+    static constexpr std::size_t kInputSections = 13;
+    std::vector<BiquadCoefficients> all = Sections();
+    std::span<const BiquadCoefficients> input{all.data(), kInputSections};
+    std::span<const BiquadCoefficients> channel{all.begin() + kInputSections, all.end()};
+    CResponseGrid grid{CurveFrequencies()};
+    std::vector<Complex> h = std::vector<Complex>(grid.size()), ht = h;
+    Views views{grid.size()};
+    ChannelPlayback playback{kUnityGainCode * 2, true, 173, false};
+
+    void Count(benchmark::State& state) const {
+        state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(all.size() * grid.size()));
+    }
+};
 
 // The plot's drag step as it was: the input chain worked out again on every step and multiplied in.
 void BM_ChannelComplexResponseInputAnew(benchmark::State& state) {
-    const auto all = Sections();
-    const std::span<const BiquadCoefficients> input(all.data(), kInputSections),
-        channel(all.begin() + kInputSections, all.end());
-    const CResponseGrid grid(CurveFrequencies());
-    const std::size_t n = grid.size();
-    std::vector<Complex> h(n), ht(n), inputH(n), inputHt(n);
-    Views views(n);
-    const ChannelPlayback playback{kUnityGainCode * 2, true, 173, false};
+    BehindInput c;
+    std::vector<Complex> inputH(c.grid.size()), inputHt(c.grid.size());
     for (auto _ : state) {
-        ChainResponse(grid, input, inputH, inputHt);
-        ChannelResponse(grid, channel, playback, h, ht);
-        MultiplyResponse(h, ht, inputH, inputHt);
-        views.From(h, ht);
+        ChainResponse(c.grid, c.input, inputH, inputHt);
+        ChannelResponse(c.grid, c.channel, c.playback, c.h, c.ht);
+        MultiplyResponse(c.h, c.ht, inputH, inputHt);
+        c.views.From(c.h, c.ht);
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(all.size() * n));
+    c.Count(state);
 }
 BENCHMARK(BM_ChannelComplexResponseInputAnew);
 
 // The drag step now: the kept input chain and delay factor are checked against the words and
 // taken as they are.
 void BM_ChannelComplexResponseInputKept(benchmark::State& state) {
-    const auto all = Sections();
-    const std::span<const BiquadCoefficients> input(all.data(), kInputSections),
-        channel(all.begin() + kInputSections, all.end());
-    const CResponseGrid grid(CurveFrequencies());
-    const std::size_t n = grid.size();
-    std::vector<Complex> h(n), ht(n);
-    Views views(n);
-    const ChannelPlayback playback{kUnityGainCode * 2, true, 173, false};
+    BehindInput c;
     CKeptResponse kept;
     for (auto _ : state) {
-        ChannelResponse(grid, input, channel, playback, kept, h, ht);
-        views.From(h, ht);
+        ChannelResponse(c.grid, c.input, c.channel, c.playback, kept, c.h, c.ht);
+        c.views.From(c.h, c.ht);
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(all.size() * n));
+    c.Count(state);
 }
 BENCHMARK(BM_ChannelComplexResponseInputKept);
 
