@@ -108,10 +108,11 @@ const char* VerbOf(IPrompt::Buttons buttons) {
     }
 }
 
-// Boxes whose first button loses work: Return presses Cancel.
+// Boxes whose first button loses work or risks the amplifier: Return presses Cancel.
 bool ThrowsAway(IPrompt::Buttons buttons) {
     return buttons == IPrompt::Buttons::OverwriteSaveAsCancel || buttons == IPrompt::Buttons::ResetCancel ||
-           buttons == IPrompt::Buttons::RevertCancel || buttons == IPrompt::Buttons::AssignCancel;
+           buttons == IPrompt::Buttons::RevertCancel || buttons == IPrompt::Buttons::AssignCancel ||
+           buttons == IPrompt::Buttons::FlashCancel;
 }
 
 } // namespace

@@ -80,7 +80,7 @@ TEST(ConfirmationBoxes, NameTheActionOnTheirButtonWithTheQuestionIcon) {
         {IPrompt::Buttons::RevertCancel, "Revert", "Cancel"},
         {IPrompt::Buttons::AssignCancel, "Assign", "Cancel"},
         {IPrompt::Buttons::ImportCancel, "Import", "Import"},
-        {IPrompt::Buttons::FlashCancel, "Flash", "Flash"},
+        {IPrompt::Buttons::FlashCancel, "Flash", "Cancel"},
     };
     for (const VerbCase& c : cases) {
         SCOPED_TRACE(c.verb);
