@@ -46,6 +46,10 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using sonalis::ParameterSet;
 using namespace std::chrono_literals;
@@ -643,7 +647,7 @@ private slots:
         QTest::addColumn<QString>("change");
         QTest::addColumn<IPrompt::Answer>("answer");
         QTest::addColumn<bool>("asks");
-        for (const char* change : {"replaced", "rewritten in place", "touched"}) {
+        for (const char* change : {"replaced", "rewritten in place", "touched", "same size and time"}) {
             QTest::addRow("%s, Overwrite", change) << change << IPrompt::Answer::Overwrite << true;
             QTest::addRow("%s, Save As", change) << change << IPrompt::Answer::SaveAs << true;
             QTest::addRow("%s, Cancel", change) << change << IPrompt::Answer::Cancel << true;
@@ -684,6 +688,23 @@ private slots:
             QCOMPARE(file.write(theirs), theirs.size());
             QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
                                      QFileDevice::FileModificationTime));
+        } else if (change == "same size and time") {
+            // cp other.eqs f.eqs; touch -r ref f.eqs: only the inode's change time tells.
+            struct stat before {};
+            QVERIFY(::stat(QFile::encodeName(path).constData(), &before) == 0);
+            // File times come from a clock that ticks every few milliseconds: let it tick once.
+            std::this_thread::sleep_for(30ms);
+            {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QCOMPARE(file.write(theirs), theirs.size());
+            }
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+            struct stat after {};
+            QVERIFY(::stat(QFile::encodeName(path).constData(), &after) == 0);
+            QCOMPARE(after.st_size, before.st_size);
+            QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
         } else if (change == "removed") {
             QVERIFY(QFile::remove(path));
         }
