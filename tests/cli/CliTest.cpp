@@ -555,6 +555,25 @@ TEST_F(CliTest, ShortSettingsFilesAreFilledFromTheStartupSets) {
     }
 }
 
+// A file longer than five sets is read, with a warning that a save drops the rest.
+TEST_F(CliTest, LongSettingsFilesWarnThatTheTailIsNotKept) {
+    const std::string image = ReadText(eqs);
+    struct Case {
+        std::size_t extra;
+        const char* said;
+    };
+    const Case cases[] = {{1, "has 1 byte after"}, {2, "has 2 bytes after"}};
+    for (const Case& c : cases) {
+        const fs::path longer = dir / "long.eqs";
+        WriteText(longer, image + std::string(c.extra, 'x'));
+        const CliRun shown = Cli({"show", longer.string()});
+        EXPECT_EQ(shown.code, 0) << shown.err;
+        EXPECT_EQ(shown.err, "sonalis-cli: warning: " + longer.string() + " " + c.said +
+                                 " its five sets; saving will not keep them\n");
+        EXPECT_EQ(shown.out, Cli({"show", eqs}).out);
+    }
+}
+
 // Output that cannot be written (a full device) is a failure naming the cause.
 TEST_F(CliTest, OutputToAFullDeviceFailsWithTheReason) {
     if (!fs::exists("/dev/full"))

@@ -110,7 +110,8 @@ const char* VerbOf(IPrompt::Buttons buttons) {
 
 // Boxes whose first button loses work or risks the amplifier: Return presses Cancel.
 bool ThrowsAway(IPrompt::Buttons buttons) {
-    return buttons == IPrompt::Buttons::OverwriteSaveAsCancel || buttons == IPrompt::Buttons::ResetCancel ||
+    return buttons == IPrompt::Buttons::OverwriteSaveAsCancel ||
+           buttons == IPrompt::Buttons::SaveSaveAsCancel || buttons == IPrompt::Buttons::ResetCancel ||
            buttons == IPrompt::Buttons::RevertCancel || buttons == IPrompt::Buttons::AssignCancel ||
            buttons == IPrompt::Buttons::FlashCancel;
 }
@@ -191,6 +192,11 @@ IPrompt::Answer QtPrompt::message(Icon icon, const QString& text, Buttons button
         break;
     case Buttons::OverwriteSaveAsCancel:
         named("Overwrite", QMessageBox::DestructiveRole, Answer::Overwrite);
+        named("Save As...", QMessageBox::AcceptRole, Answer::SaveAs);
+        standard(QMessageBox::Cancel, Answer::Cancel);
+        break;
+    case Buttons::SaveSaveAsCancel:
+        named("Save", QMessageBox::DestructiveRole, Answer::Save);
         named("Save As...", QMessageBox::AcceptRole, Answer::SaveAs);
         standard(QMessageBox::Cancel, Answer::Cancel);
         break;

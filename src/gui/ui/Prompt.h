@@ -16,7 +16,8 @@ public:
     enum class Icon { None, Error, Warning, Information, Question };
     static constexpr Icon Stop = Icon::Error;
     // The file ones ask: save the unsaved changes first; write over a file that changed on disk
-    // (or choose another name); take back the copy an earlier run left. The verb ones confirm an
+    // (or choose another name); save over a file whose tail the save drops (or choose another
+    // name); take back the copy an earlier run left. The verb ones confirm an
     // action with a button named after it and Cancel; the verb answers Ok.
     enum class Buttons {
         Ok,
@@ -25,6 +26,7 @@ public:
         YesNoCancel,
         SaveDiscardCancel,
         OverwriteSaveAsCancel,
+        SaveSaveAsCancel,
         RestoreDiscardCancel,
         ResetCancel,
         RevertCancel,

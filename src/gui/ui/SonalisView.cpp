@@ -379,6 +379,7 @@ bool CSonalisView::ReadSettings(const QString& path) {
     history_.Reset(app_.sets());
     currentFile_ = Shown(path);
     openedStamp_ = stamp;
+    trailingNote_ = result.trailingBytes > 0 ? FileMessage(result, path) : QString();
     recentFiles_.Add(path);
     recentFiles_.RememberFolderOf(path);
     emit recentFilesChanged();
@@ -440,7 +441,24 @@ bool CSonalisView::SaveSettings() {
                                         SuggestedFileName(QString(), QStringLiteral("eqs")));
     if (path.isEmpty())
         return false;
+    if (!trailingNote_.isEmpty() && Shown(path) == currentFile_)
+        if (const std::optional<bool> instead = AskBeforeDroppingTrailingBytes())
+            return *instead;
     return WriteSettings(path);
+}
+
+std::optional<bool> CSonalisView::AskBeforeDroppingTrailingBytes() {
+    switch (Prompt().message(IPrompt::Icon::Warning,
+                             trailingNote_ +
+                                 QStringLiteral(".\r\nSave the settings shown here over it without them?"),
+                             IPrompt::Buttons::SaveSaveAsCancel)) {
+    case IPrompt::Answer::Save:
+        return std::nullopt;
+    case IPrompt::Answer::SaveAs:
+        return SaveSettings();
+    default:
+        return false;
+    }
 }
 
 bool CSonalisView::Save() {
@@ -463,6 +481,10 @@ bool CSonalisView::Save() {
         default:
             return false;
         }
+    } else if (!trailingNote_.isEmpty()) {
+        // The file as opened, with bytes after its sets that a save would drop.
+        if (const std::optional<bool> instead = AskBeforeDroppingTrailingBytes())
+            return *instead;
     }
     return WriteSettings(currentFile_);
 }
@@ -477,6 +499,7 @@ bool CSonalisView::WriteSettings(const QString& path) {
     history_.MarkSaved(app_.sets());
     currentFile_ = Shown(path);
     openedStamp_ = DiskStamp::Of(path);
+    trailingNote_.clear(); // the file now holds the five sets and nothing after them
     recentFiles_.Add(path);
     recentFiles_.RememberFolderOf(path);
     emit recentFilesChanged();

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class CLink;
 class CMeasurementCurves;
@@ -199,6 +200,9 @@ private:
     // Mutes, every page, the set list and name show the sets as they now are.
     void ShowReplacedSets();
     bool WriteSettings(const QString& path);
+    // Before a save over the opened file drops the bytes after its sets: nothing to write
+    // it, else the outcome of what the user chose instead (Save As, or false for Cancel).
+    std::optional<bool> AskBeforeDroppingTrailingBytes();
     // Reads a settings file over the sets, asking nothing.
     bool ReadSettings(const QString& path);
     bool RestoreLeftOver(const CRecoveryStore::LeftOver& copy);
@@ -234,6 +238,8 @@ private:
     // The open file as it was on disk when it was read or written last, to tell whether
     // another program has replaced it since.
     DiskStamp openedStamp_;
+    // What opening said of bytes after the five sets, until a save drops them ("" when none).
+    QString trailingNote_;
     CRecoveryStore recovery_;
     QTimer* recoveryTimer_ = nullptr;
     bool restoring_ = false; // an undo or redo is being shown: the pages' writes are no edits

@@ -100,6 +100,33 @@ TEST(ConfirmationBoxes, NameTheActionOnTheirButtonWithTheQuestionIcon) {
     }
 }
 
+// The boxes that offer another name instead of losing what is on disk: Return presses Cancel.
+TEST(FileBoxes, OfferSaveAsAndDefaultToCancel) {
+    struct Case {
+        IPrompt::Buttons buttons;
+        const char* first;
+        IPrompt::Answer firstAnswer;
+    };
+    const Case cases[] = {
+        {IPrompt::Buttons::OverwriteSaveAsCancel, "Overwrite", IPrompt::Answer::Overwrite},
+        {IPrompt::Buttons::SaveSaveAsCancel, "Save", IPrompt::Answer::Save},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        SeenBox seen;
+        EXPECT_EQ(ShowAndPress(c.buttons, QString::fromUtf8(c.first), seen), c.firstAnswer);
+        QStringList expected{QString::fromUtf8(c.first), QStringLiteral("Save As..."),
+                             QStringLiteral("Cancel")};
+        expected.sort();
+        EXPECT_EQ(seen.labels, expected);
+        EXPECT_EQ(seen.defaultLabel, QStringLiteral("Cancel"));
+        SeenBox other;
+        EXPECT_EQ(ShowAndPress(c.buttons, QStringLiteral("Save As..."), other), IPrompt::Answer::SaveAs);
+        SeenBox closed;
+        EXPECT_EQ(ShowAndPress(c.buttons, QStringLiteral("(none: Esc)"), closed), IPrompt::Answer::Cancel);
+    }
+}
+
 namespace {
 
 void ClearProfiles() {

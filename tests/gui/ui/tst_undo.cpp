@@ -755,6 +755,76 @@ private slots:
             QVERIFY(!view->IsModified());
         }
     }
+
+    // A file with bytes after its five sets: told on opening, asked before the first save over it.
+    void savingOverAFileWithATailAsksFirst_data() {
+        QTest::addColumn<IPrompt::Answer>("answer");
+        QTest::addColumn<int>("tail");
+        QTest::newRow("Save") << IPrompt::Answer::Save << 1;
+        QTest::newRow("Save As") << IPrompt::Answer::SaveAs << 2;
+        QTest::newRow("Cancel") << IPrompt::Answer::Cancel << 2;
+    }
+    void savingOverAFileWithATailAsksFirst() {
+        QFETCH(IPrompt::Answer, answer);
+        QFETCH(int, tail);
+        const QString path = dir->filePath("long.eqs");
+        QByteArray theirs(reinterpret_cast<const char*>(app->sets()), sonalis::kSettingsFileSize);
+        theirs.append(QByteArray(tail, 'x'));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(theirs), theirs.size());
+        }
+        QVERIFY(view->OpenSettingsFile(path));
+        const QString note =
+            QStringLiteral("long.eqs has %1 after its five sets; saving will not keep them")
+                .arg(tail == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(tail));
+        QCOMPARE(prompt->messages().size(), std::size_t{1});
+        QCOMPARE(prompt->messages()[0].text, note);
+        prompt->clear();
+
+        later();
+        driver->typeAndLeave(InputId::GainEdit, "2.5");
+        const QString elsewhere = dir->filePath("mine.eqs");
+        prompt->answer(answer);
+        if (answer == IPrompt::Answer::SaveAs)
+            prompt->path(elsewhere);
+        QTest::keyClick(frame.get(), Qt::Key_S, Qt::ControlModifier);
+        const std::vector<ScriptedPrompt::Request> asked = prompt->messages();
+        QVERIFY(!asked.empty());
+        QCOMPARE(asked[0].buttons, IPrompt::Buttons::SaveSaveAsCancel);
+        QCOMPARE(asked[0].icon, IPrompt::Icon::Warning);
+        QVERIFY(asked[0].text.startsWith(note));
+        const auto contents = [](const QString& file) {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray mine(reinterpret_cast<const char*>(app->sets()), sonalis::kSettingsFileSize);
+        if (answer == IPrompt::Answer::Save) {
+            QCOMPARE(contents(path), mine);
+        } else {
+            QCOMPARE(contents(path), theirs); // the tail is still there
+            QCOMPARE(view->IsModified(), answer == IPrompt::Answer::Cancel);
+        }
+        if (answer == IPrompt::Answer::SaveAs)
+            QCOMPARE(contents(elsewhere), mine);
+
+        // Asked once: after a save the file has no tail; after Cancel the next save asks again.
+        prompt->clear();
+        later();
+        driver->typeAndLeave(InputId::GainEdit, "3");
+        QTest::keyClick(frame.get(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(prompt->messages().empty(), answer != IPrompt::Answer::Cancel);
+        if (answer == IPrompt::Answer::Cancel) {
+            // Save As naming the same file is a save over it too.
+            prompt->clear();
+            prompt->path(path).answer(IPrompt::Answer::Cancel);
+            QVERIFY(!view->SaveSettings());
+            QCOMPARE(prompt->messages().size(), std::size_t{1});
+            QCOMPARE(prompt->messages()[0].buttons, IPrompt::Buttons::SaveSaveAsCancel);
+            QCOMPARE(contents(path), theirs);
+        }
+    }
 };
 
 SONALIS_QTEST(UndoTest)
