@@ -14,6 +14,7 @@
 #include "comm/TargetOperations.h"
 #include "link/Link.h"
 #include "link/TargetTask.h"
+#include "ui/FileFilters.h"
 #include "ui/Prompt.h"
 #include "ui/TabDialog.h"
 
@@ -60,7 +61,6 @@ inline constexpr int SoftwareVersion = 1046;
 
 // The page's layout (template 106).
 const PageTemplate& CommunicationLayout();
-inline constexpr const char* kImageFileFilter = "Aurivox Software Image File (*.bin)|*.bin||";
 
 class CCommunication : public CTabDialog {
     Q_OBJECT

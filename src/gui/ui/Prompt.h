@@ -3,6 +3,7 @@
 // through one small interface, so tests answer them without a person. The
 // program installs the Qt implementation; tests install one of their own.
 #include <QColor>
+#include <QFileDialog>
 #include <QFont>
 #include <QString>
 #include <QStringList>
@@ -64,8 +65,12 @@ IPrompt* SetPrompt(IPrompt* prompt);
 // Caption of the program's message boxes.
 inline constexpr const char* kPromptTitle = "Sonalis Aurivox";
 
-// "A (*.a)|*.a|B|*.b;*.c||" -> {"A (*.a)", "B (*.b *.c)"}.
+// "A (*.a)|*.a|B (*.b;*.c)|*.b;*.c|All (*.*)|*.*||" -> {"A (*.a)", "B (*.b *.c)", "All (*)"}:
+// the shown patterns are the pattern column's, as Qt reads them.
 QStringList QtFileFilters(const QString& filter);
+// A file dialog set up as the program's choosers are: title, folder, filters, default
+// extension, the overwrite question of a save dialog.
+void ConfigureFileDialog(QFileDialog& dialog, const IPrompt::FileDialog& spec, QFileDialog::AcceptMode mode);
 
 // Modal QMessageBox / QFileDialog / QColorDialog / QFontDialog.
 class QtPrompt : public IPrompt {

@@ -6,6 +6,7 @@
 #include "app/SetHistory.h"
 #include "app/SonalisApp.h"
 #include "ui/DiskStamp.h"
+#include "ui/FileFilters.h"
 #include "ui/PageTemplate.h"
 #include "ui/Prompt.h"
 #include "ui/RecentFiles.h"
@@ -51,8 +52,6 @@ inline constexpr const char* kLiveModeOnText = "EQ Mode On";
 inline constexpr const char* kLiveModeOffText = "EQ Mode Off";
 // Live mode is on, but the amplifier has not confirmed the set shown.
 inline constexpr const char* kLiveNotConfirmedText = "Not confirmed";
-inline constexpr const char* kSettingsFilter = "Sonalis settings files (*.eqs)|*.eqs||";
-inline constexpr const char* kBinaryFilter = "Sonalis Binary files (*.bin)|*.bin||";
 
 // After "Revert to 'x.eqs'?": what is lost.
 inline constexpr const char* kRevertLost = "\r\nAll changes since the file was saved will be lost!";
