@@ -353,7 +353,7 @@ int CmdFiltersImport(const Arguments& a, Streams& io) {
 }
 
 // align: output delays from the distances of the speakers to the listening position.
-// Every refusal is one line and exit 2, and then nothing is written.
+// Every refusal is one line and exit 2 (a file that cannot be read: 1), and then nothing is written.
 int CmdAlign(const Arguments& a, Streams& io) {
     const auto slot = SetIndexValue(a, io.err);
     if (!slot)
@@ -399,11 +399,13 @@ int CmdAlign(const Arguments& a, Streams& io) {
     return kExitOk;
 }
 
-// A measurement or target file read and imported; its warnings on stderr.
-std::optional<Measurement> ReadMeasurement(const std::string& path, std::ostream& err) {
+// A measurement or target file read and imported; its warnings on stderr. On a
+// failure `exitCode` says whether the file could not be read or is no measurement.
+std::optional<Measurement> ReadMeasurement(const std::string& path, std::ostream& err, int& exitCode) {
     MeasurementImport imported = ReadMeasurementFile(path);
     if (!imported.ok) {
         err << "sonalis-cli: " << path << ": " << OneLine(imported.error) << "\n";
+        exitCode = imported.unreadable ? kExitFileError : kExitUsage;
         return std::nullopt;
     }
     for (const std::string& w : imported.warnings)
@@ -412,7 +414,7 @@ std::optional<Measurement> ReadMeasurement(const std::string& path, std::ostream
 }
 
 // autoeq: one channel's eight filters fitted to a measurement of it.
-// Every refusal is one line and exit 2, and then nothing is written.
+// Every refusal is one line and exit 2 (a file that cannot be read: 1), and then nothing is written.
 int CmdAutoEq(const Arguments& a, Streams& io) {
     std::ostream& err = io.err;
     const auto slot = SetIndexValue(a, err);
@@ -467,14 +469,15 @@ int CmdAutoEq(const Arguments& a, Streams& io) {
 
     ParameterSet sets[kSetCount];
     if (!LoadSettings(a[0], *slot, sets, io))
-        return kExitUsage;
-    const auto measurement = ReadMeasurement(a[1], err);
+        return kExitFileError;
+    int failure = kExitUsage;
+    const auto measurement = ReadMeasurement(a[1], err, failure);
     if (!measurement)
-        return kExitUsage;
+        return failure;
     if (const std::string* t = a.Value("--target")) {
-        auto file = ReadMeasurement(*t, err);
+        auto file = ReadMeasurement(*t, err, failure);
         if (!file)
-            return kExitUsage;
+            return failure;
         target.kind = TargetCurve::Kind::File;
         target.file = std::move(*file);
     }
