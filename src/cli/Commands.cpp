@@ -10,6 +10,7 @@
 #include "app/Defaults.h"
 #include "app/FilterText.h"
 #include "app/SettingsFile.h"
+#include "app/ShownArgument.h"
 #include "dsp/ChannelResponse.h"
 #include "dsp/CoefficientGenerator.h"
 #include "dsp/CurveText.h"
@@ -186,7 +187,7 @@ std::optional<std::vector<int>> SumChannels(const std::string& text, std::ostrea
             std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; });
         const int n = digits ? std::stoi(item) : 0;
         if (n < 1 || n > kOutputCount) {
-            UsageLine(err, "curve: --sum takes channels 1 to 8, not " + item);
+            UsageLine(err, "curve: --sum takes channels 1 to 8, not " + ShownArgument(item));
             return std::nullopt;
         }
         if (std::find(channels.begin(), channels.end(), n) != channels.end()) {
@@ -594,10 +595,11 @@ const Command* FindCommand(const std::vector<std::string>& args, std::size_t& fr
         groupChoices += (groupChoices.empty() ? "" : " or ") + std::string(name.substr(space + 1));
     }
     if (!groupChoices.empty())
-        unknown = args[0] + (args.size() > 1 ? ": unknown subcommand " + args[1] + " (" + groupChoices + ")"
+        unknown = args[0] + (args.size() > 1 ? ": unknown subcommand " + ShownArgument(args[1]) + " (" +
+                                                   groupChoices + ")"
                                              : " needs " + groupChoices);
     else
-        unknown = "unknown command " + args[0];
+        unknown = "unknown command " + ShownArgument(args[0]);
     return nullptr;
 }
 
