@@ -102,6 +102,19 @@ private:
     // The clock of the history moves only when the test says so.
     void later(std::chrono::milliseconds by = 1s) { now += by; }
 
+    // Ctrl+S with the next box answered `answer` (Save As names `elsewhere`); the boxes it asked.
+    std::vector<ScriptedPrompt::Request> saveAnswering(IPrompt::Answer answer, const QString& elsewhere) {
+        prompt->answer(answer);
+        if (answer == IPrompt::Answer::SaveAs)
+            prompt->path(elsewhere);
+        QTest::keyClick(frame.get(), Qt::Key_S, Qt::ControlModifier);
+        return prompt->messages();
+    }
+    static QByteArray contents(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
     // Set, controls and block agree with what was recorded.
     void expectState(const ParameterSet& set, const PageView& shown, const char* when) {
         QVERIFY2(SameSet(app->current(), set), when);
@@ -710,17 +723,8 @@ private slots:
         }
 
         const QString elsewhere = dir->filePath("mine.eqs");
-        prompt->answer(answer);
-        if (answer == IPrompt::Answer::SaveAs)
-            prompt->path(elsewhere);
-        QTest::keyClick(frame.get(), Qt::Key_S, Qt::ControlModifier);
-
-        const std::vector<ScriptedPrompt::Request> asked = prompt->messages();
+        const std::vector<ScriptedPrompt::Request> asked = saveAnswering(answer, elsewhere);
         QCOMPARE(!asked.empty(), asks);
-        const auto contents = [](const QString& file) {
-            QFile f(file);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        };
         const QByteArray mine(reinterpret_cast<const char*>(app->sets()), sonalis::kSettingsFileSize);
         if (!asks) {
             QCOMPARE(contents(path), mine);
@@ -786,19 +790,11 @@ private slots:
         later();
         driver->typeAndLeave(InputId::GainEdit, "2.5");
         const QString elsewhere = dir->filePath("mine.eqs");
-        prompt->answer(answer);
-        if (answer == IPrompt::Answer::SaveAs)
-            prompt->path(elsewhere);
-        QTest::keyClick(frame.get(), Qt::Key_S, Qt::ControlModifier);
-        const std::vector<ScriptedPrompt::Request> asked = prompt->messages();
+        const std::vector<ScriptedPrompt::Request> asked = saveAnswering(answer, elsewhere);
         QVERIFY(!asked.empty());
         QCOMPARE(asked[0].buttons, IPrompt::Buttons::SaveSaveAsCancel);
         QCOMPARE(asked[0].icon, IPrompt::Icon::Warning);
         QVERIFY(asked[0].text.startsWith(note));
-        const auto contents = [](const QString& file) {
-            QFile f(file);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        };
         const QByteArray mine(reinterpret_cast<const char*>(app->sets()), sonalis::kSettingsFileSize);
         if (answer == IPrompt::Answer::Save) {
             QCOMPARE(contents(path), mine);
