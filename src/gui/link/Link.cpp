@@ -38,11 +38,6 @@ std::string LocalPath(const QString& path) {
 constexpr int kPortSettleMs = 250;
 constexpr int kPortRecheckMs = 1000;
 
-// Open failures that mean the device node is not there (any more).
-bool DeviceMissing(std::int32_t code) {
-    return code == ENOENT || code == ENODEV || code == ENXIO;
-}
-
 } // namespace
 
 CLink::CLink(sonalis::CSonalisApp& app, QStringList extraPorts, PortLister lister, QObject* parent)
@@ -81,14 +76,27 @@ void CLink::StartLiveWorker(const sonalis::CLiveWorker::Options& options) {
     liveWorker_.reset();
     liveWorker_ = std::make_unique<sonalis::CLiveWorker>(
         app_, *this,
-        [this](std::string_view message) { PostNotice(NoticeKind::WrongSet, NoticeLevel::Warning, message); },
+        [this](std::string_view trouble) {
+            PostToGui(this, [this, text = FromStd(trouble)] { SetLiveTrouble(text); });
+        },
         options, sonalis::CLiveWorker::RoundObserver{},
         [this](bool pending) {
             liveConfirmed_ = !pending;
-            PostToGui(this, [this, confirmed = !pending] { emit liveConfirmedChanged(confirmed); });
+            PostToGui(this, [this, confirmed = !pending] {
+                if (confirmed)
+                    SetLiveTrouble({});
+                emit liveConfirmedChanged(confirmed);
+            });
         });
     if (!liveWorker_->started()) // live mode can still be switched, but nothing is sent
         PostNotice(NoticeKind::Worker, NoticeLevel::Error, sonalis::kTextNoWorkerThread);
+}
+
+void CLink::SetLiveTrouble(const QString& trouble) {
+    if (trouble == liveTrouble_)
+        return;
+    liveTrouble_ = trouble;
+    emit liveTroubleChanged(trouble);
 }
 
 CLink::~CLink() {
@@ -192,8 +200,8 @@ std::string CLink::OpenFailure() const {
     // Called by the exchange right after its open failed, so the port still holds that error.
     const std::int32_t code = port_.LastError();
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!portName_.empty() && (portGone_ || DeviceMissing(code)))
-        return "the amplifier's port " + portName_ + " is gone";
+    if (!portName_.empty() && (portGone_ || sonalis::DeviceMissing(code)))
+        return sonalis::LinkFaultText(sonalis::LinkFault::PortUnavailable, portName_, code, true);
     return sonalis::OpenFailureText(code, portName_);
 }
 
