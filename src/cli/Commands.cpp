@@ -88,7 +88,8 @@ std::unique_ptr<IcoefficientGenerator> MakeGenerator(const Arguments& a, std::os
 // to it (crossovers and the matched-z and mixed equalisers play 12 % above their stored frequency).
 std::optional<std::uint16_t> Frequency(const Arguments& a, DesignUse use, std::ostream& err) {
     if (a.Has("--freq") == a.Has("--plays-at")) {
-        UsageLine(err, std::string(a.Command()) + ": give one of --freq HZ (as stored) or --plays-at HZ (as played)");
+        UsageLine(err, std::string(a.Command()) +
+                           ": give one of --freq HZ (as stored) or --plays-at HZ (as played)");
         return std::nullopt;
     }
     if (a.Has("--freq")) {
@@ -558,7 +559,9 @@ const Command kCommands[] = {
        {"--q", "Q", true},
        kTransformOption}},
      CmdDesignEq},
-    {{"design pass", {}, {{"--mode", "hp|lp", true}, {"--freq", "HZ"}, {"--plays-at", "HZ"}, kTransformOption}},
+    {{"design pass",
+      {},
+      {{"--mode", "hp|lp", true}, {"--freq", "HZ"}, {"--plays-at", "HZ"}, kTransformOption}},
      CmdDesignPass},
     {{"curve",
       {"FILE.eqs"},

@@ -96,13 +96,16 @@ TEST_F(CliTest, APlayedFrequencyDesignsTheStoredOneThatPlaysThere) {
         std::vector<std::string> played, stored;
     };
     const Case cases[] = {
-        {{"design", "pass", "--mode", "lp", "--plays-at", "2806"}, {"design", "pass", "--mode", "lp", "--freq", "2500"}},
-        {{"design", "pass", "--mode", "hp", "--plays-at", "90"}, {"design", "pass", "--mode", "hp", "--freq", "80"}},
+        {{"design", "pass", "--mode", "lp", "--plays-at", "2806"},
+         {"design", "pass", "--mode", "lp", "--freq", "2500"}},
+        {{"design", "pass", "--mode", "hp", "--plays-at", "90"},
+         {"design", "pass", "--mode", "hp", "--freq", "80"}},
         {{"design", "pass", "--mode", "hp", "--plays-at", "2500", "--transform", "mzt"},
          {"design", "pass", "--mode", "hp", "--freq", "2227", "--transform", "mzt"}},
         // The bilinear equaliser plays where it is designed; the matched-z one does not.
         {with(eq, {"--plays-at", "1000"}), with(eq, {"--freq", "1000"})},
-        {with(eq, {"--plays-at", "1000", "--transform", "mzt"}), with(eq, {"--freq", "891", "--transform", "mzt"})},
+        {with(eq, {"--plays-at", "1000", "--transform", "mzt"}),
+         with(eq, {"--freq", "891", "--transform", "mzt"})},
         {with(eq, {"--plays-at", "1000", "--transform", "bzt-mzt"}),
          with(eq, {"--freq", "891", "--transform", "bzt-mzt"})},
     };
@@ -534,10 +537,12 @@ TEST_F(CliTest, UsageErrorsExitTwoNameTheProblemAndWriteNothing) {
          "design pass: --freq must be 20 to 20000, not abc"},
         {{"design", "pass", "--mode", "hp", "--freq", "1000", "--transform", "fft"},
          "design pass: --transform must be bzt, mzt or bzt-mzt, not fft"},
-        {{"design", "pass", "--mode", "hp"}, "design pass: give one of --freq HZ (as stored) or --plays-at HZ (as played)"},
+        {{"design", "pass", "--mode", "hp"},
+         "design pass: give one of --freq HZ (as stored) or --plays-at HZ (as played)"},
         {{"design", "pass", "--mode", "hp", "--freq", "100", "--plays-at", "112"},
          "design pass: give one of --freq HZ (as stored) or --plays-at HZ (as played)"},
-        {{"design", "pass", "--mode", "hp", "--plays-at", "21"}, "design pass: --plays-at must be 22 to 22449, not 21"},
+        {{"design", "pass", "--mode", "hp", "--plays-at", "21"},
+         "design pass: --plays-at must be 22 to 22449, not 21"},
         {{"design", "eq", "--kind", "peak", "--plays-at", "20001", "--gain", "1", "--q", "1"},
          "design eq: --plays-at must be 20 to 20000, not 20001"},
         {{"curve", eqs}, "curve: give one of --input, --channel C or --sum C1,C2,..."},

@@ -13,7 +13,7 @@
 
 namespace sonalis {
 
-inline constexpr double kPlayRate = 49500.0;   // what the amplifier runs every section at
+inline constexpr double kPlayRate = 49500.0;    // what the amplifier runs every section at
 inline constexpr double kNominalRate = 44100.0; // what most designs are worked out for
 
 enum class DesignUse : std::uint8_t { Crossover, Equaliser };

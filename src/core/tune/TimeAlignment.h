@@ -46,8 +46,8 @@ struct ChannelAlignment {
     double exactMs = 0.0;      // the group delay that brings it in with the last one
     int tenths = 0;            // the group delay on the 0.1 ms grid
     float delayMs = 0.0f;      // tenths / 10, as the delay column stores it
-    int samples = 0;           // the whole delay played (other + group) at 49500 Hz, as the amplifier counts it
-    double residualMm = 0.0;   // (grid - exact) as a distance: positive arrives late
+    int samples = 0;         // the whole delay played (other + group) at 49500 Hz, as the amplifier counts it
+    double residualMm = 0.0; // (grid - exact) as a distance: positive arrives late
 };
 
 enum class AlignmentStatus { Ok, NoChannel, BadDistance, BadTemperature, SpreadTooLarge, NegativeDelay };

@@ -36,6 +36,17 @@ std::string LocalPath(const QString& path) {
 // list is read once the burst has settled, and once more a second later in case
 // the driver was bound late. Both lie well within two seconds of the change.
 constexpr int kPortSettleMs = 250;
+
+// Where serial devices come and go: the machine's device and tty class
+// directories, and those of the ports named on the command line (a link the
+// emulated amplifier made, a pseudo-terminal).
+QStringList PortDirectories(const QStringList& extraPorts) {
+    QStringList directories{QStringLiteral("/dev"), QStringLiteral("/sys/class/tty")};
+    for (const QString& port : extraPorts)
+        directories << QFileInfo(port).absolutePath();
+    directories.removeDuplicates();
+    return directories;
+}
 constexpr int kPortRecheckMs = 1000;
 
 } // namespace
@@ -58,7 +69,7 @@ CLink::CLink(sonalis::CSonalisApp& app, QStringList extraPorts, PortLister liste
         }
     });
     if (!lister_)
-        WatchPortDirectories({QStringLiteral("/dev"), QStringLiteral("/sys/class/tty")});
+        WatchPortDirectories(PortDirectories(extraPorts_));
     // A port named on the command line (or the emulated amplifier's) is the one meant.
     if (!extraPorts_.isEmpty())
         selected_ = extraPorts_.front();
@@ -169,8 +180,8 @@ QStringList CLink::TakeUnshownLines() {
 void CLink::PostNotice(NoticeKind kind, NoticeLevel level, std::string_view text) {
     // Every failure the user is told of also stands in the log.
     AddLogLine(LogKind::ERR, std::string(text));
-    // One box of a kind at a time: the poller asks every second and the live
-    // worker tries a pending set again while the first box is still open.
+    // One box of a kind at a time: a second exchange may fail on the same port
+    // while the first box is still open.
     std::atomic<bool>& open = noticeOpen_[static_cast<std::size_t>(kind)];
     if (open.exchange(true))
         return;
@@ -227,7 +238,15 @@ QStringList CLink::DetectedPorts() const {
     for (const std::string& path : lister_ ? lister_() : sonalis::EnumerateComPorts())
         if (!path.empty())
             ports << QFile::decodeName(QByteArray::fromStdString(path));
-    ports << extraPorts_;
+    // A port named on the command line is listed as there unless its device was
+    // seen and has left: then it is gone like any other selected port that left.
+    for (const QString& port : extraPorts_) {
+        if (QFileInfo::exists(port))
+            namedSeen_.insert(port);
+        else if (namedSeen_.contains(port))
+            continue;
+        ports << port;
+    }
     ports.removeDuplicates();
     return ports;
 }
@@ -303,6 +322,8 @@ void CLink::SetExtraPorts(const QStringList& ports) {
     for (const QString& port : ports)
         if (!port.isEmpty() && !extraPorts_.contains(port))
             extraPorts_ << port;
+    if (!lister_)
+        WatchPortDirectories(PortDirectories(extraPorts_));
     RefreshPorts();
 }
 

@@ -83,6 +83,8 @@ public:
     // the page built to show the log takes them, and from then on the link keeps none.
     QStringList TakeUnshownLines();
     void SetNoticeSink(NoticeSink sink) { noticeSink_ = std::move(sink); }
+    // Notices answer a button the user pressed (a port that cannot be opened) or
+    // the start (no worker thread); background trouble is state, not a notice.
     enum class NoticeKind { Port, Worker };
     // Logs `text` as an ERR line and shows it, unless a notice of its kind is
     // already queued or open; never two boxes at once. Any thread.
@@ -152,7 +154,8 @@ private:
     PortLister lister_;
     QHash<QString, QString> descriptions_;
     QStringList present_;
-    QSet<QString> seen_; // devices present at some time: those that leave are "gone"
+    QSet<QString> seen_;              // devices present at some time: those that leave are "gone"
+    mutable QSet<QString> namedSeen_; // ports named on the command line whose device existed
     QString selected_;
     std::vector<PortChoice> ports_;
     QFileSystemWatcher* watcher_ = nullptr;

@@ -376,7 +376,8 @@ std::vector<int> CPlotDlg::SummedChannels() const {
         return channels;
     // The ticked ones only: picking another channel to edit leaves a two-way's sum alone.
     for (int n = 1; n <= sonalis::kOutputCount; ++n)
-        if (const auto* box = control<QCheckBox>(PlotId::Channel1 + n - 1); box != nullptr && box->isChecked())
+        if (const auto* box = control<QCheckBox>(PlotId::Channel1 + n - 1);
+            box != nullptr && box->isChecked())
             channels.push_back(n);
     return channels;
 }

@@ -250,6 +250,48 @@ TEST(LiveWorkerReceipt, ARoundWhoseSendFailedIsNotConfirmedByALaterReceipt) {
     }
 }
 
+// What the user is told names what the line did: an amplifier that answered
+// with another set, none that answered, an answer damaged or broken off.
+TEST(LiveWorkerTrouble, SaysWhatTheLineDid) {
+    using Told = std::string (*)(const std::string& port);
+    struct Case {
+        Fault fault;
+        Told told;
+    };
+    const Case cases[] = {
+        {Fault::WrongReceipt, [](const std::string&) { return std::string("Target received wrong set"); }},
+        {Fault::Silence, [](const std::string& port) { return "No answer from the amplifier on " + port; }},
+        {Fault::CorruptAnswerCrc,
+         [](const std::string& port) { return "Damaged answer from the amplifier on " + port; }},
+        {Fault::ShortAnswer,
+         [](const std::string& port) { return "The amplifier's answer on " + port + " broke off"; }},
+    };
+    TransferTimings quick = NoPauses();
+    quick.byteTimeoutMs = 100;
+    quick.answerFrameTimeoutMs = 300;
+    for (const Case& c : cases) {
+        // A fresh amplifier each: a broken exchange leaves the line unsettled for a while.
+        sim::CAurivoxSim sim;
+        std::string error;
+        ASSERT_TRUE(sim.Start(&error)) << error;
+        const std::string told = c.told(sim.PortPath());
+        SCOPED_TRACE(told);
+        CSonalisApp app;
+        LoadStartupModel(app);
+        RecordingEndpoint endpoint(sim.PortPath(), quick);
+        WorkerRecorder recorder;
+        sim.InjectFault(c.fault);
+        auto worker = recorder.Start(app, endpoint.endpoint, {5ms, 20ms, 60000ms, 60000ms});
+        app.SetLiveMode(true);
+        ASSERT_TRUE(recorder.WaitRounds(1));
+        worker.reset();
+        EXPECT_FALSE(recorder.Rounds()[0].confirmed());
+        EXPECT_EQ(recorder.Trouble(), std::vector<std::string>{told});
+        const Lines log = endpoint.Take();
+        EXPECT_NE(std::find(log.begin(), log.end(), "ERR-->   " + told), log.end());
+    }
+}
+
 // Switching live mode off drops the pending set: nothing more goes out.
 TEST_F(LiveWorkerTest, LiveModeOffEndsTheTries) {
     sim.InjectFault(Fault::Silence);

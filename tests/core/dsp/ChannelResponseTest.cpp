@@ -384,7 +384,8 @@ TEST(ChannelResponse, LineOutputsPlayAndSilencedChannelsDoNot) {
             SCOPED_TRACE("channel " + std::to_string(channel) + (off != 0 ? ", 7 and 8 off" : ""));
             const int record = channelToRecord[channel - 1];
             EXPECT_EQ(ReachesAmplifier(block, record), off == 0 || channel < 7);
-            const bool plays = std::find(std::begin(silenced), std::end(silenced), channel) == std::end(silenced);
+            const bool plays =
+                std::find(std::begin(silenced), std::end(silenced), channel) == std::end(silenced);
             EXPECT_EQ(IsSilenced(block, record), !plays);
             Response got(hz.size());
             PlayedResponse(grid, block, record, got.h, got.ht);

@@ -530,9 +530,8 @@ TEST(PeakGain, MatchesTheSampledResponseOfTheWords) {
     // A matched-z low-pass as its (in-range) words would play, designed by hand: the generator refuses it.
     const double poleRadius = std::exp(-std::sqrt(0.5) * 2 * kPi * 80 * kT);
     const double poleAngle = std::sqrt(0.5) * 2 * kPi * 80 * kT;
-    const Scaled lowPass80 =
-        ScaleSection(1, 2 * std::exp(-kT), std::exp(-2 * kT), -2 * poleRadius * std::cos(poleAngle),
-                     poleRadius * poleRadius);
+    const Scaled lowPass80 = ScaleSection(1, 2 * std::exp(-kT), std::exp(-2 * kT),
+                                          -2 * poleRadius * std::cos(poleAngle), poleRadius * poleRadius);
     BiquadCoefficients raw{};
     ASSERT_TRUE(quantizeCoefficients(lowPass80.data(), raw));
     sections.push_back({"matched-z low-pass 80 Hz", raw});
@@ -564,7 +563,8 @@ namespace {
 double PlayedDb(const BiquadCoefficients& w, double hz) {
     const BiquadValues v = ValuesOf(w);
     const std::complex<double> z = std::polar(1.0, -2 * kPi * hz / 49500.0);
-    return 10 * std::log10(std::norm(v.b0 + v.b1 * z + v.b2 * z * z) / std::norm(1.0 + v.a1 * z + v.a2 * z * z));
+    return 10 *
+           std::log10(std::norm(v.b0 + v.b1 * z + v.b2 * z * z) / std::norm(1.0 + v.a1 * z + v.a2 * z * z));
 }
 } // namespace
 
@@ -584,8 +584,8 @@ TEST(PlayedFrequency, IsWhereTheWordsPlayTheirCornerOrPeak) {
         IcoefficientGenerator* gen;
         Transform transform;
     };
-    for (const Peak& p : {Peak{&bzt, Transform::Bilinear}, Peak{&mzt, Transform::MatchedZ},
-                          Peak{&mixed, Transform::Mixed}}) {
+    for (const Peak& p :
+         {Peak{&bzt, Transform::Bilinear}, Peak{&mzt, Transform::MatchedZ}, Peak{&mixed, Transform::Mixed}}) {
         SCOPED_TRACE(static_cast<int>(p.transform));
         ASSERT_TRUE(p.gen->designEq(EqRecord(kPeak, 891, 12.0f, 4.0f), w));
         const double played = PlayedHz(891, p.transform, DesignUse::Equaliser);

@@ -73,7 +73,12 @@ const AlignCase kCases[] = {
      {{1, {17, 84, -3.03}}, {2, {0, 99, 0}}},
      {{2, 2.0}}},
     // A channel delay on the one arriving last anyway: everyone else waits for it too.
-    {"OtherDelayOnTheFarthest", {{1, 100}, {2, 200}}, cm, 20, {{1, {40, 198, -4.08}}, {2, {0, 54, 0}}}, {{2, 1.1}}},
+    {"OtherDelayOnTheFarthest",
+     {{1, 100}, {2, 200}},
+     cm,
+     20,
+     {{1, {40, 198, -4.08}}, {2, {0, 54, 0}}},
+     {{2, 1.1}}},
 };
 
 class AlignmentTable : public ::testing::TestWithParam<AlignCase> {};
@@ -152,8 +157,9 @@ TEST(TimeAlignment, ANegativeGroupDelayIsRefusedNamingTheChannel) {
                               "\"Equalizing Output\": aligning would need a negative group delay");
     other[5] = 0.0;
     result = AlignArrivals(arrival, other, 3.0, speed);
-    EXPECT_EQ(result.message, "Channel 4 arrives too late already through the delay on \"Equalizing Output\": "
-                              "aligning would need a negative group delay");
+    EXPECT_EQ(result.message,
+              "Channel 4 arrives too late already through the delay on \"Equalizing Output\": "
+              "aligning would need a negative group delay");
     // From the latest arrival of what plays, nothing is negative.
     other[5] = 1.2;
     result = AlignArrivals(arrival, other, LatestArrival(arrival, other), speed);

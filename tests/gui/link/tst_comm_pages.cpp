@@ -391,6 +391,41 @@ TEST(CommPortList, FollowsDevicesThatComeAndGoAndKeepsTheSelection) {
     }
 }
 
+// A port named with --port whose device leaves is listed as gone and stays the
+// choice; once the device is back it is listed as before.
+TEST(CommPortList, ANamedPortThatLeavesIsShownAsGone) {
+    ScriptedPrompt prompt;
+    QTemporaryDir dir;
+    const QString named = dir.filePath("ttyNamed");
+    const auto plug = [&] {
+        QFile node(named);
+        ASSERT_TRUE(node.open(QIODevice::WriteOnly));
+    };
+    plug();
+    CSonalisApp app;
+    std::shared_ptr<CLink> link =
+        MakeLink(app, {named}, [] { return std::vector<std::string>{"/dev/ttyS1"}; });
+    CCommunication page(app, link);
+    page.OnInitDialog();
+    auto* ports = page.control<QComboBox>(CommId::PortList);
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        QString shown;
+    } steps[] = {
+        {"named and there", [] {}, named},
+        {"its device leaves", [&] { ASSERT_TRUE(QFile::remove(named)); }, named + " (gone)"},
+        {"it is back", plug, named},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        link->FollowPorts();
+        EXPECT_EQ(PortItems(ports), (QStringList{"/dev/ttyS1", step.shown})) << step.what;
+        EXPECT_EQ(ports->currentText(), step.shown) << step.what;
+        EXPECT_EQ(link->PortName(), named.toStdString()) << step.what;
+    }
+}
+
 TEST(CommPortList, UnchangedDevicesLeaveListAndSelectionAlone) {
     ScriptedPrompt prompt;
     CSonalisApp app;

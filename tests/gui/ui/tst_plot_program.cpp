@@ -270,7 +270,8 @@ TEST_F(PlotInProgram, TheSumEqualsTheCommandLineSumOfTheSameChannels) {
     ASSERT_TRUE(sonalis::WriteSettingsFile(path, sets).ok());
     std::ostringstream out, err;
     const std::string set = std::to_string(app.currentSet() + 1);
-    ASSERT_EQ(sonalis::cli::RunCli({"curve", path, "--set", set, "--sum", "2,4,7"}, out, err), 0) << err.str();
+    ASSERT_EQ(sonalis::cli::RunCli({"curve", path, "--set", set, "--sum", "2,4,7"}, out, err), 0)
+        << err.str();
     std::istringstream lines(out.str());
     const int slot = Slot("Sum");
     ASSERT_GE(slot, 0);

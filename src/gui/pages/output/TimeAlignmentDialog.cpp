@@ -103,8 +103,9 @@ CTimeAlignmentDialog::CTimeAlignmentDialog(const CSonalisApp& app, const QString
                                         QStringLiteral(" distance"));
         // The delay the channel plays besides the group delay: counted, never changed here.
         row.otherDelay = new QLabel(this);
-        row.otherDelay->setToolTip(QStringLiteral("The channel's delay on \"Equalizing Output\": it plays with "
-                                                  "the group delay and is kept"));
+        row.otherDelay->setToolTip(
+            QStringLiteral("The channel's delay on \"Equalizing Output\": it plays with "
+                           "the group delay and is kept"));
         row.delay = new QLabel(this);
         row.samples = new QLabel(this);
         row.residual = new QLabel(this);
