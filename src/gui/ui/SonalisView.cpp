@@ -623,8 +623,9 @@ bool CSonalisView::RestoreLeftOver(const CRecoveryStore::LeftOver& copy) {
     // Unsaved means: different from the file as it is now (or, untitled, from what a fresh start holds).
     sonalis::ParameterSet saved[kSetCount];
     std::copy(std::begin(app_.sets()), std::end(app_.sets()), std::begin(saved));
+    sonalis::FileResult source;
     if (!copy.sourceFile.isEmpty())
-        sonalis::ReadSettingsFile(LocalPath(copy.sourceFile), 0, saved);
+        source = sonalis::ReadSettingsFile(LocalPath(copy.sourceFile), 0, saved);
     app_.ReplaceSets(restored);
     opening_ = true;
     app_.RebuildBlockFromSet();
@@ -633,8 +634,10 @@ bool CSonalisView::RestoreLeftOver(const CRecoveryStore::LeftOver& copy) {
     history_.Reset(app_.sets());
     history_.MarkSaved(saved);
     currentFile_ = copy.sourceFile.isEmpty() ? QString() : Shown(copy.sourceFile);
-    // A save then asks if the file changed after the earlier run opened it.
+    // A save then asks if the file changed after the earlier run opened it, or drops bytes after its sets.
     openedStamp_ = copy.sourceStamp;
+    trailingNote_ =
+        source.ok() && source.trailingBytes > 0 ? FileMessage(source, copy.sourceFile) : QString();
     // This run keeps the changes from now on; the old copy goes once the new one is written.
     if (WriteRecovery())
         CRecoveryStore::Forget(copy);
