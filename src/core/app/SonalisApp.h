@@ -101,10 +101,7 @@ public:
     const BiquadCoefficients& inputCoefficients(int index) const {
         return inputCoefficients_[Wrap(index, kInputFilterCount)];
     }
-    // The crossover words of lastRecord and the input words the curves were last drawn for.
-    const BiquadCoefficients& crossoverCurveCache(int crossover) const {
-        return crossoverCurveCache_[Wrap(crossover, 2)];
-    }
+    // The input words the curves were last drawn for.
     const BiquadCoefficients& inputCurveCache(int index) const {
         return inputCurveCache_[Wrap(index, kInputFilterCount)];
     }

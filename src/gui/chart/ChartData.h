@@ -23,20 +23,17 @@ public:
     // Taken anew by every set of numbers, and never shared by two: a drawing that placed
     // these points can tell whether they still hold.
     std::uint64_t Revision() const { return m_revision; }
-    int Dimensions() const { return m_dimensions; }
-    int Extent1() const { return m_extent1; }
     int Extent2() const { return m_extent2; }
     int Total() const { return static_cast<int>(m_values.size()); }
 
     // Only sets of (x, y) pairs are drawn.
-    bool IsDrawable() const { return !m_values.empty() && m_dimensions == 2 && m_extent1 == 2; }
+    bool IsDrawable() const { return !m_values.empty() && m_extent1 == 2; }
     int PointCount() const { return m_extent2; }
     double X(int k) const { return m_values[static_cast<std::size_t>(k)]; }
     double Y(int k) const { return m_values[static_cast<std::size_t>(m_extent2 + k)]; }
 
 private:
     std::vector<double> m_values;
-    int m_dimensions = 2;
     int m_extent1 = 0;
     int m_extent2 = 0;
     std::uint64_t m_revision = 0;

@@ -13,7 +13,6 @@ public:
     CDataSettingsDialog(CXYChart& chart, int index, QWidget* parent = nullptr);
 
     int CurrentIndex() const { return m_index; }
-    const CDataAttributes& CopyOf(int index) const { return m_attributes[static_cast<std::size_t>(index)]; }
 
 private:
     void Load() override;

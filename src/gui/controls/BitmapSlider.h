@@ -48,7 +48,6 @@ public:
 
     // The values the slider stands for; sets the position range from them.
     void SetValueRange(const sonalis::ValueRange& range);
-    const sonalis::ValueRange& GetValueRange() const { return m_values; }
     // The position nearest to `value` (limited), and the value of a position.
     int PositionOf(double value) const;
     double ValueAt(int position) const;

@@ -85,7 +85,6 @@ public:
 
     // "On/Off".
     void OnOnOff();
-    bool clipDetectionOn() const { return clipDetectionOn_; }
 
     // Shows the 34 status bytes (GUI thread).
     void ShowClipStatus(const sonalis::ClipStatus& status);

@@ -74,7 +74,6 @@ public:
     void SetTimings(const sonalis::TransferTimings& timings);
     // Ends every exchange under way and refuses new ones (the program is closing).
     void AbortTransfers();
-    bool Aborted() const { return port_.Interrupted(); }
 
     // ---- log and notices ----------------------------------------------------------
     // Lines of a hidden kind reach the log as empty lines.
@@ -91,7 +90,6 @@ public:
     // ---- live mode ------------------------------------------------------------------
     // False while a set sent in live mode is not confirmed by the amplifier.
     bool LiveConfirmed() const { return liveConfirmed_; }
-    const sonalis::CLiveWorker* liveWorker() const { return liveWorker_.get(); }
     // The view switched live mode; the pages enable their buttons by it (GUI thread).
     void TellLiveMode(bool on) { emit liveModeChanged(on); }
     // A new worker with other pauses (tests shorten the retry pauses); GUI thread, live mode off.
@@ -101,7 +99,6 @@ public:
     const std::vector<PortChoice>& ports() const { return ports_; }
     // Index of the selected port in ports(); -1 when none is selected.
     int selectedIndex() const;
-    QString selectedPort() const { return selected_; }
     // The user's choice; a path not in the list is ignored.
     void SelectPort(const QString& path);
     // Reads the devices again; the selection stays (a first port is selected when there was none).
@@ -129,7 +126,6 @@ private:
     QStringList DetectedPorts() const;
     // Rebuilds the rows from `present` and the selection; true when they changed.
     bool SetPorts(const QStringList& present);
-    void SetSelected(const QString& path);
     void OnPortDirectoryChanged();
     // Shows the notices that wait, one box after the other (GUI thread).
     void ShowWaitingNotices();

@@ -115,8 +115,6 @@ public:
 
     int levelMin() const { return m_levelMin; }
     int levelMax() const { return m_levelMax; }
-    int freqMin() const { return m_freqMin; }
-    int freqMax() const { return m_freqMax; }
     QString chartTitle() const { return m_chartTitle; }
     // Preset i (0 to 20): (5 + 5 i, -(5 + 5 i)).
     static std::pair<int, int> LevelPreset(int i);
