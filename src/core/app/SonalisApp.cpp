@@ -24,7 +24,7 @@ CSonalisApp::CSonalisApp() : generators_{&bilinear_, &matchedZ_, &mixed_}, chann
 }
 
 void CSonalisApp::SetWarningHandler(const WarningHandler& handler) {
-    for (IcoefficientGenerator* gen : generators_)
+    for (ICoefficientGenerator* gen : generators_)
         gen->setWarningHandler(handler);
 }
 
@@ -199,10 +199,10 @@ void CSonalisApp::TouchInvertPhase() {
     EditSelectedRecords(Notify::Mark, Redraw::Curve, [](OutputRecord) {});
 }
 
-void CSonalisApp::SetMute(int record, std::uint8_t value) {
+void CSonalisApp::SetMute(int record, bool muted) {
     // Outside live mode nothing is sent, and switching it on sends the whole block anyway.
     EditRecord(record, liveMode_ == 1 ? Notify::Mark : Notify::Quiet,
-               [&](OutputRecord r) { r.channel.mute = r.block.mute = value; });
+               [&](OutputRecord r) { r.channel.mute = r.block.mute = muted ? 1 : 0; });
 }
 
 // ---- parametric filters -------------------------------------------------------
@@ -233,12 +233,12 @@ void CSonalisApp::SetFilterKind(int filter, std::uint8_t kind) {
     });
 }
 
-void CSonalisApp::SetFilterBypass(int filter, std::uint8_t value) {
+void CSonalisApp::SetFilterBypass(int filter, bool bypass) {
     if (!ValidIndex(filter, kFiltersPerOutput))
         return;
     // The curve leaves switched-off filters out, so switching one changes it.
     EditSelectedRecords(Notify::Mark, Redraw::Curve, [&](OutputRecord r) {
-        r.channel.filters[filter].bypass = r.block.filters[filter].bypass = value;
+        r.channel.filters[filter].bypass = r.block.filters[filter].bypass = bypass ? 1 : 0;
         lastRecord_ = r.index;
     });
 }
@@ -309,20 +309,20 @@ CSonalisApp::Redraw CrossoverRedraw(int crossover) {
 }
 } // namespace
 
-void CSonalisApp::SetCrossover(int crossover, std::uint8_t passMode, std::uint8_t order,
-                               std::uint8_t enabled) {
+void CSonalisApp::SetCrossover(int crossover, std::uint8_t passMode, std::uint8_t order, bool enabled) {
     if (!ValidIndex(crossover, 2))
         return;
     EditSelectedRecords(Notify::Mark, CrossoverRedraw(crossover), [&](OutputRecord r) {
         // Switching a crossover on or off, or between orders 2 and 4, changes the curve
         // even when its design does not.
         if (CrossoverPasses(r.channel.crossovers[crossover]) !=
-            CrossoverPasses(CrossoverParams{enabled, passMode, 0, order, 0}))
+            CrossoverPasses(
+                CrossoverParams{enabled ? std::uint8_t{1} : std::uint8_t{0}, passMode, 0, order, 0}))
             curveDirty_ = 1;
         for (CrossoverParams* x : {&r.channel.crossovers[crossover], &r.block.crossovers[crossover]}) {
             x->passMode = passMode;
             x->order = order;
-            x->enabled = enabled;
+            x->enabled = enabled ? 1 : 0;
         }
         RedesignCrossover(r.index, crossover);
     });

@@ -327,7 +327,7 @@ TEST(FilterText, FirstOrderShelfFollowsTheSixDecibelSlopeWithinTheStatedDeviatio
     const std::size_t at = w.find("within ");
     ASSERT_NE(at, std::string::npos) << w;
     const double stated = std::stod(w.substr(at + 7));
-    coeffBZT2 gen;
+    BilinearGenerator gen;
     BiquadCoefficients words{};
     DesignEqFilter(gen, r.filters[0], words);
     ResponseCurve curve;
@@ -383,7 +383,7 @@ TEST_F(ModelTest, ImportIntoTheSelectedChannelsKeepsTheBlockMirroringTheSet) {
     // The plotted curve is the response of the designed words of the filters that are on.
     const int shown = app->lastRecord();
     ASSERT_TRUE(shown == 3 || shown == 2);
-    coeffBZT2 fresh;
+    BilinearGenerator fresh;
     std::vector<BiquadCoefficients> chain;
     for (const FilterParams& f : r.filters) {
         if (f.bypass)

@@ -48,7 +48,7 @@ void ExpectMatchesNaive(const std::vector<BiquadCoefficients>& chain) {
 }
 
 // Thirteen zero-dB input filters: ten bands, bass, mid and treble.
-std::vector<BiquadCoefficients> FlatInputChain(IcoefficientGenerator& gen) {
+std::vector<BiquadCoefficients> FlatInputChain(ICoefficientGenerator& gen) {
     const int bands[] = {31, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
     std::vector<BiquadCoefficients> chain;
     for (int f : bands) {
@@ -85,10 +85,10 @@ TEST(ResponseCurve, GridIsLogSpacedFrom20HzTo20kHz) {
 }
 
 TEST(ResponseCurve, ZeroDbSectionsGiveAFlatCurve) {
-    coeffBZT2 bzt;
-    coeffMZT mzt;
-    coeffBZTMZT mixed;
-    for (IcoefficientGenerator* gen : std::initializer_list<IcoefficientGenerator*>{&bzt, &mzt, &mixed}) {
+    BilinearGenerator bzt;
+    MatchedZGenerator mzt;
+    MixedGenerator mixed;
+    for (ICoefficientGenerator* gen : std::initializer_list<ICoefficientGenerator*>{&bzt, &mzt, &mixed}) {
         ResponseCurve curve;
         ComputeResponse(FlatInputChain(*gen), curve);
         // b carries two fraction bits fewer than a, so narrow bass bands, whose poles sit close
@@ -99,7 +99,7 @@ TEST(ResponseCurve, ZeroDbSectionsGiveAFlatCurve) {
 }
 
 TEST(ResponseCurve, TenDbPeakAt1kHzShowsAt1kHz) {
-    coeffBZT2 gen;
+    BilinearGenerator gen;
     std::vector<BiquadCoefficients> chain = FlatInputChain(gen);
     ASSERT_TRUE(gen.designEq(EqRecord(kPeak, 1000, 10.0f, 2.0f), chain[5]));
     ResponseCurve curve;
@@ -135,7 +135,7 @@ TEST(ResponseCurve, LongChainsAreSummedAcrossLogBatches) {
     std::uniform_real_distribution<float> gain(-12.0f, 12.0f);
     std::uniform_real_distribution<float> q(0.5f, 4.0f);
     std::uniform_int_distribution<int> hz(20, 20000);
-    coeffBZT2 gen;
+    BilinearGenerator gen;
     std::vector<BiquadCoefficients> chain(40);
     for (BiquadCoefficients& c : chain)
         ASSERT_TRUE(gen.designEq(EqRecord(kPeak, hz(rng), gain(rng), q(rng)), c));
@@ -204,7 +204,7 @@ TEST(ResponseCurve, EveryKernelAndTheStepCacheMatchTheNaiveFormula) {
     std::uniform_real_distribution<float> q(0.1f, 20.0f);
     std::uniform_int_distribution<int> hz(20, 20000);
     std::uniform_int_distribution<int> kind(0, 2);
-    coeffBZT2 gen;
+    BilinearGenerator gen;
     gen.setWarningHandler([](std::string_view) {}); // some random designs leave the range; plotted as stored
     const auto design = [&] {
         BiquadCoefficients c{};

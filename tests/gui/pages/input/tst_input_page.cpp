@@ -607,7 +607,7 @@ private slots:
     void crossoverSplitsBothCompressorRecords() {
         app->SetTransform(sonalis::Transform::Mixed); // the page designs the split itself
         typeAndLeave(kCrossoverEdit, QStringLiteral("600"));
-        coeffBZT2 reference;
+        BilinearGenerator reference;
         BiquadCoefficients high{}, low{};
         reference.designCrossover(CrossoverParams{1, kHighPass, 540, 2, 0}, high);
         reference.designCrossover(CrossoverParams{1, kLowPass, 660, 2, 0}, low);
