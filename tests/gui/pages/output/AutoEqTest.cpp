@@ -293,4 +293,4 @@ private slots:
 
 SONALIS_QTEST(AutoEqPageTest)
 
-#include "tst_auto_eq.moc"
+#include "AutoEqTest.moc"

@@ -140,4 +140,4 @@ private slots:
 };
 
 SONALIS_QTEST(WheelAndKeysTest)
-#include "tst_wheel_and_keys.moc"
+#include "WheelAndKeysTest.moc"

@@ -855,4 +855,4 @@ int InputPageTest::StoredPosition(int sliderId) const {
 }
 
 SONALIS_QTEST(InputPageTest)
-#include "tst_input_page.moc"
+#include "InputPageTest.moc"

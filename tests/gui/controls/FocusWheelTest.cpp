@@ -318,4 +318,4 @@ private slots:
 };
 
 SONALIS_QTEST(FocusWheelTest)
-#include "tst_focus_wheel.moc"
+#include "FocusWheelTest.moc"

@@ -263,4 +263,4 @@ private slots:
 };
 
 SONALIS_QTEST(TimeAlignmentTest)
-#include "tst_time_alignment.moc"
+#include "TimeAlignmentTest.moc"

@@ -424,4 +424,4 @@ private slots:
 };
 
 SONALIS_QTEST(SkinControlsTest)
-#include "tst_skin_controls.moc"
+#include "SkinControlsTest.moc"

@@ -1,6 +1,7 @@
 // The "Equalizing Output" page driven through its real controls: channel
 // buttons, slider drags, typing and leaving the edits, combos and check boxes,
 // the confirmations. Every check looks at what the page left in the model.
+#include "pages/output/OutputEQ.h"
 #include "../../../support/ModelState.h"
 #include "ScriptedPrompt.h"
 #include "app/BlockBuilder.h"
@@ -11,7 +12,6 @@
 #include "controls/EditNumber.h"
 #include "controls/SkinButton.h"
 #include "dsp/ResponseCurve.h"
-#include "pages/output/OutputEQ.h"
 #include "pages/table/ProgramPages.h"
 #include "ui/MainFrame.h"
 #include "ui/PlotDlg.h"
@@ -1154,4 +1154,4 @@ SONALIS_QTEST(OutputEQPageTest)
 SONALIS_QTEST(OutputEQProgramTest)
 SONALIS_QTEST(OutputEQFilterFileTest)
 
-#include "tst_output_eq.moc"
+#include "OutputEqTest.moc"

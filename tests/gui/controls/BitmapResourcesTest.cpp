@@ -142,4 +142,4 @@ private slots:
 };
 
 SONALIS_QTEST(BitmapResourcesTest)
-#include "tst_bitmap_resources.moc"
+#include "BitmapResourcesTest.moc"

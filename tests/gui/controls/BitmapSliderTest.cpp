@@ -438,4 +438,4 @@ private slots:
 };
 
 SONALIS_QTEST(BitmapSliderTest)
-#include "tst_bitmap_slider.moc"
+#include "BitmapSliderTest.moc"

@@ -84,4 +84,4 @@ private slots:
 };
 
 SONALIS_QTEST(BindingRowsTest)
-#include "tst_binding_rows.moc"
+#include "BindingRowsTest.moc"

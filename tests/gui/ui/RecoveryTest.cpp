@@ -4,6 +4,7 @@
 // later); the session manager's request answered like the close box; and the
 // real program ending on SIGTERM, also while a box is open, and taking
 // screenshots without waiting on any box.
+#include "ui/Recovery.h"
 #include "ScriptedPrompt.h"
 #include "app/BlockBuilder.h"
 #include "app/SettingsFile.h"
@@ -13,7 +14,6 @@
 #include "ui/MainFrame.h"
 #include "ui/Prompt.h"
 #include "ui/RecentFiles.h"
-#include "ui/Recovery.h"
 #include "ui/SonalisView.h"
 #include "ui/TerminationSignals.h"
 
@@ -329,4 +329,4 @@ private slots:
 
 SONALIS_QTEST(RecoveryTest)
 
-#include "tst_recovery.moc"
+#include "RecoveryTest.moc"

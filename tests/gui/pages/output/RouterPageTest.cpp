@@ -653,4 +653,4 @@ private slots:
 };
 
 SONALIS_QTEST(RouterPageTest)
-#include "tst_router_page.moc"
+#include "RouterPageTest.moc"

@@ -31,4 +31,4 @@ private slots:
 };
 
 SONALIS_QTEST(EditNumberTest)
-#include "tst_edit_number.moc"
+#include "EditNumberTest.moc"

@@ -495,4 +495,4 @@ private slots:
 };
 
 SONALIS_QTEST(OutputGroupPageTest)
-#include "tst_output_group_page.moc"
+#include "OutputGroupPageTest.moc"

@@ -738,4 +738,4 @@ private slots:
 
 SONALIS_QTEST(UndoTest)
 
-#include "tst_undo.moc"
+#include "UndoTest.moc"
