@@ -106,6 +106,9 @@ void CSonalisApp::FinishEdit(Notify notify, Redraw redraw) {
     case Redraw::Crossover1:
         CompareCrossoverCache(1);
         break;
+    case Redraw::Input:
+        UpdateInputEqGraph();
+        break;
     }
 }
 
@@ -260,23 +263,30 @@ void CSonalisApp::SetFilterQuality(int filter, float quality, Notify notify) {
     SetFilterField(filter, &FilterParams::quality, quality, notify);
 }
 
+void CSonalisApp::WriteOutputFilters(int record, const FilterParams (&filters)[kFiltersPerOutput]) {
+    ApplyOutputFilters(writableCurrent(), static_cast<std::uint8_t>(1u << record), filters);
+    std::memcpy(block_.outputs[record].filters, writableCurrent().outputs[record].filters,
+                sizeof block_.outputs[record].filters);
+    for (int f = 0; f < kFiltersPerOutput; ++f)
+        RedesignFilter(record, f);
+}
+
 void CSonalisApp::ImportOutputFilters(const FilterParams (&filters)[kFiltersPerOutput]) {
-    std::uint8_t records = 0;
-    ForEachSelectedRecord([&](int r) { records = static_cast<std::uint8_t>(records | (1u << r)); });
-    if (records == 0)
-        return;
-    {
-        auto lock = LockBlock();
-        ApplyOutputFilters(writableCurrent(), records, filters);
+    EditCurrentSet(Notify::Mark, Redraw::Curve, [&](ParameterSet&, TargetBlock&) {
+        bool any = false;
         ForEachSelectedRecord([&](int r) {
-            std::memcpy(block_.outputs[r].filters, writableCurrent().outputs[r].filters,
-                        sizeof block_.outputs[r].filters);
-            for (int f = 0; f < kFiltersPerOutput; ++f)
-                RedesignFilter(r, f);
+            WriteOutputFilters(r, filters);
+            any = true;
         });
-    }
-    MarkChanged(Notify::Mark);
-    UpdateOutputEqGraph(lastRecord_);
+        return any; // an empty selection changes nothing
+    });
+}
+
+void CSonalisApp::ImportOutputFilters(int record, const FilterParams (&filters)[kFiltersPerOutput]) {
+    if (!ValidIndex(record, kOutputCount))
+        return;
+    EditCurrentSet(Notify::Mark, Redraw::Curve,
+                   [&](ParameterSet&, TargetBlock&) { WriteOutputFilters(record, filters); });
 }
 
 // ---- crossovers ---------------------------------------------------------------
@@ -375,15 +385,12 @@ void CSonalisApp::SetLimiterEnabled(bool enabled) {
 void CSonalisApp::SetInputFilterGain(int index, float db, Notify notify) {
     if (index < 0 || index >= kInputFilterCount)
         return;
-    {
-        auto lock = LockBlock();
-        PackInputFilterGain(index, db, block_);
-        FilterParams& filter = InputFilter(writableCurrent(), index);
+    EditCurrentSet(notify, Redraw::Input, [&](ParameterSet& set, TargetBlock& block) {
+        PackInputFilterGain(index, db, block);
+        FilterParams& filter = InputFilter(set, index);
         filter.gain = db;
         DesignEqFilter(generator(), filter, inputCoefficients_[index]);
-    }
-    MarkChanged(notify);
-    UpdateInputEqGraph();
+    });
 }
 
 void CSonalisApp::InitInputFilter(int index, float db) {
@@ -413,12 +420,11 @@ void CSonalisApp::ShowInputCurve() {
 }
 
 void CSonalisApp::SetTurnOffDelay(std::uint16_t ms) {
-    {
-        auto lock = LockBlock();
-        writableCurrent().turnOffDelay = ms;
-        PackTurnOffDelay(ms, block_);
-    }
-    blockChanged_ = 1;
+    // Marks also while dragging: the router's slider stores as it moves.
+    EditCurrentSet(Notify::Mark, Redraw::None, [&](ParameterSet& set, TargetBlock& block) {
+        set.turnOffDelay = ms;
+        PackTurnOffDelay(ms, block);
+    });
 }
 
 // ---- set-wide -----------------------------------------------------------------

@@ -192,6 +192,8 @@ public:
     // app/FilterText.h): stores them, designs them into the stores and the block,
     // marks the block and redraws the curve. An empty selection changes nothing.
     void ImportOutputFilters(const FilterParams (&filters)[kFiltersPerOutput]);
+    // The same for record `record` alone, whatever is selected (an auto EQ fit of one channel).
+    void ImportOutputFilters(int record, const FilterParams (&filters)[kFiltersPerOutput]);
     void SetCrossover(int crossover, std::uint8_t passMode, std::uint8_t order, bool enabled);
     void SetCrossoverFrequency(int crossover, std::uint16_t hz, Notify notify);
     // The limiter of every selected record, in set and block (levels and gain in tenths of a dB, times in
@@ -338,9 +340,9 @@ public:
         LimiterParams& limiter;
         LimiterParams& blockLimiter;
     };
-    // What an output edit redraws once after writing: nothing, the curve of
-    // lastRecord, or that curve only when crossover 0 / 1 of lastRecord changed.
-    enum class Redraw : std::uint8_t { None, Curve, Crossover0, Crossover1 };
+    // What an edit redraws once after writing: nothing, the curve of lastRecord,
+    // that curve only when crossover 0 / 1 of lastRecord changed, or the input curve.
+    enum class Redraw : std::uint8_t { None, Curve, Crossover0, Crossover1, Input };
 
 private:
     // The one body of every edit of the current set: under the block lock
@@ -395,6 +397,8 @@ private:
     void SetFilterField(int filter, float FilterParams::*field, float value, Notify notify);
     void FinishEdit(Notify notify, Redraw redraw);
     void RedesignFilter(int record, int filter);
+    // All eight filters of `record` in set and block, designed; lastRecord becomes `record`.
+    void WriteOutputFilters(int record, const FilterParams (&filters)[kFiltersPerOutput]);
     void RedesignCrossover(int record, int crossover);
     void CompareCrossoverCache(int crossover);
 

@@ -401,6 +401,27 @@ TEST_F(ModelTest, ImportIntoTheSelectedChannelsKeepsTheBlockMirroringTheSet) {
     EXPECT_NEAR(designed.frequencyHz[static_cast<std::size_t>(dip - designed.gainDb.begin())], 63.0, 3.0);
 }
 
+// A fit of one channel reaches that record alone; the selection stays as the user left it.
+TEST_F(ModelTest, ImportIntoOneRecordLeavesTheSelectionAndTheOtherRecords) {
+    const FilterImportResult r = ImportFilterText(kIssueExample);
+    ASSERT_TRUE(r.ok);
+    Select({1, 6}); // records 3 and 2
+    const std::uint8_t selection = app->selectedChannels();
+    const ParameterSet before = app->current();
+    const int callsBefore = curves.outputCalls;
+    app->ImportOutputFilters(5, r.filters);
+
+    ParameterSet expected = before;
+    std::memcpy(expected.outputs[5].filters, r.filters, sizeof r.filters);
+    EXPECT_EQ(std::memcmp(&app->current(), &expected, sizeof expected), 0);
+    EXPECT_EQ(app->selectedChannels(), selection);
+    const TargetBlock rebuilt = BuildTargetBlock(app->current(), app->generator());
+    EXPECT_TRUE(SameBytes(app->block(), rebuilt)) << FirstDifference(app->block(), rebuilt);
+    EXPECT_EQ(app->blockChanged(), 1);
+    EXPECT_EQ(curves.outputCalls, callsBefore + 1);
+    EXPECT_EQ(app->lastRecord(), 5);
+}
+
 TEST_F(ModelTest, ImportWithNoChannelSelectedChangesNothing) {
     const FilterImportResult r = ImportFilterText(kIssueExample);
     ASSERT_TRUE(r.ok);

@@ -522,10 +522,7 @@ void COutputEQ::OnAutoEq() {
     autoEq_->setAttribute(Qt::WA_DeleteOnClose);
     autoEq_->onApply = [this](int record, const CAutoEqDialog::Filters& filters) {
         // The fit belongs to its channel alone, whatever else is selected.
-        const std::uint8_t selection = app_.selectedChannels();
-        app_.SelectChannels(static_cast<std::uint8_t>(0x80u >> ListEntryOf(record)));
-        app_.ImportOutputFilters(filters);
-        app_.SelectChannels(selection);
+        app_.ImportOutputFilters(record, filters);
         if (record == shownRecord_)
             RefreshChannel(shownRecord_);
         OnCommitted(id::AutoEq);
