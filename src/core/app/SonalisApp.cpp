@@ -39,6 +39,13 @@ std::unique_lock<std::recursive_timed_mutex> CSonalisApp::LockSetMutex(int timeo
     return lock;
 }
 
+ChannelSections CSonalisApp::playingSections(int record) const {
+    if (record < 0 || record >= kOutputCount)
+        return {};
+    return ActiveOutputSections(current().outputs[record], filterCoefficients_[record],
+                                crossoverCoefficients_[record]);
+}
+
 void CSonalisApp::MarkChanged(Notify notify) {
     if (notify == Notify::Mark && blockChanged_.load() == 0)
         blockChanged_ = 1;

@@ -3,6 +3,7 @@
 // current set, the coefficient stores, the generators and the live flags.
 // It knows nothing about windows; it reaches the user interface through the
 // small interfaces below, which the GUI implements and tests replace.
+#include "app/BlockBuilder.h"
 #include "app/ChangeFlag.h"
 #include "app/ParameterSet.h"
 #include "app/TargetBlock.h"
@@ -97,6 +98,9 @@ public:
     const BiquadCoefficients& crossoverCoefficients(int record, int crossover) const {
         return crossoverCoefficients(record)[Wrap(crossover, 2)];
     }
+    // The sections record `record` of the current set runs now (filters switched on, crossovers
+    // as often as they run), from the stored words; none for an index outside the records.
+    ChannelSections playingSections(int record) const;
     const InputStore& inputCoefficients() const { return inputCoefficients_; }
     const BiquadCoefficients& inputCoefficients(int index) const {
         return inputCoefficients_[Wrap(index, kInputFilterCount)];
