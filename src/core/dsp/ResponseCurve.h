@@ -34,6 +34,15 @@ enum class CurveKernel { Best, Baseline };
 // True when Best uses the AVX2 code on this processor.
 bool CurveKernelIsVectorised();
 
+// The one magnitude evaluator of stored sections: the summed gain in dB of `sections` in a row
+// at n points given as cos w and sin w (w = 2 pi f / 49500; CResponseGrid's c1 and s1), written
+// to `db` or, with `add`, added onto it. The plot, the auto EQ fit and the prediction of a
+// measurement all evaluate here. |N|^2 and |D|^2 are each floored at 1e-30, so a degenerate
+// record (zeroed words, a pole on the unit circle) reads as a deep notch or a high peak, never
+// an infinity or a NaN.
+void SectionsGainDb(std::span<const BiquadCoefficients> sections, const double* cosW, const double* sinW,
+                    std::size_t n, double* db, bool add = false, CurveKernel kernel = CurveKernel::Best);
+
 // Computes the summed response of the sections into `out`, in fractional dB at 49.5 kHz.
 // Every point is finite and held within [-200, 200] dB, whatever the stored words are
 // (a failed design or a settings file can leave degenerate records).

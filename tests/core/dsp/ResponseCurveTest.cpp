@@ -244,3 +244,39 @@ TEST(ResponseCurve, EveryKernelAndTheStepCacheMatchTheNaiveFormula) {
         }
     }
 }
+
+// The magnitude evaluator the plot, the fit and the prediction share, at points of any count
+// and order (tails shorter than a vector included), written or added, on both kernels.
+TEST(ResponseCurve, SectionsAtAnyPointsMatchTheNaiveFormula) {
+    std::mt19937 rng(31337);
+    std::uniform_real_distribution<float> gain(-18.0f, 18.0f);
+    std::uniform_real_distribution<float> q(0.3f, 12.0f);
+    std::uniform_int_distribution<int> hz(20, 20000);
+    std::uniform_real_distribution<double> point(1.0, 24000.0);
+    BilinearGenerator gen;
+    gen.setWarningHandler([](std::string_view) {});
+    for (std::size_t n :
+         {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{257}, std::size_t{1001}}) {
+        std::vector<BiquadCoefficients> chain(n % 2 == 0 ? 13 : 40); // 40: more than one pass
+        for (BiquadCoefficients& c : chain)
+            gen.designEq(EqRecord(static_cast<int>(n % 3), hz(rng), gain(rng), q(rng)), c);
+        std::vector<double> f(n), cosW(n), sinW(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            f[k] = point(rng);
+            const double w = 2 * std::numbers::pi * f[k] / 49500.0;
+            cosW[k] = std::cos(w);
+            sinW[k] = std::sin(w);
+        }
+        for (CurveKernel kernel : {CurveKernel::Best, CurveKernel::Baseline}) {
+            SCOPED_TRACE(testing::Message() << n << " points, kernel " << static_cast<int>(kernel));
+            std::vector<double> db(n, 0.0), added(n, 5.0);
+            SectionsGainDb(chain, cosW.data(), sinW.data(), n, db.data(), false, kernel);
+            SectionsGainDb(chain, cosW.data(), sinW.data(), n, added.data(), true, kernel);
+            for (std::size_t k = 0; k < n; ++k) {
+                const double expected = NaiveDb(chain, f[k]);
+                ASSERT_NEAR(db[k], expected, 1e-6) << f[k] << " Hz";
+                ASSERT_NEAR(added[k], expected + 5.0, 1e-6) << f[k] << " Hz";
+            }
+        }
+    }
+}
