@@ -258,8 +258,9 @@ TEST(ResponseCurve, SectionsAtAnyPointsMatchTheNaiveFormula) {
     for (std::size_t n :
          {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{257}, std::size_t{1001}}) {
         std::vector<BiquadCoefficients> chain(n % 2 == 0 ? 13 : 40); // 40: more than one pass
-        for (BiquadCoefficients& c : chain)
-            gen.designEq(EqRecord(static_cast<int>(n % 3), hz(rng), gain(rng), q(rng)), c);
+        for (BiquadCoefficients& c : chain) // designs the generator refuses are drawn again
+            while (!gen.designEq(EqRecord(static_cast<int>(n % 3), hz(rng), gain(rng), q(rng)), c)) {
+            }
         std::vector<double> f(n), cosW(n), sinW(n);
         for (std::size_t k = 0; k < n; ++k) {
             f[k] = point(rng);
