@@ -1,7 +1,7 @@
 // Main form view: the tab control above a strip of global controls (live
 // mode, plot, channel mutes). The set, name and design controls are hidden;
 // the service option shows them.
-#include "res/templates/Templates.h"
+#include "ui/PageTemplates.h"
 
 namespace templates {
 namespace {

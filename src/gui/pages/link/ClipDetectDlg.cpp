@@ -1,11 +1,10 @@
-#include "link/ClipDetectDlg.h"
+#include "pages/link/ClipDetectDlg.h"
 
 #include "comm/Endpoint.h"
 
 #include "app/ParameterSet.h"
 #include "link/GuiThread.h"
 #include "link/Link.h"
-#include "ui/SonalisView.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,15 +1,14 @@
-#include "link/Communication.h"
+#include "pages/link/Communication.h"
 
 #include "app/BlockBuilder.h"
 #include "controls/BitmapResource.h"
 #include "controls/Fonts.h"
 #include "controls/ReadOnlyEdit.h"
 #include "controls/SkinButton.h"
-#include "link/ClipDetectDlg.h"
 #include "link/GuiThread.h"
+#include "pages/link/ClipDetectDlg.h"
 #include "ui/FileChooser.h"
 #include "ui/Prompt.h"
-#include "ui/SonalisView.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "link/TargetTask.h"
+#include "pages/link/TargetTask.h"
 
 #include "link/GuiThread.h"
 

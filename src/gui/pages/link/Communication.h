@@ -13,7 +13,7 @@
 #include "comm/BlockProtocol.h"
 #include "comm/TargetOperations.h"
 #include "link/Link.h"
-#include "link/TargetTask.h"
+#include "pages/link/TargetTask.h"
 #include "ui/Prompt.h"
 #include "ui/TabDialog.h"
 

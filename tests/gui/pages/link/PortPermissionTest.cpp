@@ -5,8 +5,8 @@
 #include "ScriptedPrompt.h"
 #include "app/SonalisApp.h"
 #include "comm/Serial.h"
-#include "link/Communication.h"
 #include "link/Link.h"
+#include "pages/link/Communication.h"
 #include "ui/Prompt.h"
 #include "ui/SonalisView.h"
 

@@ -1,7 +1,7 @@
 // "Communication" page: target RAM slots, software update, the log, the port
 // and the version read-outs. The two rows of slot buttons are one block,
 // placed twice from the page's ids.
-#include "link/Communication.h"
+#include "pages/link/Communication.h"
 
 #include <vector>
 

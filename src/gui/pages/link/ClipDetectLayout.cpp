@@ -1,7 +1,7 @@
 // "Clip Detection" page: the on/off switch and one red/green indicator pair
 // per amplifier, stage and channel (the green one shown, the red one hidden),
 // generated from the page's id table: four stage columns side by side.
-#include "link/ClipDetectDlg.h"
+#include "pages/link/ClipDetectDlg.h"
 
 #include <iterator>
 #include <vector>

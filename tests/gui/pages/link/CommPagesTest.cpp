@@ -1,7 +1,7 @@
 // The "Communication" and "Clip Detection" pages inside the real main window,
 // driven through their widgets against the emulated amplifier on a
 // pseudo-terminal. The message boxes are answered by the scripted prompt.
-#include "../../support/ModelState.h"
+#include "../../../support/ModelState.h"
 #include "AurivoxSim.h"
 #include "ScriptedPrompt.h"
 #include "app/BlockBuilder.h"
@@ -10,10 +10,10 @@
 #include "app/SonalisApp.h"
 #include "controls/ReadOnlyEdit.h"
 #include "controls/SkinButton.h"
-#include "link/ClipDetectDlg.h"
-#include "link/Communication.h"
 #include "link/Link.h"
 #include "pages/input/InputIds.h"
+#include "pages/link/ClipDetectDlg.h"
+#include "pages/link/Communication.h"
 #include "pages/table/ProgramPages.h"
 #include "ui/CommandLine.h"
 #include "ui/MainFrame.h"
@@ -21,7 +21,7 @@
 #include "ui/SonalisView.h"
 #include "ui/TabCtrl.h"
 
-#include "../../support/TestPages.h"
+#include "../../../support/TestPages.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>

@@ -1,7 +1,7 @@
 // Plot window: the chart fills the client area left of the controls: the level
 // range (presets slider, "Max" / "Min" and "SET"), then what is shown: the view,
 // the output channels, their sum, the input EQ, and the reference.
-#include "res/templates/Templates.h"
+#include "ui/PageTemplates.h"
 
 #include <iterator>
 #include <vector>
