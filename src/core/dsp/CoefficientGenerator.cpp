@@ -282,9 +282,9 @@ bool IsDesignableQuality(float quality) {
 }
 
 void ICoefficientGenerator::warnOnce() {
-    if (!m_warnUnstable)
+    if (!warnUnstable_)
         return;
-    m_warnUnstable = 0;
+    warnUnstable_ = 0;
     if (!warningHandler_)
         return;
     if (deferred.depth > 0)

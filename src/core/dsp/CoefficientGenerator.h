@@ -60,7 +60,7 @@ public:
     virtual bool designEq(const FilterParams& filter, BiquadCoefficients& out) = 0;
 
     void setWarningHandler(WarningHandler handler) { warningHandler_ = std::move(handler); }
-    bool warnUnstable() const { return m_warnUnstable != 0; }
+    bool warnUnstable() const { return warnUnstable_ != 0; }
 
 protected:
     // Quantises and raises the once-per-generator warning on failure.
@@ -70,7 +70,7 @@ protected:
     bool refuse(BiquadCoefficients& out);
     void warnOnce();
 
-    std::uint8_t m_warnUnstable = 1;
+    std::uint8_t warnUnstable_ = 1;
     WarningHandler warningHandler_;
 };
 
