@@ -65,6 +65,39 @@ std::vector<BiquadCoefficients> FlatInputChain(ICoefficientGenerator& gen) {
     return chain;
 }
 
+// Peak and shelf designs drawn over the page's whole range from a fixed seed, so every run sees
+// the same ones.
+class RandomDesigns {
+public:
+    explicit RandomDesigns(unsigned seed) : rng_(seed) {
+        gen_.setWarningHandler([](std::string_view) {}); // some leave the range; plotted as stored
+    }
+    // As the generator leaves it, also a refused design.
+    BiquadCoefficients Stored() {
+        BiquadCoefficients c{};
+        gen_.designEq(Next(), c);
+        return c;
+    }
+    // One the generator accepts.
+    BiquadCoefficients Accepted() {
+        BiquadCoefficients c{};
+        while (!gen_.designEq(Next(), c)) {
+        }
+        return c;
+    }
+    std::mt19937& rng() { return rng_; }
+
+private:
+    FilterParams Next() { return EqRecord(kind_(rng_), hz_(rng_), gain_(rng_), q_(rng_)); }
+
+    std::mt19937 rng_;
+    std::uniform_real_distribution<float> gain_{-18.0f, 18.0f};
+    std::uniform_real_distribution<float> q_{0.1f, 20.0f};
+    std::uniform_int_distribution<int> hz_{20, 20000};
+    std::uniform_int_distribution<int> kind_{0, 2};
+    BilinearGenerator gen_;
+};
+
 } // namespace
 
 TEST(ResponseCurve, GridIsLogSpacedFrom20HzTo20kHz) {
@@ -199,18 +232,8 @@ TEST(ResponseCurve, DegenerateRecordsStayFiniteAndInRange) {
 // The old formula (cos/sin of w and 2w, one logarithm per section) as a naive reference:
 // every kernel and the per-section cache agree with it to 1e-6 dB on random designs.
 TEST(ResponseCurve, EveryKernelAndTheStepCacheMatchTheNaiveFormula) {
-    std::mt19937 rng(20261219);
-    std::uniform_real_distribution<float> gain(-18.0f, 18.0f);
-    std::uniform_real_distribution<float> q(0.1f, 20.0f);
-    std::uniform_int_distribution<int> hz(20, 20000);
-    std::uniform_int_distribution<int> kind(0, 2);
-    BilinearGenerator gen;
-    gen.setWarningHandler([](std::string_view) {}); // some random designs leave the range; plotted as stored
-    const auto design = [&] {
-        BiquadCoefficients c{};
-        gen.designEq(EqRecord(kind(rng), hz(rng), gain(rng), q(rng)), c);
-        return c;
-    };
+    RandomDesigns designs(20261219);
+    const auto design = [&] { return designs.Stored(); };
     const auto expectNaive = [](const std::vector<BiquadCoefficients>& chain, const ResponseCurve& curve) {
         for (std::size_t k = 0; k < kCurvePoints; ++k)
             ASSERT_NEAR(curve.gainDb[k], std::clamp(NaiveDb(chain, curve.frequencyHz[k]), -200.0, 200.0),
@@ -248,22 +271,16 @@ TEST(ResponseCurve, EveryKernelAndTheStepCacheMatchTheNaiveFormula) {
 // The magnitude evaluator the plot, the fit and the prediction share, at points of any count
 // and order (tails shorter than a vector included), written or added, on both kernels.
 TEST(ResponseCurve, SectionsAtAnyPointsMatchTheNaiveFormula) {
-    std::mt19937 rng(31337);
-    std::uniform_real_distribution<float> gain(-18.0f, 18.0f);
-    std::uniform_real_distribution<float> q(0.3f, 12.0f);
-    std::uniform_int_distribution<int> hz(20, 20000);
+    RandomDesigns designs(31337);
     std::uniform_real_distribution<double> point(1.0, 24000.0);
-    BilinearGenerator gen;
-    gen.setWarningHandler([](std::string_view) {});
     for (std::size_t n :
          {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{257}, std::size_t{1001}}) {
         std::vector<BiquadCoefficients> chain(n % 2 == 0 ? 13 : 40); // 40: more than one pass
-        for (BiquadCoefficients& c : chain) // designs the generator refuses are drawn again
-            while (!gen.designEq(EqRecord(static_cast<int>(n % 3), hz(rng), gain(rng), q(rng)), c)) {
-            }
+        for (BiquadCoefficients& c : chain)
+            c = designs.Accepted();
         std::vector<double> f(n), cosW(n), sinW(n);
         for (std::size_t k = 0; k < n; ++k) {
-            f[k] = point(rng);
+            f[k] = point(designs.rng());
             const double w = 2 * std::numbers::pi * f[k] / 49500.0;
             cosW[k] = std::cos(w);
             sinW[k] = std::sin(w);
