@@ -27,8 +27,16 @@ if(CORE_DIR)
   check_layers("${CORE_DIR}" "dsp:app/|comm/|tune/;app:comm/|tune/;tune:comm/")
 endif()
 if(GUI_DIR)
-  check_layers("${GUI_DIR}"
-    "controls:chart/|link/|ui/|pages/;chart:link/|ui/|pages/;link:controls/|chart/|ui/|pages/;ui:pages/;pages/input:pages/table/;pages/output:pages/table/;pages/link:pages/table/")
+  set(gui_rules "controls:chart/|link/|ui/|pages/" "chart:link/|ui/|pages/" "link:controls/|chart/|ui/|pages/"
+                "ui:pages/")
+  # Every page folder (a new tab's too) stands below the page table.
+  file(GLOB page_dirs LIST_DIRECTORIES true RELATIVE "${GUI_DIR}" "${GUI_DIR}/pages/*")
+  foreach(page_dir IN LISTS page_dirs)
+    if(IS_DIRECTORY "${GUI_DIR}/${page_dir}" AND NOT page_dir STREQUAL "pages/table")
+      list(APPEND gui_rules "${page_dir}:pages/table/")
+    endif()
+  endforeach()
+  check_layers("${GUI_DIR}" "${gui_rules}")
 endif()
 if(failures)
   message(FATAL_ERROR "Folders must depend downwards only (core: dsp <- app <- comm, dsp <- app <- tune; "
