@@ -11,13 +11,7 @@ namespace sonalis {
 
 namespace {
 
-// |N|^2 and |D|^2 of each section are floored at 1e-30 (|N|, |D| of 1e-15). A stored record can
-// be degenerate (a design that failed half way leaves zeroed words, a file can hold anything): an
-// exact zero would otherwise give -inf, +inf or NaN (0/0), which the chart cannot scale. With
-// the floor a vanishing numerator reads as a very deep notch, a vanishing denominator as a very
-// high peak, and a zero sitting on a pole cancels to 0 dB. Q31 words never produce a non-zero
-// magnitude anywhere near the floor on this grid, so real filters are unaffected.
-constexpr double kFloor = 1e-30;
+constexpr double kFloor = kSectionPowerFloor;
 // Numerator and denominator are multiplied up over several sections so that one division and
 // one logarithm serve them all. For Q31 words |N|^2 <= 24^2 and |D|^2 <= 5^2, so over 9 sections
 // both products stay within [1e-270, 1e25] and their quotient within the double range.

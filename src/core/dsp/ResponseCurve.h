@@ -34,12 +34,19 @@ enum class CurveKernel { Best, Baseline };
 // True when Best uses the AVX2 code on this processor.
 bool CurveKernelIsVectorised();
 
+// |N|^2 and |D|^2 of each section are floored at 1e-30 (|N|, |D| of 1e-15) wherever a magnitude
+// of stored sections is worked out (plot, prediction, auto EQ fit). A stored record can be
+// degenerate (a design that failed half way leaves zeroed words, a file can hold anything): an
+// exact zero would otherwise give -inf, +inf or NaN (0/0), which the chart cannot scale. With
+// the floor a vanishing numerator reads as a very deep notch, a vanishing denominator as a very
+// high peak, and a zero sitting on a pole cancels to 0 dB. Q31 words never produce a non-zero
+// magnitude anywhere near the floor, so real filters are unaffected.
+inline constexpr double kSectionPowerFloor = 1e-30;
+
 // The one magnitude evaluator of stored sections: the summed gain in dB of `sections` in a row
 // at n points given as cos w and sin w (w = 2 pi f / 49500; CResponseGrid's c1 and s1), written
-// to `db` or, with `add`, added onto it. The plot, the auto EQ fit and the prediction of a
-// measurement all evaluate here. |N|^2 and |D|^2 are each floored at 1e-30, so a degenerate
-// record (zeroed words, a pole on the unit circle) reads as a deep notch or a high peak, never
-// an infinity or a NaN.
+// to `db` or, with `add`, added onto it. The plot and the prediction of a measurement evaluate
+// here, with the floor above.
 void SectionsGainDb(std::span<const BiquadCoefficients> sections, const double* cosW, const double* sinW,
                     std::size_t n, double* db, bool add = false, CurveKernel kernel = CurveKernel::Best);
 
