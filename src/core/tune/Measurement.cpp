@@ -212,12 +212,14 @@ MeasurementImport ReadMeasurementFile(const std::string& path) {
     case RegularTextFile::OpenFailed:
     case RegularTextFile::NotRegular:
         refused.error = "cannot open the measurement file (a readable regular file is needed)";
+        refused.unreadable = true;
         break;
     case RegularTextFile::TooLarge:
         refused.error = "larger than 1 MiB: not a measurement export";
         break;
     case RegularTextFile::ReadFailed:
         refused.error = "cannot read the measurement file";
+        refused.unreadable = true;
         break;
     }
     return refused;
