@@ -1,6 +1,7 @@
 // One auto EQ fit of eight filters on 40..400 Hz (a 1/48-octave grid of 161
 // points), on a measurement built from three of the amplifier's own peaks and on
 // cabin-like measurements. The counters report the RMS deviation before and after.
+#include "PlainFitter.h"
 #include "SyntheticRoom.h"
 
 #include "tune/AutoEq.h"
@@ -56,5 +57,47 @@ void BM_AutoEqCabinMatchedZ(benchmark::State& state) {
     RunFit(state, synthetic::Measure(hz, synthetic::CabinSpeaker(hz, 1), nullptr, 0, 1), 1, false);
 }
 BENCHMARK(BM_AutoEqCabinMatchedZ)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// Real cabin curves (moving-microphone RTA, 1/48 octave) with the defaults:
+// 8 peaks, boost 6 dB, cut 18 dB, Q 10. The counters give the deviation before,
+// after the fit, and what the plain reference fitter reaches on the same curve.
+struct RealCurve {
+    const char* file;
+    double fromHz, toHz;
+};
+constexpr RealCurve kRealCurves[] = {{"w_R.txt", 40, 400}, {"m_R.txt", 300, 3000}, {"tw_R.txt", 3000, 16000}};
+
+void BM_AutoEqRealCurve(benchmark::State& state) {
+    const RealCurve& c = kRealCurves[state.range(0)];
+    const MeasurementImport in = ReadMeasurementFile(std::string(SONALIS_CABIN_DATA_DIR) + "/" + c.file);
+    if (!in.ok) {
+        state.SkipWithError(in.error.c_str());
+        return;
+    }
+    FilterParams off[kFiltersPerOutput];
+    for (auto& f : off)
+        f = {kPeak, 0, 1000, 0.0f, 1.0f, 1, {}};
+    AutoEqOptions o;
+    o.fromHz = c.fromHz;
+    o.toHz = c.toHz;
+    AutoEqResult r;
+    for (auto _ : state) {
+        r = FitAutoEq(in.measurement, {}, off, 0, o);
+        benchmark::DoNotOptimize(r);
+    }
+    const std::vector<FilterParams> plain = synthetic::PlainFit(in.measurement, c.fromHz, c.toHz);
+    state.counters["rms_before_dB"] = r.rmsBeforeDb;
+    state.counters["rms_after_dB"] =
+        synthetic::IndependentRms(in.measurement, off, r.filters, c.fromHz, c.toHz);
+    state.counters["plain_dB"] =
+        synthetic::IndependentRms(in.measurement, off, plain.data(), c.fromHz, c.toHz);
+    state.counters["filters"] = r.used;
+    state.SetLabel(c.file);
+}
+BENCHMARK(BM_AutoEqRealCurve)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -307,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AutoEq, RefusesAnEmptyMeasurementOrTarget) {
     const Channel off = AllOff();
-    EXPECT_EQ(FitAutoEq({}, {}, off.filters, 0, Band(40, 400)).error, "no measurement data");
+    EXPECT_EQ(FitAutoEq(Measurement{}, {}, off.filters, 0, Band(40, 400)).error, "no measurement data");
     Measurement m;
     m.frequencyHz = MeasurementPoints();
     m.levelDb.assign(m.frequencyHz.size(), 80.0);
