@@ -375,11 +375,13 @@ public:
         cost_ = c;
         return true;
     }
-    double CostWithout(std::size_t i) const {
+    // The deviation alone, limits aside.
+    double deviation() const { return fitter_->Cost(sum_); }
+    double DeviationWithout(std::size_t i) const {
         std::vector<double> s = sum_;
         for (std::size_t k = 0; k < s.size(); ++k)
             s[k] -= responses_[i][k];
-        return fitter_->Score(s);
+        return fitter_->Cost(s);
     }
     void Remove(std::size_t i) {
         bands_.erase(bands_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -451,13 +453,16 @@ void GridSearch(Quantised& fit) {
     }
 }
 
-// Drops, one at a time, the filter that helps least while it helps less than the minimum.
+// Drops, one at a time, the filter that helps least while it helps less than
+// the minimum. What a filter earns is judged on the deviation alone: one that
+// only keeps another within the limits goes too, and the search on the steps
+// then brings the others back within them.
 void DropWeakFilters(Quantised& fit) {
     while (!fit.bands().empty()) {
         std::size_t weakest = 0;
         double least = kInfinity;
         for (std::size_t i = 0; i < fit.bands().size(); ++i) {
-            const double gain = fit.CostWithout(i) - fit.cost();
+            const double gain = fit.DeviationWithout(i) - fit.deviation();
             if (gain < least) {
                 least = gain;
                 weakest = i;
@@ -636,10 +641,11 @@ std::pair<std::size_t, std::size_t> RollOffs(const std::vector<double>& grid,
 }
 
 // Narrow dips deeper than the boost may fill: runs more than 1 dB below the
-// band's typical deviation, at most 1/3 octave wide, reaching deeper than `boostDb`.
+// band's typical deviation that reach deeper than `boostDb` and are at most
+// 1/6 octave wide at half their depth.
 std::vector<Segment> DeepNarrowDips(const std::vector<double>& deviation, double boostDb) {
     constexpr double kEdgeDb = 1.0;
-    constexpr std::size_t kMaxWidth = 16; // 1/3 octave on the 1/48-octave grid
+    constexpr std::size_t kMaxWidth = 8; // 1/6 octave on the 1/48-octave grid
     std::vector<Segment> out;
     const double typical = Baseline(deviation);
     std::size_t k = 0;
@@ -652,21 +658,27 @@ std::vector<Segment> DeepNarrowDips(const std::vector<double>& deviation, double
         double deepest = deviation[k];
         while (last + 1 < deviation.size() && deviation[last + 1] < typical - kEdgeDb)
             deepest = std::min(deepest, deviation[++last]);
-        if (last - k + 1 <= kMaxWidth && typical - deepest > boostDb)
-            out.push_back({k, last, typical - deepest});
+        const double depth = typical - deepest;
+        const auto halfWidth =
+            static_cast<std::size_t>(std::count_if(deviation.begin() + static_cast<std::ptrdiff_t>(k),
+                                                   deviation.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+                                                   [&](double d) { return d < typical - depth / 2.0; }));
+        if (halfWidth <= kMaxWidth && depth > boostDb)
+            out.push_back({k, last, depth});
         k = last + 1;
     }
     return out;
 }
 
-// Points outside the band, 1/6 octave apart within 20 Hz .. 20 kHz, where the
-// limits hold too.
+// Points outside the band within 20 Hz .. 20 kHz, where the limits hold too:
+// 1/24 octave apart up to 1.5 octaves from the band, where filters inside it
+// still change quickly, 1/6 octave beyond.
 std::vector<double> OutsidePoints(double fromHz, double toHz) {
     std::vector<double> out;
-    const double step = std::exp2(1.0 / 6.0);
-    for (double hz = fromHz / step; hz >= kAutoEqMinHz; hz /= step)
+    auto step = [](double octavesAway) { return std::exp2(octavesAway < 1.5 ? 1.0 / 24.0 : 1.0 / 6.0); };
+    for (double hz = fromHz / step(0.0); hz >= kAutoEqMinHz; hz /= step(std::log2(fromHz / hz)))
         out.push_back(hz);
-    for (double hz = toHz * step; hz <= kAutoEqMaxHz; hz *= step)
+    for (double hz = toHz * step(0.0); hz <= kAutoEqMaxHz; hz *= step(std::log2(hz / toHz)))
         out.push_back(hz);
     return out;
 }
@@ -902,6 +914,15 @@ AutoEqResult FitAutoEq(std::span<const Measurement> measurements, const TargetCu
         Quantised fitted(fitter, bands);
         GridSearch(fitted);
         DropWeakFilters(fitted);
+        if (fitted.bands().size() < bands.size()) {
+            // The filters left, refined together again without the dropped ones.
+            Quantised again(
+                fitter, Refine(fitter, fitted.bands(), 0, std::vector<double>(fitter.allPoints(), 0.0), 50));
+            GridSearch(again);
+            DropWeakFilters(again);
+            if (again.cost() < fitted.cost())
+                return again;
+        }
         return fitted;
     };
     auto fitWith = [&](const AutoEqOptions& o) {
