@@ -48,6 +48,9 @@ inline constexpr double kAutoEqOutsideBandOctaves = 0.5;
 inline constexpr int kAutoEqNoSmoothing = 0;
 inline constexpr int kAutoEqVariableSmoothing = -1;
 inline constexpr int kAutoEqFinestSmoothing = 48, kAutoEqWidestSmoothing = 3;
+// The choices the dialog lists, in its order.
+inline constexpr int kAutoEqSmoothingChoices[] = {kAutoEqNoSmoothing,      48, 24, 12, 6, 3,
+                                                  kAutoEqVariableSmoothing};
 // The band-edge weight: how much the outer 1/6 octave at either end counts.
 inline constexpr double kAutoEqEdgeOctaves = 1.0 / 6.0;
 inline constexpr double kAutoEqMaxEdgeWeight = 10.0;
