@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <future>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -104,22 +105,26 @@ public:
     // For the refinement: the generator takes whole hertz, so between two of them
     // the response is interpolated; gain and Q go in as they are.
     bool SmoothResponse(const Band& b, std::vector<double>& out) const {
+        return SmoothResponse(b, out, scratch_);
+    }
+    // The same, leaving in `slope` the change of the response per hertz: the
+    // interpolation's exact derivative by frequency.
+    bool SmoothResponse(const Band& b, std::vector<double>& out, std::vector<double>& slope) const {
         const double lower = std::floor(b.hz);
         const double t = b.hz - lower;
         BiquadCoefficients c0{}, c1{};
         out.resize(m_);
-        scratch_.resize(m_);
-        if (!Design(b.kind, static_cast<int>(lower), static_cast<float>(b.db), static_cast<float>(b.q), c0))
-            return false;
-        sections_.Response(c0, out);
-        if (t <= 0.0)
-            return true;
-        if (!Design(b.kind, static_cast<int>(lower) + 1, static_cast<float>(b.db), static_cast<float>(b.q),
+        slope.resize(m_);
+        if (!Design(b.kind, static_cast<int>(lower), static_cast<float>(b.db), static_cast<float>(b.q), c0) ||
+            !Design(b.kind, static_cast<int>(lower) + 1, static_cast<float>(b.db), static_cast<float>(b.q),
                     c1))
             return false;
-        sections_.Response(c1, scratch_);
-        for (std::size_t k = 0; k < m_; ++k)
-            out[k] += t * (scratch_[k] - out[k]);
+        sections_.Response(c0, out);
+        sections_.Response(c1, slope);
+        for (std::size_t k = 0; k < m_; ++k) {
+            slope[k] -= out[k];
+            out[k] += t * slope[k];
+        }
         return true;
     }
 
@@ -235,17 +240,18 @@ std::vector<Band> Refine(const Fitter& fitter, const std::vector<Band>& bands, s
         return out;
     };
     struct State {
-        std::vector<std::vector<double>> responses;
+        std::vector<std::vector<double>> responses, slopes;
         std::vector<double> sum;
         Eigen::VectorXd f;
         double cost = kInfinity;
     };
     auto evaluate = [&](const Eigen::VectorXd& v, State& st) {
         st.responses.resize(count);
+        st.slopes.resize(count);
         st.sum = fixed;
         bool ok = true;
         for (std::size_t b = 0; b < count; ++b) {
-            ok = fitter.SmoothResponse(bandAt(v, b), st.responses[b]) && ok;
+            ok = fitter.SmoothResponse(bandAt(v, b), st.responses[b], st.slopes[b]) && ok;
             for (std::size_t k = 0; k < st.sum.size(); ++k)
                 st.sum[k] += st.responses[b][k];
         }
@@ -259,22 +265,39 @@ std::vector<Band> Refine(const Fitter& fitter, const std::vector<Band>& bands, s
     constexpr double kSteps[3] = {1e-3, 1e-2, 1e-3}; // log Hz, dB, log Q
     Eigen::MatrixXd jac(now.f.size(), dim);
     Eigen::VectorXd moved;
-    std::vector<double> r, shiftedSum;
+    std::vector<double> r, base, shiftedSum;
     double lambda = 1e-3;
     for (int it = 0; it < iterations; ++it) {
         for (std::size_t b = 0; b < count; ++b) {
-            for (int c = 0; c < 3; ++c) {
+            // By frequency from the interpolation's slope: d/d(log Hz) = Hz * d/dHz.
+            {
+                const auto i = static_cast<Eigen::Index>(3 * b);
+                const double h = kSteps[0] * bandAt(x, b).hz;
+                shiftedSum = now.sum;
+                for (std::size_t k = 0; k < shiftedSum.size(); ++k)
+                    shiftedSum[k] += h * now.slopes[b][k];
+                fitter.Residuals(shiftedSum, true, moved);
+                jac.col(i) = (moved - now.f) / kSteps[0];
+            }
+            // By gain and Q at the whole hertz below only: half the designs, and
+            // the neighbour 1 Hz up changes as much.
+            const Band at = bandAt(x, b);
+            Band whole = at;
+            whole.hz = std::floor(at.hz);
+            for (int c = 1; c < 3; ++c) {
                 const auto i = static_cast<Eigen::Index>(3 * b) + c;
                 Eigen::VectorXd v = x;
                 const double h = v[i] + kSteps[c] <= hi[i] ? kSteps[c] : -kSteps[c];
                 v[i] += h;
-                if (!fitter.SmoothResponse(bandAt(v, b), r)) {
+                Band changed = bandAt(v, b);
+                changed.hz = whole.hz;
+                if (!fitter.QuantisedResponse(whole, base) || !fitter.QuantisedResponse(changed, r)) {
                     jac.col(i).setZero();
                     continue;
                 }
                 shiftedSum = now.sum;
                 for (std::size_t k = 0; k < r.size(); ++k)
-                    shiftedSum[k] += r[k] - now.responses[b][k];
+                    shiftedSum[k] += r[k] - base[k];
                 fitter.Residuals(shiftedSum, true, moved);
                 jac.col(i) = (moved - now.f) / h;
             }
@@ -404,6 +427,14 @@ private:
     std::vector<std::vector<double>> responses_;
     std::vector<double> sum_, work_, trial_;
     double cost_ = 0.0;
+};
+
+// What one start of the fit ends with.
+struct Outcome {
+    std::vector<Band> bands;
+    std::vector<double> sum; // their summed response on the grid and the outside points
+    double cost;             // the score: the deviation when within the limits
+    bool within;
 };
 
 // Coordinate search on the page's steps, coarse to fine, until no step helps.
@@ -671,11 +702,11 @@ std::vector<Segment> DeepNarrowDips(const std::vector<double>& deviation, double
 }
 
 // Points outside the band within 20 Hz .. 20 kHz, where the limits hold too:
-// 1/24 octave apart up to 1.5 octaves from the band, where filters inside it
+// 1/24 octave apart up to an octave from the band, where filters inside it
 // still change quickly, 1/6 octave beyond.
 std::vector<double> OutsidePoints(double fromHz, double toHz) {
     std::vector<double> out;
-    auto step = [](double octavesAway) { return std::exp2(octavesAway < 1.5 ? 1.0 / 24.0 : 1.0 / 6.0); };
+    auto step = [](double octavesAway) { return std::exp2(octavesAway < 1.0 ? 1.0 / 24.0 : 1.0 / 6.0); };
     for (double hz = fromHz / step(0.0); hz >= kAutoEqMinHz; hz /= step(std::log2(fromHz / hz)))
         out.push_back(hz);
     for (double hz = toHz * step(0.0); hz <= kAutoEqMaxHz; hz *= step(std::log2(hz / toHz)))
@@ -827,13 +858,13 @@ AutoEqResult FitAutoEq(std::span<const Measurement> measurements, const TargetCu
     std::vector<double> octaves(n);
     for (std::size_t k = 0; k < n; ++k)
         octaves[k] = SmoothingOctaves(options.smoothing, grid[k]);
-    const std::vector<double> fitted = SmoothLevels(grid, raw, octaves);
+    const std::vector<double> smoothed = SmoothLevels(grid, raw, octaves);
     // What is scored (the channel as it is) and what is fitted (as smoothed).
     std::vector<double> deviation(n);
     problem.deviation.resize(n);
     for (std::size_t k = 0; k < n; ++k) {
         deviation[k] = raw[k] - shape[k];
-        problem.deviation[k] = fitted[k] - shape[k];
+        problem.deviation[k] = smoothed[k] - shape[k];
     }
     const double edgeOctaves = std::min(kAutoEqEdgeOctaves, std::log2(options.toHz / options.fromHz) / 4.0);
     problem.weight.resize(n);
@@ -849,7 +880,7 @@ AutoEqResult FitAutoEq(std::span<const Measurement> measurements, const TargetCu
     problem.cap.assign(n, boostDb);
     problem.floor.assign(n, -kInfinity);
     // Below the driver's roll-off and into a narrow dip the boost cannot fill, nothing is lifted.
-    const auto [lowRollOff, highRollOff] = RollOffs(grid, fitted);
+    const auto [lowRollOff, highRollOff] = RollOffs(grid, smoothed);
     for (std::size_t k = 0; k < lowRollOff; ++k)
         problem.cap[k] = 0.0;
     for (std::size_t k = 0; k < highRollOff; ++k)
@@ -886,8 +917,7 @@ AutoEqResult FitAutoEq(std::span<const Measurement> measurements, const TargetCu
     Problem loose = problem;
     loose.cap.assign(loose.cap.size(), kInfinity);
     loose.floor.assign(loose.floor.size(), -kInfinity);
-    const Fitter looseFitter(std::move(loose), *gen, limits);
-    const Fitter fitter(std::move(problem), *gen, limits);
+    const Fitter fitter(problem, *gen, limits);
     const std::vector<double> playingAll = SectionsResponseAt(playing, scored);
     const std::vector<double> playingOnGrid(playingAll.begin(),
                                             playingAll.begin() + static_cast<std::ptrdiff_t>(n));
@@ -908,40 +938,58 @@ AutoEqResult FitAutoEq(std::span<const Measurement> measurements, const TargetCu
     // The filters in place, judged as the fit judges its own (limits included).
     const double playingScore = fitter.Score(playingAll);
 
-    auto fitFrom = [&](const Fitter& placing, const AutoEqOptions& o, std::size_t areas) {
+    // One start: placement (limits held or not), refinement under all limits,
+    // the search on the page's steps, weak filters dropped and the rest refined again.
+    auto fitFrom = [&](const Fitter& within, const Fitter& placing, const AutoEqOptions& o,
+                       std::size_t areas) {
+        const std::vector<double> none(within.allPoints(), 0.0);
         std::vector<Band> bands = Place(placing, grid, o, areas);
-        bands = Refine(fitter, bands, 0, std::vector<double>(fitter.allPoints(), 0.0), 100);
-        Quantised fitted(fitter, bands);
+        bands = Refine(within, bands, 0, none, 100);
+        Quantised fitted(within, bands);
         GridSearch(fitted);
         DropWeakFilters(fitted);
         if (fitted.bands().size() < bands.size()) {
             // The filters left, refined together again without the dropped ones.
-            Quantised again(
-                fitter, Refine(fitter, fitted.bands(), 0, std::vector<double>(fitter.allPoints(), 0.0), 50));
+            Quantised again(within, Refine(within, fitted.bands(), 0, none, 50));
             GridSearch(again);
             DropWeakFilters(again);
             if (again.cost() < fitted.cost())
-                return again;
+                return Outcome{again.bands(), again.sum(), again.cost(), again.within()};
         }
-        return fitted;
+        return Outcome{fitted.bands(), fitted.sum(), fitted.cost(), fitted.within()};
     };
-    auto fitWith = [&](const AutoEqOptions& o) {
-        Quantised best = fitFrom(fitter, o, 3);
-        for (auto [placing, areas] : {std::pair{&looseFitter, 3}, {&fitter, 1}, {&looseFitter, 1}}) {
-            Quantised other = fitFrom(*placing, o, static_cast<std::size_t>(areas));
-            if (other.cost() < best.cost())
-                best = std::move(other);
-        }
-        return best;
+    // The starts are independent: each runs on a thread of its own, with a
+    // generator and fitters of its own; the best wins, the first among equals,
+    // so that the result does not depend on which thread ends first.
+    struct Start {
+        bool loosePlacing;
+        std::size_t areas;
+        bool shelves;
     };
-    Quantised fit = fitWith(options);
-    if (options.shelves) {
-        // A shelf that wins a greedy step can block a better set of peaks: try without too.
-        AutoEqOptions peaksOnly = options;
-        peaksOnly.shelves = false;
-        Quantised peaks = fitWith(peaksOnly);
-        if (peaks.cost() <= fit.cost())
-            fit = std::move(peaks);
+    std::vector<Start> starts;
+    for (bool shelves : {options.shelves, false}) {
+        // A shelf that wins a greedy step can block a better set of peaks: peaks alone are tried too.
+        for (Start s : {Start{false, 3, shelves}, Start{true, 3, shelves}, Start{false, 1, shelves},
+                        Start{true, 1, shelves}})
+            starts.push_back(s);
+        if (!options.shelves)
+            break;
+    }
+    std::vector<std::future<Outcome>> running;
+    for (const Start& s : starts)
+        running.push_back(std::async(std::launch::async, [&, s] {
+            const std::unique_ptr<IcoefficientGenerator> own = MakeGenerator(transformIndex);
+            const Fitter within(problem, *own, limits);
+            const Fitter placing(s.loosePlacing ? loose : problem, *own, limits);
+            AutoEqOptions o = options;
+            o.shelves = s.shelves;
+            return fitFrom(within, placing, o, s.areas);
+        }));
+    Outcome fit = running.front().get();
+    for (std::size_t i = 1; i < running.size(); ++i) {
+        Outcome other = running[i].get();
+        if (other.cost < fit.cost)
+            fit = std::move(other);
     }
 
     std::copy(std::begin(current), std::end(current), std::begin(result.filters));
@@ -950,7 +998,7 @@ AutoEqResult FitAutoEq(std::span<const Measurement> measurements, const TargetCu
     // with its own filters playing, a fit keeps them rather than wander.
     constexpr double kKeepMarginDb = 0.02;
     const double margin = playingScore < 1e3 && !playing.empty() ? kKeepMarginDb : 0.0;
-    if (!fit.within() || !(fit.cost() < playingScore - margin)) {
+    if (!fit.within || !(fit.cost < playingScore - margin)) {
         result.unchanged = true;
         result.rmsAfterDb = result.rmsBeforeDb;
         result.withinOneDbAfter = result.withinOneDbBefore;
@@ -959,7 +1007,7 @@ AutoEqResult FitAutoEq(std::span<const Measurement> measurements, const TargetCu
         return result;
     }
     // Slots in order: a low shelf first, the peaks upwards, a high shelf last.
-    std::vector<Band> chosen = fit.bands();
+    std::vector<Band> chosen = fit.bands;
     auto rank = [](const Band& b) { return b.kind == kLowShelf ? 0 : b.kind == kPeak ? 1 : 2; };
     std::stable_sort(chosen.begin(), chosen.end(), [&](const Band& a, const Band& b) {
         return rank(a) != rank(b) ? rank(a) < rank(b) : a.hz < b.hz;
@@ -980,12 +1028,11 @@ AutoEqResult FitAutoEq(std::span<const Measurement> measurements, const TargetCu
         }
     }
     result.used = static_cast<int>(chosen.size());
-    const std::vector<double> sumOnGrid(fit.sum().begin(),
-                                        fit.sum().begin() + static_cast<std::ptrdiff_t>(n));
+    const std::vector<double> sumOnGrid(fit.sum.begin(), fit.sum.begin() + static_cast<std::ptrdiff_t>(n));
     figures(sumOnGrid, result.rmsAfterDb, result.withinOneDbAfter, result.withinThreeDbAfter);
     double change = 0.0;
     for (std::size_t k = 0; k < grid.size(); ++k)
-        change += fit.sum()[k] - playingOnGrid[k];
+        change += fit.sum[k] - playingOnGrid[k];
     result.levelChangeDb = change / static_cast<double>(grid.size());
     return result;
 }

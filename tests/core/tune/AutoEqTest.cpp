@@ -505,9 +505,10 @@ TEST(AutoEqChoices, CutsOnlyAndSmoothingHoldTheLimits) {
             ASSERT_TRUE(r.ok) << r.error;
             ExpectWithinLimits(r, o);
             EXPECT_LE(r.rmsAfterDb, r.rmsBeforeDb) << Show(r);
-            for (const FilterParams& f : r.filters)
+            for (const FilterParams& f : r.filters) {
                 if (cutsOnly && !f.bypass)
                     EXPECT_LE(f.gain, 0.0f) << Show(r);
+            }
         }
     }
 }
