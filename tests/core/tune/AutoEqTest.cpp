@@ -506,8 +506,9 @@ TEST(AutoEqChoices, CutsOnlyAndSmoothingHoldTheLimits) {
             ExpectWithinLimits(r, o);
             EXPECT_LE(r.rmsAfterDb, r.rmsBeforeDb) << Show(r);
             for (const FilterParams& f : r.filters) {
-                if (cutsOnly && !f.bypass)
+                if (cutsOnly && !f.bypass) {
                     EXPECT_LE(f.gain, 0.0f) << Show(r);
+                }
             }
         }
     }
