@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 using namespace sonalis;
 
 namespace {
@@ -38,7 +40,8 @@ void BM_AutoEqThreeGridPeaks(benchmark::State& state) {
                                  {kPeak, 0, 250, 6.0f, 6.0f, 0, {}}};
     RunFit(state, synthetic::Measure(hz, std::vector<double>(hz.size(), 75.0), room, 3), 0, false);
 }
-BENCHMARK(BM_AutoEqThreeGridPeaks)->Unit(benchmark::kMillisecond);
+// The fit runs its starts on threads: wall-clock time is what the user waits.
+BENCHMARK(BM_AutoEqThreeGridPeaks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Seven analog room modes at random places, a tilt and +-0.3 dB ripple; argument: seed.
 void BM_AutoEqCabin(benchmark::State& state) {
@@ -50,13 +53,35 @@ void BM_AutoEqCabin(benchmark::State& state) {
 BENCHMARK(BM_AutoEqCabin)
     ->ArgsProduct({{1, 2, 3, 4}, {0, 1}})
     ->ArgNames({"seed", "shelves"})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_AutoEqCabinMatchedZ(benchmark::State& state) {
     const std::vector<double> hz = synthetic::MeasurementPoints();
     RunFit(state, synthetic::Measure(hz, synthetic::CabinSpeaker(hz, 1), nullptr, 0, 1), 1, false);
 }
-BENCHMARK(BM_AutoEqCabinMatchedZ)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutoEqCabinMatchedZ)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Eight filters over the whole range 20 Hz .. 20 kHz (a grid of 479 points).
+void BM_AutoEqWholeRange(benchmark::State& state) {
+    const std::vector<double> hz = synthetic::MeasurementPoints();
+    const Measurement m = synthetic::Measure(hz, synthetic::CabinSpeaker(hz, 1), nullptr, 0);
+    FilterParams off[kFiltersPerOutput];
+    for (auto& f : off)
+        f = {kPeak, 0, 1000, 0.0f, 1.0f, 1, {}};
+    AutoEqOptions o;
+    o.fromHz = 20;
+    o.toHz = 20000;
+    AutoEqResult r;
+    for (auto _ : state) {
+        r = FitAutoEq(m, {}, off, 0, o);
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["rms_before_dB"] = r.rmsBeforeDb;
+    state.counters["rms_after_dB"] = r.rmsAfterDb;
+    state.counters["filters"] = r.used;
+}
+BENCHMARK(BM_AutoEqWholeRange)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -89,7 +114,10 @@ void BM_AutoEqRealCurve(benchmark::State& state) {
         r = FitAutoEq(in.measurement, {}, off, 0, o);
         benchmark::DoNotOptimize(r);
     }
+    const auto started = std::chrono::steady_clock::now();
     const std::vector<FilterParams> plain = synthetic::PlainFit(in.measurement, c.fromHz, c.toHz);
+    state.counters["plain_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     state.counters["rms_before_dB"] = r.rmsBeforeDb;
     state.counters["rms_after_dB"] =
         synthetic::IndependentRms(in.measurement, off, r.filters, c.fromHz, c.toHz);
@@ -98,6 +126,6 @@ void BM_AutoEqRealCurve(benchmark::State& state) {
     state.counters["filters"] = r.used;
     state.SetLabel(c.file);
 }
-BENCHMARK(BM_AutoEqRealCurve)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutoEqRealCurve)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
