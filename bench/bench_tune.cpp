@@ -14,23 +14,37 @@ using namespace sonalis;
 
 namespace {
 
-void RunFit(benchmark::State& state, const Measurement& m, std::uint32_t transform, bool shelves) {
-    FilterParams off[kFiltersPerOutput];
-    for (auto& f : off)
-        f = {kPeak, 0, 1000, 0.0f, 1.0f, 1, {}};
+AutoEqOptions Band(double fromHz, double toHz, bool shelves = false) {
     AutoEqOptions o;
-    o.fromHz = 40;
-    o.toHz = 400;
+    o.fromHz = fromHz;
+    o.toHz = toHz;
     o.filters = 8;
     o.shelves = shelves;
+    return o;
+}
+
+// The channel's filters while it was measured: all off.
+struct Off {
+    FilterParams filters[kFiltersPerOutput];
+    Off() {
+        for (auto& f : filters)
+            f = {kPeak, 0, 1000, 0.0f, 1.0f, 1, {}};
+    }
+};
+
+// Fits `m`; the counters tell the deviation.
+AutoEqResult RunFit(benchmark::State& state, const Measurement& m, std::uint32_t transform,
+                    const AutoEqOptions& o) {
+    const Off off;
     AutoEqResult r;
     for (auto _ : state) {
-        r = FitAutoEq(m, {}, off, transform, o);
+        r = FitAutoEq(m, {}, off.filters, transform, o);
         benchmark::DoNotOptimize(r);
     }
     state.counters["rms_before_dB"] = r.rmsBeforeDb;
     state.counters["rms_after_dB"] = r.rmsAfterDb;
     state.counters["filters"] = r.used;
+    return r;
 }
 
 void BM_AutoEqThreeGridPeaks(benchmark::State& state) {
@@ -38,7 +52,7 @@ void BM_AutoEqThreeGridPeaks(benchmark::State& state) {
     const FilterParams room[] = {{kPeak, 0, 63, 5.0f, 4.0f, 0, {}},
                                  {kPeak, 0, 120, -4.0f, 2.5f, 0, {}},
                                  {kPeak, 0, 250, 6.0f, 6.0f, 0, {}}};
-    RunFit(state, synthetic::Measure(hz, std::vector<double>(hz.size(), 75.0), room, 3), 0, false);
+    RunFit(state, synthetic::Measure(hz, std::vector<double>(hz.size(), 75.0), room, 3), 0, Band(40, 400));
 }
 // The fit runs its starts on threads: wall-clock time is what the user waits.
 BENCHMARK(BM_AutoEqThreeGridPeaks)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -48,7 +62,7 @@ void BM_AutoEqCabin(benchmark::State& state) {
     const std::vector<double> hz = synthetic::MeasurementPoints();
     const auto seed = static_cast<unsigned>(state.range(0));
     RunFit(state, synthetic::Measure(hz, synthetic::CabinSpeaker(hz, seed), nullptr, 0), 0,
-           state.range(1) != 0);
+           Band(40, 400, state.range(1) != 0));
 }
 BENCHMARK(BM_AutoEqCabin)
     ->ArgsProduct({{1, 2, 3, 4}, {0, 1}})
@@ -58,34 +72,16 @@ BENCHMARK(BM_AutoEqCabin)
 
 void BM_AutoEqCabinMatchedZ(benchmark::State& state) {
     const std::vector<double> hz = synthetic::MeasurementPoints();
-    RunFit(state, synthetic::Measure(hz, synthetic::CabinSpeaker(hz, 1), nullptr, 0, 1), 1, false);
+    RunFit(state, synthetic::Measure(hz, synthetic::CabinSpeaker(hz, 1), nullptr, 0, 1), 1, Band(40, 400));
 }
 BENCHMARK(BM_AutoEqCabinMatchedZ)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Eight filters over the whole range 20 Hz .. 20 kHz (a grid of 479 points).
 void BM_AutoEqWholeRange(benchmark::State& state) {
     const std::vector<double> hz = synthetic::MeasurementPoints();
-    const Measurement m = synthetic::Measure(hz, synthetic::CabinSpeaker(hz, 1), nullptr, 0);
-    FilterParams off[kFiltersPerOutput];
-    for (auto& f : off)
-        f = {kPeak, 0, 1000, 0.0f, 1.0f, 1, {}};
-    AutoEqOptions o;
-    o.fromHz = 20;
-    o.toHz = 20000;
-    AutoEqResult r;
-    for (auto _ : state) {
-        r = FitAutoEq(m, {}, off, 0, o);
-        benchmark::DoNotOptimize(r);
-    }
-    state.counters["rms_before_dB"] = r.rmsBeforeDb;
-    state.counters["rms_after_dB"] = r.rmsAfterDb;
-    state.counters["filters"] = r.used;
+    RunFit(state, synthetic::Measure(hz, synthetic::CabinSpeaker(hz, 1), nullptr, 0), 0, Band(20, 20000));
 }
 BENCHMARK(BM_AutoEqWholeRange)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-} // namespace
-
-namespace {
 
 // Real cabin curves (moving-microphone RTA, 1/48 octave) with the defaults:
 // 8 peaks, boost 6 dB, cut 18 dB, Q 10. The counters give the deviation before,
@@ -103,27 +99,16 @@ void BM_AutoEqRealCurve(benchmark::State& state) {
         state.SkipWithError(in.error.c_str());
         return;
     }
-    FilterParams off[kFiltersPerOutput];
-    for (auto& f : off)
-        f = {kPeak, 0, 1000, 0.0f, 1.0f, 1, {}};
-    AutoEqOptions o;
-    o.fromHz = c.fromHz;
-    o.toHz = c.toHz;
-    AutoEqResult r;
-    for (auto _ : state) {
-        r = FitAutoEq(in.measurement, {}, off, 0, o);
-        benchmark::DoNotOptimize(r);
-    }
+    const AutoEqResult r = RunFit(state, in.measurement, 0, Band(c.fromHz, c.toHz));
     const auto started = std::chrono::steady_clock::now();
     const std::vector<FilterParams> plain = synthetic::PlainFit(in.measurement, c.fromHz, c.toHz);
     state.counters["plain_ms"] =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    state.counters["rms_before_dB"] = r.rmsBeforeDb;
+    const Off off;
     state.counters["rms_after_dB"] =
-        synthetic::IndependentRms(in.measurement, off, r.filters, c.fromHz, c.toHz);
+        synthetic::IndependentRms(in.measurement, off.filters, r.filters, c.fromHz, c.toHz);
     state.counters["plain_dB"] =
-        synthetic::IndependentRms(in.measurement, off, plain.data(), c.fromHz, c.toHz);
-    state.counters["filters"] = r.used;
+        synthetic::IndependentRms(in.measurement, off.filters, plain.data(), c.fromHz, c.toHz);
     state.SetLabel(c.file);
 }
 BENCHMARK(BM_AutoEqRealCurve)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
