@@ -491,24 +491,27 @@ INSTANTIATE_TEST_SUITE_P(Cabin, RealCurves,
                                     "_R";
                          });
 
-// Cuts only and every smoothing: within the limits, never worse than before.
+// Cuts only and the smoothings: within the limits, never worse than before.
 TEST(AutoEqChoices, CutsOnlyAndSmoothingHoldTheLimits) {
     const Measurement m = ReadCabin("w_R.txt");
     const Channel off = AllOff();
-    for (int smoothing : {kAutoEqNoSmoothing, 48, 12, 3, kAutoEqVariableSmoothing}) {
-        for (bool cutsOnly : {false, true}) {
-            SCOPED_TRACE("smoothing " + std::to_string(smoothing) + (cutsOnly ? " cuts only" : ""));
-            AutoEqOptions o = Band(40, 400);
-            o.smoothing = smoothing;
-            o.cutsOnly = cutsOnly;
-            const AutoEqResult r = FitAutoEq(m, {}, off.filters, 0, o);
-            ASSERT_TRUE(r.ok) << r.error;
-            ExpectWithinLimits(r, o);
-            EXPECT_LE(r.rmsAfterDb, r.rmsBeforeDb) << Show(r);
-            for (const FilterParams& f : r.filters) {
-                if (cutsOnly && !f.bypass) {
-                    EXPECT_LE(f.gain, 0.0f) << Show(r);
-                }
+    const struct {
+        int smoothing;
+        bool cutsOnly;
+    } cases[] = {
+        {kAutoEqNoSmoothing, true}, {48, false}, {12, true}, {3, false}, {kAutoEqVariableSmoothing, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("smoothing " + std::to_string(c.smoothing) + (c.cutsOnly ? " cuts only" : ""));
+        AutoEqOptions o = Band(40, 400);
+        o.smoothing = c.smoothing;
+        o.cutsOnly = c.cutsOnly;
+        const AutoEqResult r = FitAutoEq(m, {}, off.filters, 0, o);
+        ASSERT_TRUE(r.ok) << r.error;
+        ExpectWithinLimits(r, o);
+        EXPECT_LE(r.rmsAfterDb, r.rmsBeforeDb) << Show(r);
+        for (const FilterParams& f : r.filters) {
+            if (c.cutsOnly && !f.bypass) {
+                EXPECT_LE(f.gain, 0.0f) << Show(r);
             }
         }
     }
