@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 
 using namespace sonalis;
 using namespace sonalis::synthetic;
@@ -541,4 +542,25 @@ TEST(AutoEqAverage, PowerAverageOfPositions) {
     shortOne[1].frequencyHz.resize(100);
     shortOne[1].levelDb.resize(100);
     EXPECT_NE(CheckAutoEq(shortOne, {}, o).find("outside the measurement"), std::string::npos);
+}
+
+// Measured again with the fitted filters playing, a real curve comes back with
+// its own small differences (the last digit, +-0.3 dB of spread): the fit keeps
+// the filters instead of wandering to another set that is not clearly better.
+TEST(AutoEqLimits, RemeasuredRealCurveKeepsTheFilters) {
+    const Measurement m = ReadCabin("w_R.txt");
+    const Channel off = AllOff();
+    const AutoEqOptions o = Band(40, 400);
+    const AutoEqResult r = FitAutoEq(m, {}, off.filters, 0, o);
+    ASSERT_TRUE(r.ok) << r.error;
+    Measurement again = m;
+    const std::vector<double> eq = FiltersDb(r.filters, kFiltersPerOutput, m.frequencyHz);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> noise(-0.3, 0.3);
+    for (std::size_t k = 0; k < again.levelDb.size(); ++k)
+        again.levelDb[k] += eq[k] + noise(rng);
+    const AutoEqResult r2 = FitAutoEq(Rounded(again), {}, r.filters, 0, o);
+    ASSERT_TRUE(r2.ok) << r2.error;
+    EXPECT_TRUE(r2.unchanged) << Show(r) << Show(r2);
+    EXPECT_TRUE(SameFilters(r.filters, r2.filters)) << Show(r) << Show(r2);
 }
