@@ -147,7 +147,7 @@ TEST_F(AutoEqCli, RefusesBadInputInOneLineAndWritesNothing) {
         {Args({"--smoothing", "1/96"}), "--smoothing must be"},
         {Args({"--smoothing", "third"}), "--smoothing must be"},
         {Args({"--edge-weight", "11"}), "band-edge weight"},
-        {Args({"--min-q", "12"}), "minimum Q"},
+        {Args({"--min-q", "25"}), "minimum Q"},
         {Args({empty}), "no measurement data"},
     };
     for (const Case& c : cases) {

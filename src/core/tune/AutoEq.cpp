@@ -15,6 +15,7 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <system_error>
 
 namespace sonalis {
 namespace {
@@ -429,6 +430,16 @@ private:
     double cost_ = 0.0;
 };
 
+// Runs `task` on a thread of its own, or later on the caller's when no thread
+// can be had: the fit then takes longer but still ends.
+template <typename Task> auto Launch(Task task) {
+    try {
+        return std::async(std::launch::async, task);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, task);
+    }
+}
+
 // What one start of the fit ends with.
 struct Outcome {
     std::vector<Band> bands;
@@ -803,8 +814,8 @@ std::string CheckAutoEq(std::span<const Measurement> measurements, const TargetC
         return "the maximum cut must be -18 to 0 dB";
     if (!Within(o.maxQ, kAutoEqMinQ, kAutoEqMaxQLimit))
         return "the maximum Q must be 0.1 to 20";
-    if (!Within(o.minQ, kAutoEqMinQ, o.maxQ))
-        return "the minimum Q must be 0.1 to the maximum Q";
+    if (!Within(o.minQ, kAutoEqMinQ, kAutoEqMaxQLimit))
+        return "the minimum Q must be 0.1 to 20";
     if (!(o.smoothing == kAutoEqNoSmoothing || o.smoothing == kAutoEqVariableSmoothing ||
           (o.smoothing >= kAutoEqWidestSmoothing && o.smoothing <= kAutoEqFinestSmoothing)))
         return "the fit smoothing must be none, 1/48 to 1/3 octave or variable";
@@ -906,12 +917,10 @@ AutoEqResult FitAutoEq(std::span<const Measurement> measurements, const TargetCu
     std::vector<double> scored = problem.outside;
     scored.insert(scored.begin(), grid.begin(), grid.end());
 
-    const Limits limits{std::max(kAutoEqMinHz, options.fromHz),
-                        std::min(kAutoEqMaxHz, options.toHz),
-                        options.maxCutDb,
-                        boostDb,
-                        options.minQ,
-                        options.maxQ};
+    const Limits limits{std::max(kAutoEqMinHz, options.fromHz), std::min(kAutoEqMaxHz, options.toHz),
+                        options.maxCutDb, boostDb,
+                        // A maximum below the default minimum narrows the range to that one Q.
+                        std::min(options.minQ, options.maxQ), options.maxQ};
     // A second start places the filters as if only each filter's own limits
     // held; the refinement under all limits then pulls that set within them.
     Problem loose = problem;
@@ -977,7 +986,7 @@ AutoEqResult FitAutoEq(std::span<const Measurement> measurements, const TargetCu
     }
     std::vector<std::future<Outcome>> running;
     for (const Start& s : starts)
-        running.push_back(std::async(std::launch::async, [&, s] {
+        running.push_back(Launch([&, s] {
             const std::unique_ptr<IcoefficientGenerator> own = MakeGenerator(transformIndex);
             const Fitter within(problem, *own, limits);
             const Fitter placing(s.loosePlacing ? loose : problem, *own, limits);

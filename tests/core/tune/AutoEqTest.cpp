@@ -214,7 +214,10 @@ INSTANTIATE_TEST_SUITE_P(Options, Limits,
                                            LimitCase{"ThreeWithShelves", 3, 6, -18, 10, true, 30, 2000},
                                            LimitCase{"CutOnly", 8, 0, -18, 10, false, 40, 400},
                                            LimitCase{"GentleFilters", 8, 3, -6, 2, true, 25, 1000, 2},
-                                           LimitCase{"WholeRange", 8, 18, -18, 20, true, 20, 20000, 2}),
+                                           LimitCase{"WholeRange", 8, 18, -18, 20, true, 20, 20000, 2},
+                                           // Below the default minimum Q: that one Q is used.
+                                           LimitCase{"MaximumQBelowTheMinimum", 8, 6, -18, 0.3, false, 40,
+                                                     400, 1}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(AutoEq, HouseCurveTargetIsFollowed) {
@@ -285,7 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"PositiveCut", With([](AutoEqOptions& o) { o.maxCutDb = 2; }), "cut"},
                       BadInput{"QTooHigh", With([](AutoEqOptions& o) { o.maxQ = 25; }), "Q"},
                       BadInput{"QTooLow", With([](AutoEqOptions& o) { o.maxQ = 0.05; }), "Q"},
-                      BadInput{"NotANumber", With([](AutoEqOptions& o) { o.maxQ = std::nan(""); }), "Q"}),
+                      BadInput{"NotANumber", With([](AutoEqOptions& o) { o.maxQ = std::nan(""); }), "Q"},
+                      BadInput{"MinimumQTooLow", With([](AutoEqOptions& o) { o.minQ = 0.05; }), "minimum Q"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(AutoEq, RefusesAnEmptyMeasurementOrTarget) {
