@@ -12,10 +12,13 @@
 // - The level is free: what counts is the RMS deviation from the target after
 //   the mean difference over the band is taken out.
 // - Greedy placement on the largest error areas until every allowed filter is
-//   placed, a joint bounded Levenberg-Marquardt refinement, rounds that re-place
-//   the weakest filter elsewhere, then a search on the page's steps; a filter
-//   that improves the deviation by less than 0.05 dB is dropped. The result
-//   never leaves the limits and is never worse than the channel as it plays.
+//   placed, a joint bounded Levenberg-Marquardt refinement, then a search on
+//   the page's steps; a filter that improves the deviation by less than 0.05 dB
+//   is dropped and the rest refined again. Four such starts (placing with the
+//   limits held or not, from one or three error areas) run on threads of their
+//   own and the best wins. The result never leaves the limits and is never
+//   worse than the channel as it plays; filters in place that a fit does not
+//   beat by 0.02 dB stay.
 // - The limits hold for what the filters do together: their summed boost stays
 //   within the maximum boost at every frequency, and more than half an octave
 //   outside the band their sum stays within +-1.5 dB, so a fit cannot win a
@@ -68,7 +71,7 @@ struct AutoEqOptions {
     bool cutsOnly = false;              // no boost at all, whatever maxBoostDb says
     int smoothing = kAutoEqNoSmoothing; // of the measurement before the fit
     double edgeWeight = 1.0;            // 0 .. 10: weight of the band's outer 1/6 octave at either end
-    double minQ = kAutoEqDefaultMinQ;   // 0.1 .. maxQ
+    double minQ = kAutoEqDefaultMinQ;   // 0.1 .. 20; a maxQ below it is the only Q used
 };
 
 // A dip deeper than the boost may fill, narrow enough that boosting it would only
