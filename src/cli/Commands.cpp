@@ -10,6 +10,7 @@
 #include "app/Defaults.h"
 #include "app/FilterText.h"
 #include "app/SettingsFile.h"
+#include "app/ShownArgument.h"
 #include "dsp/ChannelResponse.h"
 #include "dsp/CoefficientGenerator.h"
 #include "dsp/CurveText.h"
@@ -212,7 +213,7 @@ std::optional<std::vector<int>> SumChannels(const std::string& text, std::ostrea
             std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; });
         const int n = digits ? std::stoi(item) : 0;
         if (n < 1 || n > kOutputCount) {
-            UsageLine(err, "curve: --sum takes channels 1 to 8, not " + item);
+            UsageLine(err, "curve: --sum takes channels 1 to 8, not " + ShownArgument(item));
             return std::nullopt;
         }
         if (std::find(channels.begin(), channels.end(), n) != channels.end()) {
@@ -379,7 +380,7 @@ int CmdFiltersImport(const Arguments& a, Streams& io) {
 }
 
 // align: output delays from the distances of the speakers to the listening position.
-// Every refusal is one line and exit 2, and then nothing is written.
+// Every refusal is one line and exit 2 (a file that cannot be read: 1), and then nothing is written.
 int CmdAlign(const Arguments& a, Streams& io) {
     const auto slot = SetIndexValue(a, io.err);
     if (!slot)
@@ -430,11 +431,13 @@ int CmdAlign(const Arguments& a, Streams& io) {
     return kExitOk;
 }
 
-// A measurement or target file read and imported; its warnings on stderr.
-std::optional<Measurement> ReadMeasurement(const std::string& path, std::ostream& err) {
+// A measurement or target file read and imported; its warnings on stderr. On a
+// failure `exitCode` says whether the file could not be read or is no measurement.
+std::optional<Measurement> ReadMeasurement(const std::string& path, std::ostream& err, int& exitCode) {
     MeasurementImport imported = ReadMeasurementFile(path);
     if (!imported.ok) {
         err << "sonalis-cli: " << path << ": " << OneLine(imported.error) << "\n";
+        exitCode = imported.unreadable ? kExitFileError : kExitUsage;
         return std::nullopt;
     }
     for (const std::string& w : imported.warnings)
@@ -462,7 +465,7 @@ std::optional<int> SmoothingValue(const std::string& text) {
 }
 
 // autoeq: one channel's eight filters fitted to a measurement of it.
-// Every refusal is one line and exit 2, and then nothing is written.
+// Every refusal is one line and exit 2 (a file that cannot be read: 1), and then nothing is written.
 int CmdAutoEq(const Arguments& a, Streams& io) {
     std::ostream& err = io.err;
     const auto slot = SetIndexValue(a, err);
@@ -525,18 +528,19 @@ int CmdAutoEq(const Arguments& a, Streams& io) {
 
     ParameterSet sets[kSetCount];
     if (!LoadSettings(a[0], *slot, sets, io))
-        return kExitUsage;
+        return kExitFileError;
+    int failure = kExitUsage;
     std::vector<Measurement> measurements;
     for (std::size_t i = 1; i < a.Positional().size(); ++i) {
-        auto measurement = ReadMeasurement(a[i], err);
+        auto measurement = ReadMeasurement(a[i], err, failure);
         if (!measurement)
-            return kExitUsage;
+            return failure;
         measurements.push_back(std::move(*measurement));
     }
     if (const std::string* t = a.Value("--target")) {
-        auto file = ReadMeasurement(*t, err);
+        auto file = ReadMeasurement(*t, err, failure);
         if (!file)
-            return kExitUsage;
+            return failure;
         target.kind = TargetCurve::Kind::File;
         target.file = std::move(*file);
     }
@@ -648,10 +652,11 @@ const Command* FindCommand(const std::vector<std::string>& args, std::size_t& fr
         groupChoices += (groupChoices.empty() ? "" : " or ") + std::string(name.substr(space + 1));
     }
     if (!groupChoices.empty())
-        unknown = args[0] + (args.size() > 1 ? ": unknown subcommand " + args[1] + " (" + groupChoices + ")"
+        unknown = args[0] + (args.size() > 1 ? ": unknown subcommand " + ShownArgument(args[1]) + " (" +
+                                                   groupChoices + ")"
                                              : " needs " + groupChoices);
     else
-        unknown = "unknown command " + args[0];
+        unknown = "unknown command " + ShownArgument(args[0]);
     return nullptr;
 }
 

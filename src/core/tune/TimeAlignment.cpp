@@ -1,6 +1,7 @@
 #include "tune/TimeAlignment.h"
 
 #include "app/Encoding.h"
+#include "app/ShownArgument.h"
 
 #include <algorithm>
 #include <charconv>
@@ -157,7 +158,7 @@ AlignmentResult ComputeAlignment(const AlignmentRequest& request) {
         if (!std::isfinite(*given) || *given < 0.0 || *given > limit)
             return Refused(AlignmentStatus::BadDistance, ChannelName(ch) + ": the distance must be 0 to " +
                                                              DistanceText(limit, request.unit) + ", not " +
-                                                             Fixed(*given, 1));
+                                                             ShownArgument(Fixed(*given, 1)));
         arrivalMs[static_cast<std::size_t>(ch)] = *given * cmPerUnit / cmPerMs;
         labels[static_cast<std::size_t>(ch)] = DistanceText(*given, request.unit);
     }
@@ -236,14 +237,14 @@ DistanceList ParseDistanceList(std::string_view text) {
             return list;
         }
         if (equals == std::string_view::npos) {
-            list.error = std::string("'").append(item).append("' is not CHANNEL=DISTANCE");
+            list.error = "'" + ShownArgument(item) + "' is not CHANNEL=DISTANCE";
             return list;
         }
         const std::string_view channelText = Trim(item.substr(0, equals));
         const std::string_view distanceText = Trim(item.substr(equals + 1));
         const auto channel = Number(channelText);
         if (!channel || *channel != std::floor(*channel) || *channel < 1 || *channel > kOutputCount) {
-            list.error = "unknown channel '" + std::string(channelText) + "' (channels are 1 to 8)";
+            list.error = "unknown channel '" + ShownArgument(channelText) + "' (channels are 1 to 8)";
             return list;
         }
         const int ch = static_cast<int>(*channel) - 1;
@@ -258,7 +259,7 @@ DistanceList ParseDistanceList(std::string_view text) {
         }
         slot = Number(distanceText);
         if (!slot) {
-            list.error = ChannelName(ch) + ": '" + std::string(distanceText) + "' is not a distance";
+            list.error = ChannelName(ch) + ": '" + ShownArgument(distanceText) + "' is not a distance";
             return list;
         }
         if (comma == std::string_view::npos)
