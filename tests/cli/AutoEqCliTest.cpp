@@ -181,6 +181,9 @@ TEST_F(AutoEqCli, FilesThatCannotBeReadExitOne) {
         {{"autoeq", eqs, "--channel", "3", folder, "--from", "40", "--to", "400"}, folder + cannotOpen},
         {{"autoeq", eqs, "--channel", "3", fifo, "--from", "40", "--to", "400"}, fifo + cannotOpen},
         {Args({"--target", fifo}), fifo + cannotOpen},
+        // A second position that cannot be read stops the fit as the first would.
+        {{"autoeq", eqs, "--channel", "3", measurement, missing, "--from", "40", "--to", "400"},
+         missing + cannotOpen},
         {{"autoeq", missing, "--channel", "3", measurement, "--from", "40", "--to", "400"},
          missing + " cannot be opened: No such file or directory\n"},
     };
