@@ -33,7 +33,7 @@ struct Off {
 };
 
 // Fits `m`; the counters tell the deviation.
-AutoEqResult RunFit(benchmark::State& state, const Measurement& m, std::uint32_t transform,
+AutoEqResult RunFit(benchmark::State& state, const Measurement& m, Transform transform,
                     const AutoEqOptions& o) {
     const Off off;
     AutoEqResult r;
@@ -52,7 +52,8 @@ void BM_AutoEqThreeGridPeaks(benchmark::State& state) {
     const FilterParams room[] = {{kPeak, 0, 63, 5.0f, 4.0f, 0, {}},
                                  {kPeak, 0, 120, -4.0f, 2.5f, 0, {}},
                                  {kPeak, 0, 250, 6.0f, 6.0f, 0, {}}};
-    RunFit(state, synthetic::Measure(hz, std::vector<double>(hz.size(), 75.0), room, 3), 0, Band(40, 400));
+    RunFit(state, synthetic::Measure(hz, std::vector<double>(hz.size(), 75.0), room, 3), Transform::Bilinear,
+           Band(40, 400));
 }
 // The fit runs its starts on threads: wall-clock time is what the user waits.
 BENCHMARK(BM_AutoEqThreeGridPeaks)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -61,7 +62,7 @@ BENCHMARK(BM_AutoEqThreeGridPeaks)->Unit(benchmark::kMillisecond)->UseRealTime()
 void BM_AutoEqCabin(benchmark::State& state) {
     const std::vector<double> hz = synthetic::MeasurementPoints();
     const auto seed = static_cast<unsigned>(state.range(0));
-    RunFit(state, synthetic::Measure(hz, synthetic::CabinSpeaker(hz, seed), nullptr, 0), 0,
+    RunFit(state, synthetic::Measure(hz, synthetic::CabinSpeaker(hz, seed), nullptr, 0), Transform::Bilinear,
            Band(40, 400, state.range(1) != 0));
 }
 BENCHMARK(BM_AutoEqCabin)
@@ -72,14 +73,16 @@ BENCHMARK(BM_AutoEqCabin)
 
 void BM_AutoEqCabinMatchedZ(benchmark::State& state) {
     const std::vector<double> hz = synthetic::MeasurementPoints();
-    RunFit(state, synthetic::Measure(hz, synthetic::CabinSpeaker(hz, 1), nullptr, 0, 1), 1, Band(40, 400));
+    RunFit(state, synthetic::Measure(hz, synthetic::CabinSpeaker(hz, 1), nullptr, 0, Transform::MatchedZ),
+           Transform::MatchedZ, Band(40, 400));
 }
 BENCHMARK(BM_AutoEqCabinMatchedZ)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Eight filters over the whole range 20 Hz .. 20 kHz (a grid of 479 points).
 void BM_AutoEqWholeRange(benchmark::State& state) {
     const std::vector<double> hz = synthetic::MeasurementPoints();
-    RunFit(state, synthetic::Measure(hz, synthetic::CabinSpeaker(hz, 1), nullptr, 0), 0, Band(20, 20000));
+    RunFit(state, synthetic::Measure(hz, synthetic::CabinSpeaker(hz, 1), nullptr, 0), Transform::Bilinear,
+           Band(20, 20000));
 }
 BENCHMARK(BM_AutoEqWholeRange)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -99,7 +102,7 @@ void BM_AutoEqRealCurve(benchmark::State& state) {
         state.SkipWithError(in.error.c_str());
         return;
     }
-    const AutoEqResult r = RunFit(state, in.measurement, 0, Band(c.fromHz, c.toHz));
+    const AutoEqResult r = RunFit(state, in.measurement, Transform::Bilinear, Band(c.fromHz, c.toHz));
     const auto started = std::chrono::steady_clock::now();
     const std::vector<FilterParams> plain = synthetic::PlainFit(in.measurement, c.fromHz, c.toHz);
     state.counters["plain_ms"] =

@@ -34,16 +34,6 @@ std::string Number(double v, int decimals) {
     return buf;
 }
 
-std::unique_ptr<IcoefficientGenerator> MakeGenerator(std::uint32_t transformIndex) {
-    // A generator of the active kind of its own: candidates that fail to
-    // design are simply refused, without the user's once-per-run warning.
-    if (transformIndex == 1)
-        return std::make_unique<coeffMZT>();
-    if (transformIndex == 2)
-        return std::make_unique<coeffBZTMZT>();
-    return std::make_unique<coeffBZT2>();
-}
-
 // One filter of the fit. Continuous while it is refined; on the page's steps once quantised.
 struct Band {
     std::uint8_t kind = kPeak;
@@ -77,7 +67,7 @@ constexpr double kLimitPenalty = 3.0;
 
 class Fitter {
 public:
-    Fitter(Problem problem, IcoefficientGenerator& gen, Limits limits)
+    Fitter(Problem problem, ICoefficientGenerator& gen, Limits limits)
         : all_(Joined(problem.grid, problem.outside)), sections_(all_), p_(std::move(problem)), gen_(gen),
           limits_(limits), n_(p_.grid.size()), m_(all_.size()) {
         weightSum_ = std::accumulate(p_.weight.begin(), p_.weight.end(), 0.0);
@@ -204,7 +194,7 @@ private:
     std::vector<double> all_;
     SectionGrid sections_;
     Problem p_;
-    IcoefficientGenerator& gen_;
+    ICoefficientGenerator& gen_;
     Limits limits_;
     std::size_t n_, m_;
     double weightSum_ = 1.0;
@@ -836,19 +826,21 @@ std::string CheckAutoEq(std::span<const Measurement> measurements, const TargetC
 }
 
 AutoEqResult FitAutoEq(const Measurement& measurement, const TargetCurve& target,
-                       const FilterParams (&current)[kFiltersPerOutput], std::uint32_t transformIndex,
+                       const FilterParams (&current)[kFiltersPerOutput], Transform transform,
                        const AutoEqOptions& options) {
-    return FitAutoEq(std::span<const Measurement>(&measurement, 1), target, current, transformIndex, options);
+    return FitAutoEq(std::span<const Measurement>(&measurement, 1), target, current, transform, options);
 }
 
 AutoEqResult FitAutoEq(std::span<const Measurement> measurements, const TargetCurve& target,
-                       const FilterParams (&current)[kFiltersPerOutput], std::uint32_t transformIndex,
+                       const FilterParams (&current)[kFiltersPerOutput], Transform transform,
                        const AutoEqOptions& options) {
     AutoEqResult result;
     result.error = CheckAutoEq(measurements, target, options);
     if (!result.error.empty())
         return result;
-    const std::unique_ptr<IcoefficientGenerator> gen = MakeGenerator(transformIndex);
+    // A generator of the active kind of its own: candidates that fail to
+    // design are simply refused, without the user's once-per-run warning.
+    const std::unique_ptr<ICoefficientGenerator> gen = MakeGenerator(transform);
 
     // The filters that played during the measurement, as words.
     std::vector<BiquadCoefficients> playing;
@@ -987,7 +979,7 @@ AutoEqResult FitAutoEq(std::span<const Measurement> measurements, const TargetCu
     std::vector<std::future<Outcome>> running;
     for (const Start& s : starts)
         running.push_back(Launch([&, s] {
-            const std::unique_ptr<IcoefficientGenerator> own = MakeGenerator(transformIndex);
+            const std::unique_ptr<ICoefficientGenerator> own = MakeGenerator(transform);
             const Fitter within(problem, *own, limits);
             const Fitter placing(s.loosePlacing ? loose : problem, *own, limits);
             AutoEqOptions o = options;

@@ -26,6 +26,7 @@
 //   band edge and into a narrow dip deeper than the boost could fill nothing
 //   is boosted; such dips are reported as left.
 #include "app/ParameterSet.h"
+#include "dsp/CoefficientGenerator.h"
 #include "tune/Measurement.h"
 #include "tune/Target.h"
 
@@ -108,14 +109,14 @@ std::string CheckAutoEq(const Measurement& measurement, const TargetCurve& targe
 std::vector<double> PowerAverageAt(std::span<const Measurement> measurements, std::span<const double> hz);
 
 // `current` are the channel's filters as it plays during the measurement(s);
-// `transformIndex` chooses the generator as the model does (0 BZT, 1 MZT, 2 BZT/MZT).
+// `transform` chooses the generator as the model does.
 // Several measurements (positions, all with `current` playing) are fitted as
 // their power average on the fit's grid.
 AutoEqResult FitAutoEq(std::span<const Measurement> measurements, const TargetCurve& target,
-                       const FilterParams (&current)[kFiltersPerOutput], std::uint32_t transformIndex,
+                       const FilterParams (&current)[kFiltersPerOutput], Transform transform,
                        const AutoEqOptions& options);
 AutoEqResult FitAutoEq(const Measurement& measurement, const TargetCurve& target,
-                       const FilterParams (&current)[kFiltersPerOutput], std::uint32_t transformIndex,
+                       const FilterParams (&current)[kFiltersPerOutput], Transform transform,
                        const AutoEqOptions& options);
 
 } // namespace sonalis

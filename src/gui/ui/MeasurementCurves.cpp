@@ -1,6 +1,7 @@
 #include "ui/MeasurementCurves.h"
 
 #include "app/SonalisApp.h"
+#include "tune/SectionResponse.h"
 #include "ui/PlotDlg.h"
 
 #include <QFileInfo>
@@ -44,7 +45,8 @@ void CMeasurementCurves::SetMeasurement(int record, std::string fileName, sonali
     if (!ValidRecord(record))
         return;
     std::vector<sonalis::ChannelMeasurement> positions;
-    positions.push_back(sonalis::HoldMeasurement(app_, record, std::move(fileName), std::move(measured)));
+    positions.push_back(
+        sonalis::HoldMeasurement(app_.playingSections(record), std::move(fileName), std::move(measured)));
     Hold(record, std::move(positions));
 }
 
@@ -55,10 +57,11 @@ bool CMeasurementCurves::AddPosition(int record, std::string fileName, sonalis::
     // of them are tied to the same response.
     std::vector<sonalis::ChannelMeasurement> positions;
     const Held& held = held_[static_cast<std::size_t>(record)];
+    const sonalis::ChannelSections playing = app_.playingSections(record);
     for (const sonalis::ChannelMeasurement& p : held.positions)
-        positions.push_back(sonalis::HoldMeasurement(app_, record, p.fileName,
-                                                     sonalis::PredictedMeasurement(app_, record, p)));
-    positions.push_back(sonalis::HoldMeasurement(app_, record, std::move(fileName), std::move(measured)));
+        positions.push_back(
+            sonalis::HoldMeasurement(playing, p.fileName, sonalis::PredictedMeasurement(playing, p)));
+    positions.push_back(sonalis::HoldMeasurement(playing, std::move(fileName), std::move(measured)));
     Hold(record, std::move(positions));
     return true;
 }
@@ -81,7 +84,8 @@ void CMeasurementCurves::Hold(int record, std::vector<sonalis::ChannelMeasuremen
     for (double hz : sonalis::CurveFrequencies())
         if (hz >= lo && hz <= hi)
             held.gridHz.push_back(hz);
-    held.loadOnGridDb = sonalis::ChannelResponseAt(app_, record, held.gridHz);
+    const sonalis::ChannelSections playing = app_.playingSections(record);
+    held.loadOnGridDb = sonalis::SectionsResponseAt(playing.span(), held.gridHz);
     sonalis::Measurement average;
     if (positions.size() == 1) {
         average = positions.front().measured;
@@ -93,7 +97,7 @@ void CMeasurementCurves::Hold(int record, std::vector<sonalis::ChannelMeasuremen
         average.levelDb = sonalis::PowerAverageAt(measured, average.frequencyHz);
     }
     std::string name = positions.front().fileName;
-    held.data = sonalis::HoldMeasurement(app_, record, std::move(name), std::move(average));
+    held.data = sonalis::HoldMeasurement(playing, std::move(name), std::move(average));
     held.positions = std::move(positions);
     CPlotCurves::Batch batch(curves_);
     Draw();
@@ -109,7 +113,8 @@ void CMeasurementCurves::ClearMeasurement(int record) {
 
 sonalis::Measurement CMeasurementCurves::Predicted(int record) const {
     const sonalis::ChannelMeasurement* held = measurement(record);
-    return held != nullptr ? sonalis::PredictedMeasurement(app_, record, *held) : sonalis::Measurement{};
+    return held != nullptr ? sonalis::PredictedMeasurement(app_.playingSections(record), *held)
+                           : sonalis::Measurement{};
 }
 
 std::vector<sonalis::Measurement> CMeasurementCurves::PredictedPositions(int record) const {
@@ -117,7 +122,7 @@ std::vector<sonalis::Measurement> CMeasurementCurves::PredictedPositions(int rec
     if (measurement(record) == nullptr)
         return out;
     for (const sonalis::ChannelMeasurement& p : held_[static_cast<std::size_t>(record)].positions)
-        out.push_back(sonalis::PredictedMeasurement(app_, record, p));
+        out.push_back(sonalis::PredictedMeasurement(app_.playingSections(record), p));
     return out;
 }
 
@@ -184,14 +189,7 @@ void CMeasurementCurves::Draw() {
     // three curves sit on the response and a change of level still shows.
     const double from = std::max(options_.fromHz, held.gridHz.front()),
                  to = std::min(options_.toHz, held.gridHz.back());
-    double sum = 0.0;
-    int count = 0;
-    for (std::size_t k = 0; k < held.gridHz.size(); ++k)
-        if (held.gridHz[k] >= from && held.gridHz[k] <= to) {
-            sum += held.measuredOnGrid[k];
-            ++count;
-        }
-    const double level = count > 0 ? sum / count : 0.0;
+    const double level = sonalis::MeanLevelDb(held.gridHz, held.measuredOnGrid, from, to);
 
     PlotCurve& measured = curves_.Edit(QString::fromUtf8(kMeasuredKey), CurveKind::Measurement);
     measured.label = held.positions.size() > 1
@@ -222,10 +220,9 @@ void CMeasurementCurves::Draw() {
     // The target sits at the level of the measurement as the channel plays now.
     sonalis::Measurement now;
     now.frequencyHz = held.gridHz;
-    now.levelDb = held.measuredOnGrid;
-    const std::vector<double> response = sonalis::ChannelResponseAt(app_, record, held.gridHz);
-    for (std::size_t k = 0; k < now.levelDb.size(); ++k)
-        now.levelDb[k] += response[k] - held.loadOnGridDb[k] - level;
+    now.levelDb = sonalis::PredictedLevels(
+        held.measuredOnGrid, sonalis::SectionsResponseAt(app_.playingSections(record).span(), held.gridHz),
+        held.loadOnGridDb, level);
 
     PlotCurve& target = curves_.Edit(QString::fromUtf8(kTargetKey), CurveKind::Target);
     target.label = QStringLiteral("Target");

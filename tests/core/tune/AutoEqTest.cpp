@@ -61,10 +61,10 @@ bool SameFilters(const FilterParams (&a)[kFiltersPerOutput], const FilterParams 
 
 // Flat level times three peaks on the page's steps: the fit finds the three,
 // inverted, for every generator, and flattens the band.
-class KnownPeaks : public ::testing::TestWithParam<std::uint32_t> {};
+class KnownPeaks : public ::testing::TestWithParam<Transform> {};
 
 TEST_P(KnownPeaks, AreRecoveredInverted) {
-    const std::uint32_t transform = GetParam();
+    const Transform transform = GetParam();
     const std::vector<double> hz = MeasurementPoints();
     const FilterParams room[] = {On(kPeak, 63, 5.0f, 4.0f), On(kPeak, 120, -4.0f, 2.5f),
                                  On(kPeak, 250, 6.0f, 6.0f)};
@@ -88,9 +88,13 @@ TEST_P(KnownPeaks, AreRecoveredInverted) {
         EXPECT_EQ(r.filters[i].bypass, 1) << Show(r);
 }
 
-INSTANTIATE_TEST_SUITE_P(Generators, KnownPeaks, ::testing::Values(0u, 1u, 2u), [](const auto& row) {
-    return std::string(row.param == 0 ? "BZT" : row.param == 1 ? "MZT" : "BZT_MZT");
-});
+INSTANTIATE_TEST_SUITE_P(Generators, KnownPeaks,
+                         ::testing::Values(Transform::Bilinear, Transform::MatchedZ, Transform::Mixed),
+                         [](const auto& row) {
+                             return std::string(row.param == Transform::Bilinear   ? "BZT"
+                                                : row.param == Transform::MatchedZ ? "MZT"
+                                                                                   : "BZT_MZT");
+                         });
 
 TEST(AutoEq, FlatMeasurementGivesNoFilter) {
     const std::vector<double> hz = MeasurementPoints();
@@ -101,7 +105,7 @@ TEST(AutoEq, FlatMeasurementGivesNoFilter) {
     for (bool shelves : {false, true}) {
         AutoEqOptions o = Band(30, 3000);
         o.shelves = shelves;
-        const AutoEqResult r = FitAutoEq(m, {}, off.filters, 0, o);
+        const AutoEqResult r = FitAutoEq(m, {}, off.filters, Transform::Bilinear, o);
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.used, 0) << Show(r);
         EXPECT_TRUE(SameFilters(r.filters, off.filters)) << Show(r);
@@ -118,7 +122,7 @@ TEST(AutoEq, FittingTwiceGivesTheSameFilters) {
     Channel first = AllOff();
     first.filters[2] = On(kPeak, 90, -3.0f, 2.0f); // something already plays
     first.filters[6] = On(kHighShelf, 8000, 2.0f, 0.7f);
-    for (std::uint32_t transform : {0u, 1u}) {
+    for (Transform transform : {Transform::Bilinear, Transform::MatchedZ}) {
         const Measurement m1 = Measure(hz, speaker, first.filters, kFiltersPerOutput, transform);
         AutoEqOptions o = Band(35, 500);
         o.shelves = true;
@@ -164,7 +168,7 @@ TEST_P(Limits, AreNeverLeftAndTheFitNeverWorsens) {
         o.maxCutDb = c.maxCut;
         o.maxQ = c.maxQ;
         o.shelves = c.shelves;
-        const AutoEqResult r = FitAutoEq(m, {}, playing.filters, 0, o);
+        const AutoEqResult r = FitAutoEq(m, {}, playing.filters, Transform::Bilinear, o);
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_LE(r.rmsAfterDb, r.rmsBeforeDb) << Show(r);
         EXPECT_NEAR(r.rmsBeforeDb, IndependentRms(m, playing.filters, playing.filters, c.from, c.to), 1e-4);
@@ -235,7 +239,7 @@ TEST(AutoEq, HouseCurveTargetIsFollowed) {
     AutoEqOptions o = Band(20, 400);
     o.shelves = true;
     o.maxBoostDb = 10;
-    const AutoEqResult r = FitAutoEq(m, house, off.filters, 0, o);
+    const AutoEqResult r = FitAutoEq(m, house, off.filters, Transform::Bilinear, o);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_GT(r.rmsBeforeDb, 2.0);
     EXPECT_LT(r.rmsAfterDb, 0.5) << Show(r);
@@ -260,7 +264,7 @@ TEST_P(Refusals, NameTheProblemAndFitNothing) {
     m.frequencyHz.assign(hz.begin() + 96, hz.end() - 96); // 40 Hz .. 10 kHz
     m.levelDb.assign(m.frequencyHz.size(), 80.0);
     const Channel off = AllOff();
-    const AutoEqResult r = FitAutoEq(m, {}, off.filters, 0, GetParam().options);
+    const AutoEqResult r = FitAutoEq(m, {}, off.filters, Transform::Bilinear, GetParam().options);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find(GetParam().errorPart), std::string::npos) << r.error;
     EXPECT_EQ(r.used, 0);
@@ -294,13 +298,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AutoEq, RefusesAnEmptyMeasurementOrTarget) {
     const Channel off = AllOff();
-    EXPECT_EQ(FitAutoEq(Measurement{}, {}, off.filters, 0, Band(40, 400)).error, "no measurement data");
+    EXPECT_EQ(FitAutoEq(Measurement{}, {}, off.filters, Transform::Bilinear, Band(40, 400)).error,
+              "no measurement data");
     Measurement m;
     m.frequencyHz = MeasurementPoints();
     m.levelDb.assign(m.frequencyHz.size(), 80.0);
     TargetCurve emptyFile;
     emptyFile.kind = TargetCurve::Kind::File;
-    EXPECT_EQ(FitAutoEq(m, emptyFile, off.filters, 0, Band(40, 400)).error, "no target data");
+    EXPECT_EQ(FitAutoEq(m, emptyFile, off.filters, Transform::Bilinear, Band(40, 400)).error,
+              "no target data");
 }
 
 // ---- limits on what the filters do together -----------------------------------
@@ -370,7 +376,7 @@ TEST(AutoEqLimits, ModeAndDipStayInsideTheBandAndRefitKeepsTheFilters) {
     const Measurement m = ModeAndDip();
     const Channel off = AllOff();
     const AutoEqOptions o = Band(40, 400);
-    const AutoEqResult r = FitAutoEq(m, {}, off.filters, 0, o);
+    const AutoEqResult r = FitAutoEq(m, {}, off.filters, Transform::Bilinear, o);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_LT(r.rmsAfterDb, 0.3) << Show(r);
     ExpectWithinLimits(r, o);
@@ -382,7 +388,7 @@ TEST(AutoEqLimits, ModeAndDipStayInsideTheBandAndRefitKeepsTheFilters) {
     const std::vector<double> eq = FiltersDb(r.filters, kFiltersPerOutput, hz);
     for (std::size_t k = 0; k < hz.size(); ++k)
         again.levelDb[k] += eq[k];
-    const AutoEqResult r2 = FitAutoEq(Rounded(again), {}, r.filters, 0, o);
+    const AutoEqResult r2 = FitAutoEq(Rounded(again), {}, r.filters, Transform::Bilinear, o);
     ASSERT_TRUE(r2.ok) << r2.error;
     EXPECT_TRUE(SameFilters(r.filters, r2.filters)) << Show(r) << Show(r2);
 }
@@ -403,7 +409,8 @@ TEST(AutoEqLimits, SummedBoostAndRollOff) {
         SCOPED_TRACE("boost " + std::to_string(boost));
         AutoEqOptions o = Band(20, 20000);
         o.maxBoostDb = boost;
-        const AutoEqResult r = FitAutoEq(Measure(hz, speaker, nullptr, 0), {}, off.filters, 0, o);
+        const AutoEqResult r =
+            FitAutoEq(Measure(hz, speaker, nullptr, 0), {}, off.filters, Transform::Bilinear, o);
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_LT(r.rmsAfterDb, r.rmsBeforeDb) << Show(r);
         ExpectWithinLimits(r, o);
@@ -420,7 +427,7 @@ TEST(AutoEqLimits, DeepNarrowDipIsLeftAndReported) {
     const Measurement m = Measure(hz, std::vector<double>(hz.size(), 80.0), room, 2);
     const Channel off = AllOff();
     const AutoEqOptions o = Band(40, 400);
-    const AutoEqResult r = FitAutoEq(m, {}, off.filters, 0, o);
+    const AutoEqResult r = FitAutoEq(m, {}, off.filters, Transform::Bilinear, o);
     ASSERT_TRUE(r.ok) << r.error;
     ExpectWithinLimits(r, o);
     ASSERT_EQ(r.dipsLeft.size(), 1u) << Show(r);
@@ -462,7 +469,7 @@ TEST_P(RealCurves, FitWithinLimitsAndBeatsThePlainFitter) {
     const Measurement m = ReadCabin(c.file);
     const Channel off = AllOff();
     const AutoEqOptions o = Band(c.fromHz, c.toHz);
-    const AutoEqResult r = FitAutoEq(m, {}, off.filters, 0, o);
+    const AutoEqResult r = FitAutoEq(m, {}, off.filters, Transform::Bilinear, o);
     ASSERT_TRUE(r.ok) << r.error;
     ExpectWithinLimits(r, o);
     EXPECT_NEAR(r.rmsAfterDb, IndependentRms(m, off.filters, r.filters, c.fromHz, c.toHz), 1e-3);
@@ -483,7 +490,7 @@ TEST_P(RealCurves, FitWithinLimitsAndBeatsThePlainFitter) {
         // A free slot: a fit with one filter fewer is not clearly worse, so no further one would earn much.
         AutoEqOptions fewer = o;
         fewer.filters = r.used;
-        const AutoEqResult f = FitAutoEq(m, {}, off.filters, 0, fewer);
+        const AutoEqResult f = FitAutoEq(m, {}, off.filters, Transform::Bilinear, fewer);
         EXPECT_LT(f.rmsAfterDb - r.rmsAfterDb, 0.2) << Show(r) << Show(f);
     }
 }
@@ -510,7 +517,7 @@ TEST(AutoEqChoices, CutsOnlyAndSmoothingHoldTheLimits) {
         AutoEqOptions o = Band(40, 400);
         o.smoothing = c.smoothing;
         o.cutsOnly = c.cutsOnly;
-        const AutoEqResult r = FitAutoEq(m, {}, off.filters, 0, o);
+        const AutoEqResult r = FitAutoEq(m, {}, off.filters, Transform::Bilinear, o);
         ASSERT_TRUE(r.ok) << r.error;
         ExpectWithinLimits(r, o);
         EXPECT_LE(r.rmsAfterDb, r.rmsBeforeDb) << Show(r);
@@ -527,9 +534,9 @@ TEST(AutoEqAverage, PowerAverageOfPositions) {
     const Measurement m = ReadCabin("w_R.txt");
     const Channel off = AllOff();
     const AutoEqOptions o = Band(40, 400);
-    const AutoEqResult one = FitAutoEq(m, {}, off.filters, 0, o);
+    const AutoEqResult one = FitAutoEq(m, {}, off.filters, Transform::Bilinear, o);
     const std::vector<Measurement> twice{m, m};
-    const AutoEqResult two = FitAutoEq(twice, {}, off.filters, 0, o);
+    const AutoEqResult two = FitAutoEq(twice, {}, off.filters, Transform::Bilinear, o);
     ASSERT_TRUE(one.ok && two.ok) << two.error;
     EXPECT_TRUE(SameFilters(one.filters, two.filters)) << Show(one) << Show(two);
     EXPECT_NEAR(one.rmsAfterDb, two.rmsAfterDb, 1e-9);
@@ -555,7 +562,7 @@ TEST(AutoEqLimits, RemeasuredRealCurveKeepsTheFilters) {
     const Measurement m = ReadCabin("w_R.txt");
     const Channel off = AllOff();
     const AutoEqOptions o = Band(40, 400);
-    const AutoEqResult r = FitAutoEq(m, {}, off.filters, 0, o);
+    const AutoEqResult r = FitAutoEq(m, {}, off.filters, Transform::Bilinear, o);
     ASSERT_TRUE(r.ok) << r.error;
     Measurement again = m;
     const std::vector<double> eq = FiltersDb(r.filters, kFiltersPerOutput, m.frequencyHz);
@@ -563,7 +570,7 @@ TEST(AutoEqLimits, RemeasuredRealCurveKeepsTheFilters) {
     std::uniform_real_distribution<double> noise(-0.3, 0.3);
     for (std::size_t k = 0; k < again.levelDb.size(); ++k)
         again.levelDb[k] += eq[k] + noise(rng);
-    const AutoEqResult r2 = FitAutoEq(Rounded(again), {}, r.filters, 0, o);
+    const AutoEqResult r2 = FitAutoEq(Rounded(again), {}, r.filters, Transform::Bilinear, o);
     ASSERT_TRUE(r2.ok) << r2.error;
     EXPECT_TRUE(r2.unchanged) << Show(r) << Show(r2);
     EXPECT_TRUE(SameFilters(r.filters, r2.filters)) << Show(r) << Show(r2);

@@ -19,7 +19,7 @@ namespace sonalis::synthetic {
 // RMS deviation from flat over the band's 1/48-octave grid, with the level left
 // free, when the channel plays `after` instead of `before` during measurement `m`.
 inline double IndependentRms(const Measurement& m, const FilterParams* before, const FilterParams* after,
-                             double fromHz, double toHz, std::uint32_t transform = 0) {
+                             double fromHz, double toHz, Transform transform = Transform::Bilinear) {
     const std::vector<double> was = FiltersDb(before, kFiltersPerOutput, m.frequencyHz, transform);
     const std::vector<double> now = FiltersDb(after, kFiltersPerOutput, m.frequencyHz, transform);
     Measurement predicted = m;

@@ -37,7 +37,6 @@ public:
     // The fitted filters of the record; set by the page.
     std::function<void(int record, const Filters& filters)> onApply;
 
-    int record() const { return record_; }
     // The controls, for the page's tests.
     QPushButton* loadButton() const { return load_; }
     QPushButton* removeButton() const { return remove_; }
@@ -47,20 +46,12 @@ public:
     QDoubleSpinBox* lowRise() const { return lowRise_; }
     QDoubleSpinBox* lowCorner() const { return lowCorner_; }
     QDoubleSpinBox* highTilt() const { return highTilt_; }
-    QDoubleSpinBox* highCorner() const { return highCorner_; }
-    QPushButton* targetFileButton() const { return targetFile_; }
     QComboBox* smoothing() const { return smoothing_; }
     QDoubleSpinBox* fromHz() const { return from_; }
     QDoubleSpinBox* toHz() const { return to_; }
-    QSpinBox* filterCount() const { return filters_; }
-    QDoubleSpinBox* maxBoost() const { return boost_; }
-    QDoubleSpinBox* maxCut() const { return cut_; }
-    QDoubleSpinBox* maxQ() const { return q_; }
-    QCheckBox* shelves() const { return shelves_; }
     QCheckBox* cutsOnly() const { return cutsOnly_; }
     QComboBox* fitSmoothing() const { return fitSmoothing_; }
     QDoubleSpinBox* edgeWeight() const { return edgeWeight_; }
-    QDoubleSpinBox* minQ() const { return minQ_; }
     QPushButton* fitButton() const { return fit_; }
     QLabel* result() const { return result_; }
 
