@@ -1,6 +1,7 @@
 #pragma once
 // The measurements of the output channels in the plot: each channel holds at
-// most one while the program runs (never in the settings file). For the
+// most one while the program runs (never in the settings file), or several
+// positions of it, which then count as their power average and are each drawn too. For the
 // channel the plot shows, three curves join the plot's list: the measurement,
 // the target placed at its level, and the predicted result (the measurement
 // moved by the change of the channel's response since it was loaded), which
@@ -28,6 +29,8 @@ public:
     static constexpr const char* kMeasuredKey = "measurement";
     static constexpr const char* kTargetKey = "target";
     static constexpr const char* kPredictedKey = "predicted";
+    // "position1", "position2", ... when a channel holds several positions.
+    static constexpr const char* kPositionKeyPrefix = "position";
     // Display smoothing: none, then 1/48 .. 1/3 octave.
     static constexpr std::array<int, 6> kSmoothingFractions = {0, 48, 24, 12, 6, 3};
     static constexpr std::array<const char*, 6> kSmoothingNames = {
@@ -41,9 +44,14 @@ public:
     // The measurement of `record` (null: none), tied to the record's response as it is now.
     const sonalis::ChannelMeasurement* measurement(int record) const;
     void SetMeasurement(int record, std::string fileName, sonalis::Measurement measured);
+    // One more position of the channel (up to kAutoEqMaxMeasurements); false when it does not fit.
+    bool AddPosition(int record, std::string fileName, sonalis::Measurement measured);
+    std::size_t positionCount(int record) const;
     void ClearMeasurement(int record);
-    // What the channel would measure now (empty without a measurement).
+    // What the channel would measure now (empty without a measurement): the
+    // power average of its positions, and each of them.
     sonalis::Measurement Predicted(int record) const;
+    std::vector<sonalis::Measurement> PredictedPositions(int record) const;
 
     // Program-wide display choices: smoothing (index into kSmoothingFractions),
     // the target and the band whose mean level the target takes.
@@ -57,14 +65,18 @@ public:
 
 private:
     struct Held {
-        sonalis::ChannelMeasurement data;
-        std::vector<double> gridHz;         // the plot's points within the measurement
-        std::vector<double> loadOnGridDb;   // the channel's response there, when loaded
-        std::vector<double> measuredOnGrid; // smoothed as chosen
+        sonalis::ChannelMeasurement data; // the positions' power average
+        std::vector<sonalis::ChannelMeasurement> positions;
+        std::vector<std::vector<double>> positionsOnGrid; // smoothed as chosen
+        std::vector<double> gridHz;                       // the plot's points within the measurement
+        std::vector<double> loadOnGridDb;                 // the channel's response there, when loaded
+        std::vector<double> measuredOnGrid;               // smoothed as chosen
         int smoothedWith = -1;
     };
+    void Hold(int record, std::vector<sonalis::ChannelMeasurement> positions);
     void Draw();
     void RemoveOwn();
+    void RemovePositionsFrom(std::size_t first);
     void Smooth(Held& held) const;
 
     sonalis::CSonalisApp& app_;

@@ -1,7 +1,8 @@
 #pragma once
 // "Auto EQ...": the measurement of the channel shown (loaded here and kept
-// while the program runs), the target, the display smoothing, the band and the
-// limits of the fit. "Fit" fits the channel's eight filters to the measurement
+// while the program runs; more positions may be added and are fitted as their
+// power average), the target, the display smoothing, the band, the limits and
+// the choices of the fit. "Fit" fits the channel's eight filters to the measurement
 // as the channel plays now and hands them to the page, which writes them
 // through the model as one undo step; the plot shows the result at once.
 #include "app/ParameterSet.h"
@@ -38,6 +39,8 @@ public:
 
     // The controls, for the page's tests.
     QPushButton* loadButton() const { return load_; }
+    QPushButton* removeButton() const { return remove_; }
+    QPushButton* addPositionButton() const { return addPosition_; }
     QLabel* measurementName() const { return name_; }
     QComboBox* targetKind() const { return targetKind_; }
     QDoubleSpinBox* lowRise() const { return lowRise_; }
@@ -46,6 +49,9 @@ public:
     QComboBox* smoothing() const { return smoothing_; }
     QDoubleSpinBox* fromHz() const { return from_; }
     QDoubleSpinBox* toHz() const { return to_; }
+    QCheckBox* cutsOnly() const { return cutsOnly_; }
+    QComboBox* fitSmoothing() const { return fitSmoothing_; }
+    QDoubleSpinBox* edgeWeight() const { return edgeWeight_; }
     QPushButton* fitButton() const { return fit_; }
     QLabel* result() const { return result_; }
 
@@ -53,6 +59,7 @@ private:
     std::optional<std::pair<QString, sonalis::Measurement>> AskForFile(const QString& title,
                                                                        const QString& refusal);
     void LoadMeasurement();
+    void AddPosition();
     void RemoveMeasurement();
     void ChooseTargetFile();
     void TakeChoices();
@@ -65,6 +72,7 @@ private:
     int record_;
     QPushButton* load_ = nullptr;
     QPushButton* remove_ = nullptr;
+    QPushButton* addPosition_ = nullptr;
     QLabel* name_ = nullptr;
     QComboBox* targetKind_ = nullptr;
     QDoubleSpinBox* lowRise_ = nullptr;
@@ -81,6 +89,10 @@ private:
     QDoubleSpinBox* cut_ = nullptr;
     QDoubleSpinBox* q_ = nullptr;
     QCheckBox* shelves_ = nullptr;
+    QCheckBox* cutsOnly_ = nullptr;
+    QComboBox* fitSmoothing_ = nullptr;
+    QDoubleSpinBox* edgeWeight_ = nullptr;
+    QDoubleSpinBox* minQ_ = nullptr;
     QPushButton* fit_ = nullptr;
     QLabel* result_ = nullptr;
     bool loading_ = false;
