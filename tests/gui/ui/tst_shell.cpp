@@ -939,6 +939,8 @@ TEST(Program, ScreenshotOptionWritesOnePngPerTab) {
     EXPECT_GE(plot.width(), 630);
     EXPECT_GE(plot.height(), 422);
     EXPECT_TRUE(program.readAllStandardOutput().contains("plot.png"));
+    // The output tab's curves have a picture of their own.
+    EXPECT_FALSE(QImage(shots.filePath("png/plot-tab2-equalizing-output.png")).isNull());
 
     // A bad command line ends with the usage and a non-zero code.
     program.start(QStringLiteral(SONALIS_EXECUTABLE), {"--no-such-option"});
