@@ -984,7 +984,7 @@ TEST(Program, ScreenshotsDoNotDependOnTheMachinesFonts) {
 
     const std::map<QString, QImage> usual = Screenshots(work.filePath("usual"), {});
     const std::map<QString, QImage> bare = Screenshots(work.filePath("bare"), noFonts);
-    ASSERT_EQ(usual.size(), 7u); // six tabs and the plot window
+    ASSERT_EQ(usual.size(), 8u); // six tabs, the plot window and its output tab picture
     ASSERT_EQ(bare.size(), usual.size());
     for (const auto& [file, image] : usual) {
         const auto other = bare.find(file);
