@@ -48,6 +48,7 @@ void CMeasurementCurves::SetMeasurement(int record, std::string fileName, sonali
         if (hz >= measured.frequencyHz.front() && hz <= measured.frequencyHz.back())
             held.gridHz.push_back(hz);
     held.loadOnGridDb = sonalis::ChannelResponseAt(app_, record, held.gridHz);
+    held.phaseOnGrid = sonalis::PhasesAt(measured, held.gridHz);
     held.data = sonalis::HoldMeasurement(app_, record, std::move(fileName), std::move(measured));
     CPlotCurves::Batch batch(curves_);
     Draw();
@@ -131,6 +132,8 @@ void CMeasurementCurves::Draw() {
     measured.magnitudeDb = held.measuredOnGrid;
     for (double& v : measured.magnitudeDb)
         v -= level;
+    // The phase view shows the measured phase as the file gives it.
+    measured.phaseDeg = held.phaseOnGrid;
 
     // The target sits at the level of the measurement as the channel plays now.
     sonalis::Measurement now;

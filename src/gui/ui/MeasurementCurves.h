@@ -61,6 +61,7 @@ private:
         std::vector<double> gridHz;         // the plot's points within the measurement
         std::vector<double> loadOnGridDb;   // the channel's response there, when loaded
         std::vector<double> measuredOnGrid; // smoothed as chosen
+        std::vector<double> phaseOnGrid;    // empty when the file has no phase
         int smoothedWith = -1;
     };
     void Draw();

@@ -88,7 +88,9 @@ class AutoEqPageTest : public QObject, HostedPage<COutputEQ> {
         f.write("* Freq(Hz) SPL(dB) Phase(degrees)\r\n");
         char line[64];
         for (std::size_t k = 0; k < hz.size(); ++k) {
-            std::snprintf(line, sizeof line, "%.3f %.4f 0\r\n", hz[k], m.levelDb[k]);
+            // A phase falling 90 degrees a decade from 0 at 20 Hz, wrapped as analysers write it.
+            const double phase = std::remainder(-90.0 * std::log10(hz[k] / 20.0), 360.0);
+            std::snprintf(line, sizeof line, "%.3f %.4f %.3f\r\n", hz[k], m.levelDb[k], phase);
             f.write(line);
         }
         return path;
@@ -162,6 +164,18 @@ private slots:
         for (std::size_t k = 0; k < measured.hz.size(); ++k)
             QVERIFY(std::fabs(predicted.magnitudeDb[k] - measured.magnitudeDb[k]) < 1e-9);
         QVERIFY(Spread(target, 20, 20000) < 1e-9);
+        // The phase view draws the measured phase too (the only curve of the three that has one).
+        QCOMPARE(measured.phaseDeg.size(), measured.hz.size());
+        for (double hz : {100.0, 1000.0, 5000.0}) {
+            const std::size_t k = static_cast<std::size_t>(
+                std::lower_bound(measured.hz.begin(), measured.hz.end(), hz) - measured.hz.begin());
+            const double expected = -90.0 * std::log10(measured.hz[k] / 20.0);
+            QVERIFY2(std::fabs(std::remainder(measured.phaseDeg[k] - expected, 360.0)) < 1.0,
+                     qPrintable(QString::number(measured.phaseDeg[k])));
+        }
+        plot->SetView(PlotView::Phase);
+        QCOMPARE(plot->xyChart().DataCount(), 2); // the channel and the measurement
+        plot->SetView(PlotView::Magnitude);
         // Loading a measurement is no edit of the set.
         QVERIFY(std::memcmp(&before, &app->current(), sizeof before) == 0);
         QVERIFY(history.controls.empty());
