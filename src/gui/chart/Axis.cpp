@@ -227,7 +227,8 @@ std::vector<double> CAxis::MajorTickValues() const {
         const double slack = tickStep * 1e-9;
         std::vector<double> values;
         const double first = std::ceil(low / tickStep - 1e-9);
-        for (double k = first; k * tickStep <= high + slack && values.size() <= static_cast<std::size_t>(kMaxIntervals); k += 1)
+        for (double k = first;
+             k * tickStep <= high + slack && values.size() <= static_cast<std::size_t>(kMaxIntervals); k += 1)
             values.push_back(k * tickStep == 0 ? 0.0 : k * tickStep);
         if (rangeMin > rangeMax)
             std::reverse(values.begin(), values.end());

@@ -254,7 +254,8 @@ CXYChart::GridLines CXYChart::ComputeGridLines(const CLogRect& plot) const {
     collect(YAxis(), majorHorizontalGrids, minorHorizontalGrids, lines.majorY, lines.minorY);
     collect(XAxis(), majorVerticalGrids, minorVerticalGrids, lines.majorX, lines.minorX);
     if (const CAxis* y = YAxis(); zeroLine && y != nullptr && y->HasWidth() && !y->Scale().isLog() &&
-                                  std::min(y->rangeMin, y->rangeMax) < 0 && std::max(y->rangeMin, y->rangeMax) > 0)
+                                  std::min(y->rangeMin, y->rangeMax) < 0 &&
+                                  std::max(y->rangeMin, y->rangeMax) > 0)
         lines.zeroY = ToLogical(y->Position(0.0, plot));
     return lines;
 }

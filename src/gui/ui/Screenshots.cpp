@@ -59,7 +59,8 @@ QStringList SaveScreenshots(CMainFrame& frame, const QString& dir, QString* erro
             tabs->tabBar()->setCurrentIndex(tab);
             if (tab == previous || plot->shownKind() == PlotKind::None)
                 continue;
-            const QString name = QStringLiteral("plot-tab%1-%2.png").arg(tab).arg(FileStem(tabs->GetItemText(tab)));
+            const QString name =
+                QStringLiteral("plot-tab%1-%2.png").arg(tab).arg(FileStem(tabs->GetItemText(tab)));
             Save(*plot, target.filePath(name), written, error);
         }
         tabs->tabBar()->setCurrentIndex(previous);

@@ -135,7 +135,7 @@ TEST_F(PlotInProgram, TickedChannelsEachInTheirColourTheCurrentOneBold) {
         ASSERT_GE(slot, 0) << channel;
         EXPECT_EQ(chart.Attributes(slot).color, CPlotDlg::ChannelColor(channel));
         EXPECT_EQ(chart.Attributes(slot).lineSize, channel == 6 ? 3 : 1) << channel;
-        EXPECT_EQ(chart.Attributes(slot).lineStyle, 0);
+        EXPECT_EQ(chart.Attributes(slot).lineStyle, CPlotDlg::ChannelPattern(channel));
         const std::vector<double> expected = PlayedDb(app, channel);
         for (int k : {0, 333, 999})
             EXPECT_DOUBLE_EQ(chart.Data(slot)->Y(k), expected[static_cast<std::size_t>(k)]) << channel;

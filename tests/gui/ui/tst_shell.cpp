@@ -446,8 +446,8 @@ TEST_F(ShellTest, FirstPlotIsWhatTheShownTabGives) {
     };
     const auto atStart = state();
     EXPECT_EQ(atStart.first, QStringLiteral("InputEQ Graph"));
-    EXPECT_EQ(plot->levelMin(), -60); // the preset of the slider's start position
-    EXPECT_EQ(plot->levelMax(), 60);
+    EXPECT_EQ(plot->levelMin(), -CPlotDlg::kDefaultLevel); // the start-up range
+    EXPECT_EQ(plot->levelMax(), CPlotDlg::kDefaultLevel);
     QTabBar* bar = view->tabControl()->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(bar->currentIndex()).center());
     EXPECT_EQ(state(), atStart);
@@ -984,7 +984,7 @@ TEST(Program, ScreenshotsDoNotDependOnTheMachinesFonts) {
 
     const std::map<QString, QImage> usual = Screenshots(work.filePath("usual"), {});
     const std::map<QString, QImage> bare = Screenshots(work.filePath("bare"), noFonts);
-    ASSERT_EQ(usual.size(), 8u); // six tabs, the plot window and its output tab picture
+    ASSERT_EQ(usual.size(), 9u); // six tabs, the plot window and the other two tabs with curves
     ASSERT_EQ(bare.size(), usual.size());
     for (const auto& [file, image] : usual) {
         const auto other = bare.find(file);
