@@ -65,6 +65,7 @@ public:
     // no larger than the screen's free area with the form scrolling inside.
     void ShowWholeForm(bool whole);
     QScrollArea* formArea() const { return scroll_; }
+    QWidget* formStrip() const { return strip_; }
 
     // SIGTERM, SIGHUP or SIGINT: the typed value committed, the unsaved sets kept as the
     // recovery copy, then the program ends (with 128 + the signal's number) without asking.
@@ -100,9 +101,13 @@ private:
     void ShowState();
     void SwitchTab(int step);
     void FitToScreen();
+    void MoveStripOutOfScroll();
 
     CSonalisView* view_ = nullptr;
     QScrollArea* scroll_ = nullptr;
+    QWidget* strip_ = nullptr; // the form's controls under the tabs, never scrolled away
+    QScrollArea* stripArea_ = nullptr;
+    bool fitted_ = false;
     bool wholeForm_ = false;
     bool screenWatched_ = false;
     QMenu* fileMenu_ = nullptr;

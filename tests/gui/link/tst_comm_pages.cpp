@@ -22,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -34,6 +35,8 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -434,6 +437,18 @@ TEST(CommPortList, EmulatedAmplifierIsNamedAndItsBarePathIsUsed) {
         EXPECT_EQ(page->link().PortName(), "/dev/ttyUSB7");
         ports->setCurrentIndex(emulated);
         EXPECT_EQ(page->link().PortName(), "/dev/pts/3");
+        // The label is read whole: in the closed combo, its open list and its tooltip.
+        const int label = ports->fontMetrics().horizontalAdvance(ports->currentText());
+        const QStyleOptionComboBox option = [&] {
+            QStyleOptionComboBox o;
+            o.initFrom(ports);
+            return o;
+        }();
+        const QRect text =
+            ports->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, ports);
+        EXPECT_GE(text.width(), label);
+        EXPECT_GE(ports->view()->minimumWidth(), label);
+        EXPECT_EQ(ports->toolTip(), "/dev/pts/3 (emulated amplifier)");
     }
     ClearPageFactories();
 }

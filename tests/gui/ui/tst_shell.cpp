@@ -43,6 +43,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -203,10 +204,16 @@ TEST_F(ShellTest, ASeventhRowIsASeventhTab) {
     EXPECT_EQ(plot->xyChart().DataCount(), 1); // the input chain, recomputed from the model
 }
 
-TEST_F(ShellTest, FrameIsFixedSizeWithTitleAndNoMaximise) {
+// The window opens as large as the form where the screen has room, and the user can
+// resize it (the form scrolls, the strip under the tabs stays).
+TEST_F(ShellTest, FrameOpensAtTheFormsSizeAndIsResizable) {
     Start();
     EXPECT_EQ(frame->size(), QSize(kMainWidth, kMainHeight));
-    EXPECT_EQ(frame->minimumSize(), frame->maximumSize());
+    EXPECT_LT(frame->minimumSize().height(), kMainHeight / 2 + 200);
+    EXPECT_NE(frame->minimumSize(), frame->maximumSize());
+    frame->resize(800, 500);
+    EXPECT_EQ(frame->size(), QSize(800, 500));
+    EXPECT_TRUE(frame->view()->control(ViewId::SwitchMode)->isVisible());
     // The title as shown: no file open and nothing changed, so no unsaved mark.
     ASSERT_NE(frame->windowHandle(), nullptr);
     EXPECT_EQ(frame->windowHandle()->title(), QStringLiteral("Untitled - Sonalis Aurivox"));
@@ -215,9 +222,9 @@ TEST_F(ShellTest, FrameIsFixedSizeWithTitleAndNoMaximise) {
     EXPECT_TRUE(flags & Qt::WindowTitleHint);
     EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
-    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_NE(frame->statusBar(), nullptr);
-    EXPECT_EQ(view->size().width(), 1024);
+    EXPECT_TRUE(frame->statusBar()->isSizeGripEnabled());
 }
 
 TEST_F(ShellTest, MenusCarryTheCommandsWithTheStandardShortcuts) {
