@@ -157,6 +157,7 @@ QAction* CMainFrame::action(int commandId) const {
 
 void CMainFrame::BuildMenus() {
     using K = QKeySequence;
+    AddCommand(CommandId::FileNew, "&New", {K(Qt::CTRL | Qt::Key_N)});
     AddCommand(CommandId::FileOpen, "&Open...", {K(Qt::CTRL | Qt::Key_O)});
     AddCommand(CommandId::FileSave, "&Save", {K(Qt::CTRL | Qt::Key_S)});
     AddCommand(CommandId::FileSaveAs, "Save &As...", {K(Qt::CTRL | Qt::SHIFT | Qt::Key_S)});
@@ -195,7 +196,8 @@ void CMainFrame::ShowState() {
     QAction* redo = action(CommandId::EditRedo);
     redo->setText(view_->RedoText());
     redo->setEnabled(view_->CanRedo());
-    action(CommandId::FileRevert)->setEnabled(!file.isEmpty());
+    // Revert has something to bring back only when the open file was changed here.
+    action(CommandId::FileRevert)->setEnabled(!file.isEmpty() && view_->IsModified());
 }
 
 void CMainFrame::MoveStripOutOfScroll() {
@@ -275,8 +277,8 @@ void CMainFrame::SwitchTab(int step) {
 void CMainFrame::RebuildFileMenu() {
     // The commands belong to the frame, so clearing the menu leaves them alive.
     fileMenu_->clear();
-    for (int id : {CommandId::FileOpen, CommandId::FileSave, CommandId::FileSaveAs, CommandId::FileRevert,
-                   CommandId::FileExport})
+    for (int id : {CommandId::FileNew, CommandId::FileOpen, CommandId::FileSave, CommandId::FileSaveAs,
+                   CommandId::FileRevert, CommandId::FileExport})
         fileMenu_->addAction(action(id));
     const QStringList recent = view_->recentFiles().files();
     if (!recent.isEmpty())
@@ -295,6 +297,9 @@ void CMainFrame::RebuildFileMenu() {
 
 bool CMainFrame::OnCommand(int commandId) {
     switch (commandId) {
+    case CommandId::FileNew:
+        view_->NewSettings();
+        return true;
     case CommandId::FileOpen:
         view_->OpenSettings();
         return true;

@@ -22,6 +22,7 @@ class QScrollArea;
 class QMenu;
 
 namespace CommandId {
+inline constexpr int FileNew = 0xE100;
 inline constexpr int FileOpen = 32806;
 inline constexpr int FileSave = 32807;
 inline constexpr int FileExportAlt = 32809; // handled like Export

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -340,6 +341,23 @@ QString CSonalisView::DescriptionText(const sonalis::ParameterSet& set) {
 
 // ---- files ---------------------------------------------------------------------------------
 
+bool CSonalisView::NewSettings() {
+    if (!MayDiscardChanges(QStringLiteral("starting new settings")))
+        return false;
+    const auto startup = sonalis::StartupSets(app_.currentSet());
+    app_.ReplaceSets(startup);
+    opening_ = true;
+    app_.RebuildBlockFromSet();
+    ShowReplacedSets();
+    opening_ = false;
+    history_.Reset(app_.sets());
+    currentFile_.clear();
+    openedStamp_ = DiskStamp{};
+    emit historyChanged();
+    emit statusMessage(QStringLiteral("New settings"));
+    return true;
+}
+
 bool CSonalisView::OpenSettings() {
     const QString path = ChooseOpenFile(SettingsDialog("Open", false, QString()));
     if (path.isEmpty())
@@ -504,8 +522,12 @@ bool CSonalisView::IsModified() const {
 
 bool CSonalisView::ExportBinary() {
     CommitTypedEdit(); // the block holds what the edit shows
+    // The open file's name with the block's extension, beside it; an untitled set's name otherwise.
+    const QFileInfo open(currentFile_);
     const QString path = ChooseSaveFile(
-        {QStringLiteral("Export"), QString::fromUtf8(kBinaryFilter), QStringLiteral("bin"), true, QString()},
+        {QStringLiteral("Export"), QString::fromUtf8(kBinaryFilter), QStringLiteral("bin"), true,
+         currentFile_.isEmpty() ? QString()
+                                : open.dir().filePath(open.completeBaseName() + QStringLiteral(".bin"))},
         SuggestedFileName(QString(), QStringLiteral("bin")));
     if (path.isEmpty())
         return false;

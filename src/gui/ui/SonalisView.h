@@ -90,6 +90,8 @@ public:
 
     // ---- File menu ---------------------------------------------------------------
     // Each returns true when a file was read or written.
+    // New: unsaved changes first (save, discard or stay), then the start-up sets, untitled.
+    bool NewSettings();
     bool OpenSettings();
     // The one path for every settings file that is opened (menu, recent list,
     // command line, dropped file): unsaved changes first (save, discard or stay),

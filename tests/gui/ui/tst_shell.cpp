@@ -237,9 +237,10 @@ TEST_F(ShellTest, MenusCarryTheCommandsWithTheStandardShortcuts) {
             shortcuts << action->shortcut().toString(QKeySequence::PortableText);
         }
     }
-    EXPECT_EQ(fileIds, (std::vector<int>{CommandId::FileOpen, CommandId::FileSave, CommandId::FileSaveAs,
-                                         CommandId::FileRevert, CommandId::FileExport, CommandId::AppExit}));
-    EXPECT_EQ(shortcuts, (QStringList{"Ctrl+O", "Ctrl+S", "Ctrl+Shift+S", "", "Ctrl+E", "Ctrl+Q"}));
+    EXPECT_EQ(fileIds, (std::vector<int>{CommandId::FileNew, CommandId::FileOpen, CommandId::FileSave,
+                                         CommandId::FileSaveAs, CommandId::FileRevert, CommandId::FileExport,
+                                         CommandId::AppExit}));
+    EXPECT_EQ(shortcuts, (QStringList{"Ctrl+N", "Ctrl+O", "Ctrl+S", "Ctrl+Shift+S", "", "Ctrl+E", "Ctrl+Q"}));
     QStringList menus;
     for (QAction* action : frame->menuBar()->actions())
         menus << action->text().remove('&');
@@ -560,6 +561,35 @@ TEST_F(ShellTest, OpenReadsAllSlotsAndRefreshesPagesMutesAndSetList) {
     EXPECT_EQ(gPageLog, (std::vector<std::string>{"refresh 0", "refresh 1", "refresh 2", "refresh 3",
                                                   "refresh 4", "refresh 5"}));
     EXPECT_EQ(view->recentFiles().files(), QStringList{QFileInfo(path).absoluteFilePath()});
+}
+
+// File > New asks about unsaved changes, then holds the start-up sets, untitled and unchanged;
+// the block follows (it is what the amplifier gets next).
+TEST_F(ShellTest, FileNewStartsOverWithTheStartupSets) {
+    Start();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tune.eqs");
+    ChangeCurrentSet(app, [](sonalis::ParameterSet& set) { set.outputs[2].volume = 4.5f; });
+    prompt.path(path);
+    ASSERT_TRUE(view->SaveSettings());
+    ChangeCurrentSet(app, [](sonalis::ParameterSet& set) { set.outputs[2].volume = 6.0f; });
+    ASSERT_TRUE(view->IsModified());
+
+    prompt.answer(IPrompt::Answer::Cancel); // stays
+    frame->OnCommand(CommandId::FileNew);
+    EXPECT_EQ(view->currentFile(), QFileInfo(path).absoluteFilePath());
+    EXPECT_FLOAT_EQ(app.current().outputs[2].volume, 6.0f);
+
+    prompt.answer(IPrompt::Answer::Discard);
+    frame->action(CommandId::FileNew)->trigger();
+    const auto startup = sonalis::StartupSets(app.currentSet());
+    EXPECT_EQ(std::memcmp(app.sets(), startup.data(), sizeof(sonalis::ParameterSet) * sonalis::kSetCount), 0);
+    const sonalis::TargetBlock expected = sonalis::BuildTargetBlock(app.current(), app.generator());
+    EXPECT_EQ(std::memcmp(&app.block(), &expected, sizeof expected), 0);
+    EXPECT_TRUE(view->currentFile().isEmpty());
+    EXPECT_FALSE(view->IsModified());
+    EXPECT_EQ(frame->windowHandle()->title(), QStringLiteral("Untitled - Sonalis Aurivox"));
+    EXPECT_FALSE(frame->action(CommandId::FileRevert)->isEnabled());
 }
 
 TEST_F(ShellTest, OpenFailuresShowTheMessageAndChangeNothing) {

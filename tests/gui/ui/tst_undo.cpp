@@ -297,11 +297,12 @@ private slots:
         QCOMPARE(frame->windowHandle()->title(), QStringLiteral("tune.eqs - Sonalis Aurivox"));
         QCOMPARE(frame->statusBar()->currentMessage(),
                  QStringLiteral("Saved ") + QFileInfo(path).absoluteFilePath());
-        QVERIFY(command(CommandId::FileRevert)->isEnabled());
+        QVERIFY(!command(CommandId::FileRevert)->isEnabled()); // nothing to go back from
 
         later();
         driver->typeAndLeave(InputId::GainEdit, "7");
         QVERIFY(frame->isWindowModified());
+        QVERIFY(command(CommandId::FileRevert)->isEnabled());
         command(CommandId::FileSave)->trigger();
         QCOMPARE(prompt->requests().size(), std::size_t{1}); // no dialog this time
         QVERIFY(!frame->isWindowModified());
