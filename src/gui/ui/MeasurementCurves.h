@@ -51,6 +51,9 @@ public:
     void SetSmoothing(int index);
     const sonalis::TargetCurve& target() const { return target_; }
     void SetTarget(const sonalis::TargetCurve& target);
+    // The name of the target file the user chose (empty: none), shown while the program runs.
+    const QString& targetFileName() const { return targetFileName_; }
+    void SetTargetFileName(const QString& name) { targetFileName_ = name; }
     // The auto EQ's choices, kept while the program runs; the band also places the target.
     const sonalis::AutoEqOptions& options() const { return options_; }
     void SetOptions(const sonalis::AutoEqOptions& options);
@@ -76,5 +79,6 @@ private:
     bool outputShown_ = false;
     int smoothing_ = 0;
     sonalis::TargetCurve target_{};
+    QString targetFileName_;
     sonalis::AutoEqOptions options_{};
 };

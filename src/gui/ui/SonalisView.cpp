@@ -256,6 +256,11 @@ void CSonalisView::OnShowPlot() {
     }
 }
 
+void CSonalisView::ShowPlotWindow() {
+    if (plotWindow_ != nullptr && plotWindow_->isHidden())
+        OnShowPlot();
+}
+
 void CSonalisView::OnTabClicked() {
     if (plotWindow_)
         plotWindow_->ShowForTab(tabControl_->current());

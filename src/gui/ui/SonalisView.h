@@ -78,6 +78,7 @@ public:
     QString SuggestedFileName(const QString& part, const QString& extension) const override;
     // What the pages ask of the view.
     void ReplotSelectedTab() override { OnTabClicked(); }
+    void ShowPlotWindow() override;
     QString CurrentFileName() const override { return currentFile_; }
     void ShowStatus(const QString& text) override { emit statusMessage(text); }
 

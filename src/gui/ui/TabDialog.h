@@ -92,6 +92,8 @@ public:
     virtual ~IPageHost() = default;
     // The plot window shows the selected tab's curves again.
     virtual void ReplotSelectedTab() = 0;
+    // The plot window is shown (it stays where it is when it already is).
+    virtual void ShowPlotWindow() {}
     // The open settings file (empty: none yet), and a file name made from it, `part` and `extension`.
     virtual QString CurrentFileName() const = 0;
     virtual QString SuggestedFileName(const QString& part, const QString& extension) const = 0;

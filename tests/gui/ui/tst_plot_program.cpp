@@ -333,3 +333,15 @@ TEST_F(PlotInProgram, ATabWithoutACurveShowsNoneAndHasNothingToExport) {
     ASSERT_GE(Slot("Ch 1"), 0);
     EXPECT_EQ(Y("Ch 1", 500), kCurveMinDb);
 }
+
+// "Auto EQ..." brings up the plot its curves are drawn in.
+TEST_F(PlotInProgram, AutoEqOpensThePlot) {
+    frame->view()->OnShowPlot(); // hidden, as "Hide Plot" leaves it
+    ASSERT_TRUE(plot->isHidden());
+    driver->click(id::AutoEq);
+    ASSERT_NE(page->autoEqDialog(), nullptr);
+    EXPECT_TRUE(plot->isVisible());
+    EXPECT_EQ(qobject_cast<QPushButton*>(frame->view()->control(ViewId::ShowPlot))->text(),
+              QStringLiteral("Hide Plot"));
+    page->autoEqDialog()->reject();
+}

@@ -20,6 +20,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <cstring>
+
 namespace {
 
 constexpr const char* kMeasurementFilter =
@@ -77,7 +79,7 @@ CAutoEqDialog::CAutoEqDialog(sonalis::CSonalisApp& app, CMeasurementCurves& meas
     highCorner_ = Spin(20, 20000, 50, 0, t.highCornerHz, " Hz");
     auto* fileRow = new QHBoxLayout;
     targetFile_ = new QPushButton(QStringLiteral("Target File..."));
-    targetName_ = new QLabel(t.file.empty() ? QStringLiteral("none") : QStringLiteral("loaded"));
+    targetName_ = new QLabel(t.file.empty() ? QStringLiteral("none") : measurements.targetFileName());
     fileRow->addWidget(targetFile_);
     fileRow->addWidget(targetName_, 1);
     targetForm->addRow(QStringLiteral("Kind"), targetKind_);
@@ -139,11 +141,27 @@ CAutoEqDialog::CAutoEqDialog(sonalis::CSonalisApp& app, CMeasurementCurves& meas
     connect(smoothing_, &QComboBox::currentIndexChanged, this,
             [this](int index) { measurements_.SetSmoothing(index); });
     connect(targetKind_, &QComboBox::currentIndexChanged, this, &CAutoEqDialog::TakeChoices);
+    connect(targetKind_, &QComboBox::currentIndexChanged, this, &CAutoEqDialog::EnableTargetFields);
     for (QDoubleSpinBox* spin : {lowRise_, lowCorner_, highTilt_, highCorner_, from_, to_, boost_, cut_, q_})
         connect(spin, &QDoubleSpinBox::valueChanged, this, &CAutoEqDialog::TakeChoices);
     connect(filters_, &QSpinBox::valueChanged, this, &CAutoEqDialog::TakeChoices);
     connect(shelves_, &QCheckBox::toggled, this, &CAutoEqDialog::TakeChoices);
     ShowMeasurementName();
+    EnableTargetFields();
+}
+
+void CAutoEqDialog::EnableTargetFields() {
+    const bool house = targetKind_->currentIndex() == static_cast<int>(sonalis::TargetCurve::Kind::House);
+    for (QWidget* field : {lowRise_, lowCorner_, highTilt_, highCorner_})
+        field->setEnabled(house);
+}
+
+void CAutoEqDialog::SetShown() {
+    if (!resultFilters_)
+        return;
+    const auto& now = app_.current().outputs[record_].filters;
+    if (std::memcmp(now, resultFilters_->data(), sizeof now) != 0)
+        ShowResult(QString(), false);
 }
 
 void CAutoEqDialog::ShowMeasurementName() {
@@ -155,6 +173,7 @@ void CAutoEqDialog::ShowMeasurementName() {
 }
 
 void CAutoEqDialog::ShowResult(const QString& text, bool fault) {
+    resultFilters_.reset();
     result_->setText(text);
     result_->setStyleSheet(fault ? QStringLiteral("color: #c00000") : QString());
 }
@@ -201,9 +220,13 @@ void CAutoEqDialog::ChooseTargetFile() {
     target.file = std::move(file->second);
     target.kind = sonalis::TargetCurve::Kind::File;
     targetName_->setText(QFileInfo(file->first).fileName());
+    measurements_.SetTargetFileName(targetName_->text());
     measurements_.SetTarget(target);
-    const QSignalBlocker block(targetKind_);
-    targetKind_->setCurrentIndex(static_cast<int>(target.kind));
+    {
+        const QSignalBlocker block(targetKind_);
+        targetKind_->setCurrentIndex(static_cast<int>(target.kind));
+    }
+    EnableTargetFields();
 }
 
 void CAutoEqDialog::TakeChoices() {
@@ -237,14 +260,19 @@ void CAutoEqDialog::Fit() {
         ShowResult(QString::fromStdString(r.error), true);
         return;
     }
+    auto keep = [this](QString text) {
+        ShowResult(text, false);
+        // The text stays while the channel keeps the filters it reports on.
+        resultFilters_.emplace();
+        std::memcpy(resultFilters_->data(), app_.current().outputs[record_].filters, sizeof(Filters));
+    };
     QString text = QStringLiteral("RMS deviation %1 dB -> %2 dB with %3 filters")
                        .arg(r.rmsBeforeDb, 0, 'f', 2)
                        .arg(r.rmsAfterDb, 0, 'f', 2)
                        .arg(r.used);
     if (r.unchanged) {
-        ShowResult(text + QStringLiteral(
-                              "\nNo fit within the limits improves on the filters in place: they are kept."),
-                   false);
+        keep(text +
+             QStringLiteral("\nNo fit within the limits improves on the filters in place: they are kept."));
         return;
     }
     const double change = std::fabs(r.levelChangeDb) < 0.05 ? 0.0 : r.levelChangeDb;
@@ -254,5 +282,5 @@ void CAutoEqDialog::Fit() {
                                 .arg(change < 0 ? QStringLiteral("quieter") : QStringLiteral("louder"));
     if (onApply)
         onApply(record_, r.filters);
-    ShowResult(text, false);
+    keep(text);
 }

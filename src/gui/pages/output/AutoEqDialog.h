@@ -9,6 +9,7 @@
 
 #include <QDialog>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -57,6 +58,10 @@ public:
     QCheckBox* shelves() const { return shelves_; }
     QPushButton* fitButton() const { return fit_; }
     QLabel* result() const { return result_; }
+    QLabel* targetName() const { return targetName_; }
+    // The set shown changed (an undo, another fit, a file): a result that no longer
+    // describes the channel's filters goes.
+    void SetShown();
 
 private:
     std::optional<std::pair<QString, sonalis::Measurement>> AskForFile(const QString& title,
@@ -68,6 +73,8 @@ private:
     void Fit();
     void ShowMeasurementName();
     void ShowResult(const QString& text, bool fault);
+    // The house curve's fields take part only when the house curve is the target.
+    void EnableTargetFields();
 
     sonalis::CSonalisApp& app_;
     CMeasurementCurves& measurements_;
@@ -93,4 +100,6 @@ private:
     QPushButton* fit_ = nullptr;
     QLabel* result_ = nullptr;
     bool loading_ = false;
+    // The filters the shown result was fitted as (none: no result shown).
+    std::optional<std::array<sonalis::FilterParams, sonalis::kFiltersPerOutput>> resultFilters_;
 };

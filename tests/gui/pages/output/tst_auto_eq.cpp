@@ -14,8 +14,10 @@
 #include "ui/Prompt.h"
 
 #include "HostedPage.h"
+#include "ModelState.h"
 #include "QtTestCase.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -238,6 +240,7 @@ private slots:
     }
 
     void fitIsOneStepThroughTheModelAndFlattensThePrediction() {
+        const ParameterSet before = app->current();
         CAutoEqDialog* dialog = openWithMeasurement();
         QVERIFY(dialog != nullptr);
         dialog->fromHz()->setValue(40);
@@ -267,6 +270,44 @@ private slots:
         QTest::mouseClick(dialog->fitButton(), Qt::LeftButton);
         QVERIFY(std::memcmp(&fitted.outputs[record], &app->current().outputs[record],
                             sizeof fitted.outputs[record]) == 0);
+        // The report stays while the channel keeps the fitted filters (another page's showing,
+        // say); an undo that takes them back takes the report with it.
+        page->ShowSet(static_cast<int>(app->currentSet()));
+        QVERIFY(dialog->result()->text().startsWith(QStringLiteral("RMS deviation")));
+        ChangeCurrentSet(*app, [&](ParameterSet& set) { set.outputs[record] = before.outputs[record]; });
+        page->ShowSet(static_cast<int>(app->currentSet()));
+        QVERIFY2(dialog->result()->text().isEmpty(), qPrintable(dialog->result()->text()));
+        dialog->reject();
+    }
+
+    // The house curve's fields take part only for the house curve; a chosen target file is
+    // named, also when the dialog is opened again.
+    void targetChoicesShowWhatTheyUse() {
+        CAutoEqDialog* dialog = openDialog();
+        QVERIFY(dialog != nullptr);
+        const struct {
+            int kind;
+            bool houseFields;
+        } kinds[] = {{0, false}, {1, true}, {2, false}};
+        for (const auto& k : kinds) {
+            dialog->targetKind()->setCurrentIndex(k.kind);
+            for (QWidget* field :
+                 {static_cast<QWidget*>(dialog->lowRise()), static_cast<QWidget*>(dialog->lowCorner()),
+                  static_cast<QWidget*>(dialog->highTilt()), static_cast<QWidget*>(dialog->highCorner())})
+                QCOMPARE(field->isEnabled(), k.houseFields);
+        }
+        dialog->targetKind()->setCurrentIndex(1);
+        ScriptedPrompt prompt;
+        prompt.path(writeMeasurement()); // any measurement-format file is a target
+        QTest::mouseClick(dialog->targetFileButton(), Qt::LeftButton);
+        QCOMPARE(dialog->targetName()->text(), QStringLiteral("front left.txt"));
+        QCOMPARE(dialog->targetKind()->currentIndex(), 2);
+        QVERIFY(!dialog->lowRise()->isEnabled());
+        dialog->close();
+        QApplication::processEvents();
+        dialog = openDialog();
+        QVERIFY(dialog != nullptr);
+        QCOMPARE(dialog->targetName()->text(), QStringLiteral("front left.txt"));
         dialog->reject();
     }
 
