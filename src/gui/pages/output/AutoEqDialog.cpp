@@ -1,6 +1,7 @@
 #include "AutoEqDialog.h"
 
 #include "app/SonalisApp.h"
+#include "controls/DecimalSpinBox.h"
 #include "tune/AutoEq.h"
 #include "ui/FileChooser.h"
 #include "ui/MeasurementCurves.h"
@@ -38,7 +39,7 @@ int ChannelOf(int record) {
 }
 
 QDoubleSpinBox* Spin(double lo, double hi, double step, int decimals, double value, const char* suffix) {
-    auto* spin = new QDoubleSpinBox;
+    auto* spin = new CDecimalSpinBox;
     spin->setRange(lo, hi);
     spin->setSingleStep(step);
     spin->setDecimals(decimals);
