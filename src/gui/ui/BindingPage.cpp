@@ -254,6 +254,15 @@ void CBindingPage::OnChoice(const ChoiceBinding& row, int index) {
 }
 
 bool CBindingPage::eventFilter(QObject* watched, QEvent* event) {
+    // Escape takes back what was typed: the edit and the slider show the stored value again.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        for (const ValueBinding& row : values_)
+            if (edit(row) == watched && typed_[Index(row)]) {
+                typed_[Index(row)] = false;
+                ShowStored(row);
+                return true;
+            }
+    }
     if (event->type() == QEvent::FocusOut) {
         for (const ValueBinding& row : values_)
             if (edit(row) == watched) {
