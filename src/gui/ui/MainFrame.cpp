@@ -170,8 +170,10 @@ void CMainFrame::BuildMenus() {
     // Tab switching lives on the window, outside the menus; sliders and edits never use Ctrl with these keys.
     addAction(AddCommand(CommandId::NextTab, "Next Tab",
                          {K(Qt::CTRL | Qt::Key_Tab), K(Qt::CTRL | Qt::Key_PageDown)}));
+    // Ctrl+Shift+Tab arrives as Backtab with or without the Shift, or as Tab with it, by window system.
     addAction(AddCommand(CommandId::PreviousTab, "Previous Tab",
-                         {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), K(Qt::CTRL | Qt::Key_PageUp)}));
+                         {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), K(Qt::CTRL | Qt::Key_PageUp),
+                          K(Qt::CTRL | Qt::Key_Backtab), K(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)}));
 
     // Only the recent-file entries are the menu's own: a rebuild while one of them runs deletes nothing else.
     quitSeparator_ = new QAction(this);

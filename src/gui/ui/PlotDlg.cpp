@@ -800,13 +800,21 @@ void CPlotDlg::resizeEvent(QResizeEvent* event) {
 }
 
 void CPlotDlg::contextMenuEvent(QContextMenuEvent* event) {
-    if (!chartArea().contains(event->pos())) {
+    // The Menu key and Shift+F10 open the chart's menu from wherever the focus is in the
+    // window (an edit keeps its own), at the middle of the chart.
+    const bool keyboard = event->reason() == QContextMenuEvent::Keyboard;
+    if (!keyboard && !chartArea().contains(event->pos())) {
         QDialog::contextMenuEvent(event);
         return;
     }
+    event->accept();
+    OpenChartMenu(keyboard ? mapToGlobal(chartDrawArea().center()) : event->globalPos());
+}
+
+void CPlotDlg::OpenChartMenu(QPoint at) {
     QMenu own;
     own.addAction(QString::fromUtf8(kExportText))->setData(kExportCommand);
-    const int result = m_chart.InteractiveMenu(&own, this, event->globalPos());
+    const int result = m_chart.InteractiveMenu(&own, this, at);
     if (result == kExportCommand)
         ExportCurves();
     else if (result == CChart::kRedraw)
@@ -1114,6 +1122,13 @@ void CPlotDlg::leaveEvent(QEvent* event) {
 
 void CPlotDlg::keyPressEvent(QKeyEvent* event) {
     // Escape steps back out of a drag or a zoom before it closes the window.
+    // Accepted here, so the window system sends no context menu event of its own as well.
+    if (event->key() == Qt::Key_Menu ||
+        (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+        event->accept();
+        OpenChartMenu(mapToGlobal(chartDrawArea().center()));
+        return;
+    }
     if (event->key() == Qt::Key_Escape && (m_band->isVisible() || m_zoom)) {
         if (m_band->isVisible())
             m_band->hide();

@@ -166,6 +166,8 @@ public:
     bool zoomed() const { return m_zoom.has_value(); }
     void ZoomTo(QPoint from, QPoint to);
     void ZoomOut();
+    // The chart's context menu with the plot's own items, at `at` (global).
+    void OpenChartMenu(QPoint at);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

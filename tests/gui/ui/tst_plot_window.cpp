@@ -17,12 +17,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -953,4 +955,31 @@ TEST(PlotWindow, ChannelCurvesDifferInLightnessOrPattern) {
             EXPECT_GE((std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05), 1.3) << a << " and " << b;
         }
     EXPECT_NE(CPlotDlg::ChannelPattern(1), CPlotDlg::ChannelPattern(8));
+}
+
+// The Menu key and Shift+F10 open the chart's menu (with the plot's own item) from the
+// window's controls, as the right mouse button does over the chart.
+TEST(PlotWindow, MenuKeyAndShiftF10OpenTheChartMenu) {
+    CPlotDlg dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* slider = dialog.control<CBitmapSlider>(PlotId::LevelSlider);
+    slider->setFocus();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}};
+    for (const auto& k : keys) {
+        QStringList shown;
+        QTimer::singleShot(0, [&shown] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (const QAction* action : menu->actions())
+                    shown << action->text();
+                menu->close();
+            }
+        });
+        QTest::keyClick(slider, k.key, k.modifiers);
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(CPlotDlg::kExportText))) << int(k.key);
+    }
 }

@@ -411,6 +411,15 @@ private slots:
         QCOMPARE(view->tabControl()->current(), 0);
         QTest::keyClick(frame.get(), Qt::Key_Tab, Qt::ControlModifier);
         QCOMPARE(view->tabControl()->current(), 1);
+        // Ctrl+Shift+Tab, as the window systems deliver it.
+        for (const Qt::Key key : {Qt::Key_Backtab, Qt::Key_Tab}) {
+            QTest::keyClick(frame.get(), key, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(view->tabControl()->current(), 0);
+            QTest::keyClick(frame.get(), Qt::Key_Tab, Qt::ControlModifier);
+        }
+        QTest::keyClick(frame.get(), Qt::Key_Backtab, Qt::ControlModifier);
+        QCOMPARE(view->tabControl()->current(), 0);
+        QTest::keyClick(frame.get(), Qt::Key_Tab, Qt::ControlModifier);
         QTest::keyClick(frame.get(), Qt::Key_PageUp, Qt::ControlModifier);
         QTest::keyClick(frame.get(), Qt::Key_PageUp, Qt::ControlModifier);
         QCOMPARE(view->tabControl()->current(), view->tabControl()->pageCount() - 1); // wraps around
