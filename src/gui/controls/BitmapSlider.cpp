@@ -266,6 +266,7 @@ void CBitmapSlider::mousePressEvent(QMouseEvent* event) {
     const int mouse = trackCoordinate(event->position());
     const int centre = PositionToPixel(m_position);
     m_grabOffset = std::abs(mouse - centre) <= GetHalfThumb() ? mouse - centre : 0;
+    m_fineMouse = -1;
     moveCentreTo(mouse);
     update();
     event->accept();
@@ -280,8 +281,37 @@ void CBitmapSlider::mouseMoveEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    moveCentreTo(trackCoordinate(event->position()));
+    moveCentreTo(DragCoordinate(*event));
     event->accept();
+}
+
+int CBitmapSlider::DragCoordinate(const QMouseEvent& event) {
+    const int mouse = trackCoordinate(event.position());
+    if (!(event.modifiers() & Qt::ShiftModifier)) {
+        m_fineMouse = -1;
+        return mouse;
+    }
+    // From where Shift was first held, the thumb moves a tenth of the pointer's way.
+    if (m_fineMouse < 0) {
+        m_fineMouse = mouse;
+        m_fineCentre = PositionToPixel(m_position) + m_grabOffset;
+    }
+    return m_fineCentre + (mouse - m_fineMouse) / 10;
+}
+
+int CBitmapSlider::RatioStep(double ratio, int steps) const {
+    if (!m_hasValueRange || !(ratio > 1.0) || steps == 0)
+        return m_position;
+    const double value = GetValue();
+    int position = PositionOf(value * std::pow(ratio, steps));
+    if (position == m_position) {
+        // Too small a ratio for the grid here: one position toward larger or smaller values.
+        for (int next : {m_position - 1, m_position + 1})
+            if (next >= m_minimum && next <= m_maximum && (ValueAt(next) > value) == (steps > 0) &&
+                ValueAt(next) != value)
+                position = next;
+    }
+    return clampToRange(position, m_minimum, m_maximum);
 }
 
 void CBitmapSlider::mouseReleaseEvent(QMouseEvent* event) {
@@ -302,6 +332,18 @@ void CBitmapSlider::keyPressEvent(QKeyEvent* event) {
         return;
     }
     std::int64_t position = m_position;
+    // Ctrl with an arrow moves a value that steps by ratios (a frequency, a Q) by a larger ratio.
+    const bool ratioKey =
+        (event->modifiers() & Qt::ControlModifier) && m_hasValueRange && m_values.ratio > 1.0;
+    if (ratioKey && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Right ||
+                     event->key() == Qt::Key_Down || event->key() == Qt::Key_Left)) {
+        const bool larger = event->key() == Qt::Key_Up || event->key() == Qt::Key_Right;
+        m_position = RatioStep(std::pow(m_values.ratio, 4), larger ? 1 : -1);
+        update();
+        emit moved(m_position);
+        event->accept();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Left:
     case Qt::Key_Up:
@@ -446,7 +488,8 @@ bool CBitmapSlider::takeWheel(const QWheelEvent& event) {
         return true;
     // Forward is up on a vertical slider, whose minimum is at the top, and right on a horizontal one.
     const std::int64_t target = static_cast<std::int64_t>(m_position) + (m_vertical ? -notches : notches);
-    const int position = clampToRange(target, m_minimum, m_maximum);
+    const int position = m_hasValueRange && m_values.ratio > 1.0 ? RatioStep(m_values.ratio, notches)
+                                                                 : clampToRange(target, m_minimum, m_maximum);
     if (position != m_position) {
         m_position = position;
         update();
