@@ -93,6 +93,13 @@ int CClipDetectDlg::RowOfRecord(int record) {
 }
 
 void CClipDetectDlg::SetIndicator(const ClipIndicator& indicator, bool clipping) {
+    // Said in words too, for a reader who cannot tell the colours apart or cannot see them.
+    for (const auto& [id, text] :
+         {std::pair{indicator.redId, "Clipping"}, std::pair{indicator.greenId, "No clipping"}})
+        if (QWidget* lamp = control(id); lamp != nullptr && lamp->toolTip().isEmpty()) {
+            lamp->setToolTip(QString::fromUtf8(text));
+            lamp->setAccessibleName(QString::fromUtf8(text));
+        }
     control(indicator.redId)->setVisible(clipping);
     control(indicator.greenId)->setVisible(!clipping);
 }

@@ -162,6 +162,9 @@ void ExpectRed(const CClipDetectDlg* page, const std::set<int>& red) {
         const bool clipping = red.count(indicator.redId) != 0;
         EXPECT_EQ(page->control(indicator.redId)->isHidden(), !clipping) << "red " << indicator.redId;
         EXPECT_EQ(page->control(indicator.greenId)->isHidden(), clipping) << "green " << indicator.greenId;
+        // The lamps say what they show in words as well.
+        EXPECT_EQ(page->control(indicator.redId)->toolTip(), QStringLiteral("Clipping"));
+        EXPECT_EQ(page->control(indicator.greenId)->accessibleName(), QStringLiteral("No clipping"));
     }
 }
 
