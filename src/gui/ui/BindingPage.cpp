@@ -356,3 +356,21 @@ void CBindingPage::ShowSet(int set) {
     auto setLock = app_.LockSetMutex(1000);
     ShowOnly(app_.sets()[set]);
 }
+
+void CBindingPage::NameControls() {
+    for (const ValueBinding& row : values_) {
+        CBitmapSlider* s = slider(row);
+        QLineEdit* e = edit(row);
+        const QString name = ControlName(s != nullptr ? static_cast<QWidget*>(s) : e);
+        const QString range =
+            QStringLiteral("from %1 to %2")
+                .arg(QString::fromStdString(sonalis::FormatValue(row.range.minimum, row.range)),
+                     QString::fromStdString(sonalis::FormatValue(row.range.maximum, row.range)));
+        for (QWidget* w : {static_cast<QWidget*>(s), static_cast<QWidget*>(e)})
+            if (w != nullptr && !name.isEmpty()) {
+                w->setAccessibleName(name);
+                w->setAccessibleDescription(range);
+            }
+    }
+    CTabDialog::NameControls();
+}

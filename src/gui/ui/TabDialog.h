@@ -37,6 +37,9 @@ public:
     virtual void ShowSet(int set) { (void)set; }
     // Called by the tab control once every page exists, in tab order (the page's dialog initialisation).
     virtual void OnInitDialog() {}
+    // Gives the page's focusable controls their accessible names (after OnInitDialog, when
+    // every label stands where it is shown).
+    virtual void NameControls();
 
     int templateId() const { return controls_.templateId(); }
     const TemplateControls& controls() const { return controls_; }
