@@ -44,6 +44,14 @@ CClipDetectDlg::~CClipDetectDlg() {
 }
 
 void CClipDetectDlg::OnInitDialog() {
+    for (QLabel* label : findChildren<QLabel*>()) {
+        for (std::size_t row = 0; row < std::size(kClipInputRows); ++row)
+            if (label->text() == QString::fromUtf8(kClipInputRows[row]))
+                label->setToolTip(QString::fromUtf8(kClipInputRowsEnglish[row]));
+        for (std::size_t row = 0; row < std::size(kClipChannelRows); ++row)
+            if (label->text() == QString::fromUtf8(kClipChannelRows[row]))
+                label->setToolTip(QStringLiteral("Output channel %1").arg(row + 1));
+    }
     for (int stage = 0; stage < kStageCount; ++stage) {
         const int rows = stage < SignalProcessing ? kInputRows : kChannelRows;
         for (int row = 0; row < rows; ++row)

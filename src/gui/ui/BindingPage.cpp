@@ -370,6 +370,9 @@ void CBindingPage::NameControls() {
             if (w != nullptr && !name.isEmpty()) {
                 w->setAccessibleName(name);
                 w->setAccessibleDescription(range);
+                // The tooltip says the same: what the control sets and how far it goes.
+                if (w->toolTip().isEmpty())
+                    w->setToolTip(name + QStringLiteral(": ") + range);
             }
     }
     CTabDialog::NameControls();

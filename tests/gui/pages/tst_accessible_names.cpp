@@ -10,6 +10,7 @@
 #include "ui/SonalisView.h"
 #include "ui/TabCtrl.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -38,8 +39,10 @@ TEST(AccessibleNames, EveryFocusableControlOfEveryPageHasOne) {
                 const QWidget* slider = row.sliderId != 0 ? page->control(row.sliderId) : nullptr;
                 if (edit != nullptr && slider != nullptr)
                     EXPECT_EQ(edit->accessibleName(), slider->accessibleName()) << row.editId;
-                if (edit != nullptr)
+                if (edit != nullptr) {
                     EXPECT_TRUE(edit->accessibleDescription().startsWith("from ")) << row.editId;
+                    EXPECT_EQ(edit->toolTip(), edit->accessibleName() + ": " + edit->accessibleDescription());
+                }
             }
     }
     EXPECT_GT(named, 100);
@@ -47,4 +50,15 @@ TEST(AccessibleNames, EveryFocusableControlOfEveryPageHasOne) {
     const QWidget* gain = tabs->page(0)->control(InputId::GainEdit);
     ASSERT_NE(gain, nullptr);
     EXPECT_EQ(gain->accessibleDescription(), "from -20.0 to 20.0");
+    // The Clip Detection labels keep their own words; their tooltips say them in English.
+    int translated = 0;
+    for (const QLabel* label : tabs->page(4)->findChildren<QLabel*>())
+        if (label->text() == "Vorne Links") {
+            EXPECT_EQ(label->toolTip(), "Front left");
+            ++translated;
+        } else if (label->text() == "Kanal 3") {
+            EXPECT_EQ(label->toolTip(), "Output channel 3");
+            ++translated;
+        }
+    EXPECT_GE(translated, 2);
 }
