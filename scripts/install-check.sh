@@ -53,7 +53,7 @@ for p in sonalis-cli sonalis-sim; do
   run "$usr/bin/$p" --help
   printed "^usage: $p" || fail "$p --help prints no usage"
 done
-expect share/doc/sonalis/copyright share/doc/sonalis/changelog.gz
+expect share/doc/sonalis/copyright share/doc/sonalis/changelog.gz share/doc/sonalis/user-guide.html
 "$usr/bin/sonalis-cli" new -o "$root/fresh.eqs"
 [ "$(stat -c %s "$root/fresh.eqs")" -eq 10600 ] || fail "sonalis-cli new wrote no settings file"
 run "$usr/bin/sonalis-cli" show "$root/fresh.eqs" --set 1

@@ -11,12 +11,14 @@
 
 #include "SonalisVersion.h"
 
+#include "ui/UserGuide.h"
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -110,9 +112,10 @@ CMainFrame::CMainFrame(sonalis::CSonalisApp& app, const PageTable& pages, const 
     connect(view_, &CSonalisView::statusMessage, this,
             [this](const QString& text) { statusBar()->showMessage(text, kStatusMessageMs); });
     view_->OnInitialUpdate();
-    // Undo and Redo work from the plot window too.
+    // Undo, Redo and the user guide (F1) work from the plot window too.
     if (QWidget* plot = view_->plotWindow())
-        plot->addActions({action(CommandId::EditUndo), action(CommandId::EditRedo)});
+        plot->addActions(
+            {action(CommandId::EditUndo), action(CommandId::EditRedo), action(CommandId::HelpGuide)});
     MoveStripOutOfScroll();
     // Every control the form places is inside the area that scrolls.
     const QRect placed = view_->childrenRect();
@@ -166,6 +169,7 @@ void CMainFrame::BuildMenus() {
     AddCommand(CommandId::AppExit, "&Quit", {K(Qt::CTRL | Qt::Key_Q)});
     AddCommand(CommandId::EditUndo, "&Undo", {K(Qt::CTRL | Qt::Key_Z)});
     AddCommand(CommandId::EditRedo, "&Redo", {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), K(Qt::CTRL | Qt::Key_Y)});
+    AddCommand(CommandId::HelpGuide, "&User Guide", {K(Qt::Key_F1)});
     AddCommand(CommandId::HelpAbout, "&About");
     // Tab switching lives on the window, outside the menus; sliders and edits never use Ctrl with these keys.
     addAction(AddCommand(CommandId::NextTab, "Next Tab",
@@ -182,7 +186,9 @@ void CMainFrame::BuildMenus() {
     editMenu_ = menuBar()->addMenu(QStringLiteral("&Edit"));
     editMenu_->addAction(action(CommandId::EditUndo));
     editMenu_->addAction(action(CommandId::EditRedo));
-    menuBar()->addMenu(QStringLiteral("&Help"))->addAction(action(CommandId::HelpAbout));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(action(CommandId::HelpGuide));
+    help->addAction(action(CommandId::HelpAbout));
     RebuildFileMenu();
 }
 
@@ -335,6 +341,9 @@ bool CMainFrame::OnCommand(int commandId) {
         return true;
     case CommandId::HelpAbout:
         OnAbout();
+        return true;
+    case CommandId::HelpGuide:
+        ShowUserGuide(this);
         return true;
     default:
         return false;

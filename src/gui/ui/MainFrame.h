@@ -27,6 +27,7 @@ inline constexpr int FileOpen = 32806;
 inline constexpr int FileSave = 32807;
 inline constexpr int FileExportAlt = 32809; // handled like Export
 inline constexpr int HelpAbout = 32811;
+inline constexpr int HelpGuide = 0xE146; // F1
 inline constexpr int FileExport = 32812;
 inline constexpr int FileRevert = 32813;
 inline constexpr int FileSaveAs = 0xE104;

@@ -47,6 +47,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QUrl>
 #include <QWindow>
 
@@ -245,6 +246,11 @@ TEST_F(ShellTest, MenusCarryTheCommandsWithTheStandardShortcuts) {
     for (QAction* action : frame->menuBar()->actions())
         menus << action->text().remove('&');
     EXPECT_EQ(menus, (QStringList{"File", "Edit", "Help"}));
+    // Help holds the user guide (F1) and About.
+    const QList<QAction*> help = frame->menuBar()->actions()[2]->menu()->actions();
+    ASSERT_EQ(help.size(), 2);
+    EXPECT_EQ(help[0]->text().remove('&'), "User Guide");
+    EXPECT_EQ(help[0]->shortcut(), QKeySequence(Qt::Key_F1));
     ASSERT_EQ(frame->editMenu()->actions().size(), 2);
     EXPECT_EQ(frame->editMenu()->actions()[0]->shortcuts(), (QList<QKeySequence>{QKeySequence("Ctrl+Z")}));
     EXPECT_EQ(frame->editMenu()->actions()[1]->shortcuts(),
@@ -590,6 +596,27 @@ TEST_F(ShellTest, FileNewStartsOverWithTheStartupSets) {
     EXPECT_FALSE(view->IsModified());
     EXPECT_EQ(frame->windowHandle()->title(), QStringLiteral("Untitled - Sonalis Aurivox"));
     EXPECT_FALSE(frame->action(CommandId::FileRevert)->isEnabled());
+}
+
+// F1 shows the user guide, built into the program, from the main window and the plot window.
+TEST_F(ShellTest, F1ShowsTheUserGuide) {
+    Start();
+    for (QWidget* from : {static_cast<QWidget*>(frame.get()), static_cast<QWidget*>(view->plotWindow())}) {
+        if (from != frame.get())
+            view->OnShowPlot();
+        QApplication::setActiveWindow(from);
+        QTest::keyClick(from, Qt::Key_F1);
+        QDialog* guide = frame->findChild<QDialog*>("userGuide");
+        ASSERT_NE(guide, nullptr);
+        EXPECT_TRUE(guide->isVisible());
+        const QString text = guide->findChild<QTextBrowser*>()->toPlainText();
+        for (const char* topic :
+             {"Connect", "Live mode", "The pages", "The plot", "Auto EQ", "Time Alignment"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(topic))) << topic;
+        guide->close();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(ShellTest, OpenFailuresShowTheMessageAndChangeNothing) {
