@@ -10,9 +10,11 @@
 #include "app/Defaults.h"
 #include "app/FilterText.h"
 #include "app/SettingsFile.h"
+#include "app/ShownArgument.h"
 #include "dsp/ChannelResponse.h"
 #include "dsp/CoefficientGenerator.h"
 #include "dsp/CurveText.h"
+#include "dsp/PlayedDesign.h"
 #include "dsp/ResponseCurve.h"
 #include "tune/AutoEq.h"
 #include "tune/TimeAlignment.h"
@@ -35,8 +37,9 @@ constexpr const char* kUsage =
     "  new -o FILE.eqs\n"
     "  show FILE.eqs [--set N] [--json]\n"
     "  export FILE.eqs [--set N] -o OUT.bin\n"
-    "  design eq --kind high-shelf|low-shelf|peak --freq HZ --gain DB --q Q [--transform bzt|mzt|bzt-mzt]\n"
-    "  design pass --mode hp|lp --freq HZ [--transform bzt|mzt|bzt-mzt]\n"
+    "  design eq --kind high-shelf|low-shelf|peak (--freq HZ | --plays-at HZ) --gain DB --q Q\n"
+    "         [--transform bzt|mzt|bzt-mzt]\n"
+    "  design pass --mode hp|lp (--freq HZ | --plays-at HZ) [--transform bzt|mzt|bzt-mzt]\n"
     "  curve FILE.eqs [--set N] (--input | --channel C | --sum C1,C2,...) [--phase] [--points N]\n"
     "  filters import FILE.eqs [--set N] --channel C FILTERS.txt -o OUT.eqs [--keep-first-eight]\n"
     "  filters export FILE.eqs [--set N] --channel C [-o FILTERS.txt]\n"
@@ -48,6 +51,8 @@ constexpr const char* kUsage =
 
 constexpr const char* kUsageNotes =
     "  A file named - is standard input (FILE.eqs, FILTERS.txt) or standard output (-o);\n"
+    "  design --plays-at: the stored frequency that plays there at 49500 Hz (crossovers and the\n"
+    "    mzt and bzt-mzt equalisers are designed for 44100 Hz); show gives plays_at_hz of crossovers.\n"
     "  --name=value equals --name value; -- ends the options.\n"
     "  autoeq --house: the target rises by --low-rise (6 dB) below --low-corner (80 Hz) and tilts\n"
     "    by --high-tilt (-1 dB per decade) above --high-corner (1000 Hz); each of them implies --house.\n"
@@ -80,12 +85,31 @@ std::unique_ptr<IcoefficientGenerator> MakeGenerator(const Arguments& a, std::os
     return gen;
 }
 
-// The editor's frequency range; the generators read the value as a whole number.
-std::optional<std::uint16_t> Frequency(const Arguments& a, std::ostream& err) {
-    const auto f = WholeValue(a, "--freq", kFilterTextMinHz, kFilterTextMaxHz, err);
-    if (!f)
+// The frequency to design for: --freq as stored (the editor's range; the generators read a
+// whole number), or --plays-at, the frequency to be played, as the stored one that plays nearest
+// to it (crossovers and the matched-z and mixed equalisers play 12 % above their stored frequency).
+std::optional<std::uint16_t> Frequency(const Arguments& a, DesignUse use, std::ostream& err) {
+    if (a.Has("--freq") == a.Has("--plays-at")) {
+        UsageLine(err, std::string(a.Command()) +
+                           ": give one of --freq HZ (as stored) or --plays-at HZ (as played)");
         return std::nullopt;
-    return static_cast<std::uint16_t>(*f);
+    }
+    if (a.Has("--freq")) {
+        const auto f = WholeValue(a, "--freq", kFilterTextMinHz, kFilterTextMaxHz, err);
+        if (!f)
+            return std::nullopt;
+        return static_cast<std::uint16_t>(*f);
+    }
+    const auto index = TransformValue(a, err);
+    if (!index)
+        return std::nullopt;
+    const Transform transform = *TransformAt(static_cast<int>(*index));
+    const int low = static_cast<int>(PlayedWholeHz(kFilterTextMinHz, transform, use));
+    const int high = static_cast<int>(PlayedWholeHz(kFilterTextMaxHz, transform, use));
+    const auto played = WholeValue(a, "--plays-at", low, high, err);
+    if (!played)
+        return std::nullopt;
+    return StoredHzForPlayed(*played, transform, use, kFilterTextMinHz, kFilterTextMaxHz);
 }
 
 int CmdNew(const Arguments& a, Streams& io) {
@@ -138,7 +162,7 @@ int CmdDesignEq(const Arguments& a, Streams& io) {
     const auto kind = ChoiceValue(a, "--kind", {"high-shelf", "low-shelf", "peak"}, std::nullopt, io.err);
     if (!kind)
         return kExitUsage;
-    const auto freq = Frequency(a, io.err);
+    const auto freq = Frequency(a, DesignUse::Equaliser, io.err);
     if (!freq)
         return kExitUsage;
     // The editor's ranges: a value past them is a typing error, not a design.
@@ -163,7 +187,7 @@ int CmdDesignPass(const Arguments& a, Streams& io) {
     const auto mode = ChoiceValue(a, "--mode", {"hp", "lp"}, std::nullopt, io.err);
     if (!mode)
         return kExitUsage;
-    const auto freq = Frequency(a, io.err);
+    const auto freq = Frequency(a, DesignUse::Crossover, io.err);
     if (!freq)
         return kExitUsage;
     std::string warning;
@@ -188,7 +212,7 @@ std::optional<std::vector<int>> SumChannels(const std::string& text, std::ostrea
             std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; });
         const int n = digits ? std::stoi(item) : 0;
         if (n < 1 || n > kOutputCount) {
-            UsageLine(err, "curve: --sum takes channels 1 to 8, not " + item);
+            UsageLine(err, "curve: --sum takes channels 1 to 8, not " + ShownArgument(item));
             return std::nullopt;
         }
         if (std::find(channels.begin(), channels.end(), n) != channels.end()) {
@@ -355,7 +379,7 @@ int CmdFiltersImport(const Arguments& a, Streams& io) {
 }
 
 // align: output delays from the distances of the speakers to the listening position.
-// Every refusal is one line and exit 2, and then nothing is written.
+// Every refusal is one line and exit 2 (a file that cannot be read: 1), and then nothing is written.
 int CmdAlign(const Arguments& a, Streams& io) {
     const auto slot = SetIndexValue(a, io.err);
     if (!slot)
@@ -373,14 +397,16 @@ int CmdAlign(const Arguments& a, Streams& io) {
             return kExitUsage;
         request.celsius = *t;
     }
+    ParameterSet sets[kSetCount];
+    if (!LoadSettings(a[0], *slot, sets, io))
+        return kExitFileError;
+    // What plays is the channel delay plus the group delay: the alignment keeps the first.
+    request.otherDelayMs = OtherDelays(sets[*slot]);
     const AlignmentResult result = ComputeAlignment(request);
     if (!result.ok()) {
         io.err << "sonalis-cli: " << result.message << "\n";
         return kExitUsage;
     }
-    ParameterSet sets[kSetCount];
-    if (!LoadSettings(a[0], *slot, sets, io))
-        return kExitFileError;
     for (const DelayGroupSplit& split : SplitDelayGroups(sets[*slot], result))
         io.err << "sonalis-cli: warning: " << DescribeSplit(split) << " (each channel is set on its own)\n";
     ApplyAlignment(result, sets[*slot]);
@@ -388,24 +414,29 @@ int CmdAlign(const Arguments& a, Streams& io) {
         return kExitFileError;
     // With the settings on standard output, the table goes to stderr.
     std::ostream& report = IsStdStream(*a.Value("-o")) ? io.err : io.out;
-    char line[128];
+    char line[160], other[64];
     for (int ch = 0; ch < kOutputCount; ++ch) {
         const ChannelAlignment& c = result.channels[static_cast<std::size_t>(ch)];
         if (!c.takesPart)
             continue;
-        std::snprintf(line, sizeof line, "%s: %s, delay %.1f ms, %d samples, residual %s mm\n",
+        other[0] = '\0';
+        if (c.otherDelayMs != 0.0)
+            std::snprintf(other, sizeof other, " (plus %.1f ms on Equalizing Output)", c.otherDelayMs);
+        std::snprintf(line, sizeof line, "%s: %s, delay %.1f ms%s, %d samples, residual %s mm\n",
                       ChannelName(ch).c_str(), DistanceText(c.distance, request.unit).c_str(),
-                      static_cast<double>(c.delayMs), c.samples, ResidualText(c.residualMm).c_str());
+                      static_cast<double>(c.delayMs), other, c.samples, ResidualText(c.residualMm).c_str());
         report << line;
     }
     return kExitOk;
 }
 
-// A measurement or target file read and imported; its warnings on stderr.
-std::optional<Measurement> ReadMeasurement(const std::string& path, std::ostream& err) {
+// A measurement or target file read and imported; its warnings on stderr. On a
+// failure `exitCode` says whether the file could not be read or is no measurement.
+std::optional<Measurement> ReadMeasurement(const std::string& path, std::ostream& err, int& exitCode) {
     MeasurementImport imported = ReadMeasurementFile(path);
     if (!imported.ok) {
         err << "sonalis-cli: " << path << ": " << OneLine(imported.error) << "\n";
+        exitCode = imported.unreadable ? kExitFileError : kExitUsage;
         return std::nullopt;
     }
     for (const std::string& w : imported.warnings)
@@ -414,7 +445,7 @@ std::optional<Measurement> ReadMeasurement(const std::string& path, std::ostream
 }
 
 // autoeq: one channel's eight filters fitted to a measurement of it.
-// Every refusal is one line and exit 2, and then nothing is written.
+// Every refusal is one line and exit 2 (a file that cannot be read: 1), and then nothing is written.
 int CmdAutoEq(const Arguments& a, Streams& io) {
     std::ostream& err = io.err;
     const auto slot = SetIndexValue(a, err);
@@ -469,14 +500,15 @@ int CmdAutoEq(const Arguments& a, Streams& io) {
 
     ParameterSet sets[kSetCount];
     if (!LoadSettings(a[0], *slot, sets, io))
-        return kExitUsage;
-    const auto measurement = ReadMeasurement(a[1], err);
+        return kExitFileError;
+    int failure = kExitUsage;
+    const auto measurement = ReadMeasurement(a[1], err, failure);
     if (!measurement)
-        return kExitUsage;
+        return failure;
     if (const std::string* t = a.Value("--target")) {
-        auto file = ReadMeasurement(*t, err);
+        auto file = ReadMeasurement(*t, err, failure);
         if (!file)
-            return kExitUsage;
+            return failure;
         target.kind = TargetCurve::Kind::File;
         target.file = std::move(*file);
     }
@@ -536,7 +568,8 @@ const Command kCommands[] = {
     {{"design eq",
       {},
       {{"--kind", "KIND", true, "high-shelf, low-shelf or peak"},
-       {"--freq", "HZ", true, "the frequency, 20 to 20000 Hz"},
+       {"--freq", "HZ", false, "the design frequency, 20 to 20000 Hz"},
+       {"--plays-at", "HZ", false, "the frequency it is to play at, instead of --freq"},
        {"--gain", "DB", true, "the gain in dB"},
        {"--q", "Q", true, "the quality"},
        kTransformOption},
@@ -545,7 +578,8 @@ const Command kCommands[] = {
     {{"design pass",
       {},
       {{"--mode", "hp|lp", true, "high pass or low pass"},
-       {"--freq", "HZ", true, "the corner frequency, 20 to 20000 Hz"},
+       {"--freq", "HZ", false, "the design corner frequency, 20 to 20000 Hz"},
+       {"--plays-at", "HZ", false, "the corner it is to play at, instead of --freq"},
        kTransformOption},
       "Print the coefficient words of one crossover filter."},
      CmdDesignPass},
@@ -629,10 +663,11 @@ const Command* FindCommand(const std::vector<std::string>& args, std::size_t& fr
         groupChoices += (groupChoices.empty() ? "" : " or ") + std::string(name.substr(space + 1));
     }
     if (!groupChoices.empty())
-        unknown = args[0] + (args.size() > 1 ? ": unknown subcommand " + args[1] + " (" + groupChoices + ")"
+        unknown = args[0] + (args.size() > 1 ? ": unknown subcommand " + ShownArgument(args[1]) + " (" +
+                                                   groupChoices + ")"
                                              : " needs " + groupChoices);
     else
-        unknown = "unknown command " + args[0];
+        unknown = "unknown command " + ShownArgument(args[0]);
     return nullptr;
 }
 

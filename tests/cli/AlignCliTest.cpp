@@ -128,8 +128,38 @@ TEST_F(AlignCli, ChannelsOfOneDelayGroupGettingDifferentDelaysAreNamed) {
     EXPECT_EQ(DelayIn(0, 2), 0.6f);
 }
 
+// What a channel plays on "Equalizing Output" counts: the group delays make the totals arrive together.
+TEST_F(AlignCli, TheChannelDelaysOfTheSetCount) {
+    ParameterSet sets[kSetCount];
+    ASSERT_TRUE(ReadSettingsFile(eqs, 0, sets).ok());
+    sets[0].outputs[channelToRecord[1]].delay = 2.0f;
+    ASSERT_TRUE(WriteSettingsFile(eqs, sets).ok());
+    const CliRun run = Cli({"align", eqs, "--distances", "1=200,2=190", "-o", outFile});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "Channel 1: 200.0 cm, delay 1.7 ms, 84 samples, residual -3.0 mm\n"
+                       "Channel 2: 190.0 cm, delay 0.0 ms (plus 2.0 ms on Equalizing Output), 99 samples, "
+                       "residual 0.0 mm\n");
+    EXPECT_EQ(DelayIn(0, 1), 1.7f);
+    EXPECT_EQ(DelayIn(0, 2), 0.0f);
+    // 2 ms of its own lets channel 1 sit 6 ms and more nearer than channel 2.
+    sets[0].outputs[channelToRecord[1]].delay = 0.0f;
+    sets[0].outputs[channelToRecord[0]].delay = 2.0f;
+    ASSERT_TRUE(WriteSettingsFile(eqs, sets).ok());
+    const CliRun near = Cli({"align", eqs, "--distances", "1=10,2=217.8", "-o", outFile});
+    ASSERT_EQ(near.code, 0) << near.err;
+    EXPECT_EQ(DelayIn(0, 1), 4.1f);
+}
+
 TEST_F(AlignCli, BadInputIsOneLineExitTwoAndWritesNothing) {
-    const std::pair<std::vector<std::string>, const char*> cases[] = {
+    // Whatever the list holds, the line repeats at most 40 characters of it.
+    const std::string digits(120000, '7'), cut = std::string(40, '7') + "...";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--distances", digits}, "'" + cut + "' is not CHANNEL=DISTANCE"},
+        {{"--distances", digits + "=100"}, "unknown channel '" + cut + "' (channels are 1 to 8)"},
+        {{"--distances", "1=100,2=x" + digits},
+         "Channel 2: 'x" + std::string(39, '7') + "...' is not a distance"},
+        {{"--distances", "1=100,2=" + std::string(300, '7')},
+         "Channel 2: the distance must be 0 to 10000.0 cm, not 7777777777777778"},
         {{"--distances", "1=10,2=217.8"},
          "Channel 1 (10.0 cm) would need 6.1 ms of delay behind Channel 2 (217.8 cm); the output delay goes "
          "up to 6.0 "
@@ -146,13 +176,14 @@ TEST_F(AlignCli, BadInputIsOneLineExitTwoAndWritesNothing) {
         {{"--distances"}, "option --distances needs a value"},
     };
     for (const auto& [extra, message] : cases) {
-        SCOPED_TRACE(message);
+        SCOPED_TRACE(message.substr(0, 100));
         std::vector<std::string> args = {"align", eqs, "-o", outFile};
         // A missing value must be the last word to be missing.
         args.insert(args.end(), extra.begin(), extra.end());
         const CliRun run = Cli(args);
         EXPECT_EQ(run.code, 2);
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_LT(run.err.size(), 200u);
         EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(fs::exists(outFile));

@@ -101,13 +101,40 @@ TEST_F(LinkCliTest, SaveSlotStoresTheLiveSetByItsDigest) {
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_TRUE(SameBlock(sim.Slot(3), BlockOfSet(1)));
     EXPECT_EQ(sim.Counters().savesAccepted, 1);
+    EXPECT_TRUE(Contains(run.out, "read back, its digest matches")) << run.out;
+}
 
-    // A save naming another set than the live one is acknowledged on the line
-    // but not stored by the amplifier.
-    const TargetBlock before = sim.Slot(4);
-    EXPECT_EQ(Cli({"save-slot", "4", "--port", port, "--from", eqs}).code, 0);
-    EXPECT_TRUE(SameBlock(sim.Slot(4), before));
-    EXPECT_EQ(sim.Counters().savesRejected, 1);
+// The amplifier stores only the set it holds live and acknowledges a save either
+// way: save-slot sends the set live first, and reads the slot back to see that it
+// was stored.
+TEST_F(LinkCliTest, SaveSlotSendsTheSetLiveFirstAndReadsTheSlotBack) {
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        int code;
+        const char* says; // on standard error
+        bool stored;
+    };
+    const Case cases[] = {
+        {"a set the amplifier does not hold live", [] {}, 0, "", true},
+        {"acknowledged and not stored", [&] { sim.InjectFault(Fault::ForgetSave); }, 5,
+         "slot 4 does not hold set 2 of", false},
+        {"live set not confirmed", [&] { sim.InjectFault(Fault::WrongReceipt); }, 5,
+         "Target received wrong set", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Cli({"push", eqs, "--set", "1", "--port", port}).code, 0); // the amplifier runs set 1
+        const TargetBlock before = sim.Slot(4);
+        c.fault();
+        const CliRun run = Cli({"save-slot", "4", "--port", port, "--from", eqs, "--set", "2"});
+        EXPECT_EQ(run.code, c.code) << run.err;
+        EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
+        EXPECT_TRUE(SameBlock(sim.Slot(4), c.stored ? BlockOfSet(1) : before));
+        EXPECT_EQ(run.out.empty(), !c.stored) << run.out;
+        sim.ClearFaults();
+        sim.SetSlot(4, FactoryBlock());
+    }
 }
 
 TEST_F(LinkCliTest, PullWritesTheLoadedSetAsSetOne) {
@@ -305,9 +332,27 @@ TEST_F(LinkCliTest, FlashRefusesImagesItCannotSend) {
     const std::string big = files.Path("big.bin");
     std::ofstream(big, std::ios::binary).close();
     std::filesystem::resize_file(big, kMaxSoftwareImageSize + 1);
-    const CliRun tooLarge = Cli({"flash", big, "--port", port});
-    EXPECT_EQ(tooLarge.code, 1);
-    EXPECT_TRUE(Contains(tooLarge.err, "File size too large!"));
+    const std::string empty = files.Path("empty.bin");
+    std::ofstream(empty).close();
+    const std::string settings = files.Path("sets.eqs");
+    ASSERT_EQ(Cli({"new", "-o", settings}).code, 0);
+    const std::string exported = files.Path("block.bin");
+    ASSERT_EQ(Cli({"export", settings, "-o", exported}).code, 0);
+    // Refused with the reason on one line, exit 2, before anything is sent.
+    const std::pair<std::string, std::string> refused[] = {
+        {big, "File size too large! " + big + " has 524289 bytes; the amplifier takes at most 524288 bytes."},
+        {empty, empty + " is empty, not a software image. Nothing was sent to the amplifier."},
+        {settings, settings + " is a settings file (10600 bytes), not a software image. Nothing was sent to "
+                              "the amplifier."},
+        {exported, exported +
+                       " has the size of a binary parameter export (3384 bytes), not a software image. "
+                       "Nothing was sent to the amplifier."},
+    };
+    for (const auto& [path, line] : refused) {
+        const CliRun run = Cli({"flash", path, "--port", port});
+        EXPECT_EQ(run.code, 2) << path;
+        EXPECT_EQ(run.err, "sonalis-cli: flash: " + line + "\n");
+    }
     const CliRun missing = Cli({"flash", files.Path("missing.bin"), "--port", port});
     EXPECT_EQ(missing.code, 1);
     EXPECT_TRUE(Contains(missing.err, "missing.bin"));

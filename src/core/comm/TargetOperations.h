@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sonalis {
 
@@ -57,6 +58,7 @@ enum class TargetStatus {
     FileError,      // image cannot be opened
     FileTooLarge,
     FileReadError,
+    NotAnImage, // empty, or one of the tool's own files: never sent as software
 };
 
 struct TargetResult {
@@ -79,6 +81,10 @@ int LoadSetAndRefreshPages(CSonalisApp& app, ITransferEndpoint& endpoint);
 // The log line for a load that changed `fields` fields.
 std::string LoadedSetLogLine(int fields);
 
+// Reads slot `slot` from the target into `block`, checked against the target's
+// digest (DigestMismatch otherwise); the model is not touched.
+TargetStatus ReadSlot(ITransferEndpoint& endpoint, std::uint8_t slot, TargetBlock& block);
+
 // Reads slot `slot` from the target into the block and checks it against the
 // target's digest; only a matching block reaches `loadSet` (without one, it goes
 // through LoadSetAndRefreshPages).
@@ -86,11 +92,27 @@ TargetResult LoadSetFromSlot(CSonalisApp& app, ITransferEndpoint& endpoint, std:
 TargetResult LoadSetFromSlot(CSonalisApp& app, ITransferEndpoint& endpoint, std::uint8_t slot,
                              const LoadSetCallback& loadSet);
 
-// Sends a software image (at most 524288 bytes) in 1024-byte frames;
+// Whether `image` may go to the amplifier as software. Refused, naming the file as
+// `shownName` and the reason: an empty file, one over 524288 bytes (`fileSize` is its
+// size on disk, the bytes may stop one past the limit), a settings file (10600 bytes
+// that read as five sets) and a binary parameter export (3384 bytes). Flashing such a
+// file could leave the amplifier without working software.
+TargetResult CheckSoftwareImage(std::span<const std::uint8_t> image, std::uint64_t fileSize,
+                                std::string_view shownName);
+
+// An image file read and checked; `bytes` is what was checked, so it is what goes out.
+struct SoftwareImage {
+    TargetResult result;
+    std::vector<std::uint8_t> bytes;
+};
+// An empty path gives NothingToDo. Only a regular file is read.
+SoftwareImage ReadSoftwareImage(const std::string& path, std::string_view shownName);
+
+// Sends a software image in 1024-byte frames after CheckSoftwareImage;
 // `progress` sees frames sent and frames in all.
 TargetResult SendSoftwareImage(ITransferEndpoint& endpoint, std::span<const std::uint8_t> image,
                                const TransferProgress& progress = {});
-// The same for an image file; an empty path does nothing.
+// The same for an image file, named in messages by its path; an empty path does nothing.
 TargetResult FlashSoftwareImage(ITransferEndpoint& endpoint, const std::string& path,
                                 const TransferProgress& progress = {});
 
@@ -111,8 +133,9 @@ TargetStatus RequestClipStatus(ITransferEndpoint& endpoint, ClipStatus& out);
 
 // The live set: block and digest in one 4096-byte frame.
 bool SendLiveSet(ITransferEndpoint& endpoint, const LiveMessage& message);
-// The same, telling a busy line from a failed send.
-ExchangeOutcome SendLiveSetExchange(ITransferEndpoint& endpoint, const LiveMessage& message);
+// The same, telling a busy line from a failed send, and where a failed one went wrong.
+ExchangeOutcome SendLiveSetExchange(ITransferEndpoint& endpoint, const LiveMessage& message,
+                                    LinkFault* fault = nullptr);
 
 enum class Receipt {
     Confirmed, // ten bytes 0x11
@@ -120,6 +143,15 @@ enum class Receipt {
     NoAnswer,  // the exchange failed
     LineBusy,  // another exchange held the line: nothing was asked
 };
-Receipt CheckLiveSetReceipt(ITransferEndpoint& endpoint);
+// The ten receipt bytes say only that the amplifier holds an intact set, not
+// which: a round counts as confirmed only when its own send went through too.
+Receipt CheckLiveSetReceipt(ITransferEndpoint& endpoint, LinkFault* fault = nullptr);
+
+// What the user is told of a link that failed on `port`: "Amplifier not
+// reachable on /dev/ttyUSB0: the adapter is unplugged" (`openError` is the
+// open's error; `gone`: the device was there and has left), "No answer from
+// the amplifier on /dev/ttyS0", a refused, damaged or broken-off answer.
+std::string LinkFaultText(LinkFault fault, const std::string& port, std::int32_t openError = 0,
+                          bool gone = false);
 
 } // namespace sonalis

@@ -1,11 +1,13 @@
 #include "tune/TimeAlignment.h"
 
 #include "app/Encoding.h"
+#include "app/ShownArgument.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace sonalis {
 namespace {
@@ -74,6 +76,68 @@ std::string ResidualText(double mm) {
     return text.append(Fixed(shown, 1));
 }
 
+double LatestArrival(const std::array<std::optional<double>, kOutputCount>& arrivalMs,
+                     const ChannelDelays& otherDelayMs) {
+    double latest = -std::numeric_limits<double>::infinity();
+    for (std::size_t ch = 0; ch < arrivalMs.size(); ++ch)
+        if (arrivalMs[ch])
+            latest = std::max(latest, *arrivalMs[ch] + otherDelayMs[ch]);
+    return latest;
+}
+
+AlignmentResult AlignArrivals(const std::array<std::optional<double>, kOutputCount>& arrivalMs,
+                              const ChannelDelays& otherDelayMs, double latestMs, double speedOfSound,
+                              const std::array<std::string, kOutputCount>& labels) {
+    AlignmentResult result;
+    result.speedOfSound = speedOfSound;
+    const auto named = [&](int ch) {
+        const std::string& label = labels[static_cast<std::size_t>(ch)];
+        return label.empty() ? ChannelName(ch) : ChannelName(ch) + " (" + label + ")";
+    };
+    std::vector<std::string> tooLate, tooEarly, needed;
+    for (int ch = 0; ch < kOutputCount; ++ch) {
+        const auto arrival = arrivalMs[static_cast<std::size_t>(ch)];
+        if (!arrival)
+            continue;
+        ChannelAlignment& c = result.channels[static_cast<std::size_t>(ch)];
+        c.takesPart = true;
+        c.otherDelayMs = otherDelayMs[static_cast<std::size_t>(ch)];
+        c.exactMs = latestMs - *arrival - c.otherDelayMs;
+        c.tenths = static_cast<int>(std::lround(c.exactMs * 10.0));
+        c.delayMs = static_cast<float>(c.tenths) / 10.0f;
+        c.samples = static_cast<int>(DelayToSamples(static_cast<float>(c.otherDelayMs) + c.delayMs));
+        // ms times m/s is mm.
+        c.residualMm = (c.tenths / 10.0 - c.exactMs) * speedOfSound;
+        // The one needing the least group delay arrives last (the first of equals).
+        if (result.latest < 0 || c.exactMs < result.channels[static_cast<std::size_t>(result.latest)].exactMs)
+            result.latest = ch;
+        if (c.tenths < 0) {
+            tooLate.push_back(named(ch));
+        } else if (c.tenths > kAlignmentMaxTenths) {
+            tooEarly.push_back(named(ch));
+            needed.push_back(Fixed(c.tenths / 10.0, 1));
+        }
+    }
+    if (!tooLate.empty()) {
+        result.status = AlignmentStatus::NegativeDelay;
+        result.message = Enumerate(tooLate) + (tooLate.size() > 1 ? " arrive" : " arrives") +
+                         " too late already through the delay on \"Equalizing Output\": aligning would "
+                         "need a negative group delay";
+        return result;
+    }
+    if (!tooEarly.empty()) {
+        result.status = AlignmentStatus::SpreadTooLarge;
+        result.message = Enumerate(tooEarly) + " would need " + Enumerate(needed) + " ms of delay" +
+                         (result.latest >= 0 ? " behind " + named(result.latest) : std::string()) +
+                         "; the output delay goes up to " + Fixed(kAlignmentMaxTenths / 10.0, 1) + " ms";
+        return result;
+    }
+    if (result.latest < 0)
+        return Refused(AlignmentStatus::NoChannel, "no channel takes part");
+    result.status = AlignmentStatus::Ok;
+    return result;
+}
+
 AlignmentResult ComputeAlignment(const AlignmentRequest& request) {
     const double t = request.celsius;
     if (!std::isfinite(t) || t < kAlignmentMinCelsius || t > kAlignmentMaxCelsius)
@@ -82,8 +146,11 @@ AlignmentResult ComputeAlignment(const AlignmentRequest& request) {
                                                             Fixed(kAlignmentMaxCelsius, 0) + " degrees C");
     const double cmPerUnit = request.unit == DistanceUnit::Inches ? kCentimetresPerInch : 1.0;
     const double limit = kAlignmentMaxDistanceCm / cmPerUnit;
-    AlignmentResult result;
-    result.speedOfSound = SpeedOfSound(t);
+    const double speed = SpeedOfSound(t);
+    // Centimetres per millisecond: m/s divided by ten.
+    const double cmPerMs = speed / 10.0;
+    std::array<std::optional<double>, kOutputCount> arrivalMs{};
+    std::array<std::string, kOutputCount> labels{};
     for (int ch = 0; ch < kOutputCount; ++ch) {
         const auto& given = request.distance[static_cast<std::size_t>(ch)];
         if (!given)
@@ -91,43 +158,25 @@ AlignmentResult ComputeAlignment(const AlignmentRequest& request) {
         if (!std::isfinite(*given) || *given < 0.0 || *given > limit)
             return Refused(AlignmentStatus::BadDistance, ChannelName(ch) + ": the distance must be 0 to " +
                                                              DistanceText(limit, request.unit) + ", not " +
-                                                             Fixed(*given, 1));
-        ChannelAlignment& c = result.channels[static_cast<std::size_t>(ch)];
-        c.takesPart = true;
-        c.distance = *given;
-        if (result.farthest < 0 ||
-            *given > result.channels[static_cast<std::size_t>(result.farthest)].distance)
-            result.farthest = ch;
+                                                             ShownArgument(Fixed(*given, 1)));
+        arrivalMs[static_cast<std::size_t>(ch)] = *given * cmPerUnit / cmPerMs;
+        labels[static_cast<std::size_t>(ch)] = DistanceText(*given, request.unit);
     }
-    if (result.farthest < 0)
-        return Refused(AlignmentStatus::NoChannel, "no channel takes part");
-
-    const double farthest = result.channels[static_cast<std::size_t>(result.farthest)].distance;
-    // Centimetres per millisecond: m/s divided by ten.
-    const double cmPerMs = result.speedOfSound / 10.0;
-    std::vector<std::string> tooNear, needed;
-    for (ChannelAlignment& c : result.channels) {
-        if (!c.takesPart)
-            continue;
-        c.exactMs = (farthest - c.distance) * cmPerUnit / cmPerMs;
-        c.tenths = static_cast<int>(std::lround(c.exactMs * 10.0));
-        c.delayMs = static_cast<float>(c.tenths) / 10.0f;
-        c.samples = static_cast<int>(DelayToSamples(c.delayMs));
-        // ms times m/s is mm.
-        c.residualMm = (c.tenths / 10.0 - c.exactMs) * result.speedOfSound;
-        if (c.tenths > kAlignmentMaxTenths) {
-            const int ch = static_cast<int>(&c - result.channels.data());
-            tooNear.push_back(ChannelName(ch) + " (" + DistanceText(c.distance, request.unit) + ")");
-            needed.push_back(Fixed(c.tenths / 10.0, 1));
-        }
-    }
-    if (!tooNear.empty())
-        return Refused(AlignmentStatus::SpreadTooLarge,
-                       Enumerate(tooNear) + " would need " + Enumerate(needed) + " ms of delay behind " +
-                           ChannelName(result.farthest) + " (" + DistanceText(farthest, request.unit) +
-                           "); the output delay goes up to " + Fixed(kAlignmentMaxTenths / 10.0, 1) + " ms");
-    result.status = AlignmentStatus::Ok;
+    // The channel whose sound, with the delay it keeps, arrives last sets the moment: none then
+    // needs a negative group delay.
+    AlignmentResult result = AlignArrivals(arrivalMs, request.otherDelayMs,
+                                           LatestArrival(arrivalMs, request.otherDelayMs), speed, labels);
+    for (int ch = 0; ch < kOutputCount; ++ch)
+        if (const auto& given = request.distance[static_cast<std::size_t>(ch)])
+            result.channels[static_cast<std::size_t>(ch)].distance = *given;
     return result;
+}
+
+ChannelDelays OtherDelays(const ParameterSet& set) {
+    ChannelDelays delays{};
+    for (int ch = 0; ch < kOutputCount; ++ch)
+        delays[static_cast<std::size_t>(ch)] = set.outputs[channelToRecord[ch]].delay;
+    return delays;
 }
 
 void ApplyAlignment(const AlignmentResult& result, ParameterSet& set) {
@@ -188,14 +237,14 @@ DistanceList ParseDistanceList(std::string_view text) {
             return list;
         }
         if (equals == std::string_view::npos) {
-            list.error = std::string("'").append(item).append("' is not CHANNEL=DISTANCE");
+            list.error = "'" + ShownArgument(item) + "' is not CHANNEL=DISTANCE";
             return list;
         }
         const std::string_view channelText = Trim(item.substr(0, equals));
         const std::string_view distanceText = Trim(item.substr(equals + 1));
         const auto channel = Number(channelText);
         if (!channel || *channel != std::floor(*channel) || *channel < 1 || *channel > kOutputCount) {
-            list.error = "unknown channel '" + std::string(channelText) + "' (channels are 1 to 8)";
+            list.error = "unknown channel '" + ShownArgument(channelText) + "' (channels are 1 to 8)";
             return list;
         }
         const int ch = static_cast<int>(*channel) - 1;
@@ -210,7 +259,7 @@ DistanceList ParseDistanceList(std::string_view text) {
         }
         slot = Number(distanceText);
         if (!slot) {
-            list.error = ChannelName(ch) + ": '" + std::string(distanceText) + "' is not a distance";
+            list.error = ChannelName(ch) + ": '" + ShownArgument(distanceText) + "' is not a distance";
             return list;
         }
         if (comma == std::string_view::npos)

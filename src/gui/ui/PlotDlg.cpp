@@ -10,6 +10,7 @@
 #include "dsp/CurveText.h"
 #include "ui/Background.h"
 #include "ui/FileChooser.h"
+#include "ui/FileFilters.h"
 #include "ui/Prompt.h"
 #include "ui/RecentFiles.h"
 #include "ui/SonalisView.h"
@@ -46,7 +47,6 @@ constexpr const char* kResponseKey = "response";
 
 constexpr const char* kSumKey = "sum";
 constexpr const char* kReferencePrefix = "ref/";
-constexpr const char* kCurveFileFilter = "Text files (*.txt)|*.txt|All files (*.*)|*.*||";
 
 // Level, phase and group delay of (h, ht) into the curve, on the grid `hz`.
 void FillCurve(PlotCurve& curve, std::span<const double> hz, std::span<const sonalis::Complex> h,
@@ -274,10 +274,10 @@ CPlotDlg::ViewRange CPlotDlg::FittedDelayRange() const {
     // otherwise flatten the real delays into one line.
     std::vector<double> values;
     for (int slot = 0; slot < m_chart.DataCount(); ++slot) {
-        const CChartData* data = m_chart.Data(slot);
-        for (int k = 0; data != nullptr && k < data->PointCount(); ++k)
-            if (std::isfinite(data->Y(k)))
-                values.push_back(data->Y(k));
+        const CChartData* points = m_chart.Data(slot);
+        for (int k = 0; points != nullptr && k < points->PointCount(); ++k)
+            if (std::isfinite(points->Y(k)))
+                values.push_back(points->Y(k));
     }
     if (values.empty())
         return {0, 1, false};
@@ -511,13 +511,25 @@ std::vector<int> CPlotDlg::ShownChannels() const {
     return channels;
 }
 
+std::vector<int> CPlotDlg::SummedChannels() const {
+    std::vector<int> channels;
+    if (const auto* sum = control<QCheckBox>(PlotId::Sum); sum == nullptr || !sum->isChecked())
+        return channels;
+    // The ticked ones only: picking another channel to edit leaves a two-way's sum alone.
+    for (int n = 1; n <= sonalis::kOutputCount; ++n)
+        if (const auto* box = control<QCheckBox>(PlotId::Channel1 + n - 1);
+            box != nullptr && box->isChecked())
+            channels.push_back(n);
+    return channels;
+}
+
 void CPlotDlg::ShowOutputCurves() {
     if (m_app == nullptr)
         return;
-    const auto* sumBox = control<QCheckBox>(PlotId::Sum);
     const auto* inputBox = control<QCheckBox>(PlotId::InputEq);
-    const bool sum = sumBox != nullptr && sumBox->isChecked();
     const std::vector<int> channels = ShownChannels();
+    const std::vector<int> summed = SummedChannels();
+    const bool sum = !summed.empty();
     const int current = CurrentChannel();
 
     CPlotCurves::Batch batch(m_curves);
@@ -538,13 +550,19 @@ void CPlotDlg::ShowOutputCurves() {
             std::fill(m_sumHt.begin(), m_sumHt.end(), sonalis::Complex{});
         }
         for (int n : channels) {
-            sonalis::PlayedResponse(m_grid, block, sonalis::channelToRecord[n - 1], m_h, m_ht);
+            const int record = sonalis::channelToRecord[n - 1];
+            sonalis::PlayedResponse(m_grid, block, record, m_h, m_ht);
             if (withInput)
                 sonalis::MultiplyResponse(m_h, m_ht, m_inputH, m_inputHt);
-            if (sum)
+            if (std::find(summed.begin(), summed.end(), n) != summed.end())
                 sonalis::AddResponse(m_sumH, m_sumHt, m_h, m_ht);
             PlotCurve& curve = m_curves.Edit(ChannelCurveKey(n), CurveKind::Channel);
             curve.label = QStringLiteral("Ch %1").arg(n);
+            // Why a channel plays as it does where the block says more than its own record.
+            if (sonalis::IsSilenced(block, record))
+                curve.label += QString::fromUtf8(kSilencedSuffix);
+            else if (!sonalis::ReachesAmplifier(block, record))
+                curve.label += QString::fromUtf8(kLineOutSuffix);
             curve.style = CurveStyle{ChannelColor(n), false, n == current, ChannelPattern(n)};
             FillCurve(curve, m_grid.hz(), m_h, m_ht);
         }
@@ -567,9 +585,13 @@ void CPlotDlg::UpdateTitle() {
         title = QStringLiteral("No Plot - %1").arg(QString::fromStdString(page->tabName));
     } else if (ShowsOutput() && m_app != nullptr) {
         QStringList shown;
-        for (int n : ShownChannels())
+        const std::vector<int> summed = SummedChannels();
+        for (int n : ShownChannels()) {
             shown << QStringLiteral("Ch %1").arg(n);
-        if (const auto* box = control<QCheckBox>(PlotId::Sum); box != nullptr && box->isChecked())
+            if (!summed.empty() && std::find(summed.begin(), summed.end(), n) == summed.end())
+                shown.back() += QString::fromUtf8(kNotSummedSuffix);
+        }
+        if (!summed.empty())
             shown << QString::fromUtf8(kSumLabel);
         title += QStringLiteral(" - ") + shown.join(QStringLiteral(", "));
         if (const auto* box = control<QCheckBox>(PlotId::InputEq); box != nullptr && box->isChecked())
@@ -890,6 +912,7 @@ void CPlotDlg::SyncChart() {
         m_chart.ClearData();
         m_drawnKeys.clear();
         m_drawnStyles.clear();
+        m_drawnLabels.clear();
     }
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const PlotCurve& curve = *shown[i];
@@ -901,6 +924,11 @@ void CPlotDlg::SyncChart() {
         const int slot = static_cast<int>(i);
         if (sameKeys) {
             m_chart.ReplaceData(slot, 2, static_cast<int>(n), m_chartValues);
+            // A label the owner changed (a channel turned into a line output, say) is told at once.
+            if (m_drawnLabels[i] != curve.label) {
+                m_chart.SetDataTitle(slot, curve.label);
+                m_drawnLabels[i] = curve.label;
+            }
             // A style the owner changed wins over the user's choice; otherwise the user's stays.
             if (m_drawnStyles[i] == curve.style)
                 continue;
@@ -912,6 +940,7 @@ void CPlotDlg::SyncChart() {
             m_chart.SetDataTitle(slot, curve.label);
             m_drawnKeys.push_back(curve.key);
             m_drawnStyles.push_back(curve.style);
+            m_drawnLabels.push_back(curve.label);
         }
         CDataAttributes& a = m_chart.Attributes(slot);
         a.color = curve.style.color;
@@ -1005,17 +1034,17 @@ QString CPlotDlg::ReadoutAt(QPoint pos) const {
     int nearest = -1;
     double nearestValue = 0;
     for (int slot = 0; slot < m_chart.DataCount(); ++slot) {
-        const CChartData* data = m_chart.Data(slot);
-        const int n = data != nullptr ? data->PointCount() : 0;
-        if (n < 2 || hz < data->X(0) || hz > data->X(n - 1))
+        const CChartData* points = m_chart.Data(slot);
+        const int n = points != nullptr ? points->PointCount() : 0;
+        if (n < 2 || hz < points->X(0) || hz > points->X(n - 1))
             continue;
         int k = 1;
-        while (k < n - 1 && data->X(k) < hz)
+        while (k < n - 1 && points->X(k) < hz)
             ++k;
-        const double x0 = data->X(k - 1);
-        const double x1 = data->X(k);
+        const double x0 = points->X(k - 1);
+        const double x1 = points->X(k);
         const double t = x1 > x0 && x0 > 0 ? std::log(hz / x0) / std::log(x1 / x0) : 0.0;
-        const double at = data->Y(k - 1) + t * (data->Y(k) - data->Y(k - 1));
+        const double at = points->Y(k - 1) + t * (points->Y(k) - points->Y(k - 1));
         if (nearest < 0 || std::fabs(at - value) < std::fabs(nearestValue - value)) {
             nearest = slot;
             nearestValue = at;

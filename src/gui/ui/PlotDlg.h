@@ -9,6 +9,7 @@
 #include "dsp/ResponseCurve.h"
 #include "ui/PagePlot.h"
 #include "ui/PageTemplate.h"
+#include "ui/PlotIds.h"
 
 #include <QDialog>
 
@@ -24,19 +25,6 @@ class QLineEdit;
 namespace sonalis {
 class CSonalisApp;
 }
-
-namespace PlotId {
-inline constexpr int LevelSlider = 1360;
-inline constexpr int MaxEdit = 1361;
-inline constexpr int MinEdit = 1362;
-inline constexpr int Set = 1258;
-inline constexpr int View = 1363;     // "Magnitude", "Phase", "Group Delay"
-inline constexpr int Channel1 = 1364; // "Ch 1" .. "Ch 8": 1364 .. 1371
-inline constexpr int Sum = 1372;
-inline constexpr int InputEq = 1373;
-inline constexpr int KeepReference = 1374;
-inline constexpr int ClearReference = 1375;
-} // namespace PlotId
 
 class CPlotDlg : public QDialog {
     Q_OBJECT
@@ -72,6 +60,11 @@ public:
     static constexpr const char* kExportFailedText = "Cannot write the curve file.";
     static constexpr const char* kNothingToExportText = "The plot shows no curve to export.";
     static constexpr const char* kSumLabel = "Sum";
+    // Marks in the key: channels 7 and 8 feeding an outside amplifier, and a channel without a source.
+    static constexpr const char* kLineOutSuffix = " (line out)";
+    static constexpr const char* kSilencedSuffix = " (silenced)";
+    // In the title, a channel drawn (as the one edited) but not ticked into the sum.
+    static constexpr const char* kNotSummedSuffix = " (not in Sum)";
     static constexpr const char* kReferenceSuffix = " (ref)";
     // The colour of output channel 1 .. 8 wherever it is drawn, and the key of its curve in curves().
     static QColor ChannelColor(int channel);
@@ -104,9 +97,11 @@ public:
     PlotKind shownKind() const;
 
     // On the output tab: the channel last edited (bold) and the ticked ones, each
-    // as the amplifier plays it, their sum when "Sum" is ticked, all behind the
-    // input EQ when "Input EQ" is ticked. Channels are numbered 1 .. 8 as labelled.
+    // as the amplifier plays it, the sum of the ticked ones when "Sum" is ticked, all
+    // behind the input EQ when "Input EQ" is ticked. Channels are numbered 1 .. 8 as labelled.
     std::vector<int> ShownChannels() const;
+    // The channels in the sum: the ticked ones while "Sum" is ticked (none otherwise).
+    std::vector<int> SummedChannels() const;
     // "Keep as Reference": a dashed copy of every curve shown now, until "Clear Reference".
     void KeepReference();
     void ClearReference();
@@ -244,6 +239,7 @@ private:
     // updates them in place and keeps what the user chose for them.
     std::vector<QString> m_drawnKeys;
     std::vector<CurveStyle> m_drawnStyles;
+    std::vector<QString> m_drawnLabels;
     std::vector<double> m_chartValues;      // reused for every curve
     std::vector<LegendEntry> m_drawnLegend; // as the last Redraw left it
     Sink m_sink{*this};

@@ -33,17 +33,19 @@ TEST(AccessibleNames, EveryFocusableControlOfEveryPageHasOne) {
                 << w->objectName().toStdString() << " at " << w->x() << "," << w->y();
             ++named;
         }
-        if (auto* bound = dynamic_cast<CBindingPage*>(page))
+        if (auto* bound = dynamic_cast<CBindingPage*>(page)) {
             for (const ValueBinding& row : bound->valueBindings()) {
                 const QWidget* edit = page->control(row.editId);
                 const QWidget* slider = row.sliderId != 0 ? page->control(row.sliderId) : nullptr;
-                if (edit != nullptr && slider != nullptr)
+                if (edit != nullptr && slider != nullptr) {
                     EXPECT_EQ(edit->accessibleName(), slider->accessibleName()) << row.editId;
+                }
                 if (edit != nullptr) {
                     EXPECT_TRUE(edit->accessibleDescription().startsWith("from ")) << row.editId;
                     EXPECT_EQ(edit->toolTip(), edit->accessibleName() + ": " + edit->accessibleDescription());
                 }
             }
+        }
     }
     EXPECT_GT(named, 100);
     // A row reads as the page shows it.

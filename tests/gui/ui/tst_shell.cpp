@@ -573,8 +573,8 @@ TEST_F(ShellTest, OpenReadsAllSlotsAndRefreshesPagesMutesAndSetList) {
 // the block follows (it is what the amplifier gets next).
 TEST_F(ShellTest, FileNewStartsOverWithTheStartupSets) {
     Start();
-    QTemporaryDir dir;
-    const QString path = dir.filePath("tune.eqs");
+    QTemporaryDir folder;
+    const QString path = folder.filePath("tune.eqs");
     ChangeCurrentSet(app, [](sonalis::ParameterSet& set) { set.outputs[2].volume = 4.5f; });
     prompt.path(path);
     ASSERT_TRUE(view->SaveSettings());

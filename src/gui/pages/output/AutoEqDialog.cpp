@@ -4,6 +4,7 @@
 #include "controls/DecimalSpinBox.h"
 #include "tune/AutoEq.h"
 #include "ui/FileChooser.h"
+#include "ui/FileFilters.h"
 #include "ui/MeasurementCurves.h"
 #include "ui/Prompt.h"
 
@@ -25,8 +26,6 @@
 
 namespace {
 
-constexpr const char* kMeasurementFilter =
-    "Measurement Files (*.txt;*.frd;*.csv)|*.txt;*.frd;*.csv|All Files (*.*)|*.*||";
 constexpr const char* kNoMeasurement = "No measurement";
 constexpr const char* kTargetKinds[] = {"Flat", "House curve", "Target file"};
 

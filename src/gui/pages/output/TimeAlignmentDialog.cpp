@@ -48,8 +48,10 @@ CTimeAlignmentDialog::CTimeAlignmentDialog(const CSonalisApp& app, const QString
     : QDialog(parent), app_(app), fileName_(fileName) {
     setWindowTitle(QStringLiteral("Time Alignment"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Distance of each speaker from the listening position. The "
-                                                "farthest speaker taking part gets no delay."),
+    layout->addWidget(new QLabel(QStringLiteral("Distance of each speaker from the listening position. What "
+                                                "plays is the channel delay (\"Equalizing Output\", kept) "
+                                                "plus the group delay set here: the speaker whose sound "
+                                                "arrives last gets no group delay."),
                                  this));
 
     auto* options = new QHBoxLayout;
@@ -75,8 +77,9 @@ CTimeAlignmentDialog::CTimeAlignmentDialog(const CSonalisApp& app, const QString
     layout->addLayout(options);
 
     auto* grid = new QGridLayout;
-    const char* headings[] = {"Channel", "Source", "Aligned", "", "Delay [ms]", "Samples", "Residual [mm]"};
-    for (int c = 0; c < 7; ++c)
+    const char* headings[] = {"Channel",    "Source",  "Aligned",      "", "Channel Delay [ms]",
+                              "Delay [ms]", "Samples", "Residual [mm]"};
+    for (int c = 0; c < 8; ++c)
         grid->addWidget(new QLabel(QString::fromUtf8(headings[c]), this), 0, c);
     distanceHeading_ = new QLabel(this);
     grid->addWidget(distanceHeading_, 0, 3);
@@ -99,17 +102,23 @@ CTimeAlignmentDialog::CTimeAlignmentDialog(const CSonalisApp& app, const QString
         row.distance->setValue(kDefaultDistanceCm);
         row.distance->setAccessibleName(QString::fromStdString(ChannelName(ch)) +
                                         QStringLiteral(" distance"));
+        // The delay the channel plays besides the group delay: counted, never changed here.
+        row.otherDelay = new QLabel(this);
+        row.otherDelay->setToolTip(
+            QStringLiteral("The channel's delay on \"Equalizing Output\": it plays with "
+                           "the group delay and is kept"));
         row.delay = new QLabel(this);
         row.samples = new QLabel(this);
         row.residual = new QLabel(this);
-        for (QLabel* readOut : {row.delay, row.samples, row.residual})
+        for (QLabel* readOut : {row.otherDelay, row.delay, row.samples, row.residual})
             readOut->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(row.source, ch + 1, 1);
         grid->addWidget(row.takesPart, ch + 1, 2, Qt::AlignCenter);
         grid->addWidget(row.distance, ch + 1, 3);
-        grid->addWidget(row.delay, ch + 1, 4);
-        grid->addWidget(row.samples, ch + 1, 5);
-        grid->addWidget(row.residual, ch + 1, 6);
+        grid->addWidget(row.otherDelay, ch + 1, 4);
+        grid->addWidget(row.delay, ch + 1, 5);
+        grid->addWidget(row.samples, ch + 1, 6);
+        grid->addWidget(row.residual, ch + 1, 7);
         connect(row.takesPart, &QCheckBox::toggled, this, &CTimeAlignmentDialog::Recompute);
         connect(row.distance, &QDoubleSpinBox::valueChanged, this, &CTimeAlignmentDialog::Recompute);
     }
@@ -167,6 +176,7 @@ void CTimeAlignmentDialog::Recompute() {
     AlignmentRequest request;
     request.unit = Unit();
     request.celsius = temperature_->value();
+    request.otherDelayMs = OtherDelays(app_.current());
     for (int ch = 0; ch < kOutputCount; ++ch) {
         const Row& row = rows_[static_cast<std::size_t>(ch)];
         row.distance->setEnabled(row.takesPart->isChecked());
@@ -182,6 +192,7 @@ void CTimeAlignmentDialog::Recompute() {
         const Row& row = rows_[static_cast<std::size_t>(ch)];
         const ChannelAlignment& c = result_.channels[static_cast<std::size_t>(ch)];
         const bool shown = result_.ok() && c.takesPart;
+        row.otherDelay->setText(Fixed(request.otherDelayMs[static_cast<std::size_t>(ch)], 1));
         row.delay->setText(shown ? Fixed(c.delayMs, 1) : QStringLiteral("-"));
         row.samples->setText(shown ? QString::number(c.samples) : QStringLiteral("-"));
         row.residual->setText(shown ? QString::fromStdString(ResidualText(c.residualMm))
