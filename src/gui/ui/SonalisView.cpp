@@ -353,18 +353,24 @@ QString CSonalisView::DescriptionText(const sonalis::ParameterSet& set) {
 
 // ---- files ---------------------------------------------------------------------------------
 
-bool CSonalisView::NewSettings() {
-    if (!MayDiscardChanges(QStringLiteral("starting new settings")))
-        return false;
-    const auto startup = sonalis::StartupSets(app_.currentSet());
-    app_.ReplaceSets(startup);
+void CSonalisView::InstallWholeSets(std::span<const sonalis::ParameterSet, sonalis::kSetCount> sets) {
+    app_.ReplaceSets(sets);
     opening_ = true;
+    // The set reaches the block whole, whichever pages rewrite their part when they show it.
     app_.RebuildBlockFromSet();
     ShowReplacedSets();
     opening_ = false;
+    // The sets as the pages now show them are the saved state; their history starts here.
     history_.Reset(app_.sets());
+}
+
+bool CSonalisView::NewSettings() {
+    if (!MayDiscardChanges(QStringLiteral("starting new settings")))
+        return false;
+    InstallWholeSets(sonalis::StartupSets(app_.currentSet()));
     currentFile_.clear();
     openedStamp_ = DiskStamp{};
+    trailingNote_.clear();
     emit historyChanged();
     emit statusMessage(QStringLiteral("New settings"));
     return true;
@@ -399,14 +405,7 @@ bool CSonalisView::ReadSettings(const QString& path) {
         }
         return false;
     }
-    app_.ReplaceSets(read);
-    opening_ = true;
-    // The opened set reaches the block whole, whichever pages rewrite their part when they show it.
-    app_.RebuildBlockFromSet();
-    ShowReplacedSets();
-    opening_ = false;
-    // The file as the pages now show it is the saved state; its history starts here.
-    history_.Reset(app_.sets());
+    InstallWholeSets(read);
     currentFile_ = Shown(path);
     openedStamp_ = stamp;
     trailingNote_ = result.trailingBytes > 0 ? FileMessage(result, path) : QString();

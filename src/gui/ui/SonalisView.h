@@ -20,6 +20,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 
 class CLink;
 class CMeasurementCurves;
@@ -203,6 +204,9 @@ private:
     void ShowSetName();
     // Mutes, every page, the set list and name show the sets as they now are.
     void ShowReplacedSets();
+    // Five whole sets in place of the ones held (a file opened, File > New): the block rebuilt
+    // from the current one, every page showing them, the history starting over.
+    void InstallWholeSets(std::span<const sonalis::ParameterSet, sonalis::kSetCount> sets);
     bool WriteSettings(const QString& path);
     // Before a save over the opened file drops the bytes after its sets: nothing to write
     // it, else the outcome of what the user chose instead (Save As, or false for Cancel).
