@@ -94,12 +94,12 @@ CPlotDlg::CPlotDlg(QWidget* parent) : QDialog(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     const PageTemplate& tmpl = FindTemplate(kTemplateId);
     setWindowTitle(QString::fromUtf8(tmpl.caption));
-    m_templateSize = TemplatePixelSize(tmpl);
-    resize(m_templateSize);
+    templateSize_ = TemplatePixelSize(tmpl);
+    resize(templateSize_);
     setMinimumSize(DluToPixelsX(kMinimumWidthDlu), DluToPixelsY(kMinimumHeightDlu));
-    m_controls.build(tmpl, this);
-    for (const auto& [id, widget] : m_controls.all())
-        m_anchored.emplace_back(widget, widget->pos());
+    controls_.build(tmpl, this);
+    for (const auto& [id, widget] : controls_.all())
+        anchored_.emplace_back(widget, widget->pos());
 
     if (auto* slider = control<CBitmapSlider>(PlotId::LevelSlider)) {
         slider->SetControlId(PlotId::LevelSlider);
@@ -143,27 +143,27 @@ CPlotDlg::CPlotDlg(QWidget* parent) : QDialog(parent) {
         connect(keep, &QPushButton::clicked, this, [this] { KeepReference(); });
     if (auto* clear = control<QPushButton>(PlotId::ClearReference))
         connect(clear, &QPushButton::clicked, this, [this] { ClearReference(); });
-    m_grid.Assign(sonalis::CurveFrequencies());
-    for (auto* buffer : {&m_h, &m_ht, &m_sumH, &m_sumHt, &m_inputH, &m_inputHt})
-        buffer->resize(m_grid.size());
+    grid_.Assign(sonalis::CurveFrequencies());
+    for (auto* buffer : {&h_, &ht_, &sumH_, &sumHt_, &inputH_, &inputHt_})
+        buffer->resize(grid_.size());
     EnableShowControls();
 
     if (auto* view = qobject_cast<CSonalisView*>(parent))
-        m_app = &view->app();
-    m_curves.SetObserver([this] { SyncChart(); });
+        app_ = &view->app();
+    curves_.SetObserver([this] { SyncChart(); });
     SetUpChart();
 
     // The read-out follows the mouse over the plot; it is a label of its own, so moving
     // the mouse repaints none of the chart.
     setMouseTracking(true);
-    m_readout = new QLabel(this);
-    m_readout->setObjectName(QStringLiteral("plotReadout"));
-    m_readout->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_readout->setStyleSheet(QStringLiteral("QLabel { background: rgba(20, 20, 20, 220); color: white; "
-                                            "border: 1px solid #808080; padding: 2px; }"));
-    m_readout->hide();
-    m_band = new QRubberBand(QRubberBand::Rectangle, this);
-    m_band->hide();
+    readout_ = new QLabel(this);
+    readout_->setObjectName(QStringLiteral("plotReadout"));
+    readout_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    readout_->setStyleSheet(QStringLiteral("QLabel { background: rgba(20, 20, 20, 220); color: white; "
+                                           "border: 1px solid #808080; padding: 2px; }"));
+    readout_->hide();
+    band_ = new QRubberBand(QRubberBand::Rectangle, this);
+    band_->hide();
 }
 
 CPlotDlg::~CPlotDlg() {
@@ -178,7 +178,7 @@ std::pair<int, int> CPlotDlg::LevelPreset(int i) {
 }
 
 QRect CPlotDlg::chartArea() const {
-    const int strip = m_templateSize.width() - DluToPixelsX(kChartRightDlu);
+    const int strip = templateSize_.width() - DluToPixelsX(kChartRightDlu);
     return QRect(0, 0, std::max(0, width() - strip), height());
 }
 
@@ -195,12 +195,12 @@ QFont KeyFont(QFont font) {
 } // namespace
 
 int CPlotDlg::KeyWidth() const {
-    if (m_chart.DataCount() < 2)
+    if (chart_.DataCount() < 2)
         return 0; // one curve needs no key
     const QFontMetrics metrics(KeyFont(font()));
     int widest = 0;
-    for (int slot = 0; slot < m_chart.DataCount(); ++slot)
-        widest = std::max(widest, metrics.horizontalAdvance(m_chart.DataTitle(slot)));
+    for (int slot = 0; slot < chart_.DataCount(); ++slot)
+        widest = std::max(widest, metrics.horizontalAdvance(chart_.DataTitle(slot)));
     // Never more than a third of the chart: long labels are cut.
     return std::min(chartArea().width() / 3, widest + kKeySample + 3 * kKeyPadding);
 }
@@ -218,14 +218,14 @@ QRect CPlotDlg::keyArea() const {
 }
 
 void CPlotDlg::SetUpChart() {
-    m_chart.titleFont = BoldArial(14);
-    m_chart.majorHorizontalGrids = true;
-    m_chart.majorVerticalGrids = true;
-    m_chart.minorVerticalGrids = true;
-    m_chart.title = m_chartTitle;
+    chart_.titleFont = BoldArial(14);
+    chart_.majorHorizontalGrids = true;
+    chart_.majorVerticalGrids = true;
+    chart_.minorVerticalGrids = true;
+    chart_.title = chartTitle_;
 
     auto fixed = [this](int location, double low, double high, int ticks, const char* title, int titleSize) {
-        CAxis* axis = m_chart.AddAxis(location);
+        CAxis* axis = chart_.AddAxis(location);
         axis->SetUserRange(low, high);
         axis->majorTicks = ticks;
         axis->title = QString::fromUtf8(title);
@@ -233,24 +233,24 @@ void CPlotDlg::SetUpChart() {
         return axis;
     };
     fixed(kAxisLeft, levelMin(), levelMax(), 3, "dB", 10);
-    m_chart.zeroLine = true;
+    chart_.zeroLine = true;
     // The frequency axis is logarithmic, as the curves' points are spaced.
-    fixed(kAxisBottom, m_zoom ? m_zoom->hzLow : m_freqMin, m_zoom ? m_zoom->hzHigh : m_freqMax, 9,
-          "Frequency (Hz)", 12)
+    fixed(kAxisBottom, zoom_ ? zoom_->hzLow : freqMin_, zoom_ ? zoom_->hzHigh : freqMax_, 9, "Frequency (Hz)",
+          12)
         ->SetLogarithmic(true);
     SetUpLevelAxis();
 }
 
 void CPlotDlg::SetUpLevelAxis() {
-    CAxis* axis = m_chart.AxisAt(kAxisLeft);
+    CAxis* axis = chart_.AxisAt(kAxisLeft);
     if (axis == nullptr)
         return;
-    const std::size_t index = static_cast<std::size_t>(m_view);
-    if (m_view == PlotView::GroupDelay && !m_ranges[index].user)
-        m_ranges[index] = FittedDelayRange();
-    ViewRange range = m_ranges[index];
-    if (m_zoom)
-        range = {m_zoom->low, m_zoom->high, true};
+    const std::size_t index = static_cast<std::size_t>(view_);
+    if (view_ == PlotView::GroupDelay && !ranges_[index].user)
+        ranges_[index] = FittedDelayRange();
+    ViewRange range = ranges_[index];
+    if (zoom_)
+        range = {zoom_->low, zoom_->high, true};
     axis->SetUserRange(range.low, range.high);
     axis->majorTicks = 3;
     static constexpr const char* kTitles[3] = {"dB", "Phase (deg)", "Group Delay (ms)"};
@@ -259,7 +259,7 @@ void CPlotDlg::SetUpLevelAxis() {
     // power; the phase in the circle's own steps.
     const double width = range.high - range.low;
     double step = chart::RoundTickStep(width, 10);
-    if (m_view == PlotView::Phase)
+    if (view_ == PlotView::Phase)
         for (double degrees : {1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 45.0, 90.0, 180.0, 360.0})
             if (width / degrees <= 8.0 + 1e-9) {
                 step = degrees;
@@ -273,8 +273,8 @@ CPlotDlg::ViewRange CPlotDlg::FittedDelayRange() const {
     // Pooled over the curves drawn: a sum's few spikes where channels cancel would
     // otherwise flatten the real delays into one line.
     std::vector<double> values;
-    for (int slot = 0; slot < m_chart.DataCount(); ++slot) {
-        const CChartData* points = m_chart.Data(slot);
+    for (int slot = 0; slot < chart_.DataCount(); ++slot) {
+        const CChartData* points = chart_.Data(slot);
         for (int k = 0; points != nullptr && k < points->PointCount(); ++k)
             if (std::isfinite(points->Y(k)))
                 values.push_back(points->Y(k));
@@ -300,8 +300,8 @@ CPlotDlg::ViewRange CPlotDlg::FittedDelayRange() const {
 }
 
 void CPlotDlg::ShowRangeInEdits() {
-    const ViewRange range = m_ranges[static_cast<std::size_t>(m_view)];
-    const int decimals = m_view == PlotView::GroupDelay ? 1 : 0;
+    const ViewRange range = ranges_[static_cast<std::size_t>(view_)];
+    const int decimals = view_ == PlotView::GroupDelay ? 1 : 0;
     for (const auto& [id, value] :
          {std::pair{PlotId::MinEdit, range.low}, std::pair{PlotId::MaxEdit, range.high}})
         if (auto* edit = control<QLineEdit>(id); edit != nullptr && !edit->hasFocus()) {
@@ -311,8 +311,8 @@ void CPlotDlg::ShowRangeInEdits() {
         }
     // The presets are levels: they belong to the magnitude view.
     if (auto* slider = control<CBitmapSlider>(PlotId::LevelSlider)) {
-        slider->setEnabled(m_view == PlotView::Magnitude);
-        const ViewRange level = m_ranges[0];
+        slider->setEnabled(view_ == PlotView::Magnitude);
+        const ViewRange level = ranges_[0];
         const int preset = static_cast<int>(level.high) / 5 - 1;
         if (level.low == -level.high && level.high == 5.0 * (preset + 1) && preset >= 0 &&
             preset < kPresetCount && slider->GetPos() != preset - 10)
@@ -322,7 +322,7 @@ void CPlotDlg::ShowRangeInEdits() {
 
 void CPlotDlg::LoadRanges() {
     QSettings profile(QString::fromUtf8(kProfileOrganization), QString::fromUtf8(kProfileApplication));
-    for (std::size_t view = 0; view < m_ranges.size(); ++view) {
+    for (std::size_t view = 0; view < ranges_.size(); ++view) {
         const QStringList values =
             profile.value(QStringLiteral("%1/%2").arg(kPlacementSection, kRangeKeys[view]))
                 .toString()
@@ -334,12 +334,12 @@ void CPlotDlg::LoadRanges() {
         // A damaged entry leaves the default.
         if (lowOk && highOk && std::isfinite(low) && std::isfinite(high) && low < high &&
             std::fabs(low) < 1e6 && std::fabs(high) < 1e6)
-            m_ranges[view] = {view == 2 ? low : std::round(low), view == 2 ? high : std::round(high), true};
+            ranges_[view] = {view == 2 ? low : std::round(low), view == 2 ? high : std::round(high), true};
     }
 }
 
 void CPlotDlg::SaveRange(PlotView view) const {
-    const ViewRange range = m_ranges[static_cast<std::size_t>(view)];
+    const ViewRange range = ranges_[static_cast<std::size_t>(view)];
     QSettings profile(QString::fromUtf8(kProfileOrganization), QString::fromUtf8(kProfileApplication));
     profile.setValue(
         QStringLiteral("%1/%2").arg(kPlacementSection, kRangeKeys[static_cast<std::size_t>(view)]),
@@ -351,18 +351,18 @@ void CPlotDlg::Redraw() {
     // the rest of a large window would only be copied over itself.
     if (!isVisible()) {
         // Nothing to compare with: showing the window draws all of it.
-        m_chart.ForgetDrawn();
+        chart_.ForgetDrawn();
         return;
     }
     const QRect area = chartDrawArea();
     std::optional<QRegion> changed;
     if (!area.isEmpty())
-        changed = m_chart.TakeChangedRegion(chart::LogicalTransform(), devicePixelRatioF(),
-                                            CLogRect::ForPixels(area.size()));
+        changed = chart_.TakeChangedRegion(chart::LogicalTransform(), devicePixelRatioF(),
+                                           CLogRect::ForPixels(area.size()));
     std::vector<LegendEntry> legend = LegendEntries();
-    if (legend != m_drawnLegend) {
+    if (legend != drawnLegend_) {
         changed.reset();
-        m_drawnLegend = std::move(legend);
+        drawnLegend_ = std::move(legend);
     }
     if (changed)
         update(*changed);
@@ -376,7 +376,7 @@ bool CPlotDlg::OnSet() {
     if (minEdit == nullptr || maxEdit == nullptr)
         return false;
     // Delays read to a tenth of a millisecond; levels and degrees are whole numbers.
-    const bool tenths = m_view == PlotView::GroupDelay;
+    const bool tenths = view_ == PlotView::GroupDelay;
     const sonalis::ValueRange readable{-1.0e5, 1.0e5, tenths ? 0.1 : 1.0};
     auto read = [&](const QLineEdit* edit) -> std::optional<double> {
         const QString text = edit->text().trimmed();
@@ -397,8 +397,8 @@ bool CPlotDlg::OnSet() {
         RefuseSet(QString::fromUtf8(kMaxAboveMinText), maxEdit);
         return false;
     }
-    m_ranges[static_cast<std::size_t>(m_view)] = {*low, *high, true};
-    SaveRange(m_view);
+    ranges_[static_cast<std::size_t>(view_)] = {*low, *high, true};
+    SaveRange(view_);
     // The edits show the range as taken, even while one of them has the focus.
     minEdit->clearFocus();
     maxEdit->clearFocus();
@@ -414,7 +414,7 @@ void CPlotDlg::RefuseSet(const QString& message, QLineEdit* edit) {
 }
 
 void CPlotDlg::ApplyLevelPreset(int position) {
-    if (m_view != PlotView::Magnitude)
+    if (view_ != PlotView::Magnitude)
         return; // the presets are levels
     const auto [high, low] = LevelPreset(std::clamp(position, -10, 10) + 10);
     if (auto* minEdit = control<QLineEdit>(PlotId::MinEdit))
@@ -425,46 +425,46 @@ void CPlotDlg::ApplyLevelPreset(int position) {
 }
 
 void CPlotDlg::SetPages(PagePlots pages) {
-    m_pages = std::move(pages);
+    pages_ = std::move(pages);
 }
 
 PlotKind CPlotDlg::shownKind() const {
-    return m_tab >= 0 ? m_pages[static_cast<std::size_t>(m_tab)].kind : PlotKind::None;
+    return tab_ >= 0 ? pages_[static_cast<std::size_t>(tab_)].kind : PlotKind::None;
 }
 
 bool CPlotDlg::DrawsCurves() const {
     // None chosen yet: whatever the model hands over is shown.
-    return m_tab < 0 || shownKind() != PlotKind::None;
+    return tab_ < 0 || shownKind() != PlotKind::None;
 }
 
 bool CPlotDlg::ShowsOutput() const {
-    return m_tab >= 0 && shownKind() == PlotKind::OutputChannels;
+    return tab_ >= 0 && shownKind() == PlotKind::OutputChannels;
 }
 
 void CPlotDlg::ShowForTab(int tabIndex) {
-    if (tabIndex < 0 || tabIndex >= static_cast<int>(m_pages.size()))
+    if (tabIndex < 0 || tabIndex >= static_cast<int>(pages_.size()))
         return;
-    m_tab = tabIndex;
+    tab_ = tabIndex;
     {
         // The last tab's curves go (its references with them); curves others put
         // in (measurements, targets) stay for the tabs that draw curves.
-        CPlotCurves::Batch batch(m_curves);
+        CPlotCurves::Batch batch(curves_);
         for (CurveKind kind : {CurveKind::Response, CurveKind::Channel, CurveKind::Sum, CurveKind::Reference})
-            m_curves.RemoveKind(kind);
+            curves_.RemoveKind(kind);
     }
     EnableShowControls();
     switch (shownKind()) {
     // Every view keeps the range the user chose for it.
     case PlotKind::InputChain:
         SetUpChart();
-        if (m_app != nullptr)
-            m_app->UpdateInputEqGraph();
+        if (app_ != nullptr)
+            app_->UpdateInputEqGraph();
         break;
     case PlotKind::OutputChannels:
         SetUpChart();
         // The model redraws the channel it edited last; its curve brings every shown channel.
-        if (m_app != nullptr)
-            m_app->UpdateOutputEqGraph(m_app->lastRecord());
+        if (app_ != nullptr)
+            app_->UpdateOutputEqGraph(app_->lastRecord());
         break;
     case PlotKind::None: // no curve; the levels stay
         break;
@@ -492,10 +492,10 @@ QString CPlotDlg::ChannelCurveKey(int channel) {
 }
 
 int CPlotDlg::CurrentChannel() const {
-    if (m_app == nullptr)
+    if (app_ == nullptr)
         return 0;
     for (int n = 1; n <= sonalis::kOutputCount; ++n)
-        if (sonalis::channelToRecord[n - 1] == m_app->lastRecord())
+        if (sonalis::channelToRecord[n - 1] == app_->lastRecord())
             return n;
     return 1;
 }
@@ -524,7 +524,7 @@ std::vector<int> CPlotDlg::SummedChannels() const {
 }
 
 void CPlotDlg::ShowOutputCurves() {
-    if (m_app == nullptr)
+    if (app_ == nullptr)
         return;
     const auto* inputBox = control<QCheckBox>(PlotId::InputEq);
     const std::vector<int> channels = ShownChannels();
@@ -532,31 +532,31 @@ void CPlotDlg::ShowOutputCurves() {
     const bool sum = !summed.empty();
     const int current = CurrentChannel();
 
-    CPlotCurves::Batch batch(m_curves);
-    m_curves.Remove(QString::fromUtf8(kResponseKey));
+    CPlotCurves::Batch batch(curves_);
+    curves_.Remove(QString::fromUtf8(kResponseKey));
     for (int n = 1; n <= sonalis::kOutputCount; ++n)
         if (std::find(channels.begin(), channels.end(), n) == channels.end())
-            m_curves.Remove(ChannelCurveKey(n));
+            curves_.Remove(ChannelCurveKey(n));
     {
         // One state of the running block for every curve.
-        auto lock = m_app->LockBlock();
-        const sonalis::TargetBlock& block = m_app->block();
+        auto lock = app_->LockBlock();
+        const sonalis::TargetBlock& block = app_->block();
         // The input EQ is common to every channel; while the amplifier has it off it does nothing.
         const bool withInput = inputBox != nullptr && inputBox->isChecked() && block.input[0].eqBypass == 0;
         if (withInput)
-            sonalis::ChainResponse(m_grid, m_app->inputCoefficients(), m_inputH, m_inputHt);
+            sonalis::ChainResponse(grid_, app_->inputCoefficients(), inputH_, inputHt_);
         if (sum) {
-            std::fill(m_sumH.begin(), m_sumH.end(), sonalis::Complex{});
-            std::fill(m_sumHt.begin(), m_sumHt.end(), sonalis::Complex{});
+            std::fill(sumH_.begin(), sumH_.end(), sonalis::Complex{});
+            std::fill(sumHt_.begin(), sumHt_.end(), sonalis::Complex{});
         }
         for (int n : channels) {
             const int record = sonalis::channelToRecord[n - 1];
-            sonalis::PlayedResponse(m_grid, block, record, m_h, m_ht);
+            sonalis::PlayedResponse(grid_, block, record, h_, ht_);
             if (withInput)
-                sonalis::MultiplyResponse(m_h, m_ht, m_inputH, m_inputHt);
+                sonalis::MultiplyResponse(h_, ht_, inputH_, inputHt_);
             if (std::find(summed.begin(), summed.end(), n) != summed.end())
-                sonalis::AddResponse(m_sumH, m_sumHt, m_h, m_ht);
-            PlotCurve& curve = m_curves.Edit(ChannelCurveKey(n), CurveKind::Channel);
+                sonalis::AddResponse(sumH_, sumHt_, h_, ht_);
+            PlotCurve& curve = curves_.Edit(ChannelCurveKey(n), CurveKind::Channel);
             curve.label = QStringLiteral("Ch %1").arg(n);
             // Why a channel plays as it does where the block says more than its own record.
             if (sonalis::IsSilenced(block, record))
@@ -564,26 +564,26 @@ void CPlotDlg::ShowOutputCurves() {
             else if (!sonalis::ReachesAmplifier(block, record))
                 curve.label += QString::fromUtf8(kLineOutSuffix);
             curve.style = CurveStyle{ChannelColor(n), false, n == current, ChannelPattern(n)};
-            FillCurve(curve, m_grid.hz(), m_h, m_ht);
+            FillCurve(curve, grid_.hz(), h_, ht_);
         }
     }
     if (sum) {
-        PlotCurve& curve = m_curves.Edit(QString::fromUtf8(kSumKey), CurveKind::Sum);
+        PlotCurve& curve = curves_.Edit(QString::fromUtf8(kSumKey), CurveKind::Sum);
         curve.label = QString::fromUtf8(kSumLabel);
         curve.style = CurveStyle{QColor(255, 255, 255), false, false};
-        FillCurve(curve, m_grid.hz(), m_sumH, m_sumHt);
+        FillCurve(curve, grid_.hz(), sumH_, sumHt_);
     } else {
-        m_curves.Remove(QString::fromUtf8(kSumKey));
+        curves_.Remove(QString::fromUtf8(kSumKey));
     }
     UpdateTitle();
 }
 
 void CPlotDlg::UpdateTitle() {
-    const PagePlot* page = m_tab >= 0 ? &m_pages[static_cast<std::size_t>(m_tab)] : nullptr;
+    const PagePlot* page = tab_ >= 0 ? &pages_[static_cast<std::size_t>(tab_)] : nullptr;
     QString title = page != nullptr ? QString::fromStdString(page->title) : QString();
     if (page != nullptr && page->kind == PlotKind::None) {
         title = QStringLiteral("No Plot - %1").arg(QString::fromStdString(page->tabName));
-    } else if (ShowsOutput() && m_app != nullptr) {
+    } else if (ShowsOutput() && app_ != nullptr) {
         QStringList shown;
         const std::vector<int> summed = SummedChannels();
         for (int n : ShownChannels()) {
@@ -597,8 +597,8 @@ void CPlotDlg::UpdateTitle() {
         if (const auto* box = control<QCheckBox>(PlotId::InputEq); box != nullptr && box->isChecked())
             title += QStringLiteral(" (with Input EQ)");
     }
-    m_chartTitle = title;
-    m_chart.title = title;
+    chartTitle_ = title;
+    chart_.title = title;
 }
 
 void CPlotDlg::EnableShowControls() {
@@ -615,23 +615,23 @@ void CPlotDlg::KeepReference() {
         return;
     // Copies first: putting them in may move the list's curves.
     std::vector<PlotCurve> kept;
-    for (const PlotCurve& curve : m_curves.curves())
+    for (const PlotCurve& curve : curves_.curves())
         if (curve.kind != CurveKind::Reference)
             kept.push_back(curve);
-    CPlotCurves::Batch batch(m_curves);
-    m_curves.RemoveKind(CurveKind::Reference);
+    CPlotCurves::Batch batch(curves_);
+    curves_.RemoveKind(CurveKind::Reference);
     for (PlotCurve& curve : kept) {
         curve.key = QString::fromUtf8(kReferencePrefix) + curve.key;
         curve.label += QString::fromUtf8(kReferenceSuffix);
         curve.kind = CurveKind::Reference;
         curve.style.dashed = true;
         curve.style.bold = false;
-        m_curves.Put(curve);
+        curves_.Put(curve);
     }
 }
 
 void CPlotDlg::ClearReference() {
-    m_curves.RemoveKind(CurveKind::Reference);
+    curves_.RemoveKind(CurveKind::Reference);
 }
 
 std::string CPlotDlg::ExportText() const {
@@ -639,8 +639,8 @@ std::string CPlotDlg::ExportText() const {
         return {};
     // The curves the view draws, grouped by their frequency grid (the first grid first).
     std::vector<std::vector<const PlotCurve*>> tables;
-    for (const PlotCurve& curve : m_curves.curves()) {
-        if (ViewValues(curve, m_view).empty() || curve.magnitudeDb.size() != curve.hz.size())
+    for (const PlotCurve& curve : curves_.curves()) {
+        if (ViewValues(curve, view_).empty() || curve.magnitudeDb.size() != curve.hz.size())
             continue;
         auto same = std::find_if(tables.begin(), tables.end(), [&](const std::vector<const PlotCurve*>& t) {
             return t.front()->hz == curve.hz;
@@ -667,7 +667,7 @@ std::string CPlotDlg::ExportText() const {
         if (out.tellp() > 0)
             out << "\n";
         sonalis::WriteCurveTable(out, table.front()->hz, columns,
-                                 "Sonalis plot: " + m_chartTitle.toStdString());
+                                 "Sonalis plot: " + chartTitle_.toStdString());
     }
     return out.str();
 }
@@ -708,9 +708,9 @@ void CPlotDlg::HidePlot() {
 }
 
 void CPlotDlg::PlaceOnFirstShow() {
-    if (m_placed)
+    if (placed_)
         return; // shown again: where the user left it
-    m_placed = true;
+    placed_ = true;
     QSettings profile(QString::fromUtf8(kProfileOrganization), QString::fromUtf8(kProfileApplication));
     // Restoring moves a place remembered from another screen layout back onto a screen.
     if (restoreGeometry(
@@ -773,8 +773,8 @@ void CPlotDlg::hideEvent(QHideEvent* event) {
 
 void CPlotDlg::PlaceControls() {
     // The level controls keep their distance from the right edge.
-    const int shift = width() - m_templateSize.width();
-    for (const auto& [widget, origin] : m_anchored)
+    const int shift = width() - templateSize_.width();
+    for (const auto& [widget, origin] : anchored_)
         widget->move(origin.x() + shift, origin.y());
 }
 
@@ -789,14 +789,14 @@ void CPlotDlg::paintEvent(QPaintEvent* event) {
     // A drawing of the whole chart shows it as it is now, whatever asked for it (an
     // expose, a resize, an update from outside): the next change is compared with that.
     if (!area.isEmpty() && QRegion(area).subtracted(asked).isEmpty()) {
-        m_chart.TakeChangedRegion(chart::LogicalTransform(), devicePixelRatioF(), chartRect);
-        m_drawnLegend = LegendEntries();
+        chart_.TakeChangedRegion(chart::LogicalTransform(), devicePixelRatioF(), chartRect);
+        drawnLegend_ = LegendEntries();
     }
     // Where the plot is opaque the background would only be painted over.
     QRegion covered;
     if (!area.isEmpty()) {
         painter.setTransform(chart::LogicalTransform());
-        covered = m_chart.CoveredRegion(painter, chartRect);
+        covered = chart_.CoveredRegion(painter, chartRect);
         painter.resetTransform();
     }
     if (const QRegion background = asked.subtracted(covered); !background.isEmpty()) {
@@ -810,7 +810,7 @@ void CPlotDlg::paintEvent(QPaintEvent* event) {
     // Around the plot the window's own background shows through.
     painter.setBackground(Qt::transparent);
     painter.setTransform(chart::LogicalTransform());
-    m_chart.OnDraw(painter, chartRect);
+    chart_.OnDraw(painter, chartRect);
     painter.resetTransform();
     DrawLegend(painter);
 }
@@ -836,7 +836,7 @@ void CPlotDlg::contextMenuEvent(QContextMenuEvent* event) {
 void CPlotDlg::OpenChartMenu(QPoint at) {
     QMenu own;
     own.addAction(QString::fromUtf8(kExportText))->setData(kExportCommand);
-    const int result = m_chart.InteractiveMenu(&own, this, at);
+    const int result = chart_.InteractiveMenu(&own, this, at);
     if (result == kExportCommand)
         ExportCurves();
     else if (result == CChart::kRedraw)
@@ -844,18 +844,18 @@ void CPlotDlg::OpenChartMenu(QPoint at) {
 }
 
 void CPlotDlg::Sink::ShowResponse(Chain chain, const sonalis::CurveOnRequest& curve) {
-    if (m_owner.ShowsOutput() && m_owner.m_app != nullptr) {
+    if (owner_.ShowsOutput() && owner_.app_ != nullptr) {
         // Every shown channel follows the edit (the input EQ's too, when it is multiplied in).
-        const auto* inputBox = m_owner.control<QCheckBox>(PlotId::InputEq);
+        const auto* inputBox = owner_.control<QCheckBox>(PlotId::InputEq);
         if (chain == Chain::Output || (inputBox != nullptr && inputBox->isChecked()))
-            m_owner.ShowOutputCurves();
+            owner_.ShowOutputCurves();
         return;
     }
     // Another tab's chain is not this tab's curve.
-    if (m_owner.m_tab >= 0 &&
-        m_owner.shownKind() != (chain == Chain::Input ? PlotKind::InputChain : PlotKind::OutputChannels))
+    if (owner_.tab_ >= 0 &&
+        owner_.shownKind() != (chain == Chain::Input ? PlotKind::InputChain : PlotKind::OutputChannels))
         return;
-    CPlotCurves& list = m_owner.m_curves;
+    CPlotCurves& list = owner_.curves_;
     CPlotCurves::Batch batch(list);
     // The curve the model hands over replaces whatever the tab showed.
     list.RemoveKind(CurveKind::Channel);
@@ -863,11 +863,11 @@ void CPlotDlg::Sink::ShowResponse(Chain chain, const sonalis::CurveOnRequest& cu
     PlotCurve& shown = list.Edit(QString::fromUtf8(kResponseKey), CurveKind::Response);
     shown.label = QString::fromUtf8(chain == Chain::Input ? "Input EQ" : "Output EQ");
     shown.style = CurveStyle{QColor::fromRgb(kCurveColor), false, true};
-    if (chain == Chain::Input && m_owner.m_app != nullptr) {
+    if (chain == Chain::Input && owner_.app_ != nullptr) {
         // The same words through the complex path give the phase and group delay views too.
-        CPlotDlg& o = m_owner;
-        sonalis::ChainResponse(o.m_grid, o.m_app->inputCoefficients(), o.m_h, o.m_ht);
-        FillCurve(shown, o.m_grid.hz(), o.m_h, o.m_ht);
+        CPlotDlg& o = owner_;
+        sonalis::ChainResponse(o.grid_, o.app_->inputCoefficients(), o.h_, o.ht_);
+        FillCurve(shown, o.grid_.hz(), o.h_, o.ht_);
         return;
     }
     const sonalis::ResponseCurve& magnitude = curve.get();
@@ -881,12 +881,12 @@ void CPlotDlg::SetView(PlotView view) {
     if (auto* combo = control<QComboBox>(PlotId::View);
         combo != nullptr && combo->currentIndex() != int(view))
         combo->setCurrentIndex(static_cast<int>(view)); // comes back here through the combo
-    if (view == m_view)
+    if (view == view_)
         return;
-    m_view = view;
+    view_ = view;
     // A zoom is into one view's values.
-    if (m_zoom) {
-        m_zoom.reset();
+    if (zoom_) {
+        zoom_.reset();
         SetUpChart();
     }
     SyncChart(); // sets the view's axis up
@@ -894,62 +894,61 @@ void CPlotDlg::SetView(PlotView view) {
 }
 
 void CPlotDlg::SyncChart() {
-    const std::vector<PlotCurve>& list = m_curves.curves();
+    const std::vector<PlotCurve>& list = curves_.curves();
     // The curves this view can show, in list order.
     std::vector<const PlotCurve*> shown;
     shown.reserve(list.size());
     for (const PlotCurve& curve : list)
-        if (DrawsCurves() && !ViewValues(curve, m_view).empty())
+        if (DrawsCurves() && !ViewValues(curve, view_).empty())
             shown.push_back(&curve);
     if (shown.size() > static_cast<std::size_t>(CChart::kMaxDataSets))
         shown.resize(CChart::kMaxDataSets); // the chart holds no more; the first ones win
 
-    bool sameKeys =
-        shown.size() == m_drawnKeys.size() && static_cast<int>(shown.size()) == m_chart.DataCount();
+    bool sameKeys = shown.size() == drawnKeys_.size() && static_cast<int>(shown.size()) == chart_.DataCount();
     for (std::size_t i = 0; sameKeys && i < shown.size(); ++i)
-        sameKeys = shown[i]->key == m_drawnKeys[i];
+        sameKeys = shown[i]->key == drawnKeys_[i];
     if (!sameKeys) {
-        m_chart.ClearData();
-        m_drawnKeys.clear();
-        m_drawnStyles.clear();
-        m_drawnLabels.clear();
+        chart_.ClearData();
+        drawnKeys_.clear();
+        drawnStyles_.clear();
+        drawnLabels_.clear();
     }
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const PlotCurve& curve = *shown[i];
-        const std::vector<double>& y = ViewValues(curve, m_view);
+        const std::vector<double>& y = ViewValues(curve, view_);
         const std::size_t n = curve.hz.size();
-        m_chartValues.resize(2 * n);
-        std::copy(curve.hz.begin(), curve.hz.end(), m_chartValues.begin());
-        std::copy(y.begin(), y.end(), m_chartValues.begin() + static_cast<std::ptrdiff_t>(n));
+        chartValues_.resize(2 * n);
+        std::copy(curve.hz.begin(), curve.hz.end(), chartValues_.begin());
+        std::copy(y.begin(), y.end(), chartValues_.begin() + static_cast<std::ptrdiff_t>(n));
         const int slot = static_cast<int>(i);
         if (sameKeys) {
-            m_chart.ReplaceData(slot, 2, static_cast<int>(n), m_chartValues);
+            chart_.ReplaceData(slot, 2, static_cast<int>(n), chartValues_);
             // A label the owner changed (a channel turned into a line output, say) is told at once.
-            if (m_drawnLabels[i] != curve.label) {
-                m_chart.SetDataTitle(slot, curve.label);
-                m_drawnLabels[i] = curve.label;
+            if (drawnLabels_[i] != curve.label) {
+                chart_.SetDataTitle(slot, curve.label);
+                drawnLabels_[i] = curve.label;
             }
             // A style the owner changed wins over the user's choice; otherwise the user's stays.
-            if (m_drawnStyles[i] == curve.style)
+            if (drawnStyles_[i] == curve.style)
                 continue;
         } else {
-            const int id = m_chart.AddData(2, static_cast<int>(n), m_chartValues);
+            const int id = chart_.AddData(2, static_cast<int>(n), chartValues_);
             if (id < 0)
                 break;
-            m_chart.SetDataDefaults(slot);
-            m_chart.SetDataTitle(slot, curve.label);
-            m_drawnKeys.push_back(curve.key);
-            m_drawnStyles.push_back(curve.style);
-            m_drawnLabels.push_back(curve.label);
+            chart_.SetDataDefaults(slot);
+            chart_.SetDataTitle(slot, curve.label);
+            drawnKeys_.push_back(curve.key);
+            drawnStyles_.push_back(curve.style);
+            drawnLabels_.push_back(curve.label);
         }
-        CDataAttributes& a = m_chart.Attributes(slot);
+        CDataAttributes& a = chart_.Attributes(slot);
         a.color = curve.style.color;
         a.lineSize = curve.style.bold ? kCurveLineSize : kThinLineSize;
         a.lineStyle = curve.style.dashed ? 1 : curve.style.pattern;
-        m_drawnStyles[i] = curve.style;
-        m_chart.SetDataTitle(slot, curve.label);
+        drawnStyles_[i] = curve.style;
+        chart_.SetDataTitle(slot, curve.label);
     }
-    m_chart.ComputeRanges(-1);
+    chart_.ComputeRanges(-1);
     SetUpLevelAxis();
     // Painted with the next pass of the event loop, so a burst of slider
     // messages costs one drawing, not one per message.
@@ -958,11 +957,11 @@ void CPlotDlg::SyncChart() {
 
 std::vector<CPlotDlg::LegendEntry> CPlotDlg::LegendEntries() const {
     std::vector<LegendEntry> entries;
-    if (m_chart.DataCount() < 2)
+    if (chart_.DataCount() < 2)
         return entries; // one curve needs no key
-    for (int slot = 0; slot < m_chart.DataCount(); ++slot) {
-        const CDataAttributes& a = m_chart.Attributes(slot);
-        entries.push_back({a.color, a.lineStyle, m_chart.DataTitle(slot)});
+    for (int slot = 0; slot < chart_.DataCount(); ++slot) {
+        const CDataAttributes& a = chart_.Attributes(slot);
+        entries.push_back({a.color, a.lineStyle, chart_.DataTitle(slot)});
     }
     return entries;
 }
@@ -972,7 +971,7 @@ void CPlotDlg::DrawLegend(QPainter& painter) const {
     if (key.isEmpty())
         return;
     // Beside the plot, on a background of its own, so it covers no curve.
-    const CLogRect plot = m_chart.GetPlotRect(m_chart.LastDrawnRect());
+    const CLogRect plot = chart_.GetPlotRect(chart_.LastDrawnRect());
     const QRect plotPixels = chart::LogicalTransform().mapRect(plot.toRectF()).toAlignedRect().normalized();
     const QFont font = KeyFont(painter.font());
     painter.setFont(font);
@@ -980,7 +979,7 @@ void CPlotDlg::DrawLegend(QPainter& painter) const {
     const int line = metrics.height();
     const int top = std::max(key.top() + kKeyPadding, plotPixels.top());
     const int bottom = std::min(key.bottom() - kKeyPadding, std::max(plotPixels.bottom(), top + line));
-    const int count = m_chart.DataCount();
+    const int count = chart_.DataCount();
     // As many rows as there is room for; the last says how many more there are.
     int rows = std::max(1, (bottom - top - kKeyPadding) / line);
     if (rows < count)
@@ -996,13 +995,13 @@ void CPlotDlg::DrawLegend(QPainter& painter) const {
     const int x = box.left() + kKeyPadding;
     const int textWidth = box.right() - (x + kKeySample + kKeyPadding);
     for (int slot = 0; slot < shown; ++slot) {
-        const CDataAttributes& a = m_chart.Attributes(slot);
+        const CDataAttributes& a = chart_.Attributes(slot);
         painter.setPen(chart::MakePen(a.color, std::min(a.lineSize, 3), a.lineStyle));
         const int mid = y - metrics.ascent() / 2 + 1;
         painter.drawLine(x, mid, x + kKeySample, mid);
         painter.setPen(a.color);
         painter.drawText(x + kKeySample + kKeyPadding, y,
-                         metrics.elidedText(m_chart.DataTitle(slot), Qt::ElideRight, textWidth));
+                         metrics.elidedText(chart_.DataTitle(slot), Qt::ElideRight, textWidth));
         y += line;
     }
     if (shown < count) {
@@ -1013,28 +1012,28 @@ void CPlotDlg::DrawLegend(QPainter& painter) const {
 
 bool CPlotDlg::ToData(QPoint pos, double& hz, double& value) const {
     const QPoint logical = chart::LogicalTransform().inverted().map(QPointF(pos)).toPoint();
-    return m_chart.ScreenToData(logical, hz, value);
+    return chart_.ScreenToData(logical, hz, value);
 }
 
 QString CPlotDlg::ReadoutAt(QPoint pos) const {
-    if (m_chart.LastDrawnRect().isEmpty() || m_chart.AxisCount() < 2)
+    if (chart_.LastDrawnRect().isEmpty() || chart_.AxisCount() < 2)
         return {};
-    const CLogRect plot = m_chart.GetPlotRect(m_chart.LastDrawnRect());
+    const CLogRect plot = chart_.GetPlotRect(chart_.LastDrawnRect());
     const QRect plotPixels = chart::LogicalTransform().mapRect(plot.toRectF()).toAlignedRect().normalized();
     double hz = 0;
     double value = 0;
     if (!plotPixels.contains(pos) || !ToData(pos, hz, value) || !(hz > 0))
         return {};
     static constexpr const char* kUnits[3] = {" dB", "\u00b0", " ms"};
-    const int decimals = m_view == PlotView::GroupDelay ? 2 : 1;
-    const QString unit = QString::fromUtf8(kUnits[static_cast<std::size_t>(m_view)]);
+    const int decimals = view_ == PlotView::GroupDelay ? 2 : 1;
+    const QString unit = QString::fromUtf8(kUnits[static_cast<std::size_t>(view_)]);
     QString text = hz < 1000 ? QStringLiteral("%1 Hz").arg(hz, 0, 'f', 0)
                              : QStringLiteral("%1 kHz").arg(hz / 1000, 0, 'f', 2);
     // The curve nearest the pointer at this frequency, read between its points.
     int nearest = -1;
     double nearestValue = 0;
-    for (int slot = 0; slot < m_chart.DataCount(); ++slot) {
-        const CChartData* points = m_chart.Data(slot);
+    for (int slot = 0; slot < chart_.DataCount(); ++slot) {
+        const CChartData* points = chart_.Data(slot);
         const int n = points != nullptr ? points->PointCount() : 0;
         if (n < 2 || hz < points->X(0) || hz > points->X(n - 1))
             continue;
@@ -1052,7 +1051,7 @@ QString CPlotDlg::ReadoutAt(QPoint pos) const {
     }
     if (nearest >= 0)
         text += QStringLiteral("   %1: %2%3")
-                    .arg(m_chart.DataTitle(nearest))
+                    .arg(chart_.DataTitle(nearest))
                     .arg(nearestValue, 0, 'f', decimals)
                     .arg(unit);
     else
@@ -1061,7 +1060,7 @@ QString CPlotDlg::ReadoutAt(QPoint pos) const {
 }
 
 QString CPlotDlg::readoutText() const {
-    return m_readout != nullptr && m_readout->isVisible() ? m_readout->text() : QString();
+    return readout_ != nullptr && readout_->isVisible() ? readout_->text() : QString();
 }
 
 void CPlotDlg::ZoomTo(QPoint from, QPoint to) {
@@ -1070,32 +1069,32 @@ void CPlotDlg::ZoomTo(QPoint from, QPoint to) {
         return;
     Zoom zoom{std::min(hz0, hz1), std::max(hz0, hz1), std::min(v0, v1), std::max(v0, v1)};
     // Within the full band, and never narrower than the axes can label.
-    zoom.hzLow = std::max<double>(zoom.hzLow, m_freqMin);
-    zoom.hzHigh = std::min<double>(zoom.hzHigh, m_freqMax);
+    zoom.hzLow = std::max<double>(zoom.hzLow, freqMin_);
+    zoom.hzHigh = std::min<double>(zoom.hzHigh, freqMax_);
     if (!(zoom.hzHigh > zoom.hzLow * 1.01) || !(zoom.high - zoom.low > 1e-3))
         return;
-    m_zoom = zoom;
+    zoom_ = zoom;
     SetUpChart();
-    m_chart.ForgetDrawn();
+    chart_.ForgetDrawn();
     Redraw();
 }
 
 void CPlotDlg::ZoomOut() {
-    if (!m_zoom)
+    if (!zoom_)
         return;
-    m_zoom.reset();
+    zoom_.reset();
     SetUpChart();
-    m_chart.ForgetDrawn();
+    chart_.ForgetDrawn();
     Redraw();
 }
 
 void CPlotDlg::mousePressEvent(QMouseEvent* event) {
-    const CLogRect plot = m_chart.GetPlotRect(m_chart.LastDrawnRect());
+    const CLogRect plot = chart_.GetPlotRect(chart_.LastDrawnRect());
     const QRect plotPixels = chart::LogicalTransform().mapRect(plot.toRectF()).toAlignedRect().normalized();
     if (event->button() == Qt::LeftButton && plotPixels.contains(event->position().toPoint())) {
-        m_bandOrigin = event->position().toPoint();
-        m_band->setGeometry(QRect(m_bandOrigin, QSize()));
-        m_band->show();
+        bandOrigin_ = event->position().toPoint();
+        band_->setGeometry(QRect(bandOrigin_, QSize()));
+        band_->show();
         event->accept();
         return;
     }
@@ -1104,28 +1103,28 @@ void CPlotDlg::mousePressEvent(QMouseEvent* event) {
 
 void CPlotDlg::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
-    if (m_band->isVisible())
-        m_band->setGeometry(QRect(m_bandOrigin, pos).normalized());
+    if (band_->isVisible())
+        band_->setGeometry(QRect(bandOrigin_, pos).normalized());
     const QString text = ReadoutAt(pos);
     if (text.isEmpty()) {
-        m_readout->hide();
+        readout_->hide();
     } else {
-        m_readout->setText(text);
-        m_readout->adjustSize();
-        const CLogRect plot = m_chart.GetPlotRect(m_chart.LastDrawnRect());
+        readout_->setText(text);
+        readout_->adjustSize();
+        const CLogRect plot = chart_.GetPlotRect(chart_.LastDrawnRect());
         const QRect plotPixels =
             chart::LogicalTransform().mapRect(plot.toRectF()).toAlignedRect().normalized();
-        m_readout->move(plotPixels.topLeft() + QPoint(6, 6));
-        m_readout->show();
-        m_readout->raise();
+        readout_->move(plotPixels.topLeft() + QPoint(6, 6));
+        readout_->show();
+        readout_->raise();
     }
     QDialog::mouseMoveEvent(event);
 }
 
 void CPlotDlg::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && m_band->isVisible()) {
-        m_band->hide();
-        const QRect dragged = QRect(m_bandOrigin, event->position().toPoint()).normalized();
+    if (event->button() == Qt::LeftButton && band_->isVisible()) {
+        band_->hide();
+        const QRect dragged = QRect(bandOrigin_, event->position().toPoint()).normalized();
         // A click is no zoom.
         if (dragged.width() >= 6 && dragged.height() >= 6)
             ZoomTo(dragged.topLeft(), dragged.bottomRight());
@@ -1136,7 +1135,7 @@ void CPlotDlg::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CPlotDlg::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (chartArea().contains(event->position().toPoint()) && m_zoom) {
+    if (chartArea().contains(event->position().toPoint()) && zoom_) {
         ZoomOut();
         event->accept();
         return;
@@ -1145,7 +1144,7 @@ void CPlotDlg::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CPlotDlg::leaveEvent(QEvent* event) {
-    m_readout->hide();
+    readout_->hide();
     QDialog::leaveEvent(event);
 }
 
@@ -1158,9 +1157,9 @@ void CPlotDlg::keyPressEvent(QKeyEvent* event) {
         OpenChartMenu(mapToGlobal(chartDrawArea().center()));
         return;
     }
-    if (event->key() == Qt::Key_Escape && (m_band->isVisible() || m_zoom)) {
-        if (m_band->isVisible())
-            m_band->hide();
+    if (event->key() == Qt::Key_Escape && (band_->isVisible() || zoom_)) {
+        if (band_->isVisible())
+            band_->hide();
         else
             ZoomOut();
         event->accept();

@@ -75,24 +75,24 @@ public:
     explicit CPlotDlg(QWidget* parent = nullptr);
     ~CPlotDlg() override;
 
-    CChart& chart() { return m_chart; }
-    CXYChart& xyChart() { return m_chart; }
+    CChart& chart() { return chart_; }
+    CXYChart& xyChart() { return chart_; }
     // Everything the plot shows (chart/PlotCurves.h): the chart draws this list
     // after every change, in the view chosen.
-    CPlotCurves& curves() { return m_curves; }
-    const CPlotCurves& curves() const { return m_curves; }
-    PlotView view() const { return m_view; }
+    CPlotCurves& curves() { return curves_; }
+    const CPlotCurves& curves() const { return curves_; }
+    PlotView view() const { return view_; }
     void SetView(PlotView view);
     // Where the model draws its curves: ShowResponse replaces the chart's
     // data by the curve and redraws.
-    sonalis::ICurveSink& curveSink() { return m_sink; }
+    sonalis::ICurveSink& curveSink() { return sink_; }
 
     // What each tab of the view shows, in tab order (the page table's rows).
     void SetPages(PagePlots pages);
     // The view's tab selection: curve, title and level range from the tab's row (no row: nothing
     // changes). A tab without a response shows no curve; references belong to the tab they were kept on.
     void ShowForTab(int tabIndex);
-    int shownTab() const { return m_tab; }
+    int shownTab() const { return tab_; }
     // The shown tab's kind (none chosen yet: PlotKind::None).
     PlotKind shownKind() const;
 
@@ -120,11 +120,11 @@ public:
 
     // The model whose curves a tab selection recomputes (the view's, when the
     // window is made by the view).
-    void SetModel(sonalis::CSonalisApp* app) { m_app = app; }
+    void SetModel(sonalis::CSonalisApp* app) { app_ = app; }
 
     // The magnitude view's level range.
-    int levelMin() const { return static_cast<int>(m_ranges[0].low); }
-    int levelMax() const { return static_cast<int>(m_ranges[0].high); }
+    int levelMin() const { return static_cast<int>(ranges_[0].low); }
+    int levelMax() const { return static_cast<int>(ranges_[0].high); }
     // The range of a view's level axis: the user's, else the view's default (the group
     // delay's fitted to the curves shown, leaving out the sum's spikes).
     struct ViewRange {
@@ -132,10 +132,8 @@ public:
         double high = 0;
         bool user = false; // set with "SET" (or a preset), kept until the user sets another
     };
-    ViewRange viewRange(PlotView view) const { return m_ranges[static_cast<std::size_t>(view)]; }
-    int freqMin() const { return m_freqMin; }
-    int freqMax() const { return m_freqMax; }
-    QString chartTitle() const { return m_chartTitle; }
+    ViewRange viewRange(PlotView view) const { return ranges_[static_cast<std::size_t>(view)]; }
+    QString chartTitle() const { return chartTitle_; }
     // Preset i (0 to 20): (5 + 5 i, -(5 + 5 i)).
     static std::pair<int, int> LevelPreset(int i);
 
@@ -146,8 +144,8 @@ public:
     // The preset of slider position p (-10 to 10) into the edits, then "SET".
     void ApplyLevelPreset(int position);
 
-    QWidget* control(int id) const { return m_controls.find(id); }
-    template <typename T> T* control(int id) const { return m_controls.get<T>(id); }
+    QWidget* control(int id) const { return controls_.find(id); }
+    template <typename T> T* control(int id) const { return controls_.get<T>(id); }
     // The client area left of the level controls: the chart, and its key at the right.
     QRect chartArea() const;
     // Where the chart itself is drawn: the chart area less the key's strip.
@@ -158,7 +156,7 @@ public:
     QString ReadoutAt(QPoint pos) const;
     QString readoutText() const;
     // Zoomed in by a dragged rectangle (the range it shows), until Escape or a double click.
-    bool zoomed() const { return m_zoom.has_value(); }
+    bool zoomed() const { return zoom_.has_value(); }
     void ZoomTo(QPoint from, QPoint to);
     void ZoomOut();
     // The chart's context menu with the plot's own items, at `at` (global).
@@ -179,11 +177,11 @@ protected:
 private:
     class Sink : public sonalis::ICurveSink {
     public:
-        explicit Sink(CPlotDlg& owner) : m_owner(owner) {}
+        explicit Sink(CPlotDlg& owner) : owner_(owner) {}
         void ShowResponse(Chain chain, const sonalis::CurveOnRequest& curve) override;
 
     private:
-        CPlotDlg& m_owner;
+        CPlotDlg& owner_;
     };
 
     void SetUpChart();
@@ -227,37 +225,37 @@ private:
     };
     std::vector<LegendEntry> LegendEntries() const;
 
-    CXYChart m_chart;
-    CPlotCurves m_curves;
-    PlotView m_view = PlotView::Magnitude;
-    PagePlots m_pages;
-    int m_tab = -1; // none chosen yet: whatever the model hands over is shown
+    CXYChart chart_;
+    CPlotCurves curves_;
+    PlotView view_ = PlotView::Magnitude;
+    PagePlots pages_;
+    int tab_ = -1; // none chosen yet: whatever the model hands over is shown
     // Buffers of the output curves, reused by every redraw.
-    sonalis::CResponseGrid m_grid;
-    std::vector<sonalis::Complex> m_h, m_ht, m_sumH, m_sumHt, m_inputH, m_inputHt;
+    sonalis::CResponseGrid grid_;
+    std::vector<sonalis::Complex> h_, ht_, sumH_, sumHt_, inputH_, inputHt_;
     // What the chart's data sets hold, slot by slot: a list of the same keys
     // updates them in place and keeps what the user chose for them.
-    std::vector<QString> m_drawnKeys;
-    std::vector<CurveStyle> m_drawnStyles;
-    std::vector<QString> m_drawnLabels;
-    std::vector<double> m_chartValues;      // reused for every curve
-    std::vector<LegendEntry> m_drawnLegend; // as the last Redraw left it
-    Sink m_sink{*this};
-    TemplateControls m_controls;
-    sonalis::CSonalisApp* m_app = nullptr;
-    QSize m_templateSize;
-    std::vector<std::pair<QWidget*, QPoint>> m_anchored; // controls kept at the right edge
-    std::array<ViewRange, 3> m_ranges{
+    std::vector<QString> drawnKeys_;
+    std::vector<CurveStyle> drawnStyles_;
+    std::vector<QString> drawnLabels_;
+    std::vector<double> chartValues_;      // reused for every curve
+    std::vector<LegendEntry> drawnLegend_; // as the last Redraw left it
+    Sink sink_{*this};
+    TemplateControls controls_;
+    sonalis::CSonalisApp* app_ = nullptr;
+    QSize templateSize_;
+    std::vector<std::pair<QWidget*, QPoint>> anchored_; // controls kept at the right edge
+    std::array<ViewRange, 3> ranges_{
         {{-kDefaultLevel, kDefaultLevel, false}, {-180, 180, false}, {0, 1, false}}};
-    int m_freqMin = 20;
-    int m_freqMax = 20000;
-    QString m_chartTitle;
-    bool m_placed = false;
+    int freqMin_ = 20;
+    int freqMax_ = 20000;
+    QString chartTitle_;
+    bool placed_ = false;
     struct Zoom {
         double hzLow, hzHigh, low, high;
     };
-    std::optional<Zoom> m_zoom;
-    class QRubberBand* m_band = nullptr;
-    QPoint m_bandOrigin;
-    class QLabel* m_readout = nullptr;
+    std::optional<Zoom> zoom_;
+    class QRubberBand* band_ = nullptr;
+    QPoint bandOrigin_;
+    class QLabel* readout_ = nullptr;
 };

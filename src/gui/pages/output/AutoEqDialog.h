@@ -37,10 +37,8 @@ public:
     // The fitted filters of the record; set by the page.
     std::function<void(int record, const Filters& filters)> onApply;
 
-    int record() const { return record_; }
     // The controls, for the page's tests.
     QPushButton* loadButton() const { return load_; }
-    QPushButton* removeButton() const { return remove_; }
     QLabel* measurementName() const { return name_; }
     QComboBox* targetKind() const { return targetKind_; }
     QDoubleSpinBox* lowRise() const { return lowRise_; }
@@ -51,11 +49,6 @@ public:
     QComboBox* smoothing() const { return smoothing_; }
     QDoubleSpinBox* fromHz() const { return from_; }
     QDoubleSpinBox* toHz() const { return to_; }
-    QSpinBox* filterCount() const { return filters_; }
-    QDoubleSpinBox* maxBoost() const { return boost_; }
-    QDoubleSpinBox* maxCut() const { return cut_; }
-    QDoubleSpinBox* maxQ() const { return q_; }
-    QCheckBox* shelves() const { return shelves_; }
     QPushButton* fitButton() const { return fit_; }
     QLabel* result() const { return result_; }
     QLabel* targetName() const { return targetName_; }

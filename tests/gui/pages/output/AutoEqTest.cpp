@@ -1,0 +1,351 @@
+// A channel's measurement on the "Equalizing Output" page: loaded in the auto
+// EQ dialog, shown in the real plot window with the target and the predicted
+// result, the prediction following a drag of a filter, the fit written
+// through the model as one undo step.
+#include "SyntheticRoom.h"
+
+#include "ScriptedPrompt.h"
+#include "app/BlockBuilder.h"
+#include "app/SonalisApp.h"
+#include "pages/output/OutputEQ.h"
+#include "pages/table/ProgramPages.h"
+#include "ui/MeasurementCurves.h"
+#include "ui/PlotDlg.h"
+#include "ui/Prompt.h"
+
+#include "HostedPage.h"
+#include "ModelState.h"
+#include "QtTestCase.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <cstdio>
+
+using namespace sonalis;
+namespace id = OutputEQId;
+
+namespace {
+
+struct CommitRecorder : IEditHistory {
+    std::vector<int> controls;
+    void Committed(int controlId, const QString&) override { controls.push_back(controlId); }
+};
+
+// Magnitude of `curve` at the point nearest `hz`.
+double At(const PlotCurve& curve, double hz) {
+    std::size_t best = 0;
+    for (std::size_t k = 0; k < curve.hz.size(); ++k)
+        if (std::fabs(std::log(curve.hz[k] / hz)) < std::fabs(std::log(curve.hz[best] / hz)))
+            best = k;
+    return curve.magnitudeDb[best];
+}
+
+// RMS of `curve` around its mean over [from, to].
+double Spread(const PlotCurve& curve, double from, double to) {
+    double sum = 0, sq = 0;
+    int n = 0;
+    for (std::size_t k = 0; k < curve.hz.size(); ++k)
+        if (curve.hz[k] >= from && curve.hz[k] <= to) {
+            sum += curve.magnitudeDb[k];
+            sq += curve.magnitudeDb[k] * curve.magnitudeDb[k];
+            ++n;
+        }
+    const double mean = sum / n;
+    return std::sqrt(std::max(0.0, sq / n - mean * mean));
+}
+
+} // namespace
+
+class AutoEqPageTest : public QObject, HostedPage<COutputEQ> {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<CPlotDlg> plot;
+    std::unique_ptr<CMeasurementCurves> measurements;
+    PageServices services;
+    CommitRecorder history;
+    int record = 0;
+
+    const PlotCurve* curve(const char* key) const { return plot->curves().Find(QString::fromUtf8(key)); }
+
+    // A speaker measured through the channel as it plays: flat 80 dB with two room modes on the page's steps.
+    QString writeMeasurement() {
+        const std::vector<double> hz = synthetic::MeasurementPoints();
+        const FilterParams room[] = {{kPeak, 0, 80, 4.0f, 3.0f, 0, {}}, {kPeak, 0, 200, -5.0f, 5.0f, 0, {}}};
+        const Measurement m = synthetic::Measure(hz, std::vector<double>(hz.size(), 80.0), room, 2);
+        const QString path = dir->filePath(QStringLiteral("front left.txt"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return {};
+        f.write("* Freq(Hz) SPL(dB) Phase(degrees)\r\n");
+        char line[64];
+        for (std::size_t k = 0; k < hz.size(); ++k) {
+            // A phase falling 90 degrees a decade from 0 at 20 Hz, wrapped as analysers write it.
+            const double phase = std::remainder(-90.0 * std::log10(hz[k] / 20.0), 360.0);
+            std::snprintf(line, sizeof line, "%.3f %.4f %.3f\r\n", hz[k], m.levelDb[k], phase);
+            f.write(line);
+        }
+        return path;
+    }
+
+    CAutoEqDialog* openDialog() {
+        driver->click(id::AutoEq);
+        return page->autoEqDialog();
+    }
+
+    CAutoEqDialog* openWithMeasurement() {
+        CAutoEqDialog* dialog = openDialog();
+        if (dialog == nullptr)
+            return nullptr;
+        ScriptedPrompt prompt;
+        prompt.path(writeMeasurement());
+        QTest::mouseClick(dialog->loadButton(), Qt::LeftButton);
+        return dialog;
+    }
+
+private slots:
+    void init() {
+        QVERIFY(startPage(true));
+        dir = std::make_unique<QTemporaryDir>();
+        plot = std::make_unique<CPlotDlg>();
+        plot->SetModel(app.get());
+        plot->SetPages(PlotsOf(ProgramPages()));
+        measurements = std::make_unique<CMeasurementCurves>(*app, *plot);
+        app->SetCurveSink(measurements.get());
+        services.measurements = measurements.get();
+        services.history = &history;
+        page->SetServices(&services);
+        plot->ShowPlot();
+        plot->ShowForTab(2); // "Equalizing Output": the shown channel's curve
+        record = page->shownRecord();
+        history.controls.clear();
+    }
+    void cleanup() {
+        if (page != nullptr)
+            page->SetServices(nullptr);
+        app->SetCurveSink(nullptr);
+        measurements.reset();
+        plot.reset();
+        stopPage();
+    }
+
+    void measurementTargetAndPredictionAreShown() {
+        const ParameterSet before = app->current();
+        CAutoEqDialog* dialog = openWithMeasurement();
+        QVERIFY(dialog != nullptr);
+        QCOMPARE(dialog->measurementName()->text(), QStringLiteral("front left.txt"));
+        QVERIFY(measurements->measurement(record) != nullptr);
+        for (const char* key : {"measurement", "target", "predicted"})
+            QVERIFY2(curve(key) != nullptr, key);
+        // The shown channel's own curve, as the amplifier plays it.
+        int shownChannel = 0;
+        for (int n = 1; n <= kOutputCount; ++n)
+            if (channelToRecord[n - 1] == record)
+                shownChannel = n;
+        QVERIFY(plot->curves().Find(CPlotDlg::ChannelCurveKey(shownChannel)) != nullptr);
+        QCOMPARE(plot->xyChart().DataCount(), 4);
+        const PlotCurve& measured = *curve("measurement");
+        const PlotCurve& predicted = *curve("predicted");
+        const PlotCurve& target = *curve("target");
+        QVERIFY(measured.label.contains(QStringLiteral("front left.txt")));
+        // The room's peak and dip are there, around the level moved to 0 dB.
+        QVERIFY(At(measured, 80) - At(measured, 1000) > 3.0);
+        QVERIFY(At(measured, 200) - At(measured, 1000) < -4.0);
+        QVERIFY(std::fabs(At(measured, 1000)) < 1.0);
+        // Nothing changed yet: the prediction is the measurement; the flat target is level.
+        for (std::size_t k = 0; k < measured.hz.size(); ++k)
+            QVERIFY(std::fabs(predicted.magnitudeDb[k] - measured.magnitudeDb[k]) < 1e-9);
+        QVERIFY(Spread(target, 20, 20000) < 1e-9);
+        // The phase view draws the measured phase too (the only curve of the three that has one).
+        QCOMPARE(measured.phaseDeg.size(), measured.hz.size());
+        for (double hz : {100.0, 1000.0, 5000.0}) {
+            const std::size_t k = static_cast<std::size_t>(
+                std::lower_bound(measured.hz.begin(), measured.hz.end(), hz) - measured.hz.begin());
+            const double expected = -90.0 * std::log10(measured.hz[k] / 20.0);
+            QVERIFY2(std::fabs(std::remainder(measured.phaseDeg[k] - expected, 360.0)) < 1.0,
+                     qPrintable(QString::number(measured.phaseDeg[k])));
+        }
+        plot->SetView(PlotView::Phase);
+        QCOMPARE(plot->xyChart().DataCount(), 2); // the channel and the measurement
+        plot->SetView(PlotView::Magnitude);
+        // Loading a measurement is no edit of the set.
+        QVERIFY(std::memcmp(&before, &app->current(), sizeof before) == 0);
+        QVERIFY(history.controls.empty());
+
+        // Smoothing 1/3 octave fills in the sharp dip of the measurement curve.
+        const double dip = At(measured, 200);
+        dialog->smoothing()->setCurrentIndex(5);
+        QVERIFY2(At(*curve("measurement"), 200) > dip + 0.5,
+                 qPrintable(QStringLiteral("%1 %2 %3")
+                                .arg(dip)
+                                .arg(At(*curve("measurement"), 200))
+                                .arg(measurements->smoothing())));
+        // A house curve rises below its corner.
+        dialog->targetKind()->setCurrentIndex(1);
+        dialog->lowRise()->setValue(8);
+        dialog->lowCorner()->setValue(80);
+        dialog->highTilt()->setValue(0);
+        QVERIFY(At(*curve("target"), 25) - At(*curve("target"), 1000) > 6.0);
+        dialog->reject();
+    }
+
+    // The output tab hears of input edits too (its input EQ box); the curves stay there, and
+    // leave for the input tab only.
+    void curvesBelongToTheOutputTab() {
+        CAutoEqDialog* dialog = openWithMeasurement();
+        QVERIFY(dialog != nullptr);
+        dialog->reject();
+        auto* inputEq = plot->control<QCheckBox>(PlotId::InputEq);
+        QVERIFY(inputEq != nullptr);
+        inputEq->setChecked(true);
+        app->UpdateInputEqGraph();
+        QVERIFY(curve("measurement") != nullptr && curve("predicted") != nullptr);
+        plot->ShowForTab(0);
+        QVERIFY(curve("measurement") == nullptr && curve("target") == nullptr &&
+                curve("predicted") == nullptr);
+        plot->ShowForTab(2);
+        QVERIFY(curve("measurement") != nullptr && curve("target") != nullptr &&
+                curve("predicted") != nullptr);
+    }
+
+    void predictionFollowsADrag() {
+        CAutoEqDialog* dialog = openWithMeasurement();
+        QVERIFY(dialog != nullptr);
+        dialog->reject();
+        // Filter 1 on (peak at 60 Hz, Q 1), then its gain dragged up with the button held.
+        driver->click(id::kFilters[0].enabled);
+        const double before60 = At(*curve("predicted"), 60) - At(*curve("measurement"), 60);
+        QVERIFY(std::fabs(before60) < 1e-6);
+        CBitmapSlider* gain = driver->slider(id::kFilters[0].gain);
+        driver->dragTo(id::kFilters[0].gain, gain->PositionToPixel(-60)); // +6.0 dB
+        const float dragged = app->current().outputs[record].filters[0].gain;
+        QVERIFY2(dragged > 3.0f, qPrintable(QString::number(dragged)));
+        const double during = At(*curve("predicted"), 60) - At(*curve("measurement"), 60);
+        // The peak's own gain at its centre, as the plot's response shows it.
+        QVERIFY2(std::fabs(during - dragged) < 0.3,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(during).arg(dragged)));
+        QVERIFY(std::fabs(At(*curve("predicted"), 5000) - At(*curve("measurement"), 5000)) < 0.1);
+        driver->releaseAt(id::kFilters[0].gain, gain->PositionToPixel(-60));
+        QVERIFY(driver->blockDifferences().isEmpty());
+    }
+
+    void fitIsOneStepThroughTheModelAndFlattensThePrediction() {
+        const ParameterSet before = app->current();
+        CAutoEqDialog* dialog = openWithMeasurement();
+        QVERIFY(dialog != nullptr);
+        dialog->fromHz()->setValue(40);
+        dialog->toHz()->setValue(400);
+        history.controls.clear();
+        QTest::mouseClick(dialog->fitButton(), Qt::LeftButton);
+        QVERIFY2(dialog->result()->text().startsWith(QStringLiteral("RMS deviation")),
+                 qPrintable(dialog->result()->text()));
+        QVERIFY2(dialog->result()->text().contains(QStringLiteral("with 2 filters")),
+                 qPrintable(dialog->result()->text()));
+        QCOMPARE(history.controls, std::vector<int>{id::AutoEq});
+        const FilterParams* f = app->current().outputs[record].filters;
+        QCOMPARE(int{f[0].bypass}, 0);
+        QCOMPARE(int{f[0].frequency}, 80);
+        QCOMPARE(f[0].gain, -4.0f);
+        QCOMPARE(int{f[1].frequency}, 200);
+        QCOMPARE(f[1].gain, 5.0f);
+        for (int i = 2; i < kFiltersPerOutput; ++i)
+            QCOMPARE(int{f[i].bypass}, 1);
+        QVERIFY2(driver->blockDifferences().isEmpty(), qPrintable(driver->blockDifferences()));
+        QVERIFY(app->blockChanged() != 0); // live mode sends it
+        // The page shows the fitted filters, and the plot predicts a flat band.
+        QCOMPARE(driver->text(id::kFilters[0].frequencyEdit), QStringLiteral("80"));
+        QVERIFY(Spread(*curve("predicted"), 40, 400) < 0.05);
+        // Fitting again gives the same filters: nothing changes, no new step.
+        const ParameterSet fitted = app->current();
+        QTest::mouseClick(dialog->fitButton(), Qt::LeftButton);
+        QVERIFY(std::memcmp(&fitted.outputs[record], &app->current().outputs[record],
+                            sizeof fitted.outputs[record]) == 0);
+        // The report stays while the channel keeps the fitted filters (another page's showing,
+        // say); an undo that takes them back takes the report with it.
+        page->ShowSet(static_cast<int>(app->currentSet()));
+        QVERIFY(dialog->result()->text().startsWith(QStringLiteral("RMS deviation")));
+        ChangeCurrentSet(*app, [&](ParameterSet& set) { set.outputs[record] = before.outputs[record]; });
+        page->ShowSet(static_cast<int>(app->currentSet()));
+        QVERIFY2(dialog->result()->text().isEmpty(), qPrintable(dialog->result()->text()));
+        dialog->reject();
+    }
+
+    // The house curve's fields take part only for the house curve; a chosen target file is
+    // named, also when the dialog is opened again.
+    void targetChoicesShowWhatTheyUse() {
+        CAutoEqDialog* dialog = openDialog();
+        QVERIFY(dialog != nullptr);
+        const struct {
+            int kind;
+            bool houseFields;
+        } kinds[] = {{0, false}, {1, true}, {2, false}};
+        for (const auto& k : kinds) {
+            dialog->targetKind()->setCurrentIndex(k.kind);
+            for (QWidget* field :
+                 {static_cast<QWidget*>(dialog->lowRise()), static_cast<QWidget*>(dialog->lowCorner()),
+                  static_cast<QWidget*>(dialog->highTilt()), static_cast<QWidget*>(dialog->highCorner())})
+                QCOMPARE(field->isEnabled(), k.houseFields);
+        }
+        dialog->targetKind()->setCurrentIndex(1);
+        ScriptedPrompt prompt;
+        prompt.path(writeMeasurement()); // any measurement-format file is a target
+        QTest::mouseClick(dialog->targetFileButton(), Qt::LeftButton);
+        QCOMPARE(dialog->targetName()->text(), QStringLiteral("front left.txt"));
+        QCOMPARE(dialog->targetKind()->currentIndex(), 2);
+        QVERIFY(!dialog->lowRise()->isEnabled());
+        dialog->close();
+        QApplication::processEvents();
+        dialog = openDialog();
+        QVERIFY(dialog != nullptr);
+        QCOMPARE(dialog->targetName()->text(), QStringLiteral("front left.txt"));
+        dialog->reject();
+    }
+
+    void refusalsChangeNothing() {
+        CAutoEqDialog* dialog = openDialog();
+        QVERIFY(dialog != nullptr);
+        QVERIFY(!dialog->fitButton()->isEnabled()); // nothing to fit yet
+        // An unsorted file is refused naming its line; no measurement is held.
+        const QString bad = dir->filePath(QStringLiteral("bad.txt"));
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("100 70\n200 70\n150 70\n");
+        f.close();
+        ScriptedPrompt prompt;
+        prompt.path(bad);
+        QTest::mouseClick(dialog->loadButton(), Qt::LeftButton);
+        QCOMPARE(prompt.messages().size(), std::size_t{1});
+        QVERIFY(prompt.messages()[0].text.contains(QStringLiteral("line 3")));
+        QVERIFY(measurements->measurement(record) == nullptr);
+        QVERIFY(curve("measurement") == nullptr);
+        dialog->reject();
+
+        // A band outside the data is refused in the dialog; the set stays.
+        dialog = openWithMeasurement();
+        QVERIFY(dialog != nullptr);
+        const ParameterSet before = app->current();
+        dialog->fromHz()->setValue(400);
+        dialog->toHz()->setValue(100);
+        history.controls.clear();
+        QTest::mouseClick(dialog->fitButton(), Qt::LeftButton);
+        QVERIFY2(dialog->result()->text().contains(QStringLiteral("upwards")),
+                 qPrintable(dialog->result()->text()));
+        QVERIFY(std::memcmp(&before, &app->current(), sizeof before) == 0);
+        QVERIFY(history.controls.empty());
+        dialog->reject();
+    }
+};
+
+SONALIS_QTEST(AutoEqPageTest)
+
+#include "AutoEqTest.moc"

@@ -1,0 +1,296 @@
+// "Time Alignment..." on the "Output Group" page, in the whole program on the
+// offscreen platform: typed distances show their delays before anything is
+// written, Apply writes them through the page as one undo step, live mode
+// sends them, refusals and split delay groups are said, and the distances
+// come back per settings file.
+#include "app/BlockBuilder.h"
+#include "app/Defaults.h"
+#include "app/SettingsFile.h"
+#include "app/SonalisApp.h"
+#include "controls/BitmapSlider.h"
+#include "pages/output/AudioRouterIds.h"
+#include "pages/output/OutputGroup.h"
+
+#include "../../../support/ModelState.h"
+#include "PageDriver.h"
+#include "PageLayout.h"
+#include "ProgramWindow.h"
+#include "QtTestCase.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <memory>
+
+using namespace sonalis;
+using namespace OutputGroupId;
+
+namespace {
+
+// The car of the README: channel 8 unused.
+constexpr double kCar[kOutputCount] = {85, 120, 80, 125, 150, 165, 190, 0};
+constexpr float kCarDelays[7] = {3.1f, 2.0f, 3.2f, 1.9f, 1.2f, 0.7f, 0.0f};
+
+bool SameSet(const ParameterSet& a, const ParameterSet& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+class TimeAlignmentTest : public QObject {
+    Q_OBJECT
+
+    ProgramWindow program;
+    std::unique_ptr<CSonalisApp>& app = program.app;
+    std::unique_ptr<CMainFrame>& frame = program.frame;
+    std::unique_ptr<PageDriver> driver;
+    CSonalisView*& view = program.view;
+    COutputGroup* page = nullptr;
+
+    float delay(int ch) const { return app->current().outputs[channelToRecord[ch]].outputDelay; }
+
+    CTimeAlignmentDialog* open() {
+        driver->click(kTimeAlignment);
+        return page->alignmentDialog();
+    }
+    // Types a distance as a user does: the spin box's text replaced, key by key.
+    static void typeDistance(CTimeAlignmentDialog& dialog, int ch, double value) {
+        QDoubleSpinBox* box = dialog.distance(ch);
+        box->setFocus(Qt::OtherFocusReason);
+        box->selectAll();
+        QTest::keyClicks(box, QString::number(value, 'f', 1));
+    }
+    static void enterCar(CTimeAlignmentDialog& dialog) {
+        for (int ch = 0; ch < kOutputCount; ++ch) {
+            if (dialog.takesPart(ch)->isChecked() != (ch < 7))
+                QTest::mouseClick(dialog.takesPart(ch), Qt::LeftButton);
+            if (ch < 7)
+                typeDistance(dialog, ch, kCar[ch]);
+        }
+    }
+
+private slots:
+    void init() {
+        QVERIFY(program.start());
+        page = qobject_cast<COutputGroup*>(ShowProgramTab(*frame, 3));
+        QVERIFY(page != nullptr);
+        driver = std::make_unique<PageDriver>(*app, page);
+    }
+    void cleanup() {
+        if (page != nullptr && page->alignmentDialog() != nullptr)
+            page->alignmentDialog()->close();
+        driver.reset();
+        program.stop();
+    }
+
+    void previewShowsDelaysSamplesAndResidualsWithoutWriting() {
+        const ParameterSet before = app->current();
+        CTimeAlignmentDialog* dialog = open();
+        QVERIFY(dialog != nullptr);
+        QVERIFY(dialog->isVisible());
+        // Each row names the source the channel is routed to, as the routing page does.
+        for (int ch = 0; ch < kOutputCount; ++ch)
+            QCOMPARE(dialog->source(ch)->text(),
+                     QString::fromUtf8(RouterId::kSources[app->current().routing[channelToRecord[ch]]]));
+        QCOMPARE(dialog->temperature()->value(), 20.0);
+        enterCar(*dialog);
+        const char* residuals[7] = {"+14.6", "-13.2", "-1.1", "+2.5", "+12.1", "-9.6", "0.0"};
+        const int samples[7] = {153, 99, 158, 94, 59, 35, 0};
+        for (int ch = 0; ch < 7; ++ch) {
+            QCOMPARE(dialog->delay(ch)->text(), QString::number(kCarDelays[ch], 'f', 1));
+            QCOMPARE(dialog->samples(ch)->text(), QString::number(samples[ch]));
+            QCOMPARE(dialog->residual(ch)->text(), QString::fromUtf8(residuals[ch]));
+        }
+        QCOMPARE(dialog->delay(7)->text(), QStringLiteral("-"));
+        QVERIFY(!dialog->distance(7)->isEnabled());
+        QVERIFY(dialog->applyButton()->isEnabled());
+        // Warmer air is faster: the same way takes less time.
+        dialog->temperature()->setValue(40.0);
+        QCOMPARE(dialog->delay(2)->text(), QStringLiteral("3.1"));
+        QVERIFY(SameSet(app->current(), before));
+        QCOMPARE(driver->blockDifferences(), QString());
+    }
+
+    void applyIsOneUndoStepAndTheBlockFollows() {
+        const ParameterSet before = app->current();
+        CTimeAlignmentDialog* dialog = open();
+        enterCar(*dialog);
+        QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
+        driver->deliver();
+        for (int ch = 0; ch < 7; ++ch) {
+            QCOMPARE(delay(ch), kCarDelays[ch]);
+            QCOMPARE(driver->text(kDelay[ch].msEdit), QString::number(kCarDelays[ch], 'f', 1));
+            QCOMPARE(driver->slider(kDelay[ch].slider)->GetPos(),
+                     -static_cast<int>(kCarDelays[ch] * 10.0f + 0.5f));
+        }
+        QCOMPARE(delay(7), 0.0f);
+        QCOMPARE(driver->blockDifferences(), QString());
+        QCOMPARE(view->UndoText(), QStringLiteral("Undo Time Alignment"));
+
+        QVERIFY(view->Undo());
+        QVERIFY(SameSet(app->current(), before));
+        QVERIFY(!view->CanUndo());
+        QCOMPARE(driver->text(kDelay[2].msEdit), QStringLiteral("0.0"));
+        QCOMPARE(driver->blockDifferences(), QString());
+        QVERIFY(view->Redo());
+        QCOMPARE(delay(2), 3.2f);
+        QCOMPARE(driver->blockDifferences(), QString());
+
+        // The page's own group moves start from the applied values.
+        driver->typeAndLeave(kDelay[0].msEdit, QStringLiteral("3.5"));
+        QCOMPARE(delay(0), 3.5f);
+        QCOMPARE(delay(1), 2.0f);
+        QCOMPARE(driver->blockDifferences(), QString());
+    }
+
+    // A channel's delay on "Equalizing Output" plays with its group delay: shown beside it and
+    // counted, so the totals arrive together; the nearer speaker with 2 ms of its own arrives last.
+    void theChannelDelaysAreShownAndCounted() {
+        ChangeCurrentSet(*app, [](ParameterSet& set) { set.outputs[channelToRecord[1]].delay = 2.0f; });
+        app->RebuildBlockFromSet();
+        app->RefreshAllPages();
+        CTimeAlignmentDialog* dialog = open();
+        for (int ch = 0; ch < kOutputCount; ++ch) {
+            if (dialog->takesPart(ch)->isChecked() != (ch < 2))
+                QTest::mouseClick(dialog->takesPart(ch), Qt::LeftButton);
+        }
+        typeDistance(*dialog, 0, 200.0);
+        typeDistance(*dialog, 1, 190.0);
+        QCOMPARE(dialog->otherDelay(0)->text(), QStringLiteral("0.0"));
+        QCOMPARE(dialog->otherDelay(1)->text(), QStringLiteral("2.0"));
+        QCOMPARE(dialog->delay(0)->text(), QStringLiteral("1.7"));
+        QCOMPARE(dialog->delay(1)->text(), QStringLiteral("0.0"));
+        QCOMPARE(dialog->samples(0)->text(), QStringLiteral("84"));
+        QCOMPARE(dialog->samples(1)->text(), QStringLiteral("99")); // the whole 2.0 ms
+        QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
+        driver->deliver();
+        QCOMPARE(delay(0), 1.7f);
+        QCOMPARE(delay(1), 0.0f);
+        QCOMPARE(app->current().outputs[channelToRecord[1]].delay, 2.0f); // kept
+        QCOMPARE(app->block().outputs[channelToRecord[0]].delaySamples, 84u);
+        QCOMPARE(app->block().outputs[channelToRecord[1]].delaySamples, 99u);
+        QCOMPARE(driver->blockDifferences(), QString());
+    }
+
+    void returnInADistanceAppliesAndKeepsTheDialog() {
+        CTimeAlignmentDialog* dialog = open();
+        enterCar(*dialog);
+        QTest::keyClick(dialog->distance(6), Qt::Key_Return);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(delay(2), 3.2f);
+        QCOMPARE(view->UndoText(), QStringLiteral("Undo Time Alignment"));
+        QTest::keyClick(dialog->distance(6), Qt::Key_Escape);
+        QVERIFY(!dialog->isVisible());
+    }
+
+    void liveModeSendsTheAppliedDelays() {
+        view->OnSwitchMode();
+        LiveMessage message{};
+        QVERIFY(app->TakeLiveSnapshot(message));
+        CTimeAlignmentDialog* dialog = open();
+        enterCar(*dialog);
+        QVERIFY(!app->TakeLiveSnapshot(message)); // nothing goes out before Apply
+        QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
+        driver->deliver();
+        QVERIFY(app->TakeLiveSnapshot(message));
+        const TargetBlock expected = BuildTargetBlock(app->current(), app->generator());
+        QVERIFY(std::memcmp(message.data(), &expected, sizeof expected) == 0);
+        QCOMPARE(expected.outputs[channelToRecord[2]].delaySamples, 158u);
+        view->OnSwitchMode();
+    }
+
+    void aSpreadOverTheLimitIsRefusedNamingTheChannels() {
+        CTimeAlignmentDialog* dialog = open();
+        for (int ch = 2; ch < kOutputCount; ++ch)
+            if (dialog->takesPart(ch)->isChecked())
+                QTest::mouseClick(dialog->takesPart(ch), Qt::LeftButton);
+        if (!dialog->takesPart(0)->isChecked() || !dialog->takesPart(1)->isChecked())
+            QSKIP("channels 1 and 2 start muted or silenced");
+        typeDistance(*dialog, 0, 10.0);
+        typeDistance(*dialog, 1, 216.0);
+        QVERIFY(dialog->applyButton()->isEnabled());
+        QCOMPARE(dialog->delay(0)->text(), QStringLiteral("6.0"));
+        typeDistance(*dialog, 1, 217.8);
+        QVERIFY(!dialog->applyButton()->isEnabled());
+        QCOMPARE(dialog->message()->text(),
+                 QStringLiteral("Channel 1 (10.0 cm) would need 6.1 ms of delay behind "
+                                "Channel 2 (217.8 cm); the output delay goes up to 6.0 ms"));
+        QCOMPARE(dialog->delay(0)->text(), QStringLiteral("-"));
+        const ParameterSet before = app->current();
+        QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
+        QVERIFY(SameSet(app->current(), before));
+        QVERIFY(!view->CanUndo());
+    }
+
+    void channelsOfOneDelayGroupGettingDifferentDelaysAreSaid() {
+        driver->choose(kDelay[1].group, 0); // channel 2 joins channel 1 in group A
+        CTimeAlignmentDialog* dialog = open();
+        enterCar(*dialog);
+        QCOMPARE(dialog->message()->text(),
+                 QStringLiteral(
+                     "Delay group A: Channel 1 3.1 ms, Channel 2 2.0 ms: each channel is set on its own; "
+                     "the group then moves them together."));
+        QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
+        QCOMPARE(delay(0), 3.1f);
+        QCOMPARE(delay(1), 2.0f);
+        QCOMPARE(driver->blockDifferences(), QString());
+    }
+
+    void unitSwitchKeepsTheDistances() {
+        CTimeAlignmentDialog* dialog = open();
+        typeDistance(*dialog, 0, 100.0);
+        QTest::mouseClick(dialog->inches(), Qt::LeftButton);
+        QCOMPARE(dialog->distance(0)->value(), 39.37);
+        QCOMPARE(dialog->distance(0)->maximum(), 3937.01);
+        QTest::mouseClick(dialog->centimetres(), Qt::LeftButton);
+        QCOMPARE(dialog->distance(0)->value(), 100.0);
+    }
+
+    void distancesAreKeptPerSettingsFile() {
+        QTemporaryDir dir;
+        const QString car = dir.filePath(QStringLiteral("car.eqs"));
+        const QString van = dir.filePath(QStringLiteral("van.eqs"));
+        ParameterSet sets[kSetCount];
+        const auto startup = StartupSets(0);
+        std::copy(startup.begin(), startup.end(), sets);
+        for (const QString& path : {car, van})
+            QVERIFY(WriteSettingsFile(path.toStdString(), sets).ok());
+
+        QVERIFY(view->OpenSettingsFile(car));
+        CTimeAlignmentDialog* dialog = open();
+        typeDistance(*dialog, 3, 123.4);
+        QTest::mouseClick(dialog->inches(), Qt::LeftButton);
+        dialog->temperature()->setValue(31.0);
+        QTest::mouseClick(dialog->takesPart(5), Qt::LeftButton);
+        const bool sixTakesPart = dialog->takesPart(5)->isChecked();
+        dialog->close();
+
+        QVERIFY(view->OpenSettingsFile(van));
+        dialog = open();
+        QCOMPARE(dialog->distance(3)->value(), 100.0); // a file of its own starts afresh
+        QVERIFY(dialog->centimetres()->isChecked());
+        dialog->close();
+
+        QVERIFY(view->OpenSettingsFile(car));
+        dialog = open();
+        QVERIFY(dialog->inches()->isChecked());
+        QCOMPARE(dialog->distance(3)->value(), 48.58); // 123.4 cm
+        QCOMPARE(dialog->temperature()->value(), 31.0);
+        QCOMPARE(dialog->takesPart(5)->isChecked(), sixTakesPart);
+    }
+
+    void buttonFitsThePage() {
+        const QStringList problems = PageLayoutProblems(*page, *frame);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+        QCOMPARE(page->control<QAbstractButton>(kTimeAlignment)->text(), QStringLiteral("Time Alignment..."));
+    }
+};
+
+SONALIS_QTEST(TimeAlignmentTest)
+#include "TimeAlignmentTest.moc"
