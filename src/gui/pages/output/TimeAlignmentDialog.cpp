@@ -1,6 +1,7 @@
 #include "pages/output/TimeAlignmentDialog.h"
 
 #include "app/SonalisApp.h"
+#include "controls/DecimalSpinBox.h"
 #include "pages/output/AudioRouterIds.h"
 #include "ui/RecentFiles.h"
 
@@ -65,7 +66,7 @@ CTimeAlignmentDialog::CTimeAlignmentDialog(const CSonalisApp& app, const QString
     options->addWidget(inches_);
     options->addSpacing(24);
     options->addWidget(new QLabel(QStringLiteral("Temperature [°C]:"), this));
-    temperature_ = new QDoubleSpinBox(this);
+    temperature_ = new CDecimalSpinBox(this);
     temperature_->setRange(kAlignmentMinCelsius, kAlignmentMaxCelsius);
     temperature_->setDecimals(1);
     temperature_->setValue(kAlignmentDefaultCelsius);
@@ -96,7 +97,7 @@ CTimeAlignmentDialog::CTimeAlignmentDialog(const CSonalisApp& app, const QString
                                          QStringLiteral(" aligned"));
         // A muted or silenced channel has no speaker to align until the user says otherwise.
         row.takesPart->setChecked(set.outputs[record].mute == 0 && routed != 0);
-        row.distance = new QDoubleSpinBox(this);
+        row.distance = new CDecimalSpinBox(this);
         ShowIn(*row.distance, DistanceUnit::Centimetres);
         row.distance->setValue(kDefaultDistanceCm);
         row.distance->setAccessibleName(QString::fromStdString(ChannelName(ch)) +
