@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace sonalis {
@@ -127,15 +128,21 @@ ImpulseAnalysis AnalyseImpulse(std::span<const double> samples, double sampleRat
     for (double ms : {window.beforeMs, window.afterMs})
         if (!(ms >= kImpulseMinWindowMs && ms <= kImpulseMaxWindowMs))
             return Refused("the window must be 0.1 to 2000 ms either side of the peak");
-    if (options.points < 2 || options.points > kMaxGridPoints)
+    const bool ownGrid = !options.gridHz.empty();
+    const std::size_t points = ownGrid ? options.gridHz.size() : options.points;
+    if (points < 2 || points > kMaxGridPoints)
         return Refused("the grid must have 2 to 100000 points");
-    const double toHz = std::min(options.toHz, 0.495 * fs);
-    if (!(options.fromHz > 0.0 && options.fromHz < toHz))
+    if (ownGrid && !(options.gridHz.front() > 0.0 &&
+                     std::is_sorted(options.gridHz.begin(), options.gridHz.end(), std::less_equal<>())))
+        return Refused("the grid's frequencies must rise from above 0 Hz");
+    const double fromHz = ownGrid ? options.gridHz.front() : options.fromHz;
+    const double toHz = ownGrid ? options.gridHz.back() : std::min(options.toHz, 0.495 * fs);
+    if (!(fromHz > 0.0 && fromHz < toHz))
         return Refused("the frequency range must rise from above 0 Hz to below half the sample rate");
     if (!(options.onsetFraction > 0.0 && options.onsetFraction < 1.0))
         return Refused("the onset fraction must lie between 0 and 1");
-    const double bandLow = options.bandLowHz > 0.0 ? options.bandLowHz : options.fromHz;
-    const double bandHigh = options.bandHighHz > 0.0 ? options.bandHighHz : toHz;
+    const double bandLow = options.bandLowHz > 0.0 ? options.bandLowHz : fromHz;
+    const double bandHigh = options.bandHighHz > 0.0 ? options.bandHighHz : std::min(toHz, 0.495 * fs);
     if (!(bandLow < bandHigh))
         return Refused("the driver's band must rise");
 
@@ -207,24 +214,26 @@ ImpulseAnalysis AnalyseImpulse(std::span<const double> samples, double sampleRat
 
     // The spectrum on the grid: turned to the peak, where its phase is smooth, for the steps
     // between bins, then to time zero.
-    result.frequencyHz = LogSpacedHz(options.points, options.fromHz, toHz);
-    result.response.resize(options.points);
+    result.frequencyHz = ownGrid ? options.gridHz : LogSpacedHz(points, fromHz, toHz);
+    result.response.assign(points, Complex{});
     const double scale = std::pow(10.0, levelOffsetDb / 20.0);
     const double peakOffset = tp - static_cast<double>(start);
     auto turned = [&](std::size_t k) {
         return spectrum[k] *
                std::polar(1.0, 2.0 * kPi * static_cast<double>(k) * peakOffset / static_cast<double>(n));
     };
-    for (std::size_t p = 0; p < options.points; ++p) {
+    for (std::size_t p = 0; p < points; ++p) {
         const double f = result.frequencyHz[p];
         const double position = f / hzPerBin;
+        if (position >= static_cast<double>(bins - 1))
+            break; // nothing was recorded from half the rate up
         const auto k = std::min(static_cast<std::size_t>(position), bins - 2);
         const double frac = position - static_cast<double>(k);
         const Complex atPeak = turned(k) * (1.0 - frac) + turned(k + 1) * frac;
         result.response[p] = scale * atPeak * std::polar(1.0, -2.0 * kPi * f * (tp - t0) / fs);
     }
-    result.levelDb.resize(options.points);
-    result.phaseDeg.resize(options.points);
+    result.levelDb.resize(points);
+    result.phaseDeg.resize(points);
     MagnitudeDb(result.response, result.levelDb);
     PhaseDeg(result.response, result.phaseDeg);
     result.ok = true;

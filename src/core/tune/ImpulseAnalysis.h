@@ -43,6 +43,9 @@ struct ImpulseAnalysisOptions {
     ImpulseWindow window;
     std::size_t points = 1000; // log grid from fromHz to toHz (toHz held below half the rate)
     double fromHz = 20.0, toHz = 20000.0;
+    // When not empty, the response is worked out at these frequencies instead (ascending, above
+    // 0 Hz; those from half the rate up get nothing), as the channel's prediction needs it.
+    std::vector<double> gridHz;
     // The driver's band for onset and polarity; 0: the grid's ends.
     double bandLowHz = 0.0, bandHighHz = 0.0;
     double onsetFraction = 0.1; // of the envelope's peak: -20 dB
