@@ -10,6 +10,20 @@ namespace sonalis {
 CAcousticPrediction::CAcousticPrediction(std::span<const double> hz)
     : grid_(hz), played_(hz.size()), playedTimes_(hz.size()), one_(hz.size()) {}
 
+DriverBand PassBand(const OutputChannel& channel) {
+    DriverBand band;
+    for (const CrossoverParams& x : channel.crossovers) {
+        if (x.enabled == 0 || x.frequency == 0)
+            continue;
+        const double hz = x.frequency;
+        if (x.passMode == kHighPass)
+            band.lowHz = std::max(band.lowHz, hz);
+        else if (x.passMode == kLowPass)
+            band.highHz = band.highHz > 0.0 ? std::min(band.highHz, hz) : hz;
+    }
+    return band;
+}
+
 void PredictFromMeasured(std::span<const Complex> measured, std::span<const Complex> atMeasurement,
                          std::span<const Complex> now, std::span<Complex> out) {
     const std::size_t n = std::min({measured.size(), now.size(), out.size()});

@@ -8,6 +8,7 @@
 //
 // Everything works on one grid; buffers are kept between calls, so a drag
 // step recomputes eight channels without allocating.
+#include "app/ParameterSet.h"
 #include "app/TargetBlock.h"
 #include "dsp/ChannelResponse.h"
 
@@ -39,6 +40,13 @@ private:
     CResponseGrid grid_;
     std::vector<Complex> played_, playedTimes_, one_;
 };
+
+// The band a channel's crossovers leave it: the highest high-pass and the
+// lowest low-pass switched on; 0 where that side is open.
+struct DriverBand {
+    double lowHz = 0.0, highHz = 0.0;
+};
+DriverBand PassBand(const OutputChannel& channel);
 
 // measured / atMeasurement * now, point by point (atMeasurement empty: 1); where
 // what played at the measurement is silent, nothing can be told and 0 comes out.

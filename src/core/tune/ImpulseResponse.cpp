@@ -303,8 +303,10 @@ ImpulseImport ReadImpulseFile(const std::string& path) {
     case RegularFileRead::Ok:
         break;
     case RegularFileRead::OpenFailed:
+        return Refused(0,
+                       std::string("cannot open the impulse response (") + std::strerror(file.error) + ")");
     case RegularFileRead::NotRegular:
-        return Refused(0, "cannot open the impulse response (a readable regular file is needed)");
+        return Refused(0, "not a regular file");
     case RegularFileRead::ReadFailed:
         return Refused(0,
                        std::string("cannot read the impulse response (") + std::strerror(file.error) + ")");
