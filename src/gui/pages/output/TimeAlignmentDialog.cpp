@@ -2,6 +2,7 @@
 
 #include "app/SonalisApp.h"
 #include "app/ValueRanges.h"
+#include "dsp/ResponseCurve.h"
 #include "pages/output/AudioRouterIds.h"
 #include "ui/RecentFiles.h"
 
@@ -85,6 +86,15 @@ CTimeAlignmentDialog::CTimeAlignmentDialog(const CSonalisApp& app, const QString
     sourceRow->addWidget(fromDistances);
     sourceRow->addWidget(fromMeasurements_);
     sourceRow->addStretch();
+    bestJunction_ = new QPushButton(QStringLiteral("Best delay and polarity"), this);
+    applyJunction_ = new QPushButton(QStringLiteral("Apply Best"), this);
+    for (QPushButton* b : {bestJunction_, applyJunction_}) {
+        b->setAutoDefault(false);
+        b->setEnabled(false);
+        sourceRow->addWidget(b);
+    }
+    connect(bestJunction_, &QPushButton::clicked, this, &CTimeAlignmentDialog::FindBestJunction);
+    connect(applyJunction_, &QPushButton::clicked, this, &CTimeAlignmentDialog::ApplyJunction);
     layout->addLayout(sourceRow);
 
     auto* grid = new QGridLayout;
@@ -278,6 +288,57 @@ void CTimeAlignmentDialog::Recompute() {
     }
     message_->setText(notes.join(QLatin1Char('\n')));
     apply_->setEnabled(result_.ok());
+    // Any change makes an earlier offer stale.
+    offer_.reset();
+    applyJunction_->setEnabled(false);
+    bestJunction_->setEnabled(measured && MeasuredChannels().size() == 2);
+}
+
+std::vector<int> CTimeAlignmentDialog::MeasuredChannels() const {
+    std::vector<int> channels;
+    for (int ch = 0; ch < kOutputCount; ++ch)
+        if (rows_[static_cast<std::size_t>(ch)].takesPart->isChecked() &&
+            arrivals_[static_cast<std::size_t>(ch)])
+            channels.push_back(ch);
+    return channels;
+}
+
+void CTimeAlignmentDialog::FindBestJunction() {
+    const std::vector<int> channels = MeasuredChannels();
+    if (channels.size() != 2)
+        return;
+    const MeasuredArrival& first = *arrivals_[static_cast<std::size_t>(channels[0])];
+    const MeasuredArrival& second = *arrivals_[static_cast<std::size_t>(channels[1])];
+    TargetBlock block;
+    {
+        auto lock = app_.LockBlock();
+        block = app_.block();
+    }
+    const auto& hz = CurveFrequencies();
+    const JunctionResult r =
+        BestDelayAndPolarity(app_.current(), block, first.impulse, second.impulse, hz, JunctionRequest{});
+    if (!r.ok) {
+        message_->setText(QString::fromStdString(r.error));
+        return;
+    }
+    offer_ = JunctionOffer{channels[1], r.outputDelayMs, r.inverted};
+    message_->setText(QStringLiteral("%1 against %2, %3 to %4 Hz: output delay %5 ms, %6 polarity; the sum "
+                                     "varies by %7 dB (now %8 dB)")
+                          .arg(QString::fromStdString(ChannelName(channels[1])),
+                               QString::fromStdString(ChannelName(channels[0])), Fixed(r.fromHz, 0),
+                               Fixed(r.toHz, 0), Fixed(r.outputDelayMs, 1),
+                               r.inverted ? QStringLiteral("inverted") : QStringLiteral("normal"),
+                               Fixed(r.spreadDb, 1), Fixed(r.presentSpreadDb, 1)));
+    applyJunction_->setEnabled(true);
+}
+
+void CTimeAlignmentDialog::ApplyJunction() {
+    if (!offer_)
+        return;
+    const JunctionOffer offer = *offer_;
+    if (onApplyJunction)
+        onApplyJunction(offer.channel, offer.outputDelayMs, offer.inverted);
+    Recompute();
 }
 
 void CTimeAlignmentDialog::Apply() {

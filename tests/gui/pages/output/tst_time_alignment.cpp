@@ -3,6 +3,8 @@
 // written, Apply writes them through the page as one undo step, live mode
 // sends them, refusals and split delay groups are said, and the distances
 // come back per settings file.
+#include "ModelState.h"
+#include "SyntheticImpulse.h"
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
 #include "app/SettingsFile.h"
@@ -240,6 +242,59 @@ private slots:
         // Without the relative one, the other aligns alone.
         QTest::mouseClick(dialog->takesPart(1), Qt::LeftButton);
         QVERIFY(dialog->applyButton()->isEnabled());
+    }
+
+    void bestDelayAndPolarityIsOfferedAndAppliedAsOneStep() {
+        // Channels 1 and 2 a second-order pair at 2 kHz; the tweeter's sound 0.5 ms early.
+        ChangeCurrentSet(*app, [](ParameterSet& s) {
+            for (int ch : {0, 1}) {
+                OutputChannel& c = s.outputs[channelToRecord[ch]];
+                c.mute = 0;
+                c.delay = c.outputDelay = 0.0f;
+                c.invertPhase = 0;
+                for (FilterParams& f : c.filters)
+                    f.bypass = 1;
+                c.crossovers[0].enabled = c.crossovers[1].enabled = 0;
+            }
+            s.outputs[channelToRecord[0]].crossovers[1] = {1, kLowPass, 2000, 2, 0};
+            s.outputs[channelToRecord[1]].crossovers[0] = {1, kHighPass, 2000, 2, 0};
+        });
+        app->RebuildBlockFromSet();
+        app->ShowSetOnAllPages(app->currentSet());
+        view->Committed(0, QStringLiteral("crossovers"));
+        for (int ch : {0, 1}) {
+            ImpulseResponse r;
+            r.sampleRateHz = synthetic::kImpulseRate;
+            r.samples = synthetic::DelayedPulse(4800, ch == 0 ? 504.0 : 480.0);
+            r.timeZero = 240.0;
+            QCOMPARE(
+                QString::fromStdString(view->measurementCurves()->SetImpulse(channelToRecord[ch], "ir", r)),
+                QString());
+        }
+        CTimeAlignmentDialog* dialog = open();
+        for (int ch = 0; ch < kOutputCount; ++ch)
+            if (dialog->takesPart(ch)->isChecked() != (ch < 2))
+                QTest::mouseClick(dialog->takesPart(ch), Qt::LeftButton);
+        QVERIFY(!dialog->bestJunctionButton()->isEnabled()); // from distances: no measurements
+        QTest::mouseClick(dialog->fromMeasurements(), Qt::LeftButton);
+        QVERIFY(dialog->bestJunctionButton()->isEnabled());
+        const ParameterSet before = app->current();
+        QTest::mouseClick(dialog->bestJunctionButton(), Qt::LeftButton);
+        QVERIFY2(dialog->message()->text().startsWith(QStringLiteral(
+                     "Channel 2 against Channel 1, 1000 to 4000 Hz: output delay 0.5 ms, inverted polarity")),
+                 qPrintable(dialog->message()->text()));
+        QVERIFY(SameSet(app->current(), before)); // offered, not applied
+        QTest::mouseClick(dialog->applyJunctionButton(), Qt::LeftButton);
+        driver->deliver();
+        QCOMPARE(delay(1), 0.5f);
+        QCOMPARE(int{app->current().outputs[channelToRecord[1]].invertPhase}, 1);
+        QCOMPARE(driver->text(kDelay[1].msEdit), QStringLiteral("0.5"));
+        QCOMPARE(driver->blockDifferences(), QString());
+        QCOMPARE(view->UndoText(), QStringLiteral("Undo Time Alignment"));
+        QVERIFY(!dialog->applyJunctionButton()->isEnabled());
+        QVERIFY(view->Undo());
+        QVERIFY(SameSet(app->current(), before));
+        QCOMPARE(driver->blockDifferences(), QString());
     }
 
     void aSpreadOverTheLimitIsRefusedNamingTheChannels() {
