@@ -197,7 +197,8 @@ void CSonalisApp::SetInvertPhase(bool inverted) {
 
 void CSonalisApp::SetRecordInvertPhase(int record, bool inverted) {
     const std::uint8_t v = inverted ? 1 : 0;
-    EditRecord(record, Notify::Mark, [v](OutputRecord r) { r.channel.invertPhase = r.block.invertPhase = v; });
+    EditRecord(record, Notify::Mark,
+               [v](OutputRecord r) { r.channel.invertPhase = r.block.invertPhase = v; });
 }
 
 void CSonalisApp::TouchInvertPhase() {
