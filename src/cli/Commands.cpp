@@ -190,18 +190,10 @@ int CmdCurve(const Arguments& a, Streams& io) {
     const bool sum = a.Has("--sum");
     if (int(input) + int(a.Has("--channel")) + int(sum) != 1)
         return UsageLine(io.err, "curve: give one of --input, --channel C or --sum C1,C2,...");
-    std::vector<int> channels;
-    if (a.Has("--channel")) {
-        const auto n = ChannelValue(a, io.err);
-        if (!n)
-            return kExitUsage;
-        channels.push_back(*n);
-    } else if (sum) {
-        auto list = SumChannelsValue(a, io.err);
-        if (!list)
-            return kExitUsage;
-        channels = *list;
-    }
+    const auto shown = ChannelOrSumValue(a, io.err);
+    if (!shown)
+        return kExitUsage;
+    const std::vector<int>& channels = *shown;
     std::size_t points = kCurvePoints;
     if (a.Has("--points")) {
         const auto n = WholeValue(a, "--points", 2, kMaxCurvePoints, io.err);

@@ -52,6 +52,15 @@ AlignmentResult Refused(AlignmentStatus status, std::string message) {
     return result;
 }
 
+bool GoodTemperature(double celsius) {
+    return std::isfinite(celsius) && celsius >= kAlignmentMinCelsius && celsius <= kAlignmentMaxCelsius;
+}
+AlignmentResult TemperatureRefused() {
+    return Refused(AlignmentStatus::BadTemperature, "the temperature must be " +
+                                                        Fixed(kAlignmentMinCelsius, 0) + " to " +
+                                                        Fixed(kAlignmentMaxCelsius, 0) + " degrees C");
+}
+
 // The grid delays of the channels taking part from their exact ones, and the
 // refusal when one needs more than the delay column holds; `describe` says
 // what each channel was given ("120.0 cm", "arrives 3.21 ms").
@@ -106,15 +115,12 @@ std::string ResidualText(double mm) {
 }
 
 AlignmentResult ComputeAlignment(const AlignmentRequest& request) {
-    const double t = request.celsius;
-    if (!std::isfinite(t) || t < kAlignmentMinCelsius || t > kAlignmentMaxCelsius)
-        return Refused(AlignmentStatus::BadTemperature, "the temperature must be " +
-                                                            Fixed(kAlignmentMinCelsius, 0) + " to " +
-                                                            Fixed(kAlignmentMaxCelsius, 0) + " degrees C");
+    if (!GoodTemperature(request.celsius))
+        return TemperatureRefused();
     const double cmPerUnit = request.unit == DistanceUnit::Inches ? kCentimetresPerInch : 1.0;
     const double limit = kAlignmentMaxDistanceCm / cmPerUnit;
     AlignmentResult result;
-    result.speedOfSound = SpeedOfSound(t);
+    result.speedOfSound = SpeedOfSound(request.celsius);
     for (int ch = 0; ch < kOutputCount; ++ch) {
         const auto& given = request.distance[static_cast<std::size_t>(ch)];
         if (!given)
@@ -155,13 +161,10 @@ std::string MixedTimeReferences(const std::array<std::optional<bool>, kOutputCou
 }
 
 AlignmentResult ComputeAlignmentFromArrivals(const ArrivalAlignmentRequest& request) {
-    const double t = request.celsius;
-    if (!std::isfinite(t) || t < kAlignmentMinCelsius || t > kAlignmentMaxCelsius)
-        return Refused(AlignmentStatus::BadTemperature, "the temperature must be " +
-                                                            Fixed(kAlignmentMinCelsius, 0) + " to " +
-                                                            Fixed(kAlignmentMaxCelsius, 0) + " degrees C");
+    if (!GoodTemperature(request.celsius))
+        return TemperatureRefused();
     AlignmentResult result;
-    result.speedOfSound = SpeedOfSound(t);
+    result.speedOfSound = SpeedOfSound(request.celsius);
     for (int ch = 0; ch < kOutputCount; ++ch) {
         const auto& arrival = request.arrivalMs[static_cast<std::size_t>(ch)];
         if (!arrival)
