@@ -71,7 +71,10 @@ public:
     void ClearMeasurement(int record);
     // Analyses `response` for the record's band and holds it, with its magnitude as the
     // record's measurement; the reason when the analysis refuses it (nothing changes then).
-    std::string SetImpulse(int record, std::string fileName, sonalis::ImpulseResponse response);
+    // `throughChannel`: it was measured through the channel as it plays now, which the
+    // predictions then divide out; otherwise of the driver alone.
+    std::string SetImpulse(int record, std::string fileName, sonalis::ImpulseResponse response,
+                           bool throughChannel = false);
     const HeldImpulse* impulse(int record) const;
     // What the channel would measure now (empty without a measurement).
     sonalis::Measurement Predicted(int record) const;

@@ -374,6 +374,34 @@ private slots:
         QVERIFY(curve(mine) == nullptr);
     }
 
+    // Measured through the inverted channel: the acoustic curve is the measurement until the
+    // channel changes; of the driver alone, the inversion is added on top.
+    void impulseMeasuredThroughTheChannelHasItDividedOut() {
+        driver->click(id::InvertPhase);
+        QCOMPARE(int{app->current().outputs[record].invertPhase}, 1);
+        const auto x = synthetic::DelayedPulse(4800, 240.0 + 96.0, 0.5);
+        const QString path =
+            write(QStringLiteral("ir.txt"), synthetic::ImpulseText(x, synthetic::kImpulseRate, 240.0));
+        const QString key = CMeasurementCurves::AcousticKey(ChannelOf(record));
+        for (bool through : {true, false}) {
+            CAutoEqDialog* dialog = openDialog();
+            QVERIFY(dialog != nullptr);
+            dialog->throughChannel()->setChecked(through);
+            ScriptedPrompt prompt;
+            prompt.path(path);
+            QTest::mouseClick(dialog->loadImpulseButton(), Qt::LeftButton);
+            QVERIFY(prompt.messages().empty());
+            dialog->reject();
+            const CMeasurementCurves::HeldImpulse* held = measurements->impulse(record);
+            QVERIFY(held != nullptr && curve(key) != nullptr);
+            const std::size_t k = 500; // about 630 Hz
+            const double turned = std::remainder(curve(key)->phaseDeg[k] - held->analysis.phaseDeg[k], 360.0);
+            QVERIFY2(std::fabs(turned - (through ? 0.0 : 180.0)) < 1e-6 ||
+                         std::fabs(turned + (through ? 0.0 : 180.0)) < 1e-6,
+                     qPrintable(QString::number(turned)));
+        }
+    }
+
     void impulseRefusalsChangeNothing() {
         CAutoEqDialog* dialog = openDialog();
         QVERIFY(dialog != nullptr);
