@@ -146,7 +146,8 @@ std::complex<double> SectionAt(const BiquadCoefficients& c, double hz) {
 // The channel as the block plays it, section by section, with gain, polarity and delay.
 std::complex<double> PlayedAt(const OutputBlock& record, double hz) {
     std::complex<double> h = record.gainCode * 0x1p-24 * (record.invertPhase ? -1.0 : 1.0);
-    for (const BiquadCoefficients& c : ActiveOutputSections(record).span())
+    const ChannelSections sections = ActiveOutputSections(record);
+    for (const BiquadCoefficients& c : sections.span())
         h *= SectionAt(c, hz);
     return h * std::polar(1.0, -2.0 * kPi * hz * record.delaySamples / 49500.0);
 }
