@@ -118,6 +118,10 @@ JunctionResult BestDelayAndPolarity(const ParameterSet& set, const TargetBlock& 
         return result;
     }
     double from = request.fromHz, to = request.toHz;
+    if (from > 0.0 && to > 0.0 && !(from < to)) {
+        result.error = "the band must rise";
+        return result;
+    }
     if (from <= 0.0 || to <= 0.0) {
         // The crossover between them: where one's low-pass meets the other's high-pass.
         const DriverBand a = PassBand(set.outputs[first.record]), b = PassBand(set.outputs[second.record]);

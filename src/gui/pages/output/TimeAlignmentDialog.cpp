@@ -88,6 +88,17 @@ CTimeAlignmentDialog::CTimeAlignmentDialog(const CSonalisApp& app, const QString
     sourceRow->addStretch();
     bestJunction_ = new QPushButton(QStringLiteral("Best delay and polarity"), this);
     applyJunction_ = new QPushButton(QStringLiteral("Apply Best"), this);
+    sourceRow->addWidget(new QLabel(QStringLiteral("Band [Hz]:"), this));
+    for (QDoubleSpinBox** box : {&junctionFrom_, &junctionTo_}) {
+        *box = new QDoubleSpinBox(this);
+        (*box)->setRange(0.0, 20000.0);
+        (*box)->setDecimals(0);
+        (*box)->setSpecialValueText(QStringLiteral("auto"));
+        sourceRow->addWidget(*box);
+        connect(*box, &QDoubleSpinBox::valueChanged, this, &CTimeAlignmentDialog::Recompute);
+    }
+    junctionFrom_->setAccessibleName(QStringLiteral("Junction band from"));
+    junctionTo_->setAccessibleName(QStringLiteral("Junction band to"));
     for (QPushButton* b : {bestJunction_, applyJunction_}) {
         b->setAutoDefault(false);
         b->setEnabled(false);
@@ -315,8 +326,11 @@ void CTimeAlignmentDialog::FindBestJunction() {
         block = app_.block();
     }
     const auto& hz = CurveFrequencies();
+    JunctionRequest request;
+    request.fromHz = junctionFrom_->value();
+    request.toHz = junctionTo_->value();
     const JunctionResult r =
-        BestDelayAndPolarity(app_.current(), block, first.impulse, second.impulse, hz, JunctionRequest{});
+        BestDelayAndPolarity(app_.current(), block, first.impulse, second.impulse, hz, request);
     if (!r.ok) {
         message_->setText(QString::fromStdString(r.error));
         return;

@@ -66,6 +66,9 @@ public:
     QRadioButton* fromMeasurements() const { return fromMeasurements_; }
     QPushButton* bestJunctionButton() const { return bestJunction_; }
     QPushButton* applyJunctionButton() const { return applyJunction_; }
+    // The junction's band; 0 in either: an octave either side of the crossover.
+    QDoubleSpinBox* junctionFrom() const { return junctionFrom_; }
+    QDoubleSpinBox* junctionTo() const { return junctionTo_; }
     QLabel* arrival(int channel) const { return measuredRows_[static_cast<std::size_t>(channel)].arrival; }
     QDoubleSpinBox* measuredDelay(int channel) const {
         return measuredRows_[static_cast<std::size_t>(channel)].delay;
@@ -117,6 +120,8 @@ private:
     QRadioButton* fromDistances_ = nullptr;
     QPushButton* bestJunction_ = nullptr;
     QPushButton* applyJunction_ = nullptr;
+    QDoubleSpinBox* junctionFrom_ = nullptr;
+    QDoubleSpinBox* junctionTo_ = nullptr;
     struct JunctionOffer {
         int channel = -1;
         float outputDelayMs = 0.0f;

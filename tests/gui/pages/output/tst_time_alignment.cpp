@@ -284,6 +284,14 @@ private slots:
                      "Channel 2 against Channel 1, 1000 to 4000 Hz: output delay 0.5 ms, inverted polarity")),
                  qPrintable(dialog->message()->text()));
         QVERIFY(SameSet(app->current(), before)); // offered, not applied
+        // A band of the user's own is searched instead; the offer then waits for Best again.
+        dialog->junctionFrom()->setValue(1500);
+        dialog->junctionTo()->setValue(3000);
+        QVERIFY(!dialog->applyJunctionButton()->isEnabled());
+        QTest::mouseClick(dialog->bestJunctionButton(), Qt::LeftButton);
+        QVERIFY2(dialog->message()->text().contains(
+                     QStringLiteral("1500 to 3000 Hz: output delay 0.5 ms, inverted")),
+                 qPrintable(dialog->message()->text()));
         QTest::mouseClick(dialog->applyJunctionButton(), Qt::LeftButton);
         driver->deliver();
         QCOMPARE(delay(1), 0.5f);
