@@ -73,14 +73,20 @@ const CMeasurementCurves::HeldImpulse* CMeasurementCurves::impulse(int record) c
 
 void CMeasurementCurves::DrawAcoustic() {
     // Called inside the plot's batch of the channel curves, on the output tab only.
-    std::vector<int> channels;
-    for (int n : plot_.ShownChannels())
-        if (impulse(sonalis::channelToRecord[n - 1]) != nullptr)
-            channels.push_back(n);
+    auto measured = [this](const std::vector<int>& from) {
+        std::vector<int> channels;
+        for (int n : from)
+            if (impulse(sonalis::channelToRecord[n - 1]) != nullptr)
+                channels.push_back(n);
+        return channels;
+    };
+    const std::vector<int> channels = measured(plot_.ShownChannels());
+    // The sum of the ticked channels with a response, as the plot's own sum takes the ticked ones.
+    const std::vector<int> summed = measured(plot_.SummedChannels());
     for (int n = 1; n <= sonalis::kOutputCount; ++n)
         if (std::find(channels.begin(), channels.end(), n) == channels.end())
             curves_.Remove(AcousticKey(n));
-    const bool sum = plot_.SumShown() && channels.size() >= 2;
+    const bool sum = summed.size() >= 2;
     if (!sum)
         curves_.Remove(QString::fromUtf8(kAcousticSumKey));
     if (channels.empty())
@@ -111,8 +117,9 @@ void CMeasurementCurves::DrawAcoustic() {
     const sonalis::TargetBlock& block = app_.block();
     for (int n : channels) {
         prediction_.Channel(block, impulse(sonalis::channelToRecord[n - 1])->onGrid, oneH_);
-        for (std::size_t k = 0; k < sumH_.size(); ++k)
-            sumH_[k] += oneH_[k];
+        if (std::find(summed.begin(), summed.end(), n) != summed.end())
+            for (std::size_t k = 0; k < sumH_.size(); ++k)
+                sumH_[k] += oneH_[k];
         PlotCurve& curve = curves_.Edit(AcousticKey(n), CurveKind::Predicted);
         curve.label = QStringLiteral("Ch %1 acoustic (%2 dB at 0)").arg(n).arg(level, 0, 'f', 1);
         curve.style = CurveStyle{CPlotDlg::ChannelColor(n), true, false};

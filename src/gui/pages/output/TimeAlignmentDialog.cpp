@@ -49,8 +49,10 @@ CTimeAlignmentDialog::CTimeAlignmentDialog(const CSonalisApp& app, const QString
     : QDialog(parent), app_(app), fileName_(fileName) {
     setWindowTitle(QStringLiteral("Time Alignment"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Distance of each speaker from the listening position. The "
-                                                "farthest speaker taking part gets no delay."),
+    layout->addWidget(new QLabel(QStringLiteral("Distance of each speaker from the listening position. What "
+                                                "plays is the channel delay (\"Equalizing Output\", kept) "
+                                                "plus the group delay set here: the speaker whose sound "
+                                                "arrives last gets no group delay."),
                                  this));
 
     auto* options = new QHBoxLayout;
@@ -109,13 +111,14 @@ CTimeAlignmentDialog::CTimeAlignmentDialog(const CSonalisApp& app, const QString
     layout->addLayout(sourceRow);
 
     auto* grid = new QGridLayout;
-    const char* headings[] = {"Channel", "Source", "Aligned", "", "Delay [ms]", "Samples", "Residual [mm]"};
-    for (int c = 0; c < 7; ++c)
+    const char* headings[] = {"Channel",    "Source",  "Aligned",      "", "Channel Delay [ms]",
+                              "Delay [ms]", "Samples", "Residual [mm]"};
+    for (int c = 0; c < 8; ++c)
         grid->addWidget(new QLabel(QString::fromUtf8(headings[c]), this), 0, c);
     distanceHeading_ = new QLabel(this);
     grid->addWidget(distanceHeading_, 0, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Arrival [ms]"), this), 0, 7);
-    grid->addWidget(new QLabel(QStringLiteral("Delay when measured [ms]"), this), 0, 8);
+    grid->addWidget(new QLabel(QStringLiteral("Arrival [ms]"), this), 0, 8);
+    grid->addWidget(new QLabel(QStringLiteral("Delay when measured [ms]"), this), 0, 9);
     const ParameterSet& set = app_.current();
     for (int ch = 0; ch < kOutputCount; ++ch) {
         Row& row = rows_[static_cast<std::size_t>(ch)];
@@ -135,29 +138,35 @@ CTimeAlignmentDialog::CTimeAlignmentDialog(const CSonalisApp& app, const QString
         row.distance->setValue(kDefaultDistanceCm);
         row.distance->setAccessibleName(QString::fromStdString(ChannelName(ch)) +
                                         QStringLiteral(" distance"));
+        // The delay the channel plays besides the group delay: counted, never changed here.
+        row.otherDelay = new QLabel(this);
+        row.otherDelay->setToolTip(
+            QStringLiteral("The channel's delay on \"Equalizing Output\": it plays with "
+                           "the group delay and is kept"));
         row.delay = new QLabel(this);
         row.samples = new QLabel(this);
         row.residual = new QLabel(this);
-        for (QLabel* readOut : {row.delay, row.samples, row.residual})
+        for (QLabel* readOut : {row.otherDelay, row.delay, row.samples, row.residual})
             readOut->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(row.source, ch + 1, 1);
         grid->addWidget(row.takesPart, ch + 1, 2, Qt::AlignCenter);
         grid->addWidget(row.distance, ch + 1, 3);
-        grid->addWidget(row.delay, ch + 1, 4);
-        grid->addWidget(row.samples, ch + 1, 5);
-        grid->addWidget(row.residual, ch + 1, 6);
+        grid->addWidget(row.otherDelay, ch + 1, 4);
+        grid->addWidget(row.delay, ch + 1, 5);
+        grid->addWidget(row.samples, ch + 1, 6);
+        grid->addWidget(row.residual, ch + 1, 7);
         MeasuredRow& measured = measuredRows_[static_cast<std::size_t>(ch)];
         measured.arrival = new QLabel(QStringLiteral("-"), this);
         measured.arrival->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         measured.delay = new QDoubleSpinBox(this);
-        measured.delay->setRange(kOutputDelayRange.minimum, kOutputDelayRange.maximum);
+        measured.delay->setRange(0.0, kAlignmentMaxMeasuredDelayMs);
         measured.delay->setDecimals(1);
         measured.delay->setSingleStep(kOutputDelayRange.step);
         measured.delay->setEnabled(false);
         measured.delay->setAccessibleName(QString::fromStdString(ChannelName(ch)) +
                                           QStringLiteral(" delay when measured"));
-        grid->addWidget(measured.arrival, ch + 1, 7);
-        grid->addWidget(measured.delay, ch + 1, 8);
+        grid->addWidget(measured.arrival, ch + 1, 8);
+        grid->addWidget(measured.delay, ch + 1, 9);
         connect(measured.delay, &QDoubleSpinBox::valueChanged, this, &CTimeAlignmentDialog::Recompute);
         connect(row.takesPart, &QCheckBox::toggled, this, &CTimeAlignmentDialog::Recompute);
         connect(row.distance, &QDoubleSpinBox::valueChanged, this, &CTimeAlignmentDialog::Recompute);
@@ -211,6 +220,7 @@ void CTimeAlignmentDialog::SetMeasuredArrivals(const MeasuredArrivals& arrivals)
 void CTimeAlignmentDialog::ComputeFromMeasurements() {
     ArrivalAlignmentRequest request;
     request.celsius = temperature_->value();
+    request.otherDelayMs = OtherDelays(app_.current());
     std::array<std::optional<bool>, kOutputCount> timeReference{};
     for (int ch = 0; ch < kOutputCount; ++ch) {
         const auto c = static_cast<std::size_t>(ch);
@@ -266,6 +276,7 @@ void CTimeAlignmentDialog::Recompute() {
     AlignmentRequest request;
     request.unit = Unit();
     request.celsius = temperature_->value();
+    request.otherDelayMs = OtherDelays(app_.current());
     for (int ch = 0; ch < kOutputCount; ++ch) {
         const Row& row = rows_[static_cast<std::size_t>(ch)];
         row.distance->setEnabled(row.takesPart->isChecked());
@@ -283,6 +294,7 @@ void CTimeAlignmentDialog::Recompute() {
         const Row& row = rows_[static_cast<std::size_t>(ch)];
         const ChannelAlignment& c = result_.channels[static_cast<std::size_t>(ch)];
         const bool shown = result_.ok() && c.takesPart;
+        row.otherDelay->setText(Fixed(request.otherDelayMs[static_cast<std::size_t>(ch)], 1));
         row.delay->setText(shown ? Fixed(c.delayMs, 1) : QStringLiteral("-"));
         row.samples->setText(shown ? QString::number(c.samples) : QStringLiteral("-"));
         row.residual->setText(shown ? QString::fromStdString(ResidualText(c.residualMm))

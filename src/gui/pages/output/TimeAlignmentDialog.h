@@ -60,6 +60,8 @@ public:
     QDoubleSpinBox* distance(int channel) const { return rows_[static_cast<std::size_t>(channel)].distance; }
     QCheckBox* takesPart(int channel) const { return rows_[static_cast<std::size_t>(channel)].takesPart; }
     QLabel* source(int channel) const { return rows_[static_cast<std::size_t>(channel)].source; }
+    // The channel's delay on "Equalizing Output", which the alignment counts and keeps.
+    QLabel* otherDelay(int channel) const { return rows_[static_cast<std::size_t>(channel)].otherDelay; }
     QLabel* delay(int channel) const { return rows_[static_cast<std::size_t>(channel)].delay; }
     QLabel* samples(int channel) const { return rows_[static_cast<std::size_t>(channel)].samples; }
     QLabel* residual(int channel) const { return rows_[static_cast<std::size_t>(channel)].residual; }
@@ -88,6 +90,7 @@ private:
         QLabel* source = nullptr;
         QCheckBox* takesPart = nullptr;
         QDoubleSpinBox* distance = nullptr;
+        QLabel* otherDelay = nullptr;
         QLabel* delay = nullptr;
         QLabel* samples = nullptr;
         QLabel* residual = nullptr;

@@ -348,6 +348,8 @@ private slots:
         second.samples = x;
         second.timeZero = 240.0;
         QCOMPARE(QString::fromStdString(measurements->SetImpulse(other, "right.txt", second)), QString());
+        // The sum takes the ticked channels: both are ticked.
+        plot->control<QCheckBox>(PlotId::Channel1 + ChannelOf(record) - 1)->setChecked(true);
         plot->control<QCheckBox>(PlotId::Channel1 + ChannelOf(other) - 1)->setChecked(true);
         plot->control<QCheckBox>(PlotId::Sum)->setChecked(true);
         const QString mine = CMeasurementCurves::AcousticKey(ChannelOf(record));

@@ -15,6 +15,7 @@
 #include "ui/MeasurementCurves.h"
 #include "ui/SonalisView.h"
 
+#include "../../../support/ModelState.h"
 #include "PageDriver.h"
 #include "PageLayout.h"
 #include "ProgramWindow.h"
@@ -166,6 +167,35 @@ private slots:
         driver->typeAndLeave(kDelay[0].msEdit, QStringLiteral("3.5"));
         QCOMPARE(delay(0), 3.5f);
         QCOMPARE(delay(1), 2.0f);
+        QCOMPARE(driver->blockDifferences(), QString());
+    }
+
+    // A channel's delay on "Equalizing Output" plays with its group delay: shown beside it and
+    // counted, so the totals arrive together; the nearer speaker with 2 ms of its own arrives last.
+    void theChannelDelaysAreShownAndCounted() {
+        ChangeCurrentSet(*app, [](ParameterSet& set) { set.outputs[channelToRecord[1]].delay = 2.0f; });
+        app->RebuildBlockFromSet();
+        app->RefreshAllPages();
+        CTimeAlignmentDialog* dialog = open();
+        for (int ch = 0; ch < kOutputCount; ++ch) {
+            if (dialog->takesPart(ch)->isChecked() != (ch < 2))
+                QTest::mouseClick(dialog->takesPart(ch), Qt::LeftButton);
+        }
+        typeDistance(*dialog, 0, 200.0);
+        typeDistance(*dialog, 1, 190.0);
+        QCOMPARE(dialog->otherDelay(0)->text(), QStringLiteral("0.0"));
+        QCOMPARE(dialog->otherDelay(1)->text(), QStringLiteral("2.0"));
+        QCOMPARE(dialog->delay(0)->text(), QStringLiteral("1.7"));
+        QCOMPARE(dialog->delay(1)->text(), QStringLiteral("0.0"));
+        QCOMPARE(dialog->samples(0)->text(), QStringLiteral("84"));
+        QCOMPARE(dialog->samples(1)->text(), QStringLiteral("99")); // the whole 2.0 ms
+        QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
+        driver->deliver();
+        QCOMPARE(delay(0), 1.7f);
+        QCOMPARE(delay(1), 0.0f);
+        QCOMPARE(app->current().outputs[channelToRecord[1]].delay, 2.0f); // kept
+        QCOMPARE(app->block().outputs[channelToRecord[0]].delaySamples, 84u);
+        QCOMPARE(app->block().outputs[channelToRecord[1]].delaySamples, 99u);
         QCOMPARE(driver->blockDifferences(), QString());
     }
 
