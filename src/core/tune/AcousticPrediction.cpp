@@ -48,7 +48,8 @@ void PredictFromMeasured(std::span<const Complex> measured, std::span<const Comp
 void CAcousticPrediction::Channel(const TargetBlock& block, const ChannelImpulse& impulse,
                                   std::span<Complex> h) {
     const std::size_t n = grid_.size();
-    assert(h.size() >= n && impulse.measured.size() == n);
+    assert(h.size() >= n);
+    // A response on another grid or of no record predicts nothing.
     if (impulse.record < 0 || impulse.record >= kOutputCount || impulse.measured.size() != n) {
         std::fill_n(h.begin(), std::min(n, h.size()), Complex{});
         return;
