@@ -435,7 +435,7 @@ int CmdAlign(const Arguments& a, Streams& io) {
         return kExitFileError;
     // With the settings on standard output, the table goes to stderr.
     std::ostream& report = IsStdStream(*a.Value("-o")) ? io.err : io.out;
-    char line[160], other[64];
+    char line[256], other[64];
     for (int ch = 0; ch < kOutputCount; ++ch) {
         const ChannelAlignment& c = result.channels[static_cast<std::size_t>(ch)];
         if (!c.takesPart)
