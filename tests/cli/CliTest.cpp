@@ -194,6 +194,17 @@ std::vector<PlayedLine> PlayedLines(const std::string& text) {
     return lines;
 }
 
+// A channel that only passes its signal: no filter, no crossover, 0 dB, no delay, upright, not muted.
+void Plain(sonalis::OutputChannel& out) {
+    for (auto& x : out.crossovers)
+        x.enabled = 0;
+    for (auto& f : out.filters)
+        f.bypass = 1;
+    out.volume = out.outputGain = 0;
+    out.delay = out.outputDelay = 0;
+    out.invertPhase = out.mute = 0;
+}
+
 } // namespace
 
 TEST_F(CliTest, CurveWithPhaseAndSumsPlayTheChannelsAsTheAmplifierDoes) {
@@ -202,14 +213,9 @@ TEST_F(CliTest, CurveWithPhaseAndSumsPlayTheChannelsAsTheAmplifierDoes) {
     ASSERT_TRUE(sonalis::ReadSettingsFile(eqs, 0, sets).ok());
     for (int channel : {2, 4, 5}) {
         sonalis::OutputChannel& out = sets[0].outputs[sonalis::channelToRecord[channel - 1]];
-        for (auto& x : out.crossovers)
-            x.enabled = 0;
-        for (auto& f : out.filters)
-            f.bypass = 1;
+        Plain(out);
         out.volume = 6.0f;
         out.delay = 2.0f;
-        out.outputGain = 0;
-        out.outputDelay = 0;
         out.invertPhase = channel == 4 ? 1 : 0;
         out.mute = channel == 5 ? 1 : 0;
     }
@@ -257,16 +263,8 @@ TEST_F(CliTest, CurveWithPhaseAndSumsPlayTheChannelsAsTheAmplifierDoes) {
 TEST_F(CliTest, SumsHoldLineOutputsAndLeaveSilencedChannelsOut) {
     sonalis::ParameterSet sets[sonalis::kSetCount];
     ASSERT_TRUE(sonalis::ReadSettingsFile(eqs, 0, sets).ok());
-    for (sonalis::OutputChannel& out : sets[0].outputs) {
-        for (auto& x : out.crossovers)
-            x.enabled = 0;
-        for (auto& f : out.filters)
-            f.bypass = 1;
-        out.volume = 0;
-        out.outputGain = 0;
-        out.delay = out.outputDelay = 0;
-        out.invertPhase = out.mute = 0;
-    }
+    for (sonalis::OutputChannel& out : sets[0].outputs)
+        Plain(out);
     for (std::uint8_t& source : sets[0].routing)
         source = 1;
     sets[0].channels78Off = 1;

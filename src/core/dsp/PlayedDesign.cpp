@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <limits>
 #include <numbers>
 
@@ -18,43 +17,42 @@ std::uint16_t StoredHzForPlayed(double playedHz, Transform transform, DesignUse 
 
 namespace {
 
-// |N(e^jw)|^2 and |D(e^jw)|^2 of a section, evaluated directly (no cancellation near 0 Hz).
-double PowerGain(const BiquadValues& v, double w) {
-    const std::complex<double> z1 = std::polar(1.0, -w), z2 = std::polar(1.0, -2.0 * w);
-    const double num = std::norm(v.b0 + v.b1 * z1 + v.b2 * z2);
-    const double den = std::norm(1.0 + v.a1 * z1 + v.a2 * z2);
-    if (!(den > 0.0))
-        return std::numeric_limits<double>::infinity();
-    return num / den;
-}
-
-// The coefficients of |x0 + x1 z^-1 + x2 z^-2|^2 on the unit circle as p0 + p1 c + p2 c^2, c = cos w.
+// |x0 + x1 z^-1 + x2 z^-2|^2 on the unit circle as p0 + p1 u + p2 u^2 in u = sin^2(w/2): the
+// constant term is |x0 + x1 + x2|^2 itself, so low frequencies lose no digits to cancellation.
 struct Quadratic {
     double p0, p1, p2;
+    double At(double u) const { return p0 + u * (p1 + u * p2); }
 };
-Quadratic PowerInCos(double x0, double x1, double x2) {
-    // |.|^2 = x0^2 + x1^2 + x2^2 + 2 (x0 x1 + x1 x2) cos w + 2 x0 x2 cos 2w, and cos 2w = 2c^2 - 1.
-    return {x0 * x0 + x1 * x1 + x2 * x2 - 2.0 * x0 * x2, 2.0 * (x0 * x1 + x1 * x2), 4.0 * x0 * x2};
+Quadratic PowerInHalfSine(double x0, double x1, double x2) {
+    const double sum = x0 + x1 + x2;
+    return {sum * sum, -4.0 * (x1 * (x0 + x2) + 4.0 * x0 * x2), 16.0 * x0 * x2};
+}
+
+double HalfSine2(double hz) {
+    const double half = std::sin(std::numbers::pi * hz / kPlayRate);
+    return half * half;
 }
 
 } // namespace
 
 double PeakGainDb(const BiquadCoefficients& section, double fromHz, double toHz) {
     const BiquadValues v = ValuesOf(section);
-    const double wFrom = 2.0 * std::numbers::pi * fromHz / kPlayRate;
-    const double wTo = 2.0 * std::numbers::pi * toHz / kPlayRate;
-    double peak = std::max(PowerGain(v, wFrom), PowerGain(v, wTo));
-    // Inside the band the ratio P(c) / Q(c) is stationary where P'Q - PQ' = 0, a quadratic in c
-    // (the cubic terms cancel); a pole on the circle is a zero of Q and one of these points too.
-    const Quadratic p = PowerInCos(v.b0, v.b1, v.b2);
-    const Quadratic q = PowerInCos(1.0, v.a1, v.a2);
+    const Quadratic p = PowerInHalfSine(v.b0, v.b1, v.b2);
+    const Quadratic q = PowerInHalfSine(1.0, v.a1, v.a2);
+    const auto ratio = [&](double u) {
+        const double den = q.At(u);
+        return den > 0.0 ? p.At(u) / den : std::numeric_limits<double>::infinity();
+    };
+    const double uFrom = HalfSine2(fromHz), uTo = HalfSine2(toHz);
+    double peak = std::max(ratio(uFrom), ratio(uTo));
+    // Inside the band P/Q is stationary where P'Q - PQ' = 0, a quadratic in u (the cubic terms
+    // cancel); a pole on the circle is a zero of Q and one of these points too.
     const double a = p.p2 * q.p1 - p.p1 * q.p2;
     const double b = 2.0 * (p.p2 * q.p0 - p.p0 * q.p2);
     const double c = p.p1 * q.p0 - p.p0 * q.p1;
-    const double cLow = std::cos(wTo), cHigh = std::cos(wFrom);
     const auto consider = [&](double root) {
-        if (root > cLow && root < cHigh)
-            peak = std::max(peak, PowerGain(v, std::acos(root)));
+        if (root > uFrom && root < uTo)
+            peak = std::max(peak, ratio(root));
     };
     const double scale = std::max({std::fabs(a), std::fabs(b), std::fabs(c)});
     if (scale > 0.0) {

@@ -48,7 +48,7 @@ inline constexpr double kGuardFromHz = 10.0;
 inline constexpr double kGuardToHz = 24000.0;
 
 // The largest gain of `section` from `fromHz` to `toHz` at kPlayRate, in dB: exact, not sampled
-// (|H|^2 is a ratio of two quadratics in cos w, so its extremes are at the ends or where a
+// (|H|^2 is a ratio of two quadratics in sin^2(w/2), so its extremes are at the ends or where a
 // quadratic vanishes). +infinity when a pole lies on the band or the words describe no number.
 double PeakGainDb(const BiquadCoefficients& section, double fromHz, double toHz);
 
