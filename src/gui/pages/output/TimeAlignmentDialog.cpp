@@ -160,7 +160,8 @@ CTimeAlignmentDialog::CTimeAlignmentDialog(const CSonalisApp& app, const QString
         measured.arrival->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         measured.delay = new QDoubleSpinBox(this);
         measured.delay->setRange(0.0, kAlignmentMaxMeasuredDelayMs);
-        measured.delay->setDecimals(1);
+        // Two decimals: a delay between the page's steps, from a file, is taken as it is.
+        measured.delay->setDecimals(2);
         measured.delay->setSingleStep(kOutputDelayRange.step);
         measured.delay->setEnabled(false);
         measured.delay->setAccessibleName(QString::fromStdString(ChannelName(ch)) +

@@ -227,6 +227,11 @@ private slots:
     }
 
     void fromMeasurementsTakesTheArrivalsLessTheDelaysWhenMeasured() {
+        // Channel 1 measured with 0.25 ms of output delay, between the page's steps.
+        ChangeCurrentSet(*app, [](ParameterSet& s) { s.outputs[channelToRecord[0]].outputDelay = 0.25f; });
+        app->RebuildBlockFromSet();
+        app->ShowSetOnAllPages(app->currentSet());
+        view->Committed(0, QStringLiteral("delay"));
         holdArrivals(true);
         const ParameterSet before = app->current();
         CTimeAlignmentDialog* dialog = open();
@@ -234,7 +239,7 @@ private slots:
         QCOMPARE(dialog->arrival(0)->text(), QStringLiteral("3.000"));
         QCOMPARE(dialog->arrival(1)->text(), QStringLiteral("4.188"));
         QCOMPARE(dialog->arrival(2)->text(), QStringLiteral("-"));
-        QCOMPARE(dialog->measuredDelay(0)->value(), 0.0); // the set's delay when it was loaded
+        QCOMPARE(dialog->measuredDelay(0)->value(), 0.25); // the set's delay when it was loaded
         for (int ch : {0, 1})
             if (!dialog->takesPart(ch)->isChecked())
                 QTest::mouseClick(dialog->takesPart(ch), Qt::LeftButton);
@@ -242,7 +247,8 @@ private slots:
         QVERIFY(!dialog->distance(0)->isEnabled());
         QVERIFY(dialog->measuredDelay(0)->isEnabled());
         QVERIFY(!dialog->measuredDelay(2)->isEnabled());
-        QCOMPARE(dialog->delay(0)->text(), QStringLiteral("1.2"));
+        // Its driver arrives at 2.75 ms, 1.4375 ms before channel 2's.
+        QCOMPARE(dialog->delay(0)->text(), QStringLiteral("1.4"));
         QCOMPARE(dialog->delay(1)->text(), QStringLiteral("0.0"));
         QCOMPARE(dialog->delay(2)->text(), QStringLiteral("-")); // no response: left alone
         // Measured with 0.5 ms on channel 1 already: its driver is 0.5 ms earlier.
