@@ -199,7 +199,7 @@ int CmdPredict(const Arguments& a, Streams& io) {
     if (!impulses)
         return code;
 
-    coeffBZT2 bilinear;
+    BilinearGenerator bilinear;
     bilinear.setWarningHandler(PrintWarning(io.err));
     const TargetBlock block = BuildTargetBlock(set, bilinear);
     CAcousticPrediction prediction(options.gridHz);
