@@ -68,7 +68,7 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
         const bool isOption =
             !optionsEnded && word.size() > 1 && word[0] == '-' && !(word[1] >= '0' && word[1] <= '9');
         if (!isOption) {
-            if (parsed.positional_.size() == grammar.positional.size())
+            if (parsed.positional_.size() == grammar.positional.size() && !grammar.lastRepeats)
                 return fail("unexpected argument " + ShownArgument(word));
             parsed.positional_.push_back(word);
             continue;

@@ -54,11 +54,13 @@ struct Grammar {
     std::string_view command;                 // as typed, for messages: "show", "filters import"
     std::vector<std::string_view> positional; // each required positional argument, by its name in --help
     std::vector<OptionSpec> options;
+    bool lastRepeats = false; // the last positional argument may be given more than once
 };
 
 class Arguments {
 public:
-    // The positional arguments, exactly as many as the grammar names.
+    // The positional arguments, exactly as many as the grammar names (or more, when the last repeats).
+    const std::vector<std::string>& Positional() const { return positional_; }
     const std::string& operator[](std::size_t index) const { return positional_.at(index); }
     bool Has(std::string_view option) const { return Value(option) != nullptr; }
     // The value of an option (empty for a flag that is given); null when it is not given.

@@ -18,6 +18,7 @@
 #include "dsp/PlayedDesign.h"
 #include "dsp/ResponseCurve.h"
 #include "tune/AutoEq.h"
+#include "tune/AutoEqReport.h"
 #include "tune/TimeAlignment.h"
 
 #include <algorithm>
@@ -45,8 +46,9 @@ constexpr const char* kUsage =
     "  filters export FILE.eqs [--set N] --channel C [-o FILTERS.txt]\n"
     "  align FILE.eqs [--set N] --distances 'CH=CM,CH=CM,...' [--inches] [--temperature C] -o OUT.eqs\n"
     "  align FILE.eqs [--set N] --impulses 'CH=IR_FILE,...' [--measured-delays 'CH=MS,...'] -o OUT.eqs\n"
-    "  autoeq FILE.eqs [--set N] --channel C MEASUREMENT.txt --from HZ --to HZ [--filters N]\n"
-    "         [--max-boost DB] [--max-cut DB] [--max-q Q] [--shelves] [--target TARGET.txt]\n"
+    "  autoeq FILE.eqs [--set N] --channel C MEASUREMENT.txt [MEASUREMENT2.txt ...] --from HZ --to HZ\n"
+    "         [--filters N] [--max-boost DB] [--max-cut DB] [--max-q Q] [--min-q Q] [--cuts-only]\n"
+    "         [--smoothing none|1/48|...|1/3|variable] [--edge-weight W] [--shelves] [--target TARGET.txt]\n"
     "         [--house] [--low-rise DB] [--low-corner HZ] [--high-tilt DB] [--high-corner HZ]\n"
     "         [--transform bzt|mzt|bzt-mzt] -o OUT.eqs\n"
     "  impulse IR_FILE [--t0 INDEX] [--window BEFORE_MS,AFTER_MS] [--points N] [-o MEAS.txt]\n"
@@ -59,6 +61,7 @@ constexpr const char* kUsageNotes =
     "  --name=value equals --name value; -- ends the options.\n"
     "  autoeq --house: the target rises by --low-rise (6 dB) below --low-corner (80 Hz) and tilts\n"
     "    by --high-tilt (-1 dB per decade) above --high-corner (1000 Hz); each of them implies --house.\n"
+    "  autoeq with several measurements of the channel (positions) fits their power average.\n"
     "  impulse, predict and align --impulses read the text export of measurement programs or a WAV file;\n"
     "    a WAV has no time reference unless --t0 names the sample of time zero.\n"
     "  Exit codes: 0 done, 1 a file could not be read or written, 2 wrong usage,\n"
@@ -468,6 +471,25 @@ std::optional<Measurement> ReadMeasurement(const std::string& path, std::ostream
     return std::move(imported.measurement);
 }
 
+// "none", "variable" or "1/N" (N 3..48) as the fit's smoothing.
+std::optional<int> SmoothingValue(const std::string& text) {
+    if (text == "none")
+        return kAutoEqNoSmoothing;
+    if (text == "variable")
+        return kAutoEqVariableSmoothing;
+    if (text.rfind("1/", 0) != 0 || text.size() < 3 || text.size() > 4)
+        return std::nullopt;
+    int n = 0;
+    for (char c : text.substr(2)) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    if (n < kAutoEqWidestSmoothing || n > kAutoEqFinestSmoothing)
+        return std::nullopt;
+    return n;
+}
+
 // autoeq: one channel's eight filters fitted to a measurement of it.
 // Every refusal is one line and exit 2 (a file that cannot be read: 1), and then nothing is written.
 int CmdAutoEq(const Arguments& a, Streams& io) {
@@ -499,8 +521,16 @@ int CmdAutoEq(const Arguments& a, Streams& io) {
     };
     double filters = options.filters;
     if (!optional("--filters", filters) || !optional("--max-boost", options.maxBoostDb) ||
-        !optional("--max-cut", options.maxCutDb) || !optional("--max-q", options.maxQ))
+        !optional("--max-cut", options.maxCutDb) || !optional("--max-q", options.maxQ) ||
+        !optional("--min-q", options.minQ) || !optional("--edge-weight", options.edgeWeight))
         return kExitUsage;
+    options.cutsOnly = a.Has("--cuts-only");
+    if (const std::string* smoothing = a.Value("--smoothing")) {
+        const std::optional<int> parsed = SmoothingValue(*smoothing);
+        if (!parsed)
+            return UsageLine(err, "autoeq: --smoothing must be none, 1/48 to 1/3 or variable");
+        options.smoothing = *parsed;
+    }
     if (filters != std::floor(filters))
         return UsageLine(err, "autoeq: --filters must be a whole number from 1 to 8");
     options.filters = static_cast<int>(std::clamp(filters, -1.0, 99.0));
@@ -526,9 +556,13 @@ int CmdAutoEq(const Arguments& a, Streams& io) {
     if (!LoadSettings(a[0], *slot, sets, io))
         return kExitFileError;
     int failure = kExitUsage;
-    const auto measurement = ReadMeasurement(a[1], err, failure);
-    if (!measurement)
-        return failure;
+    std::vector<Measurement> measurements;
+    for (std::size_t i = 1; i < a.Positional().size(); ++i) {
+        auto measurement = ReadMeasurement(a[i], err, failure);
+        if (!measurement)
+            return failure;
+        measurements.push_back(std::move(*measurement));
+    }
     if (const std::string* t = a.Value("--target")) {
         auto file = ReadMeasurement(*t, err, failure);
         if (!file)
@@ -538,7 +572,7 @@ int CmdAutoEq(const Arguments& a, Streams& io) {
     }
     const int record = channelToRecord[*channel - 1];
     const AutoEqResult fit =
-        FitAutoEq(*measurement, target, sets[*slot].outputs[record].filters, *transform, options);
+        FitAutoEq(measurements, target, sets[*slot].outputs[record].filters, *transform, options);
     if (!fit.ok) {
         err << "sonalis-cli: autoeq: " << OneLine(fit.error) << "\n";
         return kExitUsage;
@@ -549,20 +583,7 @@ int CmdAutoEq(const Arguments& a, Streams& io) {
         return kExitFileError;
     // With the settings on standard output, the report goes to stderr.
     std::ostream& out = IsStdStream(output) ? io.err : io.out;
-    char line[160];
-    std::snprintf(line, sizeof line, "RMS deviation %.2f dB -> %.2f dB with %d filters\n", fit.rmsBeforeDb,
-                  fit.rmsAfterDb, fit.used);
-    out << line;
-    if (fit.unchanged) {
-        out << "No fit within the limits improves on the filters in place: they are kept.\n";
-    } else {
-        const double change = std::fabs(fit.levelChangeDb) < 0.005 ? 0.0 : fit.levelChangeDb;
-        std::snprintf(line, sizeof line, "Level change %+.2f dB over the band (%s)\n", change,
-                      change < 0   ? "quieter"
-                      : change > 0 ? "louder"
-                                   : "unchanged");
-        out << line;
-    }
+    out << AutoEqReport(fit);
     return kExitOk;
 }
 
@@ -631,6 +652,10 @@ const Command kCommands[] = {
        {"--max-boost", "DB"},
        {"--max-cut", "DB"},
        {"--max-q", "Q"},
+       {"--min-q", "Q"},
+       {"--cuts-only"},
+       {"--smoothing", "none|1/48|...|1/3|variable"},
+       {"--edge-weight", "W"},
        {"--shelves"},
        {"--target", "TARGET.txt"},
        {"--house"},
@@ -639,7 +664,8 @@ const Command kCommands[] = {
        {"--high-tilt", "DB"},
        {"--high-corner", "HZ"},
        kTransformOption,
-       {"-o", "OUT.eqs", true}}},
+       {"-o", "OUT.eqs", true}},
+      true},
      CmdAutoEq},
 };
 

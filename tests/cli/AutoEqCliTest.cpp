@@ -76,14 +76,21 @@ TEST_F(AutoEqCli, FitsTheChannelAndTellsTheDeviation) {
     const CliRun run = Cli(Args({"--set", "2", "-o", outFile}));
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.err, "");
+    // The figures, one per line.
     std::smatch match;
-    ASSERT_TRUE(std::regex_search(
-        run.out, match,
-        std::regex("^RMS deviation ([0-9]+\\.[0-9]{2}) dB -> ([0-9]+\\.[0-9]{2}) dB with 2 filters\n")))
+    ASSERT_TRUE(
+        std::regex_match(run.out, match,
+                         std::regex("RMS deviation before: ([0-9]+\\.[0-9]{2}) dB\n"
+                                    "RMS deviation after: ([0-9]+\\.[0-9]{2}) dB\n"
+                                    "Within \\+-1 dB: ([0-9]+) % of the band \\(before ([0-9]+) %\\)\n"
+                                    "Within \\+-3 dB: 100 % of the band \\(before [0-9]+ %\\)\n"
+                                    "Filters used: 2\n"
+                                    "Level change: [-+][0-9]+\\.[0-9]{2} dB \\((quieter|louder)\\)\n")))
         << run.out;
     EXPECT_GT(std::stod(match[1]), 1.0);
     EXPECT_LT(std::stod(match[2]), 0.05);
-    EXPECT_NE(run.out.find("Level change"), std::string::npos) << run.out;
+    EXPECT_EQ(match[3], "100");
+    EXPECT_LT(std::stoi(match[4]), 100);
 
     ParameterSet before[kSetCount], after[kSetCount];
     ASSERT_TRUE(ReadSettingsFile(eqs, 0, before).ok());
@@ -135,6 +142,12 @@ TEST_F(AutoEqCli, RefusesBadInputInOneLineAndWritesNothing) {
         {Args({"--low-corner", "low"}), "not a number"},
         {Args({"--house", "--target", measurement}), "exclude each other"},
         {Args({"--smooth", "3"}), "unknown option --smooth"},
+        {Args({"--smoothing", "1/2"}), "--smoothing must be none, 1/48 to 1/3 or variable"},
+        {Args({"--smoothing", "1/96"}), "--smoothing must be"},
+        {Args({"--smoothing", "third"}), "--smoothing must be"},
+        {Args({"--edge-weight", "11"}), "band-edge weight"},
+        {Args({"--min-q", "25"}), "minimum Q"},
+        {Args({empty}), "no measurement data"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -168,6 +181,9 @@ TEST_F(AutoEqCli, FilesThatCannotBeReadExitOne) {
         {{"autoeq", eqs, "--channel", "3", folder, "--from", "40", "--to", "400"}, folder + cannotOpen},
         {{"autoeq", eqs, "--channel", "3", fifo, "--from", "40", "--to", "400"}, fifo + cannotOpen},
         {Args({"--target", fifo}), fifo + cannotOpen},
+        // A second position that cannot be read stops the fit as the first would.
+        {{"autoeq", eqs, "--channel", "3", measurement, missing, "--from", "40", "--to", "400"},
+         missing + cannotOpen},
         {{"autoeq", missing, "--channel", "3", measurement, "--from", "40", "--to", "400"},
          missing + " cannot be opened: No such file or directory\n"},
     };
@@ -203,7 +219,8 @@ TEST_F(AutoEqCli, HouseCurveShapesTheFit) {
         args.insert(args.end(), {"--shelves", "-o", outFile});
         const CliRun run = Cli(args);
         EXPECT_EQ(run.code, 0) << run.err;
-        const std::vector<double> eq = FittedDb({30.0, 300.0});
+        // Inside the band: outside it the filters' sum is held near 0 dB.
+        const std::vector<double> eq = FittedDb({42.0, 300.0});
         return std::pair{eq[0] - eq[1], run.out};
     };
     const auto [flat, flatOut] = bottomOverMiddle({});
@@ -215,4 +232,43 @@ TEST_F(AutoEqCli, HouseCurveShapesTheFit) {
     EXPECT_EQ(houseOut, spelledOut); // the defaults are the dialog's
     EXPECT_NEAR(spelled, house, 1e-9);
     EXPECT_GT(steep, house + 3.0) << steepOut;
+}
+
+// Several positions of one channel: two copies of the same measurement fit as
+// the one does; each choice reaches the fit.
+TEST_F(AutoEqCli, PositionsAndChoices) {
+    const CliRun one = Cli(Args({"-o", outFile}));
+    ASSERT_EQ(one.code, 0) << one.err;
+    const std::string copy = (dir / "ch3-again.txt").string();
+    fs::copy_file(measurement, copy);
+    const std::string averaged = (dir / "averaged.eqs").string();
+    std::vector<std::string> args = Args({"-o", averaged});
+    args.insert(args.begin() + 5, copy);
+    const CliRun two = Cli(args);
+    ASSERT_EQ(two.code, 0) << two.err;
+    EXPECT_EQ(one.out, two.out);
+    std::ifstream a(outFile, std::ios::binary), b(averaged, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}),
+              std::string(std::istreambuf_iterator<char>(b), {}));
+    // A second, flat position halves what there is to fit.
+    const std::vector<double> hz = synthetic::MeasurementPoints();
+    Measurement flat;
+    flat.frequencyHz = hz;
+    flat.levelDb.assign(hz.size(), 78.0);
+    WriteText(copy, flat, "");
+    const CliRun mixed = Cli(args);
+    ASSERT_EQ(mixed.code, 0) << mixed.err;
+    EXPECT_NE(mixed.out, one.out);
+
+    const CliRun cuts = Cli(Args({"--cuts-only", "-o", outFile}));
+    ASSERT_EQ(cuts.code, 0) << cuts.err;
+    const std::vector<double> eq = FittedDb(synthetic::MeasurementPoints());
+    EXPECT_LE(*std::max_element(eq.begin(), eq.end()), 0.011) << cuts.out;
+    EXPECT_NE(cuts.out, one.out);
+    for (const char* smoothing : {"none", "1/48", "1/6", "1/3", "variable"}) {
+        const CliRun run =
+            Cli(Args({"--smoothing", smoothing, "--edge-weight", "2", "--min-q", "1", "-o", outFile}));
+        EXPECT_EQ(run.code, 0) << smoothing << ": " << run.err;
+        EXPECT_NE(run.out.find("Filters used: "), std::string::npos) << run.out;
+    }
 }

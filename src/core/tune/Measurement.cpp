@@ -233,22 +233,36 @@ double LevelAt(const Measurement& m, double hz) {
 }
 
 std::vector<double> SmoothLevels(std::span<const double> hz, std::span<const double> db, int fraction) {
+    if (fraction <= 0)
+        return {db.begin(), db.end()};
+    return SmoothLevels(hz, db, std::vector<double>(hz.size(), 1.0 / fraction));
+}
+
+std::vector<double> SmoothLevels(std::span<const double> hz, std::span<const double> db,
+                                 std::span<const double> octaves) {
     std::vector<double> out(db.begin(), db.end());
-    if (fraction <= 0 || hz.size() != db.size() || hz.empty())
+    if (hz.size() != db.size() || octaves.size() != hz.size() || hz.empty())
         return out;
-    const double ratio = std::exp2(1.0 / (2.0 * fraction));
-    // Running sums over a window that slides up with the point.
+    // Running sums over a window that slides up with the point; its edges may
+    // step back where the width grows faster than the frequency.
     std::vector<double> prefix(db.size() + 1, 0.0);
     for (std::size_t i = 0; i < db.size(); ++i)
         prefix[i + 1] = prefix[i] + db[i];
     std::size_t lo = 0, hi = 0;
     for (std::size_t i = 0; i < hz.size(); ++i) {
+        if (!(octaves[i] > 0.0))
+            continue;
+        const double ratio = std::exp2(octaves[i] / 2.0);
         while (lo < i && hz[lo] * ratio < hz[i])
             ++lo;
+        while (lo > 0 && hz[lo - 1] * ratio >= hz[i])
+            --lo;
         if (hi < i)
             hi = i;
         while (hi + 1 < hz.size() && hz[hi + 1] <= hz[i] * ratio)
             ++hi;
+        while (hi > i && hz[hi] > hz[i] * ratio)
+            --hi;
         out[i] = (prefix[hi + 1] - prefix[lo]) / static_cast<double>(hi + 1 - lo);
     }
     return out;

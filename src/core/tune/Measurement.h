@@ -63,5 +63,9 @@ std::vector<double> LevelsAt(const Measurement& m, std::span<const double> hz);
 // Fractional-octave smoothing for display: each point becomes the mean level
 // of the points within +-1/(2 * fraction) octave of it. fraction 0 leaves the levels as they are.
 std::vector<double> SmoothLevels(std::span<const double> hz, std::span<const double> db, int fraction);
+// The same with a width of its own at each point: the mean within +-octaves[i] / 2
+// octave of hz[i]; a width of 0 leaves that point as it is.
+std::vector<double> SmoothLevels(std::span<const double> hz, std::span<const double> db,
+                                 std::span<const double> octaves);
 
 } // namespace sonalis

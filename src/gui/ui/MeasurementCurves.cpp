@@ -8,12 +8,14 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
 const CurveStyle kMeasuredStyle{QColor(255, 200, 0), false, false};
 const CurveStyle kTargetStyle{QColor(0, 200, 90), true, false};
 const CurveStyle kPredictedStyle{QColor(255, 80, 200), false, true};
+const CurveStyle kPositionStyle{QColor(150, 120, 40), false, false};
 
 bool ValidRecord(int record) {
     return record >= 0 && record < sonalis::kOutputCount;
@@ -70,6 +72,22 @@ const CMeasurementCurves::HeldImpulse* CMeasurementCurves::impulse(int record) c
     if (!ValidRecord(record) || !impulses_[static_cast<std::size_t>(record)])
         return nullptr;
     return &*impulses_[static_cast<std::size_t>(record)];
+}
+
+void CMeasurementCurves::ShowResponse(Chain chain, const sonalis::CurveOnRequest& curve) {
+    CPlotCurves::Batch batch(curves_);
+    next_.ShowResponse(chain, curve);
+    // The output tab also hears of the input chain (when its EQ is multiplied in); before any
+    // tab is chosen the plot shows whatever chain comes.
+    outputShown_ =
+        plot_.shownTab() >= 0 ? plot_.shownKind() == PlotKind::OutputChannels : chain == Chain::Output;
+    Draw();
+}
+
+const sonalis::ChannelMeasurement* CMeasurementCurves::measurement(int record) const {
+    if (!ValidRecord(record) || held_[static_cast<std::size_t>(record)].data.empty())
+        return nullptr;
+    return &held_[static_cast<std::size_t>(record)].data;
 }
 
 void CMeasurementCurves::DrawAcoustic() {
@@ -134,41 +152,77 @@ void CMeasurementCurves::DrawAcoustic() {
     }
 }
 
-void CMeasurementCurves::ShowResponse(Chain chain, const sonalis::CurveOnRequest& curve) {
-    CPlotCurves::Batch batch(curves_);
-    next_.ShowResponse(chain, curve);
-    // The output tab also hears of the input chain (when its EQ is multiplied in); before any
-    // tab is chosen the plot shows whatever chain comes.
-    outputShown_ =
-        plot_.shownTab() >= 0 ? plot_.shownKind() == PlotKind::OutputChannels : chain == Chain::Output;
-    Draw();
-}
-
-const sonalis::ChannelMeasurement* CMeasurementCurves::measurement(int record) const {
-    if (!ValidRecord(record) || held_[static_cast<std::size_t>(record)].data.empty())
-        return nullptr;
-    return &held_[static_cast<std::size_t>(record)].data;
-}
-
 void CMeasurementCurves::SetMeasurement(int record, std::string fileName, sonalis::Measurement measured,
                                         bool throughChannel) {
     if (!ValidRecord(record))
         return;
+    impulses_[static_cast<std::size_t>(record)].reset();
+    std::vector<sonalis::ChannelMeasurement> positions;
+    positions.push_back(
+        sonalis::HoldMeasurement(app_.playingSections(record), std::move(fileName), std::move(measured)));
+    Held& held = held_[static_cast<std::size_t>(record)];
+    if (!throughChannel) {
+        // Nothing of the channel played: all of its response now is added to the measurement.
+        std::fill(positions.front().responseAtLoadDb.begin(), positions.front().responseAtLoadDb.end(), 0.0);
+        Hold(record, std::move(positions));
+        std::fill(held.loadOnGridDb.begin(), held.loadOnGridDb.end(), 0.0);
+        std::fill(held.data.responseAtLoadDb.begin(), held.data.responseAtLoadDb.end(), 0.0);
+        CPlotCurves::Batch batch(curves_);
+        Draw();
+        return;
+    }
+    Hold(record, std::move(positions));
+}
+
+bool CMeasurementCurves::AddPosition(int record, std::string fileName, sonalis::Measurement measured) {
+    if (!ValidRecord(record) || positionCount(record) >= sonalis::kAutoEqMaxMeasurements)
+        return false;
+    // The positions held so far, as the channel would measure now, so that all
+    // of them are tied to the same response.
+    std::vector<sonalis::ChannelMeasurement> positions;
+    const Held& held = held_[static_cast<std::size_t>(record)];
+    const sonalis::ChannelSections playing = app_.playingSections(record);
+    for (const sonalis::ChannelMeasurement& p : held.positions)
+        positions.push_back(
+            sonalis::HoldMeasurement(playing, p.fileName, sonalis::PredictedMeasurement(playing, p)));
+    positions.push_back(sonalis::HoldMeasurement(playing, std::move(fileName), std::move(measured)));
+    Hold(record, std::move(positions));
+    return true;
+}
+
+std::size_t CMeasurementCurves::positionCount(int record) const {
+    return ValidRecord(record) ? held_[static_cast<std::size_t>(record)].positions.size() : 0;
+}
+
+void CMeasurementCurves::Hold(int record, std::vector<sonalis::ChannelMeasurement> positions) {
     Held& held = held_[static_cast<std::size_t>(record)];
     held = Held{};
-    impulses_[static_cast<std::size_t>(record)].reset();
-    const auto& plotHz = sonalis::CurveFrequencies();
-    for (double hz : plotHz)
-        if (hz >= measured.frequencyHz.front() && hz <= measured.frequencyHz.back())
+    // The plot's points that every position covers.
+    double lo = 0.0, hi = std::numeric_limits<double>::infinity();
+    std::vector<sonalis::Measurement> measured;
+    for (const sonalis::ChannelMeasurement& p : positions) {
+        lo = std::max(lo, p.measured.frequencyHz.front());
+        hi = std::min(hi, p.measured.frequencyHz.back());
+        measured.push_back(p.measured);
+    }
+    for (double hz : sonalis::CurveFrequencies())
+        if (hz >= lo && hz <= hi)
             held.gridHz.push_back(hz);
     const sonalis::ChannelSections playing = app_.playingSections(record);
     held.loadOnGridDb = sonalis::SectionsResponseAt(playing.span(), held.gridHz);
-    held.data = sonalis::HoldMeasurement(playing, std::move(fileName), std::move(measured));
-    if (!throughChannel) {
-        // Nothing of the channel played: all of its response now is added to the measurement.
-        std::fill(held.loadOnGridDb.begin(), held.loadOnGridDb.end(), 0.0);
-        std::fill(held.data.responseAtLoadDb.begin(), held.data.responseAtLoadDb.end(), 0.0);
+    sonalis::Measurement average;
+    if (positions.size() == 1) {
+        average = positions.front().measured;
+    } else {
+        // Averaged at the positions' common points, as the fit averages on its grid.
+        for (double hz : positions.front().measured.frequencyHz)
+            if (hz >= lo && hz <= hi)
+                average.frequencyHz.push_back(hz);
+        average.levelDb = sonalis::PowerAverageAt(measured, average.frequencyHz);
     }
+    std::string name = positions.front().fileName;
+    held.data = sonalis::HoldMeasurement(playing, std::move(name), std::move(average));
+    held.positions = std::move(positions);
     CPlotCurves::Batch batch(curves_);
     Draw();
 }
@@ -189,6 +243,15 @@ sonalis::Measurement CMeasurementCurves::Predicted(int record) const {
     const sonalis::ChannelMeasurement* held = measurement(record);
     return held != nullptr ? sonalis::PredictedMeasurement(app_.playingSections(record), *held)
                            : sonalis::Measurement{};
+}
+
+std::vector<sonalis::Measurement> CMeasurementCurves::PredictedPositions(int record) const {
+    std::vector<sonalis::Measurement> out;
+    if (measurement(record) == nullptr)
+        return out;
+    for (const sonalis::ChannelMeasurement& p : held_[static_cast<std::size_t>(record)].positions)
+        out.push_back(sonalis::PredictedMeasurement(app_.playingSections(record), p));
+    return out;
 }
 
 void CMeasurementCurves::SetSmoothing(int index) {
@@ -217,12 +280,26 @@ void CMeasurementCurves::Smooth(Held& held) const {
     smoothed.levelDb = sonalis::SmoothLevels(m.frequencyHz, m.levelDb,
                                              kSmoothingFractions[static_cast<std::size_t>(smoothing_)]);
     held.measuredOnGrid = sonalis::LevelsAt(smoothed, held.gridHz);
+    held.positionsOnGrid.clear();
+    if (held.positions.size() > 1)
+        for (const sonalis::ChannelMeasurement& p : held.positions) {
+            sonalis::Measurement one = p.measured;
+            one.levelDb = sonalis::SmoothLevels(one.frequencyHz, one.levelDb,
+                                                kSmoothingFractions[static_cast<std::size_t>(smoothing_)]);
+            held.positionsOnGrid.push_back(sonalis::LevelsAt(one, held.gridHz));
+        }
     held.smoothedWith = smoothing_;
+}
+
+void CMeasurementCurves::RemovePositionsFrom(std::size_t first) {
+    for (std::size_t i = first; i < sonalis::kAutoEqMaxMeasurements; ++i)
+        curves_.Remove(QString::fromUtf8(kPositionKeyPrefix) + QString::number(i + 1));
 }
 
 void CMeasurementCurves::RemoveOwn() {
     for (const char* key : {kMeasuredKey, kTargetKey, kPredictedKey})
         curves_.Remove(QString::fromUtf8(key));
+    RemovePositionsFrom(0);
 }
 
 void CMeasurementCurves::RemoveAcoustic() {
@@ -251,12 +328,30 @@ void CMeasurementCurves::Draw() {
     const double level = sonalis::MeanLevelDb(held.gridHz, held.measuredOnGrid, from, to);
 
     PlotCurve& measured = curves_.Edit(QString::fromUtf8(kMeasuredKey), CurveKind::Measurement);
-    measured.label = QStringLiteral("Measured: %1 (%2 dB at 0)").arg(name).arg(level, 0, 'f', 1);
+    measured.label = held.positions.size() > 1
+                         ? QStringLiteral("Measured: average of %1 positions (%2 dB at 0)")
+                               .arg(held.positions.size())
+                               .arg(level, 0, 'f', 1)
+                         : QStringLiteral("Measured: %1 (%2 dB at 0)").arg(name).arg(level, 0, 'f', 1);
     measured.style = kMeasuredStyle;
     measured.hz = held.gridHz;
     measured.magnitudeDb = held.measuredOnGrid;
     for (double& v : measured.magnitudeDb)
         v -= level;
+    // Each position at the same offset, so that their spread around the average shows.
+    for (std::size_t i = 0; i < held.positionsOnGrid.size(); ++i) {
+        PlotCurve& position = curves_.Edit(QString::fromUtf8(kPositionKeyPrefix) + QString::number(i + 1),
+                                           CurveKind::Measurement);
+        position.label = QStringLiteral("Position %1: %2")
+                             .arg(i + 1)
+                             .arg(QFileInfo(QString::fromStdString(held.positions[i].fileName)).fileName());
+        position.style = kPositionStyle;
+        position.hz = held.gridHz;
+        position.magnitudeDb = held.positionsOnGrid[i];
+        for (double& v : position.magnitudeDb)
+            v -= level;
+    }
+    RemovePositionsFrom(held.positionsOnGrid.size());
 
     // The target sits at the level of the measurement as the channel plays now.
     sonalis::Measurement now;

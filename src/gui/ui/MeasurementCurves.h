@@ -1,6 +1,7 @@
 #pragma once
 // The measurements of the output channels in the plot: each channel holds at
-// most one while the program runs (never in the settings file). For the
+// most one while the program runs (never in the settings file), or several
+// positions of it, which then count as their power average and are each drawn too. For the
 // channel the plot shows, three curves join the plot's list: the measurement,
 // the target placed at its level, and the predicted result (the measurement
 // moved by the change of the channel's response since it was loaded), which
@@ -51,6 +52,8 @@ public:
         double delayAtImportMs = 0.0;
         sonalis::ChannelImpulse onGrid;
     };
+    // "position1", "position2", ... when a channel holds several positions.
+    static constexpr const char* kPositionKeyPrefix = "position";
     // Display smoothing: none, then 1/48 .. 1/3 octave.
     static constexpr std::array<int, 6> kSmoothingFractions = {0, 48, 24, 12, 6, 3};
     static constexpr std::array<const char*, 6> kSmoothingNames = {
@@ -68,6 +71,9 @@ public:
     // otherwise of the driver alone, as an impulse response is unless the user says more.
     void SetMeasurement(int record, std::string fileName, sonalis::Measurement measured,
                         bool throughChannel = true);
+    // One more position of the channel (up to kAutoEqMaxMeasurements); false when it does not fit.
+    bool AddPosition(int record, std::string fileName, sonalis::Measurement measured);
+    std::size_t positionCount(int record) const;
     void ClearMeasurement(int record);
     // Analyses `response` for the record's band and holds it, with its magnitude as the
     // record's measurement; the reason when the analysis refuses it (nothing changes then).
@@ -76,8 +82,10 @@ public:
     std::string SetImpulse(int record, std::string fileName, sonalis::ImpulseResponse response,
                            bool throughChannel = false);
     const HeldImpulse* impulse(int record) const;
-    // What the channel would measure now (empty without a measurement).
+    // What the channel would measure now (empty without a measurement): the
+    // power average of its positions, and each of them.
     sonalis::Measurement Predicted(int record) const;
+    std::vector<sonalis::Measurement> PredictedPositions(int record) const;
 
     // Program-wide display choices: smoothing (index into kSmoothingFractions),
     // the target and the band whose mean level the target takes.
@@ -91,16 +99,20 @@ public:
 
 private:
     struct Held {
-        sonalis::ChannelMeasurement data;
-        std::vector<double> gridHz;         // the plot's points within the measurement
-        std::vector<double> loadOnGridDb;   // the channel's response there, when loaded
-        std::vector<double> measuredOnGrid; // smoothed as chosen
+        sonalis::ChannelMeasurement data; // the positions' power average
+        std::vector<sonalis::ChannelMeasurement> positions;
+        std::vector<std::vector<double>> positionsOnGrid; // smoothed as chosen
+        std::vector<double> gridHz;                       // the plot's points within the measurement
+        std::vector<double> loadOnGridDb;                 // the channel's response there, when loaded
+        std::vector<double> measuredOnGrid;               // smoothed as chosen
         int smoothedWith = -1;
     };
+    void Hold(int record, std::vector<sonalis::ChannelMeasurement> positions);
     void Draw();
     void DrawAcoustic();
     void RemoveAcoustic();
     void RemoveOwn();
+    void RemovePositionsFrom(std::size_t first);
     void Smooth(Held& held) const;
 
     sonalis::CSonalisApp& app_;

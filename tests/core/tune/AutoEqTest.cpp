@@ -2,6 +2,7 @@
 // amplifier's own filter words), the limits on cabin-like measurements, the
 // refusals. Deviations are checked against an independent evaluation of the
 // words (complex arithmetic at the measurement's points).
+#include "PlainFitter.h"
 #include "SyntheticRoom.h"
 
 #include "tune/AutoEq.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 
 using namespace sonalis;
 using namespace sonalis::synthetic;
@@ -42,25 +44,6 @@ std::string Show(const AutoEqResult& r) {
     for (const FilterParams& f : r.filters)
         s += "  " + Show(f) + "\n";
     return s;
-}
-
-// The deviation from a flat target over the band when the channel plays
-// `after` instead of `before` during measurement `m`, with the level left free.
-double IndependentRms(const Measurement& m, const FilterParams* before, const FilterParams* after,
-                      double fromHz, double toHz, Transform transform = Transform::Bilinear) {
-    const std::vector<double> was = FiltersDb(before, kFiltersPerOutput, m.frequencyHz, transform);
-    const std::vector<double> now = FiltersDb(after, kFiltersPerOutput, m.frequencyHz, transform);
-    Measurement predicted = m;
-    for (std::size_t k = 0; k < m.levelDb.size(); ++k)
-        predicted.levelDb[k] += now[k] - was[k];
-    const std::vector<double> onGrid = LevelsAt(predicted, BandGrid(fromHz, toHz));
-    double mean = 0, sum = 0;
-    for (double v : onGrid)
-        mean += v;
-    mean /= static_cast<double>(onGrid.size());
-    for (double v : onGrid)
-        sum += (v - mean) * (v - mean);
-    return std::sqrt(sum / static_cast<double>(onGrid.size()));
 }
 
 AutoEqOptions Band(double from, double to) {
@@ -235,7 +218,10 @@ INSTANTIATE_TEST_SUITE_P(Options, Limits,
                                            LimitCase{"ThreeWithShelves", 3, 6, -18, 10, true, 30, 2000},
                                            LimitCase{"CutOnly", 8, 0, -18, 10, false, 40, 400},
                                            LimitCase{"GentleFilters", 8, 3, -6, 2, true, 25, 1000, 2},
-                                           LimitCase{"WholeRange", 8, 18, -18, 20, true, 20, 20000, 2}),
+                                           LimitCase{"WholeRange", 8, 18, -18, 20, true, 20, 20000, 2},
+                                           // Below the default minimum Q: that one Q is used.
+                                           LimitCase{"MaximumQBelowTheMinimum", 8, 6, -18, 0.3, false, 40,
+                                                     400, 1}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(AutoEq, HouseCurveTargetIsFollowed) {
@@ -306,12 +292,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"PositiveCut", With([](AutoEqOptions& o) { o.maxCutDb = 2; }), "cut"},
                       BadInput{"QTooHigh", With([](AutoEqOptions& o) { o.maxQ = 25; }), "Q"},
                       BadInput{"QTooLow", With([](AutoEqOptions& o) { o.maxQ = 0.05; }), "Q"},
-                      BadInput{"NotANumber", With([](AutoEqOptions& o) { o.maxQ = std::nan(""); }), "Q"}),
+                      BadInput{"NotANumber", With([](AutoEqOptions& o) { o.maxQ = std::nan(""); }), "Q"},
+                      BadInput{"MinimumQTooLow", With([](AutoEqOptions& o) { o.minQ = 0.05; }), "minimum Q"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(AutoEq, RefusesAnEmptyMeasurementOrTarget) {
     const Channel off = AllOff();
-    EXPECT_EQ(FitAutoEq({}, {}, off.filters, Transform::Bilinear, Band(40, 400)).error,
+    EXPECT_EQ(FitAutoEq(Measurement{}, {}, off.filters, Transform::Bilinear, Band(40, 400)).error,
               "no measurement data");
     Measurement m;
     m.frequencyHz = MeasurementPoints();
@@ -320,4 +307,271 @@ TEST(AutoEq, RefusesAnEmptyMeasurementOrTarget) {
     emptyFile.kind = TargetCurve::Kind::File;
     EXPECT_EQ(FitAutoEq(m, emptyFile, off.filters, Transform::Bilinear, Band(40, 400)).error,
               "no target data");
+}
+
+// ---- limits on what the filters do together -----------------------------------
+
+namespace {
+
+// The fitted filters' summed gain at `hz`, from their words.
+std::vector<double> SummedDb(const AutoEqResult& r, const std::vector<double>& hz) {
+    return FiltersDb(r.filters, kFiltersPerOutput, hz);
+}
+
+// Log-spaced points within [from, to].
+std::vector<double> Points(double from, double to, int perOctave) {
+    std::vector<double> hz;
+    for (double f = from; f <= to * 1.0001; f *= std::exp2(1.0 / perOctave))
+        hz.push_back(f);
+    return hz;
+}
+
+// What a room-measurement program writes: levels to three decimals.
+Measurement Rounded(Measurement m) {
+    for (double& v : m.levelDb)
+        v = std::round(v * 1000.0) / 1000.0;
+    return m;
+}
+
+// Every limit the fit promises, checked from the words: each filter within its
+// own limits, the sum never above the boost on the fit grid, and more than half an
+// octave outside the band within +-1.5 dB (over 20 Hz .. 20 kHz).
+void ExpectWithinLimits(const AutoEqResult& r, const AutoEqOptions& o) {
+    const double boost = o.cutsOnly ? 0.0 : o.maxBoostDb;
+    for (const FilterParams& f : r.filters) {
+        if (f.bypass)
+            continue;
+        EXPECT_GE(f.frequency, o.fromHz) << Show(r);
+        EXPECT_LE(f.frequency, o.toHz) << Show(r);
+        EXPECT_GE(f.gain, o.maxCutDb - 1e-6) << Show(r);
+        EXPECT_LE(f.gain, boost + 1e-6) << Show(r);
+        EXPECT_GE(f.quality, o.minQ - 1e-6) << Show(r);
+        EXPECT_LE(f.quality, o.maxQ + 1e-6) << Show(r);
+    }
+    const std::vector<double> grid = BandGrid(o.fromHz, o.toHz);
+    const std::vector<double> sum = SummedDb(r, grid);
+    EXPECT_LE(*std::max_element(sum.begin(), sum.end()), boost + 0.011) << Show(r);
+    std::vector<double> outside;
+    for (double f : Points(20, 20000, 24))
+        if (f < o.fromHz / std::sqrt(2.0) - 1e-9 || f > o.toHz * std::sqrt(2.0) + 1e-9)
+            outside.push_back(f);
+    const std::vector<double> out = SummedDb(r, outside);
+    for (std::size_t k = 0; k < outside.size(); ++k)
+        EXPECT_LE(std::fabs(out[k]), kAutoEqOutsideBandDb + 0.05) << outside[k] << " Hz\n" << Show(r);
+}
+
+// A flat speaker with a +8 dB mode at 55 Hz and a -6 dB dip at 130 Hz.
+Measurement ModeAndDip() {
+    const std::vector<double> hz = MeasurementPoints();
+    const FilterParams room[] = {On(kPeak, 55, 8.0f, 4.0f), On(kPeak, 130, -6.0f, 3.0f)};
+    return Measure(hz, std::vector<double>(hz.size(), 80.0), room, 2);
+}
+
+} // namespace
+
+// The fit no longer wins a tenth of a dB by tilting the channel: the filters
+// stay inside the band, the level change comes from cutting the mode, and a fit
+// on the re-measured result keeps its filters.
+TEST(AutoEqLimits, ModeAndDipStayInsideTheBandAndRefitKeepsTheFilters) {
+    const Measurement m = ModeAndDip();
+    const Channel off = AllOff();
+    const AutoEqOptions o = Band(40, 400);
+    const AutoEqResult r = FitAutoEq(m, {}, off.filters, Transform::Bilinear, o);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_LT(r.rmsAfterDb, 0.3) << Show(r);
+    ExpectWithinLimits(r, o);
+    EXPECT_GT(r.levelChangeDb, -2.0) << Show(r);
+    EXPECT_LT(r.levelChangeDb, 1.0) << Show(r);
+    // Measured again with the filters playing, as a measurement program writes it.
+    const std::vector<double> hz = MeasurementPoints();
+    Measurement again = m;
+    const std::vector<double> eq = FiltersDb(r.filters, kFiltersPerOutput, hz);
+    for (std::size_t k = 0; k < hz.size(); ++k)
+        again.levelDb[k] += eq[k];
+    const AutoEqResult r2 = FitAutoEq(Rounded(again), {}, r.filters, Transform::Bilinear, o);
+    ASSERT_TRUE(r2.ok) << r2.error;
+    EXPECT_TRUE(SameFilters(r.filters, r2.filters)) << Show(r) << Show(r2);
+}
+
+// Stacked boosts at the bottom of a wide band were the fault: the sum never
+// passes the boost, and below the driver's roll-off nothing is lifted.
+TEST(AutoEqLimits, SummedBoostAndRollOff) {
+    const std::vector<double> hz = MeasurementPoints();
+    const FilterParams room[] = {On(kPeak, 90, 6.0f, 4.0f), On(kPeak, 700, -5.0f, 2.0f)};
+    std::vector<double> speaker = Measure(hz, std::vector<double>(hz.size(), 80.0), room, 2).levelDb;
+    // A driver rolling off with 12 dB per octave below 45 Hz.
+    for (std::size_t k = 0; k < hz.size(); ++k) {
+        const double x = hz[k] / 45.0;
+        speaker[k] += 20.0 * std::log10(x * x / std::hypot(1.0 - x * x, std::sqrt(2.0) * x));
+    }
+    const Channel off = AllOff();
+    for (double boost : {6.0, 0.0}) {
+        SCOPED_TRACE("boost " + std::to_string(boost));
+        AutoEqOptions o = Band(20, 20000);
+        o.maxBoostDb = boost;
+        const AutoEqResult r =
+            FitAutoEq(Measure(hz, speaker, nullptr, 0), {}, off.filters, Transform::Bilinear, o);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_LT(r.rmsAfterDb, r.rmsBeforeDb) << Show(r);
+        ExpectWithinLimits(r, o);
+        const std::vector<double> low = SummedDb(r, Points(20, 28, 48));
+        EXPECT_LE(*std::max_element(low.begin(), low.end()), 0.011) << Show(r);
+    }
+}
+
+// A narrow cancellation deeper than the boost is left alone, and reported.
+TEST(AutoEqLimits, DeepNarrowDipIsLeftAndReported) {
+    const std::vector<double> hz = MeasurementPoints();
+    // The cut form widens with depth: Q 40 at -15 dB is about 1/7 octave wide at half depth.
+    const FilterParams room[] = {On(kPeak, 200, -15.0f, 40.0f), On(kPeak, 70, 5.0f, 3.0f)};
+    const Measurement m = Measure(hz, std::vector<double>(hz.size(), 80.0), room, 2);
+    const Channel off = AllOff();
+    const AutoEqOptions o = Band(40, 400);
+    const AutoEqResult r = FitAutoEq(m, {}, off.filters, Transform::Bilinear, o);
+    ASSERT_TRUE(r.ok) << r.error;
+    ExpectWithinLimits(r, o);
+    ASSERT_EQ(r.dipsLeft.size(), 1u) << Show(r);
+    EXPECT_NEAR(r.dipsLeft[0].hz, 200.0, 10.0);
+    EXPECT_GT(r.dipsLeft[0].depthDb, 6.0);
+    EXPECT_LE(SummedDb(r, {r.dipsLeft[0].hz})[0], 0.011) << Show(r); // its deepest point on the grid
+    // The mode is still cut.
+    EXPECT_LT(SummedDb(r, {70.0})[0], -3.0) << Show(r);
+}
+
+// ---- the real cabin curves ------------------------------------------------------
+
+namespace {
+
+struct RealCurve {
+    const char* file;
+    double fromHz, toHz;
+};
+
+Measurement ReadCabin(const char* file) {
+    const MeasurementImport in = ReadMeasurementFile(std::string(SONALIS_CABIN_DATA_DIR) + "/" + file);
+    EXPECT_TRUE(in.ok) << in.error;
+    return in.measurement;
+}
+
+class RealCurves : public ::testing::TestWithParam<RealCurve> {};
+
+void PrintTo(const RealCurve& c, std::ostream* os) {
+    *os << c.file;
+}
+
+} // namespace
+
+// Each fit within the limits, never worse than the channel as it played or
+// than the plain reference fitter, every filter earning its place and a free
+// slot left only when no further filter would.
+TEST_P(RealCurves, FitWithinLimitsAndBeatsThePlainFitter) {
+    const RealCurve& c = GetParam();
+    const Measurement m = ReadCabin(c.file);
+    const Channel off = AllOff();
+    const AutoEqOptions o = Band(c.fromHz, c.toHz);
+    const AutoEqResult r = FitAutoEq(m, {}, off.filters, Transform::Bilinear, o);
+    ASSERT_TRUE(r.ok) << r.error;
+    ExpectWithinLimits(r, o);
+    EXPECT_NEAR(r.rmsAfterDb, IndependentRms(m, off.filters, r.filters, c.fromHz, c.toHz), 1e-3);
+    EXPECT_LT(r.rmsAfterDb, r.rmsBeforeDb);
+    const std::vector<FilterParams> plain = PlainFit(m, c.fromHz, c.toHz);
+    EXPECT_LE(r.rmsAfterDb, IndependentRms(m, off.filters, plain.data(), c.fromHz, c.toHz)) << Show(r);
+    EXPECT_GE(r.withinThreeDbAfter, r.withinThreeDbBefore);
+    EXPECT_GT(r.withinOneDbAfter, r.withinOneDbBefore);
+    for (int i = 0; i < r.used; ++i) {
+        FilterParams without[kFiltersPerOutput];
+        std::copy(std::begin(r.filters), std::end(r.filters), without);
+        without[i].bypass = 1;
+        EXPECT_GE(IndependentRms(m, off.filters, without, c.fromHz, c.toHz) - r.rmsAfterDb,
+                  kAutoEqMinGainDb - 0.01)
+            << Show(r);
+    }
+    if (r.used < kFiltersPerOutput) {
+        // A free slot: a fit with one filter fewer is not clearly worse, so no further one would earn much.
+        AutoEqOptions fewer = o;
+        fewer.filters = r.used;
+        const AutoEqResult f = FitAutoEq(m, {}, off.filters, Transform::Bilinear, fewer);
+        EXPECT_LT(f.rmsAfterDb - r.rmsAfterDb, 0.2) << Show(r) << Show(f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cabin, RealCurves,
+                         ::testing::Values(RealCurve{"w_R.txt", 40, 400}, RealCurve{"m_R.txt", 300, 3000},
+                                           RealCurve{"tw_R.txt", 3000, 16000}),
+                         [](const auto& row) {
+                             return std::string(row.param.file).substr(0, row.param.file[1] == 'w' ? 2 : 1) +
+                                    "_R";
+                         });
+
+// Cuts only and the smoothings: within the limits, never worse than before.
+TEST(AutoEqChoices, CutsOnlyAndSmoothingHoldTheLimits) {
+    const Measurement m = ReadCabin("w_R.txt");
+    const Channel off = AllOff();
+    const struct {
+        int smoothing;
+        bool cutsOnly;
+    } cases[] = {
+        {kAutoEqNoSmoothing, true}, {48, false}, {12, true}, {3, false}, {kAutoEqVariableSmoothing, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("smoothing " + std::to_string(c.smoothing) + (c.cutsOnly ? " cuts only" : ""));
+        AutoEqOptions o = Band(40, 400);
+        o.smoothing = c.smoothing;
+        o.cutsOnly = c.cutsOnly;
+        const AutoEqResult r = FitAutoEq(m, {}, off.filters, Transform::Bilinear, o);
+        ASSERT_TRUE(r.ok) << r.error;
+        ExpectWithinLimits(r, o);
+        EXPECT_LE(r.rmsAfterDb, r.rmsBeforeDb) << Show(r);
+        for (const FilterParams& f : r.filters) {
+            if (c.cutsOnly && !f.bypass) {
+                EXPECT_LE(f.gain, 0.0f) << Show(r);
+            }
+        }
+    }
+}
+
+// Two identical positions average to the one; two different ones to their power mean.
+TEST(AutoEqAverage, PowerAverageOfPositions) {
+    const Measurement m = ReadCabin("w_R.txt");
+    const Channel off = AllOff();
+    const AutoEqOptions o = Band(40, 400);
+    const AutoEqResult one = FitAutoEq(m, {}, off.filters, Transform::Bilinear, o);
+    const std::vector<Measurement> twice{m, m};
+    const AutoEqResult two = FitAutoEq(twice, {}, off.filters, Transform::Bilinear, o);
+    ASSERT_TRUE(one.ok && two.ok) << two.error;
+    EXPECT_TRUE(SameFilters(one.filters, two.filters)) << Show(one) << Show(two);
+    EXPECT_NEAR(one.rmsAfterDb, two.rmsAfterDb, 1e-9);
+
+    Measurement louder = m;
+    for (double& v : louder.levelDb)
+        v += 10.0;
+    const std::vector<Measurement> pair{m, louder};
+    const std::vector<double> at{100.0};
+    // 10 log10((p + 10 p) / 2) = L + 7.40 dB
+    EXPECT_NEAR(PowerAverageAt(pair, at)[0], LevelAt(m, 100.0) + 10.0 * std::log10(5.5), 1e-9);
+    EXPECT_NE(CheckAutoEq(std::vector<Measurement>(kAutoEqMaxMeasurements + 1, m), {}, o), "");
+    std::vector<Measurement> shortOne{m, m};
+    shortOne[1].frequencyHz.resize(100);
+    shortOne[1].levelDb.resize(100);
+    EXPECT_NE(CheckAutoEq(shortOne, {}, o).find("outside the measurement"), std::string::npos);
+}
+
+// Measured again with the fitted filters playing, a real curve comes back with
+// its own small differences (the last digit, +-0.3 dB of spread): the fit keeps
+// the filters instead of wandering to another set that is not clearly better.
+TEST(AutoEqLimits, RemeasuredRealCurveKeepsTheFilters) {
+    const Measurement m = ReadCabin("w_R.txt");
+    const Channel off = AllOff();
+    const AutoEqOptions o = Band(40, 400);
+    const AutoEqResult r = FitAutoEq(m, {}, off.filters, Transform::Bilinear, o);
+    ASSERT_TRUE(r.ok) << r.error;
+    Measurement again = m;
+    const std::vector<double> eq = FiltersDb(r.filters, kFiltersPerOutput, m.frequencyHz);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> noise(-0.3, 0.3);
+    for (std::size_t k = 0; k < again.levelDb.size(); ++k)
+        again.levelDb[k] += eq[k] + noise(rng);
+    const AutoEqResult r2 = FitAutoEq(Rounded(again), {}, r.filters, Transform::Bilinear, o);
+    ASSERT_TRUE(r2.ok) << r2.error;
+    EXPECT_TRUE(r2.unchanged) << Show(r) << Show(r2);
+    EXPECT_TRUE(SameFilters(r.filters, r2.filters)) << Show(r) << Show(r2);
 }

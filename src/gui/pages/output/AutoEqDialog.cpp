@@ -2,6 +2,7 @@
 
 #include "app/SonalisApp.h"
 #include "tune/AutoEq.h"
+#include "tune/AutoEqReport.h"
 #include "ui/FileChooser.h"
 #include "ui/FileFilters.h"
 #include "ui/MeasurementCurves.h"
@@ -22,10 +23,22 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 constexpr const char* kNoMeasurement = "No measurement";
 constexpr const char* kTargetKinds[] = {"Flat", "House curve", "Target file"};
+// Names of kAutoEqSmoothingChoices, in its order.
+constexpr const char* kFitSmoothingNames[] = {"None",
+                                              "1/48 octave",
+                                              "1/24 octave",
+                                              "1/12 octave",
+                                              "1/6 octave",
+                                              "1/3 octave",
+                                              "Variable (1/48 to 1/3 octave)"};
+static_assert(std::size(kFitSmoothingNames) == std::size(sonalis::kAutoEqSmoothingChoices));
 
 // 1-based channel label of a record.
 int ChannelOf(int record) {
@@ -60,6 +73,7 @@ CAutoEqDialog::CAutoEqDialog(sonalis::CSonalisApp& app, CMeasurementCurves& meas
     name_ = new QLabel;
     load_ = new QPushButton(QStringLiteral("Load Measurement..."));
     remove_ = new QPushButton(QStringLiteral("Remove"));
+    addPosition_ = new QPushButton(QStringLiteral("Add Position..."));
     loadImpulse_ = new QPushButton(QStringLiteral("Load Impulse Response..."));
     timeZero_ = new QLineEdit;
     // Empty: the export's own time zero, or no time reference for a WAV.
@@ -77,6 +91,7 @@ CAutoEqDialog::CAutoEqDialog(sonalis::CSonalisApp& app, CMeasurementCurves& meas
     measurementColumn->addWidget(throughChannel_);
     measurementRow->addWidget(name_, 1);
     measurementRow->addWidget(load_);
+    measurementRow->addWidget(addPosition_);
     measurementRow->addWidget(remove_);
 
     auto* targetBox = new QGroupBox(QStringLiteral("Target"));
@@ -120,18 +135,34 @@ CAutoEqDialog::CAutoEqDialog(sonalis::CSonalisApp& app, CMeasurementCurves& meas
     q_ = Spin(sonalis::kAutoEqMinQ, sonalis::kAutoEqMaxQLimit, 0.5, 1, o.maxQ, "");
     shelves_ = new QCheckBox(QStringLiteral("A shelf at each end"));
     shelves_->setChecked(o.shelves);
+    cutsOnly_ = new QCheckBox(QStringLiteral("Cuts only"));
+    cutsOnly_->setChecked(o.cutsOnly);
+    minQ_ = Spin(sonalis::kAutoEqMinQ, sonalis::kAutoEqMaxQLimit, 0.1, 1, o.minQ, "");
+    fitSmoothing_ = new QComboBox;
+    for (const char* name : kFitSmoothingNames)
+        fitSmoothing_->addItem(QString::fromUtf8(name));
+    const auto* chosen = std::find(std::begin(sonalis::kAutoEqSmoothingChoices),
+                                   std::end(sonalis::kAutoEqSmoothingChoices), o.smoothing);
+    fitSmoothing_->setCurrentIndex(
+        static_cast<int>(std::distance(std::begin(sonalis::kAutoEqSmoothingChoices), chosen)) %
+        static_cast<int>(std::size(sonalis::kAutoEqSmoothingChoices)));
+    edgeWeight_ = Spin(0, sonalis::kAutoEqMaxEdgeWeight, 0.25, 2, o.edgeWeight, "");
     fitForm->addRow(QStringLiteral("From"), from_);
     fitForm->addRow(QStringLiteral("To"), to_);
     fitForm->addRow(QStringLiteral("Filters"), filters_);
     fitForm->addRow(QStringLiteral("Maximum boost"), boost_);
     fitForm->addRow(QStringLiteral("Maximum cut"), cut_);
+    fitForm->addRow(QStringLiteral("Minimum Q"), minQ_);
     fitForm->addRow(QStringLiteral("Maximum Q"), q_);
     fitForm->addRow(QStringLiteral("Kinds"), shelves_);
+    fitForm->addRow(QStringLiteral("Boost"), cutsOnly_);
+    fitForm->addRow(QStringLiteral("Smoothing (fit)"), fitSmoothing_);
+    fitForm->addRow(QStringLiteral("Band-edge weight"), edgeWeight_);
 
     result_ = new QLabel;
     result_->setWordWrap(true);
     // Room for the whole report from the start: the dialog does not jump when it appears.
-    result_->setMinimumHeight(3 * result_->fontMetrics().lineSpacing());
+    result_->setMinimumHeight(7 * result_->fontMetrics().lineSpacing());
     fit_ = new QPushButton(QStringLiteral("Fit"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     buttons->addButton(fit_, QDialogButtonBox::ActionRole);
@@ -149,24 +180,31 @@ CAutoEqDialog::CAutoEqDialog(sonalis::CSonalisApp& app, CMeasurementCurves& meas
     connect(load_, &QPushButton::clicked, this, &CAutoEqDialog::LoadMeasurement);
     connect(loadImpulse_, &QPushButton::clicked, this, &CAutoEqDialog::LoadImpulse);
     connect(remove_, &QPushButton::clicked, this, &CAutoEqDialog::RemoveMeasurement);
+    connect(addPosition_, &QPushButton::clicked, this, &CAutoEqDialog::AddPosition);
     connect(targetFile_, &QPushButton::clicked, this, &CAutoEqDialog::ChooseTargetFile);
     connect(fit_, &QPushButton::clicked, this, &CAutoEqDialog::Fit);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(smoothing_, &QComboBox::currentIndexChanged, this,
             [this](int index) { measurements_.SetSmoothing(index); });
     connect(targetKind_, &QComboBox::currentIndexChanged, this, &CAutoEqDialog::TakeChoices);
-    for (QDoubleSpinBox* spin : {lowRise_, lowCorner_, highTilt_, highCorner_, from_, to_, boost_, cut_, q_})
+    for (QDoubleSpinBox* spin :
+         {lowRise_, lowCorner_, highTilt_, highCorner_, from_, to_, boost_, cut_, q_, minQ_, edgeWeight_})
         connect(spin, &QDoubleSpinBox::valueChanged, this, &CAutoEqDialog::TakeChoices);
     connect(filters_, &QSpinBox::valueChanged, this, &CAutoEqDialog::TakeChoices);
     connect(shelves_, &QCheckBox::toggled, this, &CAutoEqDialog::TakeChoices);
+    connect(cutsOnly_, &QCheckBox::toggled, this, &CAutoEqDialog::TakeChoices);
+    connect(fitSmoothing_, &QComboBox::currentIndexChanged, this, &CAutoEqDialog::TakeChoices);
     ShowMeasurementName();
 }
 
 void CAutoEqDialog::ShowMeasurementName() {
     const sonalis::ChannelMeasurement* held = measurements_.measurement(record_);
-    QString name = held != nullptr ? QFileInfo(QString::fromStdString(held->fileName)).fileName()
-                                   : QString::fromUtf8(kNoMeasurement);
-    if (const CMeasurementCurves::HeldImpulse* ir = measurements_.impulse(record_)) {
+    const std::size_t positions = measurements_.positionCount(record_);
+    QString name = held == nullptr ? QString::fromUtf8(kNoMeasurement)
+                   : positions > 1 ? QStringLiteral("Average of %1 positions").arg(positions)
+                                   : QFileInfo(QString::fromStdString(held->fileName)).fileName();
+    if (const CMeasurementCurves::HeldImpulse* ir = measurements_.impulse(record_);
+        ir != nullptr && positions <= 1) {
         const sonalis::ImpulseAnalysis& a = ir->analysis;
         name += QStringLiteral(": arrives %1 ms%2, polarity %3")
                     .arg(a.peakMs, 0, 'f', 3)
@@ -175,6 +213,7 @@ void CAutoEqDialog::ShowMeasurementName() {
     }
     name_->setText(name);
     remove_->setEnabled(held != nullptr);
+    addPosition_->setEnabled(held != nullptr && positions < sonalis::kAutoEqMaxMeasurements);
     fit_->setEnabled(held != nullptr);
 }
 
@@ -248,6 +287,15 @@ void CAutoEqDialog::LoadImpulse() {
     ShowResult(QString(), false);
 }
 
+void CAutoEqDialog::AddPosition() {
+    auto file = AskForFile(QStringLiteral("Add Position"), QStringLiteral("The position was not added"));
+    if (!file)
+        return;
+    measurements_.AddPosition(record_, file->first.toStdString(), std::move(file->second));
+    ShowMeasurementName();
+    ShowResult(QString(), false);
+}
+
 void CAutoEqDialog::RemoveMeasurement() {
     measurements_.ClearMeasurement(record_);
     ShowMeasurementName();
@@ -283,13 +331,19 @@ void CAutoEqDialog::TakeChoices() {
     o.maxCutDb = cut_->value();
     o.maxQ = q_->value();
     o.shelves = shelves_->isChecked();
+    o.cutsOnly = cutsOnly_->isChecked();
+    o.minQ = minQ_->value();
+    o.edgeWeight = edgeWeight_->value();
+    o.smoothing = sonalis::kAutoEqSmoothingChoices[static_cast<std::size_t>(
+        std::clamp(fitSmoothing_->currentIndex(), 0,
+                   static_cast<int>(std::size(sonalis::kAutoEqSmoothingChoices)) - 1))];
     measurements_.SetOptions(o);
     measurements_.SetTarget(target);
 }
 
 void CAutoEqDialog::Fit() {
     TakeChoices();
-    const sonalis::Measurement now = measurements_.Predicted(record_);
+    const std::vector<sonalis::Measurement> now = measurements_.PredictedPositions(record_);
     const sonalis::AutoEqResult r =
         sonalis::FitAutoEq(now, measurements_.target(), app_.current().outputs[record_].filters,
                            app_.transform(), measurements_.options());
@@ -297,21 +351,11 @@ void CAutoEqDialog::Fit() {
         ShowResult(QString::fromStdString(r.error), true);
         return;
     }
-    QString text = QStringLiteral("RMS deviation %1 dB -> %2 dB with %3 filters")
-                       .arg(r.rmsBeforeDb, 0, 'f', 2)
-                       .arg(r.rmsAfterDb, 0, 'f', 2)
-                       .arg(r.used);
+    const QString text = QString::fromStdString(sonalis::AutoEqReport(r)).trimmed();
     if (r.unchanged) {
-        ShowResult(text + QStringLiteral(
-                              "\nNo fit within the limits improves on the filters in place: they are kept."),
-                   false);
+        ShowResult(text, false);
         return;
     }
-    const double change = std::fabs(r.levelChangeDb) < 0.05 ? 0.0 : r.levelChangeDb;
-    text += change == 0.0 ? QStringLiteral("\nThe channel's level stays the same.")
-                          : QStringLiteral("\nThe channel gets %1 dB %2.")
-                                .arg(std::fabs(change), 0, 'f', 1)
-                                .arg(change < 0 ? QStringLiteral("quieter") : QStringLiteral("louder"));
     if (onApply)
         onApply(record_, r.filters);
     ShowResult(text, false);

@@ -1,8 +1,10 @@
 #pragma once
 // "Auto EQ...": the measurement of the channel shown (loaded here and kept
 // while the program runs, from a measurement file or from an impulse response,
-// whose time zero the user may state as a sample index), the target, the display smoothing, the band and the
-// limits of the fit. "Fit" fits the channel's eight filters to the measurement
+// whose time zero the user may state as a sample index; more positions may be
+// added and are fitted as their power average), the target, the display
+// smoothing, the band, the limits and the choices of the fit. "Fit" fits the
+// channel's eight filters to the measurement
 // as the channel plays now and hands them to the page, which writes them
 // through the model as one undo step; the plot shows the result at once.
 #include "app/ParameterSet.h"
@@ -40,6 +42,8 @@ public:
 
     // The controls, for the page's tests.
     QPushButton* loadButton() const { return load_; }
+    QPushButton* removeButton() const { return remove_; }
+    QPushButton* addPositionButton() const { return addPosition_; }
     QPushButton* loadImpulseButton() const { return loadImpulse_; }
     QLineEdit* timeZero() const { return timeZero_; }
     QCheckBox* throughChannel() const { return throughChannel_; }
@@ -51,6 +55,9 @@ public:
     QComboBox* smoothing() const { return smoothing_; }
     QDoubleSpinBox* fromHz() const { return from_; }
     QDoubleSpinBox* toHz() const { return to_; }
+    QCheckBox* cutsOnly() const { return cutsOnly_; }
+    QComboBox* fitSmoothing() const { return fitSmoothing_; }
+    QDoubleSpinBox* edgeWeight() const { return edgeWeight_; }
     QPushButton* fitButton() const { return fit_; }
     QLabel* result() const { return result_; }
 
@@ -58,6 +65,7 @@ private:
     std::optional<std::pair<QString, sonalis::Measurement>> AskForFile(const QString& title,
                                                                        const QString& refusal);
     void LoadMeasurement();
+    void AddPosition();
     void LoadImpulse();
     void RemoveMeasurement();
     void ChooseTargetFile();
@@ -71,6 +79,7 @@ private:
     int record_;
     QPushButton* load_ = nullptr;
     QPushButton* remove_ = nullptr;
+    QPushButton* addPosition_ = nullptr;
     QPushButton* loadImpulse_ = nullptr;
     QLineEdit* timeZero_ = nullptr;
     QCheckBox* throughChannel_ = nullptr;
@@ -90,6 +99,10 @@ private:
     QDoubleSpinBox* cut_ = nullptr;
     QDoubleSpinBox* q_ = nullptr;
     QCheckBox* shelves_ = nullptr;
+    QCheckBox* cutsOnly_ = nullptr;
+    QComboBox* fitSmoothing_ = nullptr;
+    QDoubleSpinBox* edgeWeight_ = nullptr;
+    QDoubleSpinBox* minQ_ = nullptr;
     QPushButton* fit_ = nullptr;
     QLabel* result_ = nullptr;
     bool loading_ = false;

@@ -252,9 +252,11 @@ private slots:
         dialog->toHz()->setValue(400);
         history.controls.clear();
         QTest::mouseClick(dialog->fitButton(), Qt::LeftButton);
-        QVERIFY2(dialog->result()->text().startsWith(QStringLiteral("RMS deviation")),
+        QVERIFY2(dialog->result()->text().startsWith(QStringLiteral("RMS deviation before: ")),
                  qPrintable(dialog->result()->text()));
-        QVERIFY2(dialog->result()->text().contains(QStringLiteral("with 2 filters")),
+        QVERIFY2(dialog->result()->text().contains(QStringLiteral("\nFilters used: 2\n")),
+                 qPrintable(dialog->result()->text()));
+        QVERIFY2(dialog->result()->text().contains(QStringLiteral("Within +-1 dB: 100 % of the band")),
                  qPrintable(dialog->result()->text()));
         QCOMPARE(history.controls, std::vector<int>{id::AutoEq});
         const FilterParams* f = app->current().outputs[record].filters;
@@ -275,6 +277,67 @@ private slots:
         QTest::mouseClick(dialog->fitButton(), Qt::LeftButton);
         QVERIFY(std::memcmp(&fitted.outputs[record], &app->current().outputs[record],
                             sizeof fitted.outputs[record]) == 0);
+        dialog->reject();
+    }
+
+    // More positions: each drawn with their power average, fitted as the average.
+    // Cuts only boosts nothing.
+    void positionsAreAveragedAndCutsOnlyHolds() {
+        CAutoEqDialog* dialog = openWithMeasurement();
+        QVERIFY(dialog != nullptr);
+        dialog->fromHz()->setValue(40);
+        dialog->toHz()->setValue(400);
+        QVERIFY(curve("position1") == nullptr); // one position: no extra curve
+        {
+            ScriptedPrompt prompt;
+            prompt.path(writeMeasurement());
+            QTest::mouseClick(dialog->addPositionButton(), Qt::LeftButton);
+        }
+        QCOMPARE(measurements->positionCount(record), std::size_t{2});
+        QCOMPARE(dialog->measurementName()->text(), QStringLiteral("Average of 2 positions"));
+        QVERIFY(curve("position1") != nullptr && curve("position2") != nullptr);
+        QVERIFY(curve("measurement")->label.contains(QStringLiteral("average of 2 positions")));
+        QVERIFY(std::fabs(At(*curve("position1"), 80) - At(*curve("measurement"), 80)) < 1e-6);
+        // A third, flat position makes the average's dip shallower, and the fit follows it.
+        const QString flat = dir->filePath(QStringLiteral("flat.txt"));
+        {
+            QFile file(flat);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(
+                "20 80\n50 80\n100 80\n200 80\n500 80\n1000 80\n2000 80\n5000 80\n10000 80\n20000 80\n");
+        }
+        {
+            ScriptedPrompt prompt;
+            prompt.path(flat);
+            QTest::mouseClick(dialog->addPositionButton(), Qt::LeftButton);
+        }
+        QCOMPARE(measurements->positionCount(record), std::size_t{3});
+        QVERIFY(At(*curve("measurement"), 200) > At(*curve("position1"), 200) + 0.5);
+        QTest::mouseClick(dialog->fitButton(), Qt::LeftButton);
+        const FilterParams* f = app->current().outputs[record].filters;
+        bool shallower = false;
+        for (int i = 0; i < kFiltersPerOutput; ++i)
+            shallower = shallower || (f[i].bypass == 0 && f[i].frequency > 180 && f[i].frequency < 220 &&
+                                      f[i].gain > 0.5f && f[i].gain < 4.5f);
+        QVERIFY2(shallower, qPrintable(dialog->result()->text()));
+
+        dialog->cutsOnly()->setChecked(true);
+        QVERIFY(measurements->options().cutsOnly);
+        QTest::mouseClick(dialog->fitButton(), Qt::LeftButton);
+        QVERIFY2(dialog->result()->text().contains(QStringLiteral("Filters used: ")),
+                 qPrintable(dialog->result()->text()));
+        for (int i = 0; i < kFiltersPerOutput; ++i)
+            if (f[i].bypass == 0)
+                QVERIFY2(f[i].gain <= 0.0f, qPrintable(QString::number(f[i].gain)));
+        QVERIFY(driver->blockDifferences().isEmpty());
+        dialog->fitSmoothing()->setCurrentIndex(6);
+        QCOMPARE(measurements->options().smoothing, kAutoEqVariableSmoothing);
+        dialog->edgeWeight()->setValue(2.0);
+        QCOMPARE(measurements->options().edgeWeight, 2.0);
+        // Removing forgets every position and its curves.
+        QTest::mouseClick(dialog->removeButton(), Qt::LeftButton);
+        QCOMPARE(measurements->positionCount(record), std::size_t{0});
+        QVERIFY(curve("position1") == nullptr && curve("measurement") == nullptr);
         dialog->reject();
     }
 
