@@ -5,6 +5,7 @@
 #include "app/FilterText.h"
 #include "app/SettingsFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <istream>
 #include <ostream>
@@ -64,11 +65,18 @@ void FileError(std::ostream& err, const std::string& shown, const FileResult& r)
 
 // Up to `limit` bytes of standard input; nothing when it cannot be read.
 std::optional<std::vector<std::uint8_t>> ReadStdin(std::istream& in, std::size_t limit) {
-    std::vector<std::uint8_t> bytes(limit);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(limit));
+    // In growing pieces: a large limit (an impulse response's 64 MiB) costs nothing for a small input.
+    std::vector<std::uint8_t> bytes;
+    std::size_t got = 0;
+    while (got < limit && in) {
+        bytes.resize(std::min(limit, std::max<std::size_t>(2 * bytes.size(), 65536)));
+        in.read(reinterpret_cast<char*>(bytes.data() + got),
+                static_cast<std::streamsize>(bytes.size() - got));
+        got += static_cast<std::size_t>(in.gcount());
+    }
     if (in.bad())
         return std::nullopt;
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    bytes.resize(got);
     return bytes;
 }
 
@@ -98,6 +106,32 @@ bool LoadSettings(const std::string& path, int slot, ParameterSet (&sets)[kSetCo
     if (!r.detail.empty())
         io.err << "sonalis-cli: warning: " << FileDetailText(r, shown) << '\n';
     return true;
+}
+
+std::optional<ImpulseResponse> LoadImpulse(const std::string& path, Streams& io) {
+    const std::string shown = ShownInput(path);
+    ImpulseImport imported;
+    if (IsStdStream(path)) {
+        const auto bytes = ReadStdin(io.in, kImpulseMaxBytes + 1);
+        if (!bytes) {
+            io.err << "sonalis-cli: standard input cannot be read\n";
+            return std::nullopt;
+        }
+        if (bytes->size() > kImpulseMaxBytes) {
+            io.err << "sonalis-cli: standard input is too large for an impulse response (more than 64 MiB)\n";
+            return std::nullopt;
+        }
+        imported = ImportImpulseBytes(*bytes);
+    } else {
+        imported = ReadImpulseFile(path);
+    }
+    if (!imported.ok) {
+        io.err << "sonalis-cli: " << shown << ": " << OneLine(imported.error) << "\n";
+        return std::nullopt;
+    }
+    for (const std::string& w : imported.warnings)
+        io.err << "sonalis-cli: warning: " << shown << ": " << OneLine(w) << "\n";
+    return std::move(imported.response);
 }
 
 std::optional<std::string> LoadFilterText(const std::string& path, Streams& io) {

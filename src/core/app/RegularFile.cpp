@@ -1,5 +1,6 @@
 #include "app/RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -13,11 +14,13 @@ FdCloser::~FdCloser() {
         ::close(fd);
 }
 
-bool ReadUpTo(int fd, std::size_t limit, std::vector<std::uint8_t>& out) {
-    out.resize(limit);
+bool ReadUpTo(int fd, std::size_t limit, std::vector<std::uint8_t>& out, std::size_t sizeHint) {
+    out.resize(sizeHint < limit ? sizeHint + 1 : limit);
     std::size_t got = 0;
     while (got < limit) {
-        const ssize_t n = ::read(fd, out.data() + got, limit - got);
+        if (got == out.size())
+            out.resize(std::min(limit, std::max<std::size_t>(2 * out.size(), 4096)));
+        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -50,7 +53,7 @@ RegularFileRead ReadRegularFile(const std::string& path, std::size_t limit) {
         return result;
     }
     result.fileSize = static_cast<std::uint64_t>(info.st_size);
-    if (!ReadUpTo(file.fd, limit, result.bytes)) {
+    if (!ReadUpTo(file.fd, limit, result.bytes, static_cast<std::size_t>(result.fileSize))) {
         result.status = RegularFileRead::ReadFailed;
         result.error = errno;
         result.bytes.clear();

@@ -28,7 +28,10 @@ struct RegularTextFile {
 RegularTextFile ReadRegularTextFile(const std::string& path, std::size_t maxBytes);
 
 // Reads from `fd` until end of file or `limit` bytes; false (errno set) on a read error.
-bool ReadUpTo(int fd, std::size_t limit, std::vector<std::uint8_t>& out);
+// The buffer starts at `sizeHint` + 1 bytes (the size the file system reports, and one more to
+// see a file that grew) and grows only if more arrives, so a large limit costs nothing.
+bool ReadUpTo(int fd, std::size_t limit, std::vector<std::uint8_t>& out,
+              std::size_t sizeHint = static_cast<std::size_t>(-1));
 
 // A descriptor closed when it leaves its scope.
 struct FdCloser {

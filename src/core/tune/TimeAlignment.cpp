@@ -4,6 +4,7 @@
 #include "app/ShownArgument.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -51,6 +52,15 @@ AlignmentResult Refused(AlignmentStatus status, std::string message) {
     result.status = status;
     result.message = std::move(message);
     return result;
+}
+
+bool GoodTemperature(double celsius) {
+    return std::isfinite(celsius) && celsius >= kAlignmentMinCelsius && celsius <= kAlignmentMaxCelsius;
+}
+AlignmentResult TemperatureRefused() {
+    return Refused(AlignmentStatus::BadTemperature, "the temperature must be " +
+                                                        Fixed(kAlignmentMinCelsius, 0) + " to " +
+                                                        Fixed(kAlignmentMaxCelsius, 0) + " degrees C");
 }
 
 } // namespace
@@ -140,10 +150,8 @@ AlignmentResult AlignArrivals(const std::array<std::optional<double>, kOutputCou
 
 AlignmentResult ComputeAlignment(const AlignmentRequest& request) {
     const double t = request.celsius;
-    if (!std::isfinite(t) || t < kAlignmentMinCelsius || t > kAlignmentMaxCelsius)
-        return Refused(AlignmentStatus::BadTemperature, "the temperature must be " +
-                                                            Fixed(kAlignmentMinCelsius, 0) + " to " +
-                                                            Fixed(kAlignmentMaxCelsius, 0) + " degrees C");
+    if (!GoodTemperature(t))
+        return TemperatureRefused();
     const double cmPerUnit = request.unit == DistanceUnit::Inches ? kCentimetresPerInch : 1.0;
     const double limit = kAlignmentMaxDistanceCm / cmPerUnit;
     const double speed = SpeedOfSound(t);
@@ -170,6 +178,48 @@ AlignmentResult ComputeAlignment(const AlignmentRequest& request) {
         if (const auto& given = request.distance[static_cast<std::size_t>(ch)])
             result.channels[static_cast<std::size_t>(ch)].distance = *given;
     return result;
+}
+
+AlignmentResult ComputeAlignmentFromArrivals(const ArrivalAlignmentRequest& request) {
+    if (!GoodTemperature(request.celsius))
+        return TemperatureRefused();
+    std::array<std::optional<double>, kOutputCount> ownArrivalMs{};
+    std::array<std::string, kOutputCount> labels{};
+    for (int ch = 0; ch < kOutputCount; ++ch) {
+        const auto c = static_cast<std::size_t>(ch);
+        const auto& arrival = request.arrivalMs[c];
+        if (!arrival)
+            continue;
+        const double delay = request.measuredDelayMs[c];
+        if (!std::isfinite(*arrival) || std::fabs(*arrival) > kAlignmentMaxArrivalMs)
+            return Refused(AlignmentStatus::BadDistance, ChannelName(ch) + ": the arrival must be within " +
+                                                             Fixed(kAlignmentMaxArrivalMs, 0) +
+                                                             " ms of time zero");
+        if (!std::isfinite(delay) || delay < 0.0 || delay > kAlignmentMaxMeasuredDelayMs)
+            return Refused(AlignmentStatus::BadDistance,
+                           ChannelName(ch) + ": the delay when measured must be 0 to " +
+                               Fixed(kAlignmentMaxMeasuredDelayMs, 1) + " ms, not " + Fixed(delay, 1));
+        ownArrivalMs[c] = *arrival - delay;
+        labels[c] = "arrives " + Fixed(*ownArrivalMs[c], 2) + " ms";
+    }
+    AlignmentResult result =
+        AlignArrivals(ownArrivalMs, request.otherDelayMs, LatestArrival(ownArrivalMs, request.otherDelayMs),
+                      SpeedOfSound(request.celsius), labels);
+    for (std::size_t c = 0; c < ownArrivalMs.size(); ++c)
+        if (ownArrivalMs[c])
+            result.channels[c].arrivalMs = *ownArrivalMs[c];
+    return result;
+}
+
+std::string MixedTimeReferences(const std::array<std::optional<bool>, kOutputCount>& hasTimeReference) {
+    int absolute = -1, relative = -1;
+    for (int ch = kOutputCount - 1; ch >= 0; --ch)
+        if (const auto& has = hasTimeReference[static_cast<std::size_t>(ch)])
+            (*has ? absolute : relative) = ch;
+    if (absolute < 0 || relative < 0)
+        return {};
+    return ChannelName(relative) + "'s response has no time reference and " + ChannelName(absolute) +
+           "'s has one: their arrivals cannot be compared";
 }
 
 ChannelDelays OtherDelays(const ParameterSet& set) {
@@ -222,10 +272,11 @@ std::string DescribeSplit(const DelayGroupSplit& split) {
     return out;
 }
 
-DistanceList ParseDistanceList(std::string_view text) {
-    DistanceList list;
+ChannelList ParseChannelList(std::string_view text, std::string_view noun) {
+    ChannelList list;
+    const std::string what(noun);
     if (Trim(text).empty()) {
-        list.error = "no distances given";
+        list.error = "no " + what + "s given";
         return list;
     }
     while (true) {
@@ -233,39 +284,55 @@ DistanceList ParseDistanceList(std::string_view text) {
         const std::string_view item = Trim(text.substr(0, comma));
         const std::size_t equals = item.find('=');
         if (item.empty()) {
-            list.error = "an empty item in the distance list";
+            list.error = "an empty item in the " + what + " list";
             return list;
         }
         if (equals == std::string_view::npos) {
-            list.error = "'" + ShownArgument(item) + "' is not CHANNEL=DISTANCE";
+            std::string upper = what;
+            for (char& c : upper)
+                c = c == ' ' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            list.error = "'" + ShownArgument(item) + "' is not CHANNEL=" + upper;
             return list;
         }
         const std::string_view channelText = Trim(item.substr(0, equals));
-        const std::string_view distanceText = Trim(item.substr(equals + 1));
+        const std::string_view valueText = Trim(item.substr(equals + 1));
         const auto channel = Number(channelText);
         if (!channel || *channel != std::floor(*channel) || *channel < 1 || *channel > kOutputCount) {
             list.error = "unknown channel '" + ShownArgument(channelText) + "' (channels are 1 to 8)";
             return list;
         }
         const int ch = static_cast<int>(*channel) - 1;
-        auto& slot = list.distance[static_cast<std::size_t>(ch)];
+        auto& slot = list.value[static_cast<std::size_t>(ch)];
         if (slot) {
             list.error = ChannelName(ch) + " is given twice";
             return list;
         }
-        if (distanceText.empty()) {
-            list.error = ChannelName(ch) + ": no distance given";
+        if (valueText.empty()) {
+            list.error = ChannelName(ch) + ": no " + what + " given";
             return list;
         }
-        slot = Number(distanceText);
-        if (!slot) {
-            list.error = ChannelName(ch) + ": '" + ShownArgument(distanceText) + "' is not a distance";
-            return list;
-        }
+        slot = std::string(valueText);
         if (comma == std::string_view::npos)
             break;
         text.remove_prefix(comma + 1);
     }
+    return list;
+}
+
+DistanceList ParseDistanceList(std::string_view text, std::string_view noun) {
+    DistanceList list;
+    const ChannelList items = ParseChannelList(text, noun);
+    list.error = items.error;
+    for (std::size_t ch = 0; ch < items.value.size() && list.ok(); ++ch) {
+        if (!items.value[ch])
+            continue;
+        list.distance[ch] = Number(*items.value[ch]);
+        if (!list.distance[ch])
+            list.error = ChannelName(static_cast<int>(ch)) + ": '" + ShownArgument(*items.value[ch]) +
+                         "' is not a " + std::string(noun);
+    }
+    if (!list.ok())
+        list.distance = {};
     return list;
 }
 

@@ -43,6 +43,7 @@ struct ChannelAlignment {
     bool takesPart = false;
     double distance = 0.0;     // as given, in the request's unit
     double otherDelayMs = 0.0; // its delay besides the group delay, kept
+    double arrivalMs = 0.0;    // from measurements: the arrival less the delay it had when measured
     double exactMs = 0.0;      // the group delay that brings it in with the last one
     int tenths = 0;            // the group delay on the 0.1 ms grid
     float delayMs = 0.0f;      // tenths / 10, as the delay column stores it
@@ -80,6 +81,24 @@ double LatestArrival(const std::array<std::optional<double>, kOutputCount>& arri
 // Each channel's delay on "Equalizing Output" in `set`, by channel.
 ChannelDelays OtherDelays(const ParameterSet& set);
 
+// Time alignment from measured arrivals: each channel's arrival less the delay it had when
+// it was measured is when its driver's sound arrives by itself; the group delays then bring
+// them in together with the delays on "Equalizing Output" kept, as for distances.
+struct ArrivalAlignmentRequest {
+    std::array<std::optional<double>, kOutputCount> arrivalMs{}; // empty: the channel keeps its delay
+    ChannelDelays measuredDelayMs{};                             // the whole delay each had when measured
+    ChannelDelays otherDelayMs{};                                // its delay on "Equalizing Output" now
+    double celsius = kAlignmentDefaultCelsius;                   // for the residual in mm
+};
+inline constexpr double kAlignmentMaxArrivalMs = 10000.0;
+// The longest delay a channel plays: the Equalizing Output delay and the output delay together.
+inline constexpr double kAlignmentMaxMeasuredDelayMs = 8.0;
+AlignmentResult ComputeAlignmentFromArrivals(const ArrivalAlignmentRequest& request);
+// Arrivals on a measurement's time base and arrivals counted from a file's first sample do
+// not compare: the refusal naming one channel of each kind, or empty when the channels
+// (true: has a time reference) are all of one kind.
+std::string MixedTimeReferences(const std::array<std::optional<bool>, kOutputCount>& hasTimeReference);
+
 // "Channel 3", for messages and read-outs.
 std::string ChannelName(int channel);
 // "12.5 cm" / "4.9 in".
@@ -101,12 +120,21 @@ std::vector<DelayGroupSplit> SplitDelayGroups(const ParameterSet& set, const Ali
 // "Delay group A: Channel 1 1.2 ms, Channel 2 0.0 ms" - one line per split group.
 std::string DescribeSplit(const DelayGroupSplit& split);
 
-// The text form "CH=DIST,CH=DIST,..." (channels 1 to 8, blanks around items allowed).
+// The text form "CH=VALUE,CH=VALUE,..." (channels 1 to 8, blanks around items allowed),
+// each value as written; `noun` names the values in messages ("distance").
+struct ChannelList {
+    std::array<std::optional<std::string>, kOutputCount> value{};
+    std::string error; // empty when the text was read
+    bool ok() const { return error.empty(); }
+};
+ChannelList ParseChannelList(std::string_view text, std::string_view noun);
+
+// The same with a number per channel, read as "CH=DIST,CH=DIST,...".
 struct DistanceList {
     std::array<std::optional<double>, kOutputCount> distance{};
     std::string error; // empty when the text was read
     bool ok() const { return error.empty(); }
 };
-DistanceList ParseDistanceList(std::string_view text);
+DistanceList ParseDistanceList(std::string_view text, std::string_view noun = "distance");
 
 } // namespace sonalis

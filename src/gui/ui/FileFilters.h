@@ -10,7 +10,9 @@ inline constexpr const char* kCurveFileFilter = "Text files (*.txt)|*.txt|All fi
 inline constexpr const char* kFilterFileFilter = "Filter text files (*.txt)|*.txt|All files (*.*)|*.*||";
 inline constexpr const char* kMeasurementFilter =
     "Measurement Files (*.txt;*.frd;*.csv)|*.txt;*.frd;*.csv|All Files (*.*)|*.*||";
+inline constexpr const char* kImpulseFilter =
+    "Impulse Responses (*.txt;*.wav)|*.txt;*.wav|All Files (*.*)|*.*||";
 
-inline constexpr const char* kProgramFileFilters[] = {kSettingsFilter,   kBinaryFilter,
-                                                      kImageFileFilter,  kCurveFileFilter,
-                                                      kFilterFileFilter, kMeasurementFilter};
+inline constexpr const char* kProgramFileFilters[] = {kSettingsFilter,  kBinaryFilter,     kImageFileFilter,
+                                                      kCurveFileFilter, kFilterFileFilter, kMeasurementFilter,
+                                                      kImpulseFilter};

@@ -7,15 +7,26 @@
 // moved by the change of the channel's response since it was loaded), which
 // follows every edit of the channel, drags included.
 //
+// A channel may instead hold a measured impulse response: its windowed
+// magnitude becomes the channel's measurement (for these curves and the auto
+// EQ), and on the output tab every shown channel with one gets its acoustic
+// response as it will play (measured response times the channel as played now),
+// with their complex sum when "Sum" is ticked, following drags as the channel
+// curves do.
+//
 // It sits between the model and the plot window's curve sink: every curve the
 // model draws passes through, and the measurement's curves follow it.
 #include "chart/PlotCurves.h"
 #include "dsp/ResponseCurve.h"
+#include "tune/AcousticPrediction.h"
 #include "tune/AutoEq.h"
 #include "tune/ChannelMeasurement.h"
+#include "tune/ImpulseAnalysis.h"
 #include "tune/Target.h"
 
 #include <array>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace sonalis {
@@ -29,6 +40,18 @@ public:
     static constexpr const char* kMeasuredKey = "measurement";
     static constexpr const char* kTargetKey = "target";
     static constexpr const char* kPredictedKey = "predicted";
+    static constexpr const char* kAcousticSumKey = "acoustic/sum";
+    static QString AcousticKey(int channel); // "acoustic/ch3"
+
+    // A channel's impulse response as held: the response, its analysis on the plot's
+    // grid and the delay the channel had when it was imported.
+    struct HeldImpulse {
+        std::string fileName;
+        sonalis::ImpulseResponse response;
+        sonalis::ImpulseAnalysis analysis;
+        double delayAtImportMs = 0.0;
+        sonalis::ChannelImpulse onGrid;
+    };
     // "position1", "position2", ... when a channel holds several positions.
     static constexpr const char* kPositionKeyPrefix = "position";
     // Display smoothing: none, then 1/48 .. 1/3 octave.
@@ -43,11 +66,22 @@ public:
 
     // The measurement of `record` (null: none), tied to the record's response as it is now.
     const sonalis::ChannelMeasurement* measurement(int record) const;
-    void SetMeasurement(int record, std::string fileName, sonalis::Measurement measured);
+    // A measurement from a file; it replaces the record's impulse response, if it held one.
+    // `throughChannel`: it was measured through the record as it plays now (a measurement file);
+    // otherwise of the driver alone, as an impulse response is unless the user says more.
+    void SetMeasurement(int record, std::string fileName, sonalis::Measurement measured,
+                        bool throughChannel = true);
     // One more position of the channel (up to kAutoEqMaxMeasurements); false when it does not fit.
     bool AddPosition(int record, std::string fileName, sonalis::Measurement measured);
     std::size_t positionCount(int record) const;
     void ClearMeasurement(int record);
+    // Analyses `response` for the record's band and holds it, with its magnitude as the
+    // record's measurement; the reason when the analysis refuses it (nothing changes then).
+    // `throughChannel`: it was measured through the channel as it plays now, which the
+    // predictions then divide out; otherwise of the driver alone.
+    std::string SetImpulse(int record, std::string fileName, sonalis::ImpulseResponse response,
+                           bool throughChannel = false);
+    const HeldImpulse* impulse(int record) const;
     // What the channel would measure now (empty without a measurement): the
     // power average of its positions, and each of them.
     sonalis::Measurement Predicted(int record) const;
@@ -79,6 +113,8 @@ private:
     };
     void Hold(int record, std::vector<sonalis::ChannelMeasurement> positions);
     void Draw();
+    void DrawAcoustic();
+    void RemoveAcoustic();
     void RemoveOwn();
     void RemovePositionsFrom(std::size_t first);
     void Smooth(Held& held) const;
@@ -88,6 +124,9 @@ private:
     CPlotCurves& curves_;
     sonalis::ICurveSink& next_;
     std::array<Held, sonalis::kOutputCount> held_{};
+    std::array<std::optional<HeldImpulse>, sonalis::kOutputCount> impulses_{};
+    sonalis::CAcousticPrediction prediction_;
+    std::vector<sonalis::Complex> oneH_, sumH_;
     bool outputShown_ = false;
     int smoothing_ = 0;
     sonalis::TargetCurve target_{};

@@ -575,6 +575,8 @@ void CPlotDlg::ShowOutputCurves() {
     } else {
         curves_.Remove(QString::fromUtf8(kSumKey));
     }
+    if (outputHook_)
+        outputHook_();
     UpdateTitle();
 }
 

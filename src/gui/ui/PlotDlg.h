@@ -18,6 +18,7 @@ class QLineEdit;
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -103,6 +104,9 @@ public:
     std::vector<int> ShownChannels() const;
     // The channels in the sum: the ticked ones while "Sum" is ticked (none otherwise).
     std::vector<int> SummedChannels() const;
+    // Called at the end of every redraw of the output tab's curves, inside its batch, so
+    // curves that follow the channels (their measured acoustic responses) move with them.
+    void SetOutputCurvesHook(std::function<void()> hook) { outputHook_ = std::move(hook); }
     // "Keep as Reference": a dashed copy of every curve shown now, until "Clear Reference".
     void KeepReference();
     void ClearReference();
@@ -245,6 +249,7 @@ private:
     Sink sink_{*this};
     TemplateControls controls_;
     sonalis::CSonalisApp* app_ = nullptr;
+    std::function<void()> outputHook_;
     QSize templateSize_;
     std::vector<std::pair<QWidget*, QPoint>> anchored_; // controls kept at the right edge
     std::array<ViewRange, 3> ranges_{

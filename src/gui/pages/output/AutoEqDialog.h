@@ -1,8 +1,10 @@
 #pragma once
 // "Auto EQ...": the measurement of the channel shown (loaded here and kept
-// while the program runs; more positions may be added and are fitted as their
-// power average), the target, the display smoothing, the band, the limits and
-// the choices of the fit. "Fit" fits the channel's eight filters to the measurement
+// while the program runs, from a measurement file or from an impulse response,
+// whose time zero the user may state as a sample index; more positions may be
+// added and are fitted as their power average), the target, the display
+// smoothing, the band, the limits and the choices of the fit. "Fit" fits the
+// channel's eight filters to the measurement
 // as the channel plays now and hands them to the page, which writes them
 // through the model as one undo step; the plot shows the result at once.
 #include "app/ParameterSet.h"
@@ -23,6 +25,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
@@ -42,6 +45,9 @@ public:
     QPushButton* loadButton() const { return load_; }
     QPushButton* removeButton() const { return remove_; }
     QPushButton* addPositionButton() const { return addPosition_; }
+    QPushButton* loadImpulseButton() const { return loadImpulse_; }
+    QLineEdit* timeZero() const { return timeZero_; }
+    QCheckBox* throughChannel() const { return throughChannel_; }
     QLabel* measurementName() const { return name_; }
     QComboBox* targetKind() const { return targetKind_; }
     QDoubleSpinBox* lowRise() const { return lowRise_; }
@@ -67,6 +73,7 @@ private:
                                                                        const QString& refusal);
     void LoadMeasurement();
     void AddPosition();
+    void LoadImpulse();
     void RemoveMeasurement();
     void ChooseTargetFile();
     void TakeChoices();
@@ -82,6 +89,9 @@ private:
     QPushButton* load_ = nullptr;
     QPushButton* remove_ = nullptr;
     QPushButton* addPosition_ = nullptr;
+    QPushButton* loadImpulse_ = nullptr;
+    QLineEdit* timeZero_ = nullptr;
+    QCheckBox* throughChannel_ = nullptr;
     QLabel* name_ = nullptr;
     QComboBox* targetKind_ = nullptr;
     QDoubleSpinBox* lowRise_ = nullptr;

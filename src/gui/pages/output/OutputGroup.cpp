@@ -5,6 +5,7 @@
 #include "controls/BitmapSlider.h"
 #include "controls/EditNumber.h"
 #include "controls/SkinButton.h"
+#include "ui/MeasurementCurves.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -238,6 +239,24 @@ void COutputGroup::OnTimeAlignment() {
     alignment_->setAttribute(Qt::WA_DeleteOnClose);
     alignment_->onApply = [this](const CTimeAlignmentDialog::Delays& delays) {
         SetChannelDelays(delays, kTimeAlignment);
+    };
+    // The arrivals of the channels that hold an impulse response, for "From measurements".
+    if (const CMeasurementCurves* measurements = services() != nullptr ? services()->measurements : nullptr) {
+        CTimeAlignmentDialog::MeasuredArrivals arrivals{};
+        for (int ch = 0; ch < sonalis::kOutputCount; ++ch)
+            if (const CMeasurementCurves::HeldImpulse* held =
+                    measurements->impulse(sonalis::channelToRecord[ch]))
+                arrivals[static_cast<std::size_t>(ch)] = CTimeAlignmentDialog::MeasuredArrival{
+                    held->analysis.peakMs, held->analysis.absoluteTime, held->delayAtImportMs, held->onGrid};
+        alignment_->SetMeasuredArrivals(arrivals);
+    }
+    alignment_->onApplyJunction = [this](int channel, float outputDelayMs, bool inverted) {
+        // The delay through the page's column, the polarity through the model: one step.
+        LoadColumn(Kind::Delay, channel, outputDelayMs);
+        app_.SetRecordInvertPhase(sonalis::channelToRecord[channel], inverted);
+        OnCommitted(kTimeAlignment);
+        // The polarity lives on another page: every page shows the set as it is now.
+        app_.ShowSetOnAllPages(app_.currentSet());
     };
     alignment_->open();
 }

@@ -1,7 +1,9 @@
 #include "pages/output/TimeAlignmentDialog.h"
 
 #include "app/SonalisApp.h"
+#include "app/ValueRanges.h"
 #include "controls/DecimalSpinBox.h"
+#include "dsp/ResponseCurve.h"
 #include "pages/output/AudioRouterIds.h"
 #include "ui/RecentFiles.h"
 
@@ -75,6 +77,39 @@ CTimeAlignmentDialog::CTimeAlignmentDialog(const CSonalisApp& app, const QString
     options->addWidget(speed_);
     options->addStretch();
     layout->addLayout(options);
+    fromMeasurements_ = new QRadioButton(QStringLiteral("From measurements"), this);
+    fromDistances_ = new QRadioButton(QStringLiteral("From distances"), this);
+    QRadioButton* fromDistances = fromDistances_;
+    auto* sources = new QButtonGroup(this);
+    sources->addButton(fromDistances);
+    sources->addButton(fromMeasurements_);
+    fromDistances->setChecked(true);
+    fromMeasurements_->setEnabled(false); // until a channel has an impulse response
+    auto* sourceRow = new QHBoxLayout;
+    sourceRow->addWidget(fromDistances);
+    sourceRow->addWidget(fromMeasurements_);
+    sourceRow->addStretch();
+    bestJunction_ = new QPushButton(QStringLiteral("Best delay and polarity"), this);
+    applyJunction_ = new QPushButton(QStringLiteral("Apply Best"), this);
+    sourceRow->addWidget(new QLabel(QStringLiteral("Band [Hz]:"), this));
+    for (QDoubleSpinBox** box : {&junctionFrom_, &junctionTo_}) {
+        *box = new QDoubleSpinBox(this);
+        (*box)->setRange(0.0, 20000.0);
+        (*box)->setDecimals(0);
+        (*box)->setSpecialValueText(QStringLiteral("auto"));
+        sourceRow->addWidget(*box);
+        connect(*box, &QDoubleSpinBox::valueChanged, this, &CTimeAlignmentDialog::Recompute);
+    }
+    junctionFrom_->setAccessibleName(QStringLiteral("Junction band from"));
+    junctionTo_->setAccessibleName(QStringLiteral("Junction band to"));
+    for (QPushButton* b : {bestJunction_, applyJunction_}) {
+        b->setAutoDefault(false);
+        b->setEnabled(false);
+        sourceRow->addWidget(b);
+    }
+    connect(bestJunction_, &QPushButton::clicked, this, &CTimeAlignmentDialog::FindBestJunction);
+    connect(applyJunction_, &QPushButton::clicked, this, &CTimeAlignmentDialog::ApplyJunction);
+    layout->addLayout(sourceRow);
 
     auto* grid = new QGridLayout;
     const char* headings[] = {"Channel",    "Source",  "Aligned",      "", "Channel Delay [ms]",
@@ -83,6 +118,8 @@ CTimeAlignmentDialog::CTimeAlignmentDialog(const CSonalisApp& app, const QString
         grid->addWidget(new QLabel(QString::fromUtf8(headings[c]), this), 0, c);
     distanceHeading_ = new QLabel(this);
     grid->addWidget(distanceHeading_, 0, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Arrival [ms]"), this), 0, 8);
+    grid->addWidget(new QLabel(QStringLiteral("Delay when measured [ms]"), this), 0, 9);
     const ParameterSet& set = app_.current();
     for (int ch = 0; ch < kOutputCount; ++ch) {
         Row& row = rows_[static_cast<std::size_t>(ch)];
@@ -119,6 +156,20 @@ CTimeAlignmentDialog::CTimeAlignmentDialog(const CSonalisApp& app, const QString
         grid->addWidget(row.delay, ch + 1, 5);
         grid->addWidget(row.samples, ch + 1, 6);
         grid->addWidget(row.residual, ch + 1, 7);
+        MeasuredRow& measured = measuredRows_[static_cast<std::size_t>(ch)];
+        measured.arrival = new QLabel(QStringLiteral("-"), this);
+        measured.arrival->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        measured.delay = new QDoubleSpinBox(this);
+        measured.delay->setRange(0.0, kAlignmentMaxMeasuredDelayMs);
+        // Two decimals: a delay between the page's steps, from a file, is taken as it is.
+        measured.delay->setDecimals(2);
+        measured.delay->setSingleStep(kOutputDelayRange.step);
+        measured.delay->setEnabled(false);
+        measured.delay->setAccessibleName(QString::fromStdString(ChannelName(ch)) +
+                                          QStringLiteral(" delay when measured"));
+        grid->addWidget(measured.arrival, ch + 1, 8);
+        grid->addWidget(measured.delay, ch + 1, 9);
+        connect(measured.delay, &QDoubleSpinBox::valueChanged, this, &CTimeAlignmentDialog::Recompute);
         connect(row.takesPart, &QCheckBox::toggled, this, &CTimeAlignmentDialog::Recompute);
         connect(row.distance, &QDoubleSpinBox::valueChanged, this, &CTimeAlignmentDialog::Recompute);
     }
@@ -143,7 +194,55 @@ CTimeAlignmentDialog::CTimeAlignmentDialog(const CSonalisApp& app, const QString
     Load();
     connect(temperature_, &QDoubleSpinBox::valueChanged, this, &CTimeAlignmentDialog::Recompute);
     connect(inches_, &QRadioButton::toggled, this, &CTimeAlignmentDialog::SwitchUnit);
+    connect(fromMeasurements_, &QRadioButton::toggled, this, &CTimeAlignmentDialog::Recompute);
     Recompute();
+}
+
+void CTimeAlignmentDialog::SetMeasuredArrivals(const MeasuredArrivals& arrivals) {
+    arrivals_ = arrivals;
+    bool any = false;
+    for (int ch = 0; ch < kOutputCount; ++ch) {
+        const auto& a = arrivals_[static_cast<std::size_t>(ch)];
+        const MeasuredRow& row = measuredRows_[static_cast<std::size_t>(ch)];
+        any = any || a.has_value();
+        row.arrival->setText(!a ? QStringLiteral("-")
+                                : Fixed(a->arrivalMs, 3) +
+                                      (a->hasTimeReference ? QString() : QStringLiteral(" (relative)")));
+        const QSignalBlocker quiet(row.delay);
+        row.delay->setValue(a ? a->delayAtImportMs : 0.0);
+    }
+    fromMeasurements_->setEnabled(any);
+    if (!any && fromMeasurements_->isChecked()) {
+        const QSignalBlocker quiet(fromDistances_);
+        fromDistances_->setChecked(true); // nothing to take from: the distances are the source again
+    }
+    Recompute();
+}
+
+void CTimeAlignmentDialog::ComputeFromMeasurements() {
+    ArrivalAlignmentRequest request;
+    request.celsius = temperature_->value();
+    request.otherDelayMs = OtherDelays(app_.current());
+    std::array<std::optional<bool>, kOutputCount> timeReference{};
+    for (int ch = 0; ch < kOutputCount; ++ch) {
+        const auto c = static_cast<std::size_t>(ch);
+        const bool part = rows_[c].takesPart->isChecked() && arrivals_[c].has_value();
+        rows_[c].distance->setEnabled(false);
+        measuredRows_[c].delay->setEnabled(part);
+        if (!part)
+            continue;
+        request.arrivalMs[c] = arrivals_[c]->arrivalMs;
+        request.measuredDelayMs[c] = measuredRows_[c].delay->value();
+        timeReference[c] = arrivals_[c]->hasTimeReference;
+    }
+    const std::string mixed = MixedTimeReferences(timeReference);
+    if (!mixed.empty()) {
+        result_ = AlignmentResult{};
+        result_.status = AlignmentStatus::BadDistance;
+        result_.message = mixed;
+        return;
+    }
+    result_ = ComputeAlignmentFromArrivals(request);
 }
 
 QString CTimeAlignmentDialog::SettingsKey(const QString& fileName) {
@@ -173,6 +272,9 @@ void CTimeAlignmentDialog::SwitchUnit() {
 }
 
 void CTimeAlignmentDialog::Recompute() {
+    const bool measured = fromMeasurements_->isChecked();
+    for (const MeasuredRow& row : measuredRows_)
+        row.delay->setEnabled(false);
     AlignmentRequest request;
     request.unit = Unit();
     request.celsius = temperature_->value();
@@ -184,6 +286,8 @@ void CTimeAlignmentDialog::Recompute() {
             request.distance[static_cast<std::size_t>(ch)] = row.distance->value();
     }
     result_ = ComputeAlignment(request);
+    if (measured)
+        ComputeFromMeasurements();
     distanceHeading_->setText(request.unit == DistanceUnit::Inches ? QStringLiteral("Distance [in]")
                                                                    : QStringLiteral("Distance [cm]"));
     speed_->setText(QStringLiteral("speed of sound ") + Fixed(SpeedOfSound(request.celsius), 1) +
@@ -209,6 +313,60 @@ void CTimeAlignmentDialog::Recompute() {
     }
     message_->setText(notes.join(QLatin1Char('\n')));
     apply_->setEnabled(result_.ok());
+    // Any change makes an earlier offer stale.
+    offer_.reset();
+    applyJunction_->setEnabled(false);
+    bestJunction_->setEnabled(measured && MeasuredChannels().size() == 2);
+}
+
+std::vector<int> CTimeAlignmentDialog::MeasuredChannels() const {
+    std::vector<int> channels;
+    for (int ch = 0; ch < kOutputCount; ++ch)
+        if (rows_[static_cast<std::size_t>(ch)].takesPart->isChecked() &&
+            arrivals_[static_cast<std::size_t>(ch)])
+            channels.push_back(ch);
+    return channels;
+}
+
+void CTimeAlignmentDialog::FindBestJunction() {
+    const std::vector<int> channels = MeasuredChannels();
+    if (channels.size() != 2)
+        return;
+    const MeasuredArrival& first = *arrivals_[static_cast<std::size_t>(channels[0])];
+    const MeasuredArrival& second = *arrivals_[static_cast<std::size_t>(channels[1])];
+    TargetBlock block;
+    {
+        auto lock = app_.LockBlock();
+        block = app_.block();
+    }
+    const auto& hz = CurveFrequencies();
+    JunctionRequest request;
+    request.fromHz = junctionFrom_->value();
+    request.toHz = junctionTo_->value();
+    const JunctionResult r =
+        BestDelayAndPolarity(app_.current(), block, first.impulse, second.impulse, hz, request);
+    if (!r.ok) {
+        message_->setText(QString::fromStdString(r.error));
+        return;
+    }
+    offer_ = JunctionOffer{channels[1], r.outputDelayMs, r.inverted};
+    message_->setText(QStringLiteral("%1 against %2, %3 to %4 Hz: output delay %5 ms, %6 polarity; the sum "
+                                     "varies by %7 dB (now %8 dB)")
+                          .arg(QString::fromStdString(ChannelName(channels[1])),
+                               QString::fromStdString(ChannelName(channels[0])), Fixed(r.fromHz, 0),
+                               Fixed(r.toHz, 0), Fixed(r.outputDelayMs, 1),
+                               r.inverted ? QStringLiteral("inverted") : QStringLiteral("normal"),
+                               Fixed(r.spreadDb, 1), Fixed(r.presentSpreadDb, 1)));
+    applyJunction_->setEnabled(true);
+}
+
+void CTimeAlignmentDialog::ApplyJunction() {
+    if (!offer_)
+        return;
+    const JunctionOffer offer = *offer_;
+    if (onApplyJunction)
+        onApplyJunction(offer.channel, offer.outputDelayMs, offer.inverted);
+    Recompute();
 }
 
 void CTimeAlignmentDialog::Apply() {

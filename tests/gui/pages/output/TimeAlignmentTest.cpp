@@ -3,6 +3,8 @@
 // written, Apply writes them through the page as one undo step, live mode
 // sends them, refusals and split delay groups are said, and the distances
 // come back per settings file.
+#include "ModelState.h"
+#include "SyntheticImpulse.h"
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
 #include "app/SettingsFile.h"
@@ -10,6 +12,8 @@
 #include "controls/BitmapSlider.h"
 #include "pages/output/AudioRouterIds.h"
 #include "pages/output/OutputGroup.h"
+#include "ui/MeasurementCurves.h"
+#include "ui/SonalisView.h"
 
 #include "../../../support/ModelState.h"
 #include "PageDriver.h"
@@ -59,6 +63,23 @@ class TimeAlignmentTest : public QObject {
         driver->click(kTimeAlignment);
         return page->alignmentDialog();
     }
+    // Impulse responses of channels 1 and 2 on one time base: 3.0 and 4.2 ms after time zero.
+    void holdArrivals(bool secondHasTimeReference) {
+        CMeasurementCurves* curves = view->measurementCurves();
+        if (curves == nullptr)
+            QFAIL("the view holds no measurements");
+        for (int ch : {0, 1}) {
+            ImpulseResponse r;
+            r.sampleRateHz = 48000.0;
+            r.samples.assign(4800, 0.0);
+            const std::size_t at = 480 + (ch == 0 ? 144 : 201);
+            r.samples[at] = 0.5;
+            if (ch == 0 || secondHasTimeReference)
+                r.timeZero = 480.0;
+            QCOMPARE(QString::fromStdString(curves->SetImpulse(channelToRecord[ch], "ir.txt", r)), QString());
+        }
+    }
+
     // Types a distance as a user does: the spin box's text replaced, key by key.
     static void typeDistance(CTimeAlignmentDialog& dialog, int ch, double value) {
         QDoubleSpinBox* box = dialog.distance(ch);
@@ -203,6 +224,121 @@ private slots:
         QVERIFY(std::memcmp(message.data(), &expected, sizeof expected) == 0);
         QCOMPARE(expected.outputs[channelToRecord[2]].delaySamples, 158u);
         view->OnSwitchMode();
+    }
+
+    void fromMeasurementsTakesTheArrivalsLessTheDelaysWhenMeasured() {
+        // Channel 1 measured with 0.25 ms of output delay, between the page's steps.
+        ChangeCurrentSet(*app, [](ParameterSet& s) { s.outputs[channelToRecord[0]].outputDelay = 0.25f; });
+        app->RebuildBlockFromSet();
+        app->ShowSetOnAllPages(app->currentSet());
+        view->Committed(0, QStringLiteral("delay"));
+        holdArrivals(true);
+        const ParameterSet before = app->current();
+        CTimeAlignmentDialog* dialog = open();
+        QVERIFY(dialog->fromMeasurements()->isEnabled());
+        QCOMPARE(dialog->arrival(0)->text(), QStringLiteral("3.000"));
+        QCOMPARE(dialog->arrival(1)->text(), QStringLiteral("4.188"));
+        QCOMPARE(dialog->arrival(2)->text(), QStringLiteral("-"));
+        QCOMPARE(dialog->measuredDelay(0)->value(), 0.25); // the set's delay when it was loaded
+        for (int ch : {0, 1})
+            if (!dialog->takesPart(ch)->isChecked())
+                QTest::mouseClick(dialog->takesPart(ch), Qt::LeftButton);
+        QTest::mouseClick(dialog->fromMeasurements(), Qt::LeftButton);
+        QVERIFY(!dialog->distance(0)->isEnabled());
+        QVERIFY(dialog->measuredDelay(0)->isEnabled());
+        QVERIFY(!dialog->measuredDelay(2)->isEnabled());
+        // Its driver arrives at 2.75 ms, 1.4375 ms before channel 2's.
+        QCOMPARE(dialog->delay(0)->text(), QStringLiteral("1.4"));
+        QCOMPARE(dialog->delay(1)->text(), QStringLiteral("0.0"));
+        QCOMPARE(dialog->delay(2)->text(), QStringLiteral("-")); // no response: left alone
+        // Measured with 0.5 ms on channel 1 already: its driver is 0.5 ms earlier.
+        dialog->measuredDelay(0)->setValue(0.5);
+        QCOMPARE(dialog->delay(0)->text(), QStringLiteral("1.7"));
+        QVERIFY(SameSet(app->current(), before));
+        QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
+        driver->deliver();
+        QCOMPARE(delay(0), 1.7f);
+        QCOMPARE(delay(1), 0.0f);
+        QCOMPARE(delay(2), before.outputs[channelToRecord[2]].outputDelay);
+        QCOMPARE(view->UndoText(), QStringLiteral("Undo Time Alignment"));
+        QCOMPARE(driver->blockDifferences(), QString());
+    }
+
+    void fromMeasurementsRefusesMixedTimeReferences() {
+        holdArrivals(false);
+        CTimeAlignmentDialog* dialog = open();
+        QCOMPARE(dialog->arrival(1)->text(), QStringLiteral("14.188 (relative)"));
+        for (int ch : {0, 1})
+            if (!dialog->takesPart(ch)->isChecked())
+                QTest::mouseClick(dialog->takesPart(ch), Qt::LeftButton);
+        QTest::mouseClick(dialog->fromMeasurements(), Qt::LeftButton);
+        QVERIFY(!dialog->applyButton()->isEnabled());
+        QVERIFY2(dialog->message()->text().contains(QStringLiteral("cannot be compared")),
+                 qPrintable(dialog->message()->text()));
+        // Without the relative one, the other aligns alone.
+        QTest::mouseClick(dialog->takesPart(1), Qt::LeftButton);
+        QVERIFY(dialog->applyButton()->isEnabled());
+    }
+
+    void bestDelayAndPolarityIsOfferedAndAppliedAsOneStep() {
+        // Channels 1 and 2 a second-order pair at 2 kHz; the tweeter's sound 0.5 ms early.
+        ChangeCurrentSet(*app, [](ParameterSet& s) {
+            for (int ch : {0, 1}) {
+                OutputChannel& c = s.outputs[channelToRecord[ch]];
+                c.mute = 0;
+                c.delay = c.outputDelay = 0.0f;
+                c.invertPhase = 0;
+                for (FilterParams& f : c.filters)
+                    f.bypass = 1;
+                c.crossovers[0].enabled = c.crossovers[1].enabled = 0;
+            }
+            s.outputs[channelToRecord[0]].crossovers[1] = {1, kLowPass, 2000, 2, 0};
+            s.outputs[channelToRecord[1]].crossovers[0] = {1, kHighPass, 2000, 2, 0};
+        });
+        app->RebuildBlockFromSet();
+        app->ShowSetOnAllPages(app->currentSet());
+        view->Committed(0, QStringLiteral("crossovers"));
+        for (int ch : {0, 1}) {
+            ImpulseResponse r;
+            r.sampleRateHz = synthetic::kImpulseRate;
+            r.samples = synthetic::DelayedPulse(4800, ch == 0 ? 504.0 : 480.0);
+            r.timeZero = 240.0;
+            QCOMPARE(
+                QString::fromStdString(view->measurementCurves()->SetImpulse(channelToRecord[ch], "ir", r)),
+                QString());
+        }
+        CTimeAlignmentDialog* dialog = open();
+        for (int ch = 0; ch < kOutputCount; ++ch)
+            if (dialog->takesPart(ch)->isChecked() != (ch < 2))
+                QTest::mouseClick(dialog->takesPart(ch), Qt::LeftButton);
+        QVERIFY(!dialog->bestJunctionButton()->isEnabled()); // from distances: no measurements
+        QTest::mouseClick(dialog->fromMeasurements(), Qt::LeftButton);
+        QVERIFY(dialog->bestJunctionButton()->isEnabled());
+        const ParameterSet before = app->current();
+        QTest::mouseClick(dialog->bestJunctionButton(), Qt::LeftButton);
+        QVERIFY2(dialog->message()->text().startsWith(QStringLiteral(
+                     "Channel 2 against Channel 1, 1000 to 4000 Hz: output delay 0.5 ms, inverted polarity")),
+                 qPrintable(dialog->message()->text()));
+        QVERIFY(SameSet(app->current(), before)); // offered, not applied
+        // A band of the user's own is searched instead; the offer then waits for Best again.
+        dialog->junctionFrom()->setValue(1500);
+        dialog->junctionTo()->setValue(3000);
+        QVERIFY(!dialog->applyJunctionButton()->isEnabled());
+        QTest::mouseClick(dialog->bestJunctionButton(), Qt::LeftButton);
+        QVERIFY2(dialog->message()->text().contains(
+                     QStringLiteral("1500 to 3000 Hz: output delay 0.5 ms, inverted")),
+                 qPrintable(dialog->message()->text()));
+        QTest::mouseClick(dialog->applyJunctionButton(), Qt::LeftButton);
+        driver->deliver();
+        QCOMPARE(delay(1), 0.5f);
+        QCOMPARE(int{app->current().outputs[channelToRecord[1]].invertPhase}, 1);
+        QCOMPARE(driver->text(kDelay[1].msEdit), QStringLiteral("0.5"));
+        QCOMPARE(driver->blockDifferences(), QString());
+        QCOMPARE(view->UndoText(), QStringLiteral("Undo Time Alignment"));
+        QVERIFY(!dialog->applyJunctionButton()->isEnabled());
+        QVERIFY(view->Undo());
+        QVERIFY(SameSet(app->current(), before));
+        QCOMPARE(driver->blockDifferences(), QString());
     }
 
     void aSpreadOverTheLimitIsRefusedNamingTheChannels() {
