@@ -53,7 +53,7 @@ for p in sonalis-cli sonalis-sim; do
   run "$usr/bin/$p" --help
   printed "^usage: $p" || fail "$p --help prints no usage"
 done
-expect share/doc/sonalis/copyright share/doc/sonalis/changelog.gz
+expect share/doc/sonalis/copyright share/doc/sonalis/changelog.gz share/doc/sonalis/user-guide.html
 "$usr/bin/sonalis-cli" new -o "$root/fresh.eqs"
 [ "$(stat -c %s "$root/fresh.eqs")" -eq 10600 ] || fail "sonalis-cli new wrote no settings file"
 run "$usr/bin/sonalis-cli" show "$root/fresh.eqs" --set 1
@@ -64,6 +64,13 @@ if command -v man > /dev/null; then
   for command in $("$usr/bin/sonalis-cli" --help |
                    sed -n 's/^  \([a-z][a-z-]*\)\( \(eq\|pass\|import\|export\)\)\{0,1\}.*/\1\2/p' | tr ' ' '_'); do
     grep -q "^       ${command//_/ } " <<< "$manual" || fail "man sonalis-cli lacks ${command//_/ }"
+    # ... and every option of the command's own --help is in its entry (--log is said once for all).
+    entry="$(awk -v c="       ${command//_/ } " 'index($0, c) == 1 { on = 1; print; next }
+                                                on && /^       [^ ]/ { exit } on { print }' <<< "$manual")"
+    for option in $("$usr/bin/sonalis-cli" ${command//_/ } --help | sed -n 's/^  \(-[-a-z]*\).*/\1/p'); do
+      [ "$option" = --log ] && grep -q "Every link command takes" <<< "$manual" && continue
+      grep -q -- "$option" <<< "$entry" || fail "man sonalis-cli: ${command//_/ } lacks $option"
+    done
   done
 fi
 

@@ -4,5 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 cmake --preset dev
-cmake --build --preset dev -j"$(nproc)"
+# Only what runs: the tests, benchmarks and fuzzers are built by test.sh.
+cmake --build --preset dev -j"$(nproc)" --target sonalis sonalis-cli sonalis-sim
 exec build/dev/src/gui/app/sonalis --simulate "$@"

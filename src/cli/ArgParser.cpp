@@ -40,7 +40,84 @@ std::optional<int> Whole(const std::string& text, int low, int high) {
     return n;
 }
 
+// Edits (insert, delete, replace a character) that turn `a` into `b`.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The option a mistyped name most likely meant: at most two edits away (one for short names).
+const OptionSpec* NearestOption(const Grammar& grammar, std::string_view name) {
+    const OptionSpec* nearest = nullptr;
+    std::size_t best = name.size() <= 4 ? 1 : 2;
+    for (const OptionSpec& o : grammar.options)
+        if (const std::size_t d = EditDistance(name, o.name); d <= best && (nearest == nullptr || d < best)) {
+            nearest = &o;
+            best = d;
+        }
+    return nearest;
+}
+
+std::string OptionUsage(const OptionSpec& o) {
+    return o.valueName.empty() ? std::string(o.name) : std::string(o.name) + " " + std::string(o.valueName);
+}
+
 } // namespace
+
+std::string CommandUsage(const Grammar& grammar) {
+    std::string line = "sonalis-cli " + std::string(grammar.command);
+    for (std::string_view p : grammar.positional)
+        line += " " + std::string(p);
+    for (const OptionSpec& o : grammar.options)
+        if (o.required)
+            line += " " + OptionUsage(o);
+    for (const OptionSpec& o : grammar.options)
+        if (!o.required)
+            line += " [" + OptionUsage(o) + "]";
+    return line;
+}
+
+void PrintCommandHelp(std::ostream& out, const Grammar& grammar) {
+    out << "usage: " << CommandUsage(grammar) << "\n";
+    if (!grammar.summary.empty())
+        out << grammar.summary << "\n";
+    std::size_t width = 0;
+    for (const OptionSpec& o : grammar.options)
+        width = std::max(width, OptionUsage(o).size());
+    if (!grammar.options.empty())
+        out << "Options:\n";
+    for (const OptionSpec& o : grammar.options) {
+        const std::string usage = OptionUsage(o);
+        out << "  " << usage;
+        if (!o.help.empty() || o.required)
+            out << std::string(width - usage.size() + 2, ' ') << o.help << (o.required ? " (required)" : "");
+        out << "\n";
+    }
+    out << "See sonalis-cli --help for the conventions and exit codes.\n";
+}
+
+bool AsksForHelp(const std::vector<std::string>& args, std::size_t from) {
+    for (std::size_t i = from; i < args.size(); ++i) {
+        if (args[i] == "--")
+            return false;
+        if (args[i] == "--help" || args[i] == "-h")
+            return true;
+    }
+    return false;
+}
+
+const OptionSpec kSetOption{"--set", "N", false, "the set of the file, 1 to 5 (default 1)"};
 
 const std::string* Arguments::Value(std::string_view option) const {
     for (const auto& [name, value] : options_)
@@ -80,8 +157,12 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
         const std::size_t equals = word.rfind("--", 0) == 0 ? word.find('=') : std::string::npos;
         const std::string name = word.substr(0, equals);
         const OptionSpec* spec = FindOption(grammar, name);
-        if (spec == nullptr)
-            return fail("unknown option " + ShownArgument(name));
+        if (spec == nullptr) {
+            const OptionSpec* meant = NearestOption(grammar, name);
+            return fail(
+                "unknown option " + ShownArgument(name) +
+                (meant != nullptr ? ", did you mean " + std::string(meant->name) + "?" : std::string()));
+        }
         if (parsed.Has(name))
             return fail("option " + name + " given twice");
         std::string value;

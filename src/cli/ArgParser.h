@@ -16,7 +16,8 @@
 //     for an input file and standard output for `-o` (see `kStdStream`);
 //   - `--` ends the options: every later word is positional;
 //   - anything else starting with `-` that the grammar does not list is an
-//     error ("unknown option --bogus"), as is a word past the positional
+//     error ("unknown option --bogus"; one a letter or two from a known option
+//     names it: "unknown option --sett, did you mean --set?"), as is a word past the positional
 //     arguments ("unexpected argument extra"), a missing positional argument
 //     or required option, an option without its value, a value given to a
 //     flag, and the same option twice.
@@ -48,14 +49,24 @@ struct OptionSpec {
     std::string_view name;           // "--set", "-o"
     std::string_view valueName = {}; // "N" for an option with a value; empty for a flag
     bool required = false;           // the command cannot run without it
+    std::string_view help = {};      // what it does, for the command's --help
 };
 
 struct Grammar {
     std::string_view command;                 // as typed, for messages: "show", "filters import"
     std::vector<std::string_view> positional; // each required positional argument, by its name in --help
     std::vector<OptionSpec> options;
-    bool lastRepeats = false; // the last positional argument may be given more than once
+    std::string_view summary = {}; // what the command does, for its --help
+    bool lastRepeats = false;      // the last positional argument may be given more than once
 };
+
+// "sonalis-cli show FILE.eqs [--set N] [--json]": the arguments, then the required options,
+// then the others in brackets.
+std::string CommandUsage(const Grammar& grammar);
+// A command's --help: its usage, what it does and each option.
+void PrintCommandHelp(std::ostream& out, const Grammar& grammar);
+// "--help" or "-h" among the command's words (before a "--").
+bool AsksForHelp(const std::vector<std::string>& args, std::size_t from);
 
 class Arguments {
 public:
@@ -92,6 +103,8 @@ std::optional<int> WholeValue(const Arguments& args, std::string_view option, in
 // The same for a positional argument named `what` in the message.
 std::optional<int> WholeArgument(const Arguments& args, std::size_t index, std::string_view what, int low,
                                  int high, std::ostream& err);
+// `--set N`, as every command that reads a set of a file takes it.
+extern const OptionSpec kSetOption;
 // The set `--set N` names, 0-based (N is 1 to 5 as the editor numbers the sets); 0 when it is not given.
 std::optional<int> SetIndexValue(const Arguments& args, std::ostream& err);
 // The channel `--channel C` names, 1 to 8 as the editor numbers them.

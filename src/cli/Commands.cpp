@@ -35,6 +35,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: sonalis-cli <command> ...\n"
     "       sonalis-cli --help | --version\n"
+    "       sonalis-cli COMMAND --help | sonalis-cli help COMMAND\n"
     "  new -o FILE.eqs\n"
     "  show FILE.eqs [--set N] [--json]\n"
     "  export FILE.eqs [--set N] -o OUT.bin\n"
@@ -67,8 +68,9 @@ constexpr const char* kUsageNotes =
     "  Exit codes: 0 done, 1 a file could not be read or written, 2 wrong usage,\n"
     "    3 a design that leaves the number range, 4 link failure, 5 the amplifier refused.\n";
 
-const OptionSpec kSetOption{"--set", "N"};
-const OptionSpec kTransformOption{"--transform", "bzt|mzt|bzt-mzt"};
+const OptionSpec kTransformOption{"--transform", "bzt|mzt|bzt-mzt", false,
+                                  "the filter design: bilinear (default), matched-z or mixed"};
+const OptionSpec kChannelRequired{"--channel", "C", true, "the output channel, 1 to 8"};
 
 // The names list the transforms in their order: bzt, mzt, bzt-mzt.
 std::optional<Transform> TransformValue(const Arguments& a, std::ostream& err) {
@@ -592,79 +594,123 @@ struct Command {
     int (*run)(const Arguments&, Streams&);
 };
 
-// Every subcommand of this file; a new one is one row here and one line in kUsage.
+// Every subcommand of this file; a new one is one row here (its --help comes from it) and
+// one line in kUsage.
 const Command kCommands[] = {
-    {{"new", {}, {{"-o", "FILE.eqs", true}}}, CmdNew},
-    {{"show", {"FILE.eqs"}, {kSetOption, {"--json"}}}, CmdShow},
-    {{"export", {"FILE.eqs"}, {kSetOption, {"-o", "OUT.bin", true}}}, CmdExport},
+    {{"new",
+      {},
+      {{"-o", "FILE.eqs", true, "the settings file to write"}},
+      "Write a settings file holding the start-up sets."},
+     CmdNew},
+    {{"show",
+      {"FILE.eqs"},
+      {kSetOption, {"--json", {}, false, "as JSON instead of text"}},
+      "Print every value of a set of a settings file."},
+     CmdShow},
+    {{"export",
+      {"FILE.eqs"},
+      {kSetOption, {"-o", "OUT.bin", true, "the parameter block file to write"}},
+      "Write the amplifier's parameter block of a set (3384 bytes), as File > Export does."},
+     CmdExport},
     {{"design eq",
       {},
-      {{"--kind", "KIND", true},
-       {"--freq", "HZ"},
-       {"--plays-at", "HZ"},
-       {"--gain", "DB", true},
-       {"--q", "Q", true},
-       kTransformOption}},
+      {{"--kind", "KIND", true, "high-shelf, low-shelf or peak"},
+       {"--freq", "HZ", false, "the design frequency, 20 to 20000 Hz"},
+       {"--plays-at", "HZ", false, "the frequency it is to play at, instead of --freq"},
+       {"--gain", "DB", true, "the gain in dB"},
+       {"--q", "Q", true, "the quality"},
+       kTransformOption},
+      "Print the coefficient words of one equaliser filter."},
      CmdDesignEq},
     {{"design pass",
       {},
-      {{"--mode", "hp|lp", true}, {"--freq", "HZ"}, {"--plays-at", "HZ"}, kTransformOption}},
+      {{"--mode", "hp|lp", true, "high pass or low pass"},
+       {"--freq", "HZ", false, "the design corner frequency, 20 to 20000 Hz"},
+       {"--plays-at", "HZ", false, "the corner it is to play at, instead of --freq"},
+       kTransformOption},
+      "Print the coefficient words of one crossover filter."},
      CmdDesignPass},
     {{"curve",
       {"FILE.eqs"},
-      {kSetOption, {"--input"}, {"--channel", "C"}, {"--sum", "C1,C2,..."}, {"--phase"}, {"--points", "N"}}},
+      {kSetOption,
+       {"--input", {}, false, "the input chain"},
+       {"--channel", "C", false, "one output channel as the amplifier plays it, 1 to 8"},
+       {"--sum", "C1,C2,...", false, "the sum of two or more channels"},
+       {"--phase", {}, false, "the phase too"},
+       {"--points", "N", false, "the number of frequencies"}},
+      "Print a response curve: one of --input, --channel or --sum."},
      CmdCurve},
     {{"filters import",
       {"FILE.eqs", "FILTERS.txt"},
-      {kSetOption, {"--channel", "C", true}, {"-o", "OUT.eqs", true}, {"--keep-first-eight"}}},
+      {kSetOption,
+       kChannelRequired,
+       {"-o", "OUT.eqs", true, "the settings file to write"},
+       {"--keep-first-eight", {}, false, "take the first eight of more filters instead of refusing"}},
+      "Put the filters of a measurement program's filter text onto a channel."},
      CmdFiltersImport},
-    {{"filters export", {"FILE.eqs"}, {kSetOption, {"--channel", "C", true}, {"-o", "FILTERS.txt"}}},
+    {{"filters export",
+      {"FILE.eqs"},
+      {kSetOption,
+       kChannelRequired,
+       {"-o", "FILTERS.txt", false, "the file to write (default standard output)"}},
+      "Write a channel's eight filters as filter text."},
      CmdFiltersExport},
     {{"align",
       {"FILE.eqs"},
       {kSetOption,
-       {"--distances", "'CH=CM,...'"},
-       {"--impulses", "'CH=IR_FILE,...'"},
-       {"--measured-delays", "'CH=MS,...'"},
-       {"--inches"},
-       {"--temperature", "C"},
-       {"-o", "OUT.eqs", true}}},
+       {"--distances", "'CH=CM,...'", false, "each channel's distance to the listener"},
+       {"--impulses", "'CH=IR_FILE,...'", false,
+        "each channel's measured impulse response, instead of distances"},
+       {"--measured-delays", "'CH=MS,...'", false,
+        "with --impulses: each channel's delay when measured (default: its delay in the file)"},
+       {"--inches", {}, false, "the distances are in inches"},
+       {"--temperature", "C", false, "the air's temperature in degrees C (default 20)"},
+       {"-o", "OUT.eqs", true, "the settings file to write"}},
+      "Set the output delays that bring every channel's sound to the listener at once, from distances or "
+      "measured arrivals."},
      CmdAlign},
     {{"impulse",
       {"IR_FILE"},
-      {{"--t0", "INDEX"}, {"--window", "BEFORE_MS,AFTER_MS"}, {"--points", "N"}, {"-o", "MEAS.txt"}}},
+      {{"--t0", "INDEX", false, "the sample of time zero (a WAV has none of its own)"},
+       {"--window", "BEFORE_MS,AFTER_MS", false, "the window around the peak (default 125,500)"},
+       {"--points", "N", false, "log-spaced points from 20 Hz to 20 kHz (default 1000)"},
+       {"-o", "MEAS.txt", false, "write the response as FREQ DB PHASE_DEG lines"}},
+      "Print the arrival, onset, polarity and peak level of a measured impulse response."},
      CmdImpulse},
     {{"predict",
       {"FILE.eqs"},
       {kSetOption,
-       {"--impulses", "'CH=IR_FILE,...'", true},
-       {"--channel", "C"},
-       {"--sum", "C1,C2,..."},
-       {"--points", "N"}}},
+       {"--impulses", "'CH=IR_FILE,...'", true, "each channel's measured impulse response"},
+       {"--channel", "C", false, "the channel to predict"},
+       {"--sum", "C1,C2,...", false, "the channels whose complex sum to predict"},
+       {"--points", "N", false, "log-spaced points from 20 Hz to 20 kHz (default 1000)"}},
+      "Print the response channels will have as the set plays them, from their impulse responses."},
      CmdPredict},
     {{"autoeq",
       {"FILE.eqs", "MEASUREMENT.txt"},
       {kSetOption,
-       {"--channel", "C", true},
-       {"--from", "HZ", true},
-       {"--to", "HZ", true},
-       {"--filters", "N"},
-       {"--max-boost", "DB"},
-       {"--max-cut", "DB"},
-       {"--max-q", "Q"},
-       {"--min-q", "Q"},
-       {"--cuts-only"},
-       {"--smoothing", "none|1/48|...|1/3|variable"},
-       {"--edge-weight", "W"},
-       {"--shelves"},
-       {"--target", "TARGET.txt"},
-       {"--house"},
-       {"--low-rise", "DB"},
-       {"--low-corner", "HZ"},
-       {"--high-tilt", "DB"},
-       {"--high-corner", "HZ"},
+       kChannelRequired,
+       {"--from", "HZ", true, "the band's low end"},
+       {"--to", "HZ", true, "the band's high end"},
+       {"--filters", "N", false, "the filters to use, 1 to 8 (default 8)"},
+       {"--max-boost", "DB", false, "the largest gain of the filters' sum (default 6)"},
+       {"--max-cut", "DB", false, "the deepest cut (default -18)"},
+       {"--max-q", "Q", false, "the highest quality (default 10)"},
+       {"--min-q", "Q", false, "the lowest quality (default 0.5)"},
+       {"--cuts-only", {}, false, "cut only, never boost"},
+       {"--smoothing", "none|1/48|...|1/3|variable", false,
+        "the smoothing of the measurement fitted (default none)"},
+       {"--edge-weight", "W", false, "the weight of the band's edges"},
+       {"--shelves", {}, false, "shelves may be used at the band's ends"},
+       {"--target", "TARGET.txt", false, "the target curve (default flat)"},
+       {"--house", {}, false, "the house curve as target"},
+       {"--low-rise", "DB", false, "the house curve's rise at the low end (default 6)"},
+       {"--low-corner", "HZ", false, "where the rise starts (default 80)"},
+       {"--high-tilt", "DB", false, "the tilt per decade at the high end (default -1)"},
+       {"--high-corner", "HZ", false, "where the tilt starts (default 1000)"},
        kTransformOption,
-       {"-o", "OUT.eqs", true}},
+       {"-o", "OUT.eqs", true, "the settings file to write"}},
+      "Fit a channel's filters to a measurement of it as it plays now (several files: their power average).",
       true},
      CmdAutoEq},
 };
@@ -711,6 +757,13 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         out << kUsage << kLinkUsage << kUsageNotes;
     } else if (args[0] == "--version") {
         out << "sonalis-cli " << kSonalisVersion << "\n";
+    } else if (args[0] == "help") {
+        // "help CMD" is "CMD --help"; "help" alone is the overview.
+        if (args.size() == 1)
+            return RunCli({"--help"}, in, out, err);
+        std::vector<std::string> asked(args.begin() + 1, args.end());
+        asked.emplace_back("--help");
+        return RunCli(asked, in, out, err);
     } else if (IsLinkCommand(args[0])) {
         code = RunLinkCommand(args, io);
     } else {
@@ -719,6 +772,10 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         const Command* command = FindCommand(args, from, unknown);
         if (command == nullptr)
             return UsageLine(err, unknown);
+        if (AsksForHelp(args, from)) {
+            PrintCommandHelp(out, command->grammar);
+            return StdoutWritten(out, err) ? kExitOk : kExitFileError;
+        }
         const auto parsed = ParseArguments(args, from, command->grammar, err);
         code = parsed ? command->run(*parsed, io) : kExitUsage;
     }

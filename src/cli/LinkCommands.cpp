@@ -329,16 +329,32 @@ struct LinkCommand {
     int (*run)(const Arguments&, Session&, Streams&);
 };
 
-const OptionSpec kPort{"--port", "PATH", true};
-const OptionSpec kLog{"--log"};
+const OptionSpec kPort{"--port", "PATH", true, "the amplifier's serial device"};
+const OptionSpec kLog{"--log", {}, false, "copy the protocol's log lines to standard error"};
 
 const LinkCommand kCommands[] = {
-    {{"push", {"FILE.eqs"}, {kPort, kLog, {"--set", "N"}}}, Push},
-    {{"save-slot", {"S"}, {kPort, kLog, {"--from", "FILE.eqs", true}, {"--set", "N"}}}, SaveSlot},
-    {{"pull", {"S"}, {kPort, kLog, {"-o", "FILE.eqs", true}, {"--base", "FILE.eqs"}, {"--set", "N"}}}, Pull},
-    {{"flash", {"IMAGE.bin"}, {kPort, kLog}}, Flash},
-    {{"version", {}, {kPort, kLog}}, Version},
-    {{"clip", {}, {kPort, kLog}}, Clip},
+    {{"push",
+      {"FILE.eqs"},
+      {kPort, kLog, kSetOption},
+      "Send a set live, then check the amplifier's receipt."},
+     Push},
+    {{"save-slot",
+      {"S"},
+      {kPort, kLog, {"--from", "FILE.eqs", true, "the settings file with the set"}, kSetOption},
+      "Store a set in RAM slot S (0 = Default Set, 1 to 5); the amplifier must hold it live."},
+     SaveSlot},
+    {{"pull",
+      {"S"},
+      {kPort,
+       kLog,
+       {"-o", "FILE.eqs", true, "the settings file to write"},
+       {"--base", "FILE.eqs", false, "put the set onto this file's set N instead of a new file's set 1"},
+       kSetOption},
+      "Load RAM slot S (0 = Default Set, 1 to 5) into a settings file."},
+     Pull},
+    {{"flash", {"IMAGE.bin"}, {kPort, kLog}, "Send a software image of at most 524288 bytes."}, Flash},
+    {{"version", {}, {kPort, kLog}, "Print the hardware and software version."}, Version},
+    {{"clip", {}, {kPort, kLog}, "Print the clip flags, laid out as the Clip Detection page."}, Clip},
 };
 
 const LinkCommand* FindCommand(std::string_view name) {
@@ -358,6 +374,10 @@ int RunLinkCommand(const std::vector<std::string>& args, Streams& io) {
     const LinkCommand* command = args.empty() ? nullptr : FindCommand(args[0]);
     if (command == nullptr)
         return UsageLine(io.err, "unknown link command");
+    if (AsksForHelp(args, 1)) {
+        PrintCommandHelp(io.out, command->grammar);
+        return kExitOk;
+    }
     const auto parsed = ParseArguments(args, 1, command->grammar, io.err);
     if (!parsed)
         return kExitUsage;

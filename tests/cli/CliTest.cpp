@@ -479,6 +479,85 @@ TEST(CliOptions, VersionAndHelpPrintOnStdoutAndSucceed) {
     }
 }
 
+// Every command answers --help (and "help CMD") with its own usage and options on
+// standard output, exit 0, doing nothing else; the words around --help do not matter.
+TEST(CliOptions, EveryCommandHasItsOwnHelp) {
+    const struct {
+        std::vector<std::string> command;
+        std::vector<const char*> options; // each listed in the help
+    } cases[] = {
+        {{"new"}, {"-o FILE.eqs"}},
+        {{"show"}, {"--set N", "--json"}},
+        {{"export"}, {"--set N", "-o OUT.bin"}},
+        {{"design", "eq"}, {"--kind KIND", "--freq HZ", "--gain DB", "--q Q", "--transform"}},
+        {{"design", "pass"}, {"--mode hp|lp", "--freq HZ", "--transform"}},
+        {{"curve"}, {"--input", "--channel C", "--sum", "--phase", "--points N"}},
+        {{"filters", "import"}, {"--channel C", "-o OUT.eqs", "--keep-first-eight"}},
+        {{"filters", "export"}, {"--channel C", "-o FILTERS.txt"}},
+        {{"align"}, {"--distances", "--inches", "--temperature C"}},
+        {{"autoeq"}, {"--from HZ", "--to HZ", "--house", "--high-corner HZ", "--transform"}},
+        {{"push"}, {"--port PATH", "--log", "--set N"}},
+        {{"save-slot"}, {"--from FILE.eqs"}},
+        {{"pull"}, {"--base FILE.eqs", "-o FILE.eqs"}},
+        {{"flash"}, {"--port PATH"}},
+        {{"version"}, {"--port PATH"}},
+        {{"clip"}, {"--port PATH", "--log"}},
+    };
+    for (const auto& c : cases) {
+        std::string name;
+        for (const std::string& word : c.command)
+            name += (name.empty() ? "" : " ") + word;
+        std::vector<std::string> asked = c.command;
+        asked.insert(asked.end(), {"no-such-file.eqs", "--help", "--bogus"});
+        const CliRun help = Cli(asked);
+        EXPECT_EQ(help.code, 0) << name << ": " << help.err;
+        EXPECT_TRUE(help.err.empty()) << name << ": " << help.err;
+        EXPECT_EQ(help.out.rfind("usage: sonalis-cli " + name + " ", 0) == 0 ||
+                      help.out.rfind("usage: sonalis-cli " + name + "\n", 0) == 0,
+                  true)
+            << help.out;
+        for (const char* option : c.options)
+            EXPECT_NE(help.out.find(std::string("\n  ") + option), std::string::npos)
+                << name << ": " << option;
+        std::vector<std::string> viaHelp = {"help"};
+        viaHelp.insert(viaHelp.end(), c.command.begin(), c.command.end());
+        const CliRun same = Cli(viaHelp);
+        EXPECT_EQ(same.code, 0) << name;
+        EXPECT_EQ(same.out, help.out) << name;
+        std::vector<std::string> shortFlag = c.command;
+        shortFlag.push_back("-h");
+        EXPECT_EQ(Cli(shortFlag).out, help.out) << name;
+    }
+    // "help" alone is the overview; after "--" a --help is a word like any other.
+    EXPECT_EQ(Cli({"help"}).out, Cli({"--help"}).out);
+    EXPECT_EQ(Cli({"show", "--", "--help"}).code, 1);
+    const CliRun unknown = Cli({"help", "nosuch"});
+    EXPECT_EQ(unknown.code, 2);
+    EXPECT_TRUE(unknown.out.empty());
+}
+
+// An unknown option close to one the command takes names it.
+TEST(CliOptions, UnknownOptionSuggestsTheNearestKnownOne) {
+    const struct {
+        std::vector<std::string> args;
+        const char* message; // after "sonalis-cli: "
+    } cases[] = {
+        {{"show", "a.eqs", "--sett", "2"}, "show: unknown option --sett, did you mean --set?"},
+        {{"show", "a.eqs", "--jsn"}, "show: unknown option --jsn, did you mean --json?"},
+        {{"autoeq", "a.eqs", "m.txt", "--max-bost", "3"},
+         "autoeq: unknown option --max-bost, did you mean --max-boost?"},
+        {{"push", "a.eqs", "--prot", "/dev/null"}, "push: unknown option --prot, did you mean --port?"},
+        {{"show", "a.eqs", "--colour"}, "show: unknown option --colour"}, // nothing near
+        {{"new", "-x"}, "new: unknown option -x, did you mean -o?"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = Cli(c.args);
+        EXPECT_EQ(r.code, 2) << c.message;
+        EXPECT_EQ(r.err, std::string("sonalis-cli: ") + c.message + " (see sonalis-cli --help)\n");
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
 // Every usage error: exit 2, one line naming the problem, nothing written anywhere.
 TEST_F(CliTest, UsageErrorsExitTwoNameTheProblemAndWriteNothing) {
     const fs::path txt = dir / "room.txt";

@@ -1,10 +1,12 @@
 // The GoogleTest main of every GUI test: an offscreen QApplication at 96 dpi
 // with the program's built-in fonts (so text is measured and drawn as the
 // program does, whatever fonts the machine has), the "." decimal point and a
-// private profile directory so no test touches the user's settings.
+// private profile directory, emptied before every test, so no test touches the
+// user's settings and none sees what another one left there.
 #include "controls/Fonts.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -14,6 +16,23 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+
+class FreshProfile final : public ::testing::EmptyTestEventListener {
+public:
+    explicit FreshProfile(QString path) : m_path(std::move(path)) {}
+    void OnTestStart(const ::testing::TestInfo&) override {
+        QDir dir(m_path);
+        dir.removeRecursively();
+        dir.mkpath(m_path);
+    }
+
+private:
+    QString m_path;
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -40,5 +59,6 @@ int main(int argc, char** argv) {
     QTemporaryDir profile;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, profile.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, profile.path());
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshProfile(profile.path()));
     return RUN_ALL_TESTS();
 }

@@ -282,13 +282,20 @@ QImage thumb(int length, int thickness, bool vertical, bool active) {
     return keyed;
 }
 
-// A flat square lamp in its signal colour with a thin dark frame.
-QImage indicator(int size, const QColor& color) {
+// A flat square lamp in its signal colour with a thin dark frame; a marked lamp carries a
+// white cross, so it is told from the plain one by its shape and lightness, not its hue alone.
+QImage indicator(int size, const QColor& color, bool marked) {
     QImage image(size, size, QImage::Format_RGB32);
     image.fill(color);
     QPainter painter(&image);
     painter.setPen(color.darker(260));
     painter.drawRect(0, 0, size - 1, size - 1);
+    if (marked) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(Qt::white, 2));
+        painter.drawLine(3, 3, size - 4, size - 4);
+        painter.drawLine(3, size - 4, size - 4, 3);
+    }
     return image;
 }
 
@@ -499,8 +506,8 @@ int main(int argc, char** argv) {
         {BitmapId::ChannelHorizontal, [] { return channel(77, 20, false); }},
         {BitmapId::ThumbHorizontal, [] { return thumb(12, 20, false, false); }},
         {BitmapId::ThumbActive, [] { return thumb(12, 20, true, true); }},
-        {BitmapId::IndicatorRed, [] { return indicator(16, QColor(255, 0, 0)); }},
-        {BitmapId::IndicatorGreen, [] { return indicator(16, QColor(0, 128, 0)); }},
+        {BitmapId::IndicatorRed, [] { return indicator(16, QColor(255, 40, 40), true); }},
+        {BitmapId::IndicatorGreen, [] { return indicator(16, QColor(0, 80, 0), false); }},
     };
 
     QString qrc;

@@ -17,6 +17,10 @@ struct ValueRange {
     double minimum = 0.0;
     double maximum = 0.0;
     double step = 1.0;
+    // Above 1: a notch of the mouse wheel multiplies the value by this (a frequency moves by a
+    // fraction of an octave, a Q by a ratio), and Ctrl with an arrow key by its fourth power;
+    // at least one step either way. 0: the wheel moves one step.
+    double ratio = 0.0;
 
     // Digits after the decimal point a value of the range is shown with.
     constexpr int Decimals() const { return step < 1.0 ? 1 : 0; }
@@ -43,21 +47,26 @@ inline constexpr ValueRange kSuppressionRange{-21.0, 0.0, 3.0};      // dB, -3 d
 inline constexpr ValueRange kGainDetectionRange{0.0, 10.0, 1.0};     // "Level"
 inline constexpr ValueRange kThresholdRange{-120.0, 0.0, 0.1};       // PONE, lower and expander limit, dB
 inline constexpr ValueRange kCompressorGainRange{-120.0, 40.0, 0.1}; // gain and expander factor, dB
-inline constexpr ValueRange kCompressorCrossoverRange{20.0, 600.0, 1.0};
+// A 48th of an octave per wheel notch, a 12th with Ctrl and an arrow key.
+inline constexpr double kOctaveFraction48 = 1.0145453349375237; // 2^(1/48)
+// A Q moves by 1/24 of a doubling per notch, 1/6 with Ctrl and an arrow.
+inline constexpr double kQualityRatio = 1.0293022366434921; // 2^(1/24)
+inline constexpr ValueRange kCompressorCrossoverRange{20.0, 600.0, 1.0, kOctaveFraction48};
 inline constexpr ValueRange kCompressorTimeRange{0.0, 20000.0, 1.0}; // attack and release, ms
 
 // ---- equalizing output ----
-inline constexpr ValueRange kFilterFrequencyRange{20.0, 20000.0, 1.0};
+inline constexpr ValueRange kFilterFrequencyRange{20.0, 20000.0, 1.0, kOctaveFraction48};
 inline constexpr ValueRange kFilterGainRange{-18.0, 18.0, 0.1};
-inline constexpr ValueRange kFilterQualityRange{0.1, 20.0, 0.1};
+inline constexpr ValueRange kFilterQualityRange{0.1, 20.0, 0.1, kQualityRatio};
 inline constexpr ValueRange kVolumeRange{-6.0, 18.0, 0.1};
 inline constexpr ValueRange kChannelDelayRange{0.0, 2.0, 0.1}; // ms
-inline constexpr ValueRange kCrossoverFrequencyRange{20.0, 20000.0, 1.0};
+inline constexpr ValueRange kCrossoverFrequencyRange{20.0, 20000.0, 1.0, kOctaveFraction48};
 // Where those play: crossovers are designed for 44.1 kHz and run at 49.5 kHz. A frequency typed
 // as played is stored as the whole design frequency that plays nearest to it.
 inline constexpr ValueRange kCrossoverPlayedRange{
     PlayedWholeHz(kCrossoverFrequencyRange.minimum, Transform::Bilinear, DesignUse::Crossover),
-    PlayedWholeHz(kCrossoverFrequencyRange.maximum, Transform::Bilinear, DesignUse::Crossover), 1.0};
+    PlayedWholeHz(kCrossoverFrequencyRange.maximum, Transform::Bilinear, DesignUse::Crossover), 1.0,
+    kOctaveFraction48};
 inline constexpr ValueRange kLimiterGainRange{-20.0, 0.0, 0.1};
 inline constexpr ValueRange kLimiterLevelRange{-40.0, 0.0, 0.1}; // activate and deactivate level
 inline constexpr ValueRange kLimiterTimeRange{0.0, 200.0, 1.0};  // attack and release, ms

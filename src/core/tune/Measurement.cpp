@@ -228,6 +228,27 @@ std::vector<double> LevelsAt(const Measurement& m, std::span<const double> hz) {
     return out;
 }
 
+std::vector<double> PhasesAt(const Measurement& m, std::span<const double> hz) {
+    if (m.phaseDeg.size() != m.frequencyHz.size() || m.phaseDeg.empty())
+        return {};
+    Measurement unwrapped;
+    unwrapped.frequencyHz = m.frequencyHz;
+    unwrapped.levelDb.resize(m.phaseDeg.size());
+    double turns = 0.0;
+    for (std::size_t i = 0; i < m.phaseDeg.size(); ++i) {
+        if (i > 0)
+            turns += 360.0 * std::round((m.phaseDeg[i - 1] - m.phaseDeg[i]) / 360.0);
+        unwrapped.levelDb[i] = m.phaseDeg[i] + turns;
+    }
+    std::vector<double> out = LevelsAt(unwrapped, hz);
+    for (double& v : out) {
+        v = std::remainder(v, 360.0);
+        if (v <= -180.0)
+            v += 360.0;
+    }
+    return out;
+}
+
 double LevelAt(const Measurement& m, double hz) {
     return LevelsAt(m, std::span<const double>(&hz, 1)).front();
 }

@@ -60,6 +60,11 @@ double LevelAt(const Measurement& m, double hz);
 // The same for ascending frequencies, in one pass.
 std::vector<double> LevelsAt(const Measurement& m, std::span<const double> hz);
 
+// Phase at `hz` (ascending), wrapped to -180 .. 180: the measured phase unwrapped, then
+// interpolated as the levels are, so a step across +-180 is not drawn through zero.
+// Empty when the measurement has no phase.
+std::vector<double> PhasesAt(const Measurement& m, std::span<const double> hz);
+
 // Fractional-octave smoothing for display: each point becomes the mean level
 // of the points within +-1/(2 * fraction) octave of it. fraction 0 leaves the levels as they are.
 std::vector<double> SmoothLevels(std::span<const double> hz, std::span<const double> db, int fraction);

@@ -166,6 +166,24 @@ double Ceil125(double x) {
 // Beyond this many intervals an axis would be nothing but ticks.
 constexpr int kMaxIntervals = 1000;
 
+} // namespace
+
+double RoundTickStep(double width, int maxIntervals) {
+    width = std::fabs(width);
+    if (!(width > 0) || !std::isfinite(width) || maxIntervals < 1)
+        return 1.0;
+    const double least = width / maxIntervals;
+    double decade = std::pow(10.0, std::floor(std::log10(least)));
+    for (;;) {
+        for (double m : {1.0, 2.0, 2.5, 5.0})
+            if (m * decade >= least * (1 - 1e-9))
+                return m * decade;
+        decade *= 10;
+    }
+}
+
+namespace {
+
 QString FormatNumber(double v) {
     if (v == 0)
         v = 0; // no "-0"
@@ -203,6 +221,19 @@ std::vector<double> CAxis::MajorTickValues() const {
             std::reverse(values.begin(), values.end());
         return values;
     }
+    if (tickStep > 0 && std::isfinite(tickStep)) {
+        const double low = std::min(rangeMin, rangeMax);
+        const double high = std::max(rangeMin, rangeMax);
+        const double slack = tickStep * 1e-9;
+        std::vector<double> values;
+        const double first = std::ceil(low / tickStep - 1e-9);
+        for (double k = first;
+             k * tickStep <= high + slack && values.size() <= static_cast<std::size_t>(kMaxIntervals); k += 1)
+            values.push_back(k * tickStep == 0 ? 0.0 : k * tickStep);
+        if (rangeMin > rangeMax)
+            std::reverse(values.begin(), values.end());
+        return values;
+    }
     const int n = std::abs(majorTicks);
     const int intervals = n == 0 ? 5 : std::min(n + 1, kMaxIntervals);
     std::vector<double> values;
@@ -220,7 +251,20 @@ std::vector<double> CAxis::MinorGridValues(int subdivisions) const {
     const int m = std::min(std::abs(subdivisions), kMaxIntervals);
     if (m < 2)
         return values;
-    const std::vector<double> major = MajorTickValues();
+    std::vector<double> major = MajorTickValues();
+    if (tickStep > 0 && !major.empty()) {
+        // The subdivisions reach past the outer ticks to the ends of the range.
+        const double sign = rangeMin > rangeMax ? -1.0 : 1.0;
+        major.insert(major.begin(), major.front() - sign * tickStep);
+        major.push_back(major.back() + sign * tickStep);
+        const double low = std::min(rangeMin, rangeMax);
+        const double high = std::max(rangeMin, rangeMax);
+        for (std::size_t i = 0; i + 1 < major.size(); ++i)
+            for (int j = 1; j < m; ++j)
+                if (const double v = major[i] + (major[i + 1] - major[i]) * j / m; v >= low && v <= high)
+                    values.push_back(v);
+        return values;
+    }
     for (std::size_t i = 0; i + 1 < major.size(); ++i)
         for (int j = 1; j < m; ++j)
             values.push_back(major[i] + (major[i + 1] - major[i]) * j / m);
@@ -277,7 +321,7 @@ int CAxis::EndLabelWidth() const {
     if (ticks.empty())
         return 0;
     std::size_t index = ticks.size() - 1;
-    if (!Scale().isLog()) {
+    if (!Scale().isLog() && tickStep <= 0) {
         // The label that the tick count points at (label 2 for a single tick).
         const int n = std::abs(majorTicks);
         index = std::min<std::size_t>(n == 1 ? 2 : n, ticks.size() - 1);
@@ -326,7 +370,7 @@ void CAxis::ApplyDrawingMinorTicks() {
 
 int CAxis::FittedLabelSize(const CLogRect& plot, const std::vector<double>& ticks) const {
     int n = std::abs(majorTicks);
-    if (Scale().isLog())
+    if (Scale().isLog() || tickStep > 0)
         n = static_cast<int>(ticks.size());
     n = std::max(1, n == 0 ? 5 : n);
     const double room = (IsVertical() ? plot.height() : plot.width()) / static_cast<double>(n);
@@ -465,7 +509,7 @@ void CAxis::AppendState(QDataStream& s) const {
         s << f.faceName << f.size << f.weight << f.italic << f.underline << f.strikeOut;
     };
     s << majorTicks << minorTicks << majorTickLength << minorTickLength << lineWidth << rangeMin << rangeMax
-      << title << location << color << titleColor << userRange << logarithmic_;
+      << title << location << color << titleColor << userRange << logarithmic_ << tickStep;
     font(titleFont);
     font(labelFont);
 }

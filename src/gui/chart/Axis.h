@@ -35,6 +35,10 @@ struct AutoRangeResult {
     int intervalsMinusOne = 0; // N - 1: major ticks between the two ends
     int minorCount = 0;
 };
+// A round tick step (1, 2, 2.5 or 5 times a power of ten) that splits `width` into at
+// most `maxIntervals` intervals, the finest such step.
+double RoundTickStep(double width, int maxIntervals);
+
 // A rounded range around the data extent [a, b] with a margin (in steps) and a
 // fill threshold below which the range is tightened by half a step.
 AutoRangeResult AutoRange(double a, double b, double margin, double threshold);
@@ -78,6 +82,9 @@ public:
     QColor color{0, 255, 0}; // line, ticks and labels
     QColor titleColor{255, 255, 255};
     bool userRange = false;
+    // Positive on a linear axis: the major ticks are the multiples of this step within
+    // the range (the ends need not be ticks); zero: the tick count spreads them evenly.
+    double tickStep = 0;
 
     // A range the user chose, kept by every drawing.
     void SetUserRange(double minimum, double maximum) {

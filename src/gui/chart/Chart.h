@@ -51,6 +51,10 @@ public:
     QColor plotBackgroundColor{0, 0, 0};
     QColor frameColor{255, 255, 255};
     bool fillPlotBackground = true;
+    // A solid line where the left axis reads 0 (the level that leaves a signal as it was),
+    // drawn over the grids when 0 lies inside the range.
+    bool zeroLine = false;
+    QColor zeroLineColor{210, 210, 210};
 
     // Data sets. AddData refuses (returns -1) a 21st set, a negative extent or
     // fewer values than extent1 x extent2; otherwise it returns the new set's

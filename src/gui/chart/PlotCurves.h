@@ -45,6 +45,7 @@ struct CurveStyle {
     QColor color{255, 255, 255};
     bool dashed = false;
     bool bold = false;
+    int pattern = 0; // the line style when not dashed (chart::MakePen's styles): 3 dash-dot
     bool operator==(const CurveStyle&) const = default;
 };
 

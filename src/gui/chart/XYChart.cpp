@@ -253,6 +253,10 @@ CXYChart::GridLines CXYChart::ComputeGridLines(const CLogRect& plot) const {
     };
     collect(YAxis(), majorHorizontalGrids, minorHorizontalGrids, lines.majorY, lines.minorY);
     collect(XAxis(), majorVerticalGrids, minorVerticalGrids, lines.majorX, lines.minorX);
+    if (const CAxis* y = YAxis(); zeroLine && y != nullptr && y->HasWidth() && !y->Scale().isLog() &&
+                                  std::min(y->rangeMin, y->rangeMax) < 0 &&
+                                  std::max(y->rangeMin, y->rangeMax) > 0)
+        lines.zeroY = ToLogical(y->Position(0.0, plot));
     return lines;
 }
 
@@ -265,7 +269,7 @@ QByteArray CXYChart::InputKey(const QTransform& t, qreal ratio, const CLogRect& 
     s << majorGridColor << minorGridColor << majorGridWidth << minorGridWidth << majorGridStyle
       << minorGridStyle << title << titleFont.faceName << titleFont.size << titleFont.weight
       << titleFont.italic << titleFont.underline << titleFont.strikeOut << titleColor << plotBackgroundColor
-      << frameColor << fillPlotBackground;
+      << frameColor << fillPlotBackground << zeroLine << zeroLineColor;
     for (int i = 0; i < AxisCount(); ++i)
         Axis(i)->AppendState(s);
     return key;
@@ -280,6 +284,7 @@ QByteArray CXYChart::LayerKey(const QByteArray& input, const CLogRect& plot, con
         for (int v : *list)
             s << v;
     }
+    s << grids.zeroY.has_value() << grids.zeroY.value_or(0) << zeroLineColor;
     for (int i = 0; i < AxisCount(); ++i)
         Axis(i)->AppendState(s);
     return key;
@@ -298,6 +303,8 @@ void CXYChart::RenderUnder(QPainter& painter, const CLogRect& drawRect, const CL
     };
     lines(grids.majorX, grids.majorY, MakePen(majorGridColor, majorGridWidth, majorGridStyle));
     lines(grids.minorX, grids.minorY, MakePen(minorGridColor, minorGridWidth, minorGridStyle));
+    if (grids.zeroY)
+        lines({}, {*grids.zeroY}, MakePen(zeroLineColor, 2, 0));
 
     painter.setPen(MakePen(frameColor, 1, 0));
     painter.setBrush(Qt::NoBrush);

@@ -81,6 +81,7 @@ public:
 private:
     struct GridLines {
         std::vector<int> majorX, minorX, majorY, minorY;
+        std::optional<int> zeroY; // the zero line's y, when drawn
     };
     // Tiles of a layer image (in its pixels) by what a blit of them has to do;
     // fully transparent tiles are left out, fully opaque ones are copied.

@@ -265,6 +265,7 @@ void CBitmapSlider::mousePressEvent(QMouseEvent* event) {
     const int mouse = trackCoordinate(event->position());
     const int centre = PositionToPixel(position_);
     grabOffset_ = std::abs(mouse - centre) <= GetHalfThumb() ? mouse - centre : 0;
+    fineMouse_ = -1;
     moveCentreTo(mouse);
     update();
     event->accept();
@@ -279,8 +280,37 @@ void CBitmapSlider::mouseMoveEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    moveCentreTo(trackCoordinate(event->position()));
+    moveCentreTo(DragCoordinate(*event));
     event->accept();
+}
+
+int CBitmapSlider::DragCoordinate(const QMouseEvent& event) {
+    const int mouse = trackCoordinate(event.position());
+    if (!(event.modifiers() & Qt::ShiftModifier)) {
+        fineMouse_ = -1;
+        return mouse;
+    }
+    // From where Shift was first held, the thumb moves a tenth of the pointer's way.
+    if (fineMouse_ < 0) {
+        fineMouse_ = mouse;
+        fineCentre_ = PositionToPixel(position_) + grabOffset_;
+    }
+    return fineCentre_ + (mouse - fineMouse_) / 10;
+}
+
+int CBitmapSlider::RatioStep(double ratio, int steps) const {
+    if (!hasValueRange_ || !(ratio > 1.0) || steps == 0)
+        return position_;
+    const double value = GetValue();
+    int position = PositionOf(value * std::pow(ratio, steps));
+    if (position == position_) {
+        // Too small a ratio for the grid here: one position toward larger or smaller values.
+        for (int next : {position_ - 1, position_ + 1})
+            if (next >= minimum_ && next <= maximum_ && (ValueAt(next) > value) == (steps > 0) &&
+                ValueAt(next) != value)
+                position = next;
+    }
+    return clampToRange(position, minimum_, maximum_);
 }
 
 void CBitmapSlider::mouseReleaseEvent(QMouseEvent* event) {
@@ -301,6 +331,17 @@ void CBitmapSlider::keyPressEvent(QKeyEvent* event) {
         return;
     }
     std::int64_t position = position_;
+    // Ctrl with an arrow moves a value that steps by ratios (a frequency, a Q) by a larger ratio.
+    const bool ratioKey = (event->modifiers() & Qt::ControlModifier) && hasValueRange_ && values_.ratio > 1.0;
+    if (ratioKey && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Right ||
+                     event->key() == Qt::Key_Down || event->key() == Qt::Key_Left)) {
+        const bool larger = event->key() == Qt::Key_Up || event->key() == Qt::Key_Right;
+        position_ = RatioStep(std::pow(values_.ratio, 4), larger ? 1 : -1);
+        update();
+        emit moved(position_);
+        event->accept();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Left:
     case Qt::Key_Up:
@@ -445,7 +486,8 @@ bool CBitmapSlider::takeWheel(const QWheelEvent& event) {
         return true;
     // Forward is up on a vertical slider, whose minimum is at the top, and right on a horizontal one.
     const std::int64_t target = static_cast<std::int64_t>(position_) + (vertical_ ? -notches : notches);
-    const int position = clampToRange(target, minimum_, maximum_);
+    const int position = hasValueRange_ && values_.ratio > 1.0 ? RatioStep(values_.ratio, notches)
+                                                               : clampToRange(target, minimum_, maximum_);
     if (position != position_) {
         position_ = position;
         update();

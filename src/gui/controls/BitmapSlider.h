@@ -121,6 +121,11 @@ protected:
 private:
     // Takes the wheel's turn; false when the slider cannot move now.
     bool takeWheel(const QWheelEvent& event);
+    // The position `steps` ratio steps of the value range away (forward: larger values), at
+    // least one position from the current one; the current one without a ratio.
+    int RatioStep(double ratio, int steps) const;
+    // Where a drag puts the thumb's centre: with Shift held it follows a tenth as fast.
+    int DragCoordinate(const QMouseEvent& event);
     int trackCoordinate(const QPointF& point) const;
     int extent() const;
     int thumbExtent() const;
@@ -147,6 +152,9 @@ private:
     bool focusRectDrawn_ = false;
     bool drawFocusRect_ = true;
     int wheelRemainder_ = 0; // eighths of a degree short of a whole notch
+    // A fine drag (Shift held): the pointer and thumb centre when it started; -1: none.
+    int fineMouse_ = -1;
+    int fineCentre_ = 0;
     QPointer<QWidget> wheelWindow_;
 
     // Keyed (alpha) versions of the loaded bitmaps, made once when they are loaded.

@@ -247,6 +247,15 @@ void CBindingPage::OnChoice(const ChoiceBinding& row, int index) {
 }
 
 bool CBindingPage::eventFilter(QObject* watched, QEvent* event) {
+    // Escape takes back what was typed: the edit and the slider show the stored value again.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        for (const ValueBinding& row : values_)
+            if (edit(row) == watched && typed_[Index(row)]) {
+                typed_[Index(row)] = false;
+                ShowStored(row);
+                return true;
+            }
+    }
     if (event->type() == QEvent::FocusOut) {
         for (const ValueBinding& row : values_)
             if (edit(row) == watched) {
@@ -334,4 +343,25 @@ void CBindingPage::ShowSet(int set) {
     // Showing goes on even when the lock cannot be had in time.
     auto setLock = app_.LockSetMutex(1000);
     ShowOnly(app_.sets()[set]);
+}
+
+void CBindingPage::NameControls() {
+    for (const ValueBinding& row : values_) {
+        CBitmapSlider* s = slider(row);
+        QLineEdit* e = edit(row);
+        const QString name = ControlName(s != nullptr ? static_cast<QWidget*>(s) : e);
+        const QString range =
+            QStringLiteral("from %1 to %2")
+                .arg(QString::fromStdString(sonalis::FormatValue(row.range.minimum, row.range)),
+                     QString::fromStdString(sonalis::FormatValue(row.range.maximum, row.range)));
+        for (QWidget* w : {static_cast<QWidget*>(s), static_cast<QWidget*>(e)})
+            if (w != nullptr && !name.isEmpty()) {
+                w->setAccessibleName(name);
+                w->setAccessibleDescription(range);
+                // The tooltip says the same: what the control sets and how far it goes.
+                if (w->toolTip().isEmpty())
+                    w->setToolTip(name + QStringLiteral(": ") + range);
+            }
+    }
+    CTabDialog::NameControls();
 }

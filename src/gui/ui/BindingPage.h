@@ -94,6 +94,8 @@ public:
     void ShowSet(int set) override;
 
     const std::vector<ValueBinding>& valueBindings() const { return values_; }
+    // A row's slider and edit share the slider's name ("Equalizer 1K gain") and say their range.
+    void NameControls() override;
     const std::vector<ChoiceBinding>& choiceBindings() const { return choices_; }
     const ValueBinding* findValue(int sliderOrEditId) const;
     const ChoiceBinding* findChoice(int id) const;

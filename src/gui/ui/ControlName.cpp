@@ -1,6 +1,7 @@
 #include "ui/ControlName.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRegularExpression>
@@ -75,4 +76,21 @@ QString ControlName(const QWidget* control) {
     if (!group.isEmpty() && label.front().isDigit())
         return group + QLatin1Char(' ') + label;
     return label;
+}
+
+void NameControls(QWidget* root) {
+    if (root == nullptr)
+        return;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->accessibleName().isEmpty())
+            continue;
+        // The parts of a combo box (its edit, its list) are read as the combo itself.
+        const QWidget* named = w;
+        for (const QWidget* up = w->parentWidget(); up != nullptr && up != root; up = up->parentWidget())
+            if (qobject_cast<const QComboBox*>(up) != nullptr)
+                named = up;
+        const QString name = ControlName(named);
+        if (!name.isEmpty())
+            w->setAccessibleName(name);
+    }
 }

@@ -8,3 +8,7 @@
 class QWidget;
 
 QString ControlName(const QWidget* control);
+
+// Every control under `root` that takes the keyboard focus and has no accessible name yet
+// gets its ControlName, so a screen reader reads what the page shows beside it.
+void NameControls(QWidget* root);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 QString LastFileFolder() {
     const QSettings profile(QString::fromUtf8(kProfileOrganization), QString::fromUtf8(kProfileApplication));
@@ -18,9 +19,18 @@ void RememberFileFolder(const QString& file) {
     profile.setValue(QString::fromUtf8(kLastFolderKey), QFileInfo(file).absolutePath());
 }
 
+QString StartFolder() {
+    const QString last = LastFileFolder();
+    if (!last.isEmpty())
+        return last;
+    // The first time: the user's documents, not wherever the program was started from.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
 QString ChooseOpenFile(IPrompt::FileDialog dialog) {
     if (dialog.directory.isEmpty())
-        dialog.directory = LastFileFolder();
+        dialog.directory = StartFolder();
     const QString path = Prompt().openFile(dialog);
     RememberFileFolder(path);
     return path;
@@ -28,9 +38,8 @@ QString ChooseOpenFile(IPrompt::FileDialog dialog) {
 
 QString ChooseSaveFile(IPrompt::FileDialog dialog, const QString& suggestedName) {
     if (dialog.directory.isEmpty()) {
-        const QString folder = LastFileFolder();
-        dialog.directory = folder.isEmpty() || suggestedName.isEmpty() ? folder + suggestedName
-                                                                       : QDir(folder).filePath(suggestedName);
+        const QString folder = StartFolder();
+        dialog.directory = suggestedName.isEmpty() ? folder : QDir(folder).filePath(suggestedName);
     }
     const QString path = Prompt().saveFile(dialog);
     RememberFileFolder(path);

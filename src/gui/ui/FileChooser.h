@@ -9,6 +9,8 @@
 // The folder of the file chosen last in a file dialog (empty: none yet).
 QString LastFileFolder();
 void RememberFileFolder(const QString& file);
+// Where a file dialog starts: the last folder, else the user's documents folder (else home).
+QString StartFolder();
 
 // A chooser for an existing file: starts in `dialog.directory` when given, else in the
 // last folder; the folder of the chosen file is remembered. Empty when cancelled.

@@ -11,12 +11,15 @@
 
 #include "SonalisVersion.h"
 
+#include "ui/UserGuide.h"
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,11 +30,13 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSessionManager>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <QWindow>
 #include <algorithm>
@@ -55,18 +60,15 @@ QString FirstLocalFile(const QMimeData* data) {
 
 CMainFrame::CMainFrame(sonalis::CSonalisApp& app, const PageTable& pages, const QStringList& ports,
                        QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                              Qt::WindowCloseButtonHint) {
+    : QMainWindow(parent) {
     // The first paint draws the large background behind everything: decoded meanwhile on a thread.
     PreloadBitmapResource(BitmapId::Background);
     setWindowTitle(QString::fromUtf8(kMainTitle));
-    setFixedSize(kMainWidth, kMainHeight); // until the screen is known
+    resize(kMainWidth, kMainHeight); // until the screen is known
     setAcceptDrops(true);
 
     // Separator pane first, then the three key indicators.
     QStatusBar* bar = statusBar();
-    bar->setSizeGripEnabled(false); // the window has a fixed size
     bar->showMessage(QStringLiteral("Ready"));
     for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
         auto* pane = new QLabel(QString::fromUtf8(indicator), bar);
@@ -94,19 +96,41 @@ CMainFrame::CMainFrame(sonalis::CSonalisApp& app, const PageTable& pages, const 
     scroll_->setFocusPolicy(Qt::NoFocus); // not a stop of its own when tabbing
     scroll_->setWidgetResizable(true);
     scroll_->setWidget(view_);
-    setCentralWidget(scroll_);
+    // The strip under the tabs (live mode, plot, mutes) stays in sight however small the
+    // window: it leaves the area that scrolls and sits below it.
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(scroll_, 1);
+    // On a narrow screen the strip scrolls sideways on its own; the live mode switch is at its left.
+    stripArea_ = new QScrollArea(central);
+    stripArea_->setFrameShape(QFrame::NoFrame);
+    stripArea_->setFocusPolicy(Qt::NoFocus);
+    stripArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    stripArea_->setWidgetResizable(true);
+    stripArea_->viewport()->setAutoFillBackground(false);
+    strip_ = new QWidget;
+    strip_->setObjectName(QStringLiteral("formStrip"));
+    stripArea_->setWidget(strip_);
+    strip_->setAutoFillBackground(false);
+    column->addWidget(stripArea_, 0);
+    setCentralWidget(central);
     BuildMenus();
     connect(view_, &CSonalisView::recentFilesChanged, this, [this] { RebuildFileMenu(); });
     connect(view_, &CSonalisView::historyChanged, this, [this] { ShowState(); });
     connect(view_, &CSonalisView::statusMessage, this,
             [this](const QString& text) { statusBar()->showMessage(text, kStatusMessageMs); });
     view_->OnInitialUpdate();
-    // Undo and Redo work from the plot window too.
+    // Undo, Redo and the user guide (F1) work from the plot window too.
     if (QWidget* plot = view_->plotWindow())
-        plot->addActions({action(CommandId::EditUndo), action(CommandId::EditRedo)});
+        plot->addActions(
+            {action(CommandId::EditUndo), action(CommandId::EditRedo), action(CommandId::HelpGuide)});
+    MoveStripOutOfScroll();
     // Every control the form places is inside the area that scrolls.
     const QRect placed = view_->childrenRect();
-    view_->setMinimumSize(view_->size().expandedTo(QSize(placed.right() + 1, placed.bottom() + 1)));
+    view_->setMinimumSize(
+        QSize(view_->width(), 0).expandedTo(QSize(placed.right() + 1, placed.bottom() + 1)));
     FitToScreen();
     qApp->installEventFilter(this);
     // A logout asks as the close box does, where the session manager lets the program ask.
@@ -146,6 +170,7 @@ QAction* CMainFrame::action(int commandId) const {
 
 void CMainFrame::BuildMenus() {
     using K = QKeySequence;
+    AddCommand(CommandId::FileNew, "&New", {K(Qt::CTRL | Qt::Key_N)});
     AddCommand(CommandId::FileOpen, "&Open...", {K(Qt::CTRL | Qt::Key_O)});
     AddCommand(CommandId::FileSave, "&Save", {K(Qt::CTRL | Qt::Key_S)});
     AddCommand(CommandId::FileSaveAs, "Save &As...", {K(Qt::CTRL | Qt::SHIFT | Qt::Key_S)});
@@ -154,12 +179,15 @@ void CMainFrame::BuildMenus() {
     AddCommand(CommandId::AppExit, "&Quit", {K(Qt::CTRL | Qt::Key_Q)});
     AddCommand(CommandId::EditUndo, "&Undo", {K(Qt::CTRL | Qt::Key_Z)});
     AddCommand(CommandId::EditRedo, "&Redo", {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), K(Qt::CTRL | Qt::Key_Y)});
+    AddCommand(CommandId::HelpGuide, "&User Guide", {K(Qt::Key_F1)});
     AddCommand(CommandId::HelpAbout, "&About");
     // Tab switching lives on the window, outside the menus; sliders and edits never use Ctrl with these keys.
     addAction(AddCommand(CommandId::NextTab, "Next Tab",
                          {K(Qt::CTRL | Qt::Key_Tab), K(Qt::CTRL | Qt::Key_PageDown)}));
+    // Ctrl+Shift+Tab arrives as Backtab with or without the Shift, or as Tab with it, by window system.
     addAction(AddCommand(CommandId::PreviousTab, "Previous Tab",
-                         {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), K(Qt::CTRL | Qt::Key_PageUp)}));
+                         {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), K(Qt::CTRL | Qt::Key_PageUp),
+                          K(Qt::CTRL | Qt::Key_Backtab), K(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)}));
 
     // Only the recent-file entries are the menu's own: a rebuild while one of them runs deletes nothing else.
     quitSeparator_ = new QAction(this);
@@ -168,7 +196,9 @@ void CMainFrame::BuildMenus() {
     editMenu_ = menuBar()->addMenu(QStringLiteral("&Edit"));
     editMenu_->addAction(action(CommandId::EditUndo));
     editMenu_->addAction(action(CommandId::EditRedo));
-    menuBar()->addMenu(QStringLiteral("&Help"))->addAction(action(CommandId::HelpAbout));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(action(CommandId::HelpGuide));
+    help->addAction(action(CommandId::HelpAbout));
     RebuildFileMenu();
 }
 
@@ -184,19 +214,61 @@ void CMainFrame::ShowState() {
     QAction* redo = action(CommandId::EditRedo);
     redo->setText(view_->RedoText());
     redo->setEnabled(view_->CanRedo());
-    action(CommandId::FileRevert)->setEnabled(!file.isEmpty());
+    // Revert has something to bring back only when the open file was changed here.
+    action(CommandId::FileRevert)->setEnabled(!file.isEmpty() && view_->IsModified());
+}
+
+void CMainFrame::MoveStripOutOfScroll() {
+    // The strip starts at the "Live Mode" group; every control of the form from there down goes.
+    int top = -1;
+    for (auto* group : view_->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+        if (group->title() == QStringLiteral("Live Mode"))
+            top = group->y();
+    if (top < 0)
+        return;
+    int bottom = top;
+    for (QWidget* w : view_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->y() < top)
+            continue;
+        const QPoint at = w->pos() - QPoint(0, top);
+        const bool hidden = w->isHidden();
+        w->setParent(strip_);
+        w->move(at);
+        w->setVisible(!hidden);
+        bottom = std::max(bottom, top + at.y() + w->height());
+    }
+    constexpr int kMargin = 6;
+    strip_->setMinimumSize(strip_->childrenRect().right() + 1, bottom - top + kMargin);
+    stripArea_->setFixedHeight(bottom - top + kMargin +
+                               stripArea_->horizontalScrollBar()->sizeHint().height());
+    view_->resize(view_->width(), top);
 }
 
 void CMainFrame::FitToScreen() {
     const QSize whole(kMainWidth, kMainHeight);
     QScreen* room = screen();
     if (wholeForm_ || room == nullptr) {
-        setFixedSize(whole);
+        setMinimumSize(whole);
+        resize(whole);
         return;
     }
-    // The window system's frame around the window takes room as well.
-    const QSize decoration = frameGeometry().size() - geometry().size();
-    setFixedSize(whole.boundedTo(room->availableGeometry().size() - decoration.expandedTo(QSize(0, 0))));
+    // The window can be made as small as the strip under the tabs and a little of them.
+    setMinimumSize(strip_->minimumWidth() / 2, stripArea_->height() + menuBar()->sizeHint().height() +
+                                                   statusBar()->sizeHint().height() + 120);
+    // The window system's frame around the window takes room as well; before the window is
+    // mapped it is not known, and a title bar of this much is assumed.
+    constexpr int kAssumedTitleBar = 40;
+    QSize decoration = frameGeometry().size() - geometry().size();
+    if (decoration.height() <= 0)
+        decoration = QSize(0, kAssumedTitleBar);
+    const QSize fits = (room->availableGeometry().size() - decoration).expandedTo(minimumSize());
+    if (!fitted_) {
+        // The first time: as large as the form, as the screen's free area permits.
+        fitted_ = true;
+        resize(whole.boundedTo(fits));
+    } else if (width() > fits.width() || height() > fits.height()) {
+        resize(size().boundedTo(fits)); // a screen that shrank, or a frame now known
+    }
 }
 
 void CMainFrame::ShowWholeForm(bool whole) {
@@ -223,8 +295,8 @@ void CMainFrame::SwitchTab(int step) {
 void CMainFrame::RebuildFileMenu() {
     // The commands belong to the frame, so clearing the menu leaves them alive.
     fileMenu_->clear();
-    for (int id : {CommandId::FileOpen, CommandId::FileSave, CommandId::FileSaveAs, CommandId::FileRevert,
-                   CommandId::FileExport})
+    for (int id : {CommandId::FileNew, CommandId::FileOpen, CommandId::FileSave, CommandId::FileSaveAs,
+                   CommandId::FileRevert, CommandId::FileExport})
         fileMenu_->addAction(action(id));
     const QStringList recent = view_->recentFiles().files();
     if (!recent.isEmpty())
@@ -243,6 +315,9 @@ void CMainFrame::RebuildFileMenu() {
 
 bool CMainFrame::OnCommand(int commandId) {
     switch (commandId) {
+    case CommandId::FileNew:
+        view_->NewSettings();
+        return true;
     case CommandId::FileOpen:
         view_->OpenSettings();
         return true;
@@ -276,6 +351,9 @@ bool CMainFrame::OnCommand(int commandId) {
         return true;
     case CommandId::HelpAbout:
         OnAbout();
+        return true;
+    case CommandId::HelpGuide:
+        ShowUserGuide(this);
         return true;
     default:
         return false;

@@ -22,10 +22,12 @@ class QScrollArea;
 class QMenu;
 
 namespace CommandId {
+inline constexpr int FileNew = 0xE100;
 inline constexpr int FileOpen = 32806;
 inline constexpr int FileSave = 32807;
 inline constexpr int FileExportAlt = 32809; // handled like Export
 inline constexpr int HelpAbout = 32811;
+inline constexpr int HelpGuide = 0xE146; // F1
 inline constexpr int FileExport = 32812;
 inline constexpr int FileRevert = 32813;
 inline constexpr int FileSaveAs = 0xE104;
@@ -65,6 +67,7 @@ public:
     // no larger than the screen's free area with the form scrolling inside.
     void ShowWholeForm(bool whole);
     QScrollArea* formArea() const { return scroll_; }
+    QWidget* formStrip() const { return strip_; }
 
     // SIGTERM, SIGHUP or SIGINT: the typed value committed, the unsaved sets kept as the
     // recovery copy, then the program ends (with 128 + the signal's number) without asking.
@@ -100,9 +103,13 @@ private:
     void ShowState();
     void SwitchTab(int step);
     void FitToScreen();
+    void MoveStripOutOfScroll();
 
     CSonalisView* view_ = nullptr;
     QScrollArea* scroll_ = nullptr;
+    QWidget* strip_ = nullptr; // the form's controls under the tabs, never scrolled away
+    QScrollArea* stripArea_ = nullptr;
+    bool fitted_ = false;
     bool wholeForm_ = false;
     bool screenWatched_ = false;
     QMenu* fileMenu_ = nullptr;

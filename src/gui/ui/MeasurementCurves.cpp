@@ -220,6 +220,7 @@ void CMeasurementCurves::Hold(int record, std::vector<sonalis::ChannelMeasuremen
                 average.frequencyHz.push_back(hz);
         average.levelDb = sonalis::PowerAverageAt(measured, average.frequencyHz);
     }
+    held.phaseOnGrid = sonalis::PhasesAt(average, held.gridHz); // an average has no phase
     std::string name = positions.front().fileName;
     held.data = sonalis::HoldMeasurement(playing, std::move(name), std::move(average));
     held.positions = std::move(positions);
@@ -352,6 +353,8 @@ void CMeasurementCurves::Draw() {
             v -= level;
     }
     RemovePositionsFrom(held.positionsOnGrid.size());
+    // The phase view shows the measured phase as the file gives it.
+    measured.phaseDeg = held.phaseOnGrid;
 
     // The target sits at the level of the measurement as the channel plays now.
     sonalis::Measurement now;

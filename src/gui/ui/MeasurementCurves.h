@@ -93,6 +93,9 @@ public:
     void SetSmoothing(int index);
     const sonalis::TargetCurve& target() const { return target_; }
     void SetTarget(const sonalis::TargetCurve& target);
+    // The name of the target file the user chose (empty: none), shown while the program runs.
+    const QString& targetFileName() const { return targetFileName_; }
+    void SetTargetFileName(const QString& name) { targetFileName_ = name; }
     // The auto EQ's choices, kept while the program runs; the band also places the target.
     const sonalis::AutoEqOptions& options() const { return options_; }
     void SetOptions(const sonalis::AutoEqOptions& options);
@@ -105,6 +108,7 @@ private:
         std::vector<double> gridHz;                       // the plot's points within the measurement
         std::vector<double> loadOnGridDb;                 // the channel's response there, when loaded
         std::vector<double> measuredOnGrid;               // smoothed as chosen
+        std::vector<double> phaseOnGrid; // empty when the file has no phase or for an average
         int smoothedWith = -1;
     };
     void Hold(int record, std::vector<sonalis::ChannelMeasurement> positions);
@@ -126,5 +130,6 @@ private:
     bool outputShown_ = false;
     int smoothing_ = 0;
     sonalis::TargetCurve target_{};
+    QString targetFileName_;
     sonalis::AutoEqOptions options_{};
 };

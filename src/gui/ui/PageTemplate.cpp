@@ -124,6 +124,9 @@ QWidget* CreateControl(const ControlSpec& spec, QWidget* parent, std::map<int, Q
             spec.kind == ControlKind::ColorEdit ? new CReadOnlyEdit(parent) : new QLineEdit(parent);
         edit->setText(text);
         edit->setReadOnly((spec.flags & style::ReadOnly) != 0);
+        // A display ("EQ Mode", the versions) is no stop for Tab; the mouse can still select its text.
+        if (spec.flags & style::ReadOnly)
+            edit->setFocusPolicy(Qt::ClickFocus);
         edit->setFrame(true);
         if (spec.flags & style::AlignCenter)
             edit->setAlignment(Qt::AlignCenter);

@@ -3,6 +3,7 @@
 #include "app/BlockBuilder.h"
 #include "app/SettingsFile.h"
 #include "app/SonalisApp.h"
+#include "app/ValueRanges.h"
 #include "chart/ChartPrompt.h"
 #include "controls/BitmapResource.h"
 #include "controls/BitmapSlider.h"
@@ -19,10 +20,14 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QHideEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRubberBand>
 #include <QScreen>
 #include <QSettings>
 
@@ -102,7 +107,6 @@ CPlotDlg::CPlotDlg(QWidget* parent) : QDialog(parent) {
         slider->SetBitmapChannel(BitmapId::ChannelVertical);
         slider->SetBitmapThumb(BitmapId::ThumbVertical);
         slider->SetRange(-10, 10);
-        slider->SetPos(1);
         // Dragging applies the preset as it goes; keys and the wheel move the slider with `moved` alone.
         connect(slider, &CBitmapSlider::moving, this, &CPlotDlg::ApplyLevelPreset, Qt::QueuedConnection);
         connect(slider, &CBitmapSlider::moved, this, &CPlotDlg::ApplyLevelPreset, Qt::QueuedConnection);
@@ -115,8 +119,11 @@ CPlotDlg::CPlotDlg(QWidget* parent) : QDialog(parent) {
         colours.setColor(QPalette::Text, Qt::black);
         colours.setColor(QPalette::Base, Qt::white);
         edit->setPalette(colours);
-        edit->setText(QString::number(id == PlotId::MaxEdit ? levelMax_ : levelMin_));
+        // Return in an edit is "SET", not the dialog's default button.
+        connect(edit, &QLineEdit::returnPressed, this, [this] { OnSet(); });
     }
+    LoadRanges();
+    ShowRangeInEdits();
     if (auto* set = control<QPushButton>(PlotId::Set))
         connect(set, &QPushButton::clicked, this, [this] { OnSet(); });
     if (auto* viewCombo = control<QComboBox>(PlotId::View)) {
@@ -145,6 +152,18 @@ CPlotDlg::CPlotDlg(QWidget* parent) : QDialog(parent) {
         app_ = &view->app();
     curves_.SetObserver([this] { SyncChart(); });
     SetUpChart();
+
+    // The read-out follows the mouse over the plot; it is a label of its own, so moving
+    // the mouse repaints none of the chart.
+    setMouseTracking(true);
+    readout_ = new QLabel(this);
+    readout_->setObjectName(QStringLiteral("plotReadout"));
+    readout_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    readout_->setStyleSheet(QStringLiteral("QLabel { background: rgba(20, 20, 20, 220); color: white; "
+                                           "border: 1px solid #808080; padding: 2px; }"));
+    readout_->hide();
+    band_ = new QRubberBand(QRubberBand::Rectangle, this);
+    band_->hide();
 }
 
 CPlotDlg::~CPlotDlg() {
@@ -163,6 +182,41 @@ QRect CPlotDlg::chartArea() const {
     return QRect(0, 0, std::max(0, width() - strip), height());
 }
 
+namespace {
+constexpr int kKeyFontPixels = 11;
+constexpr int kKeySample = 22; // the line drawn before each label
+constexpr int kKeyPadding = 6;
+
+QFont KeyFont(QFont font) {
+    font.setPixelSize(kKeyFontPixels);
+    font.setBold(true);
+    return font;
+}
+} // namespace
+
+int CPlotDlg::KeyWidth() const {
+    if (chart_.DataCount() < 2)
+        return 0; // one curve needs no key
+    const QFontMetrics metrics(KeyFont(font()));
+    int widest = 0;
+    for (int slot = 0; slot < chart_.DataCount(); ++slot)
+        widest = std::max(widest, metrics.horizontalAdvance(chart_.DataTitle(slot)));
+    // Never more than a third of the chart: long labels are cut.
+    return std::min(chartArea().width() / 3, widest + kKeySample + 3 * kKeyPadding);
+}
+
+QRect CPlotDlg::chartDrawArea() const {
+    QRect area = chartArea();
+    area.setWidth(std::max(0, area.width() - KeyWidth()));
+    return area;
+}
+
+QRect CPlotDlg::keyArea() const {
+    const QRect area = chartArea();
+    const int width = KeyWidth();
+    return width > 0 ? QRect(area.right() + 1 - width, area.top(), width, area.height()) : QRect();
+}
+
 void CPlotDlg::SetUpChart() {
     chart_.titleFont = BoldArial(14);
     chart_.majorHorizontalGrids = true;
@@ -170,7 +224,7 @@ void CPlotDlg::SetUpChart() {
     chart_.minorVerticalGrids = true;
     chart_.title = chartTitle_;
 
-    auto fixed = [this](int location, int low, int high, int ticks, const char* title, int titleSize) {
+    auto fixed = [this](int location, double low, double high, int ticks, const char* title, int titleSize) {
         CAxis* axis = chart_.AddAxis(location);
         axis->SetUserRange(low, high);
         axis->majorTicks = ticks;
@@ -178,9 +232,12 @@ void CPlotDlg::SetUpChart() {
         axis->titleFont = BoldArial(titleSize);
         return axis;
     };
-    fixed(kAxisLeft, levelMin_, levelMax_, 3, "dB", 10);
+    fixed(kAxisLeft, levelMin(), levelMax(), 3, "dB", 10);
+    chart_.zeroLine = true;
     // The frequency axis is logarithmic, as the curves' points are spaced.
-    fixed(kAxisBottom, freqMin_, freqMax_, 9, "Frequency (Hz)", 12)->SetLogarithmic(true);
+    fixed(kAxisBottom, zoom_ ? zoom_->hzLow : freqMin_, zoom_ ? zoom_->hzHigh : freqMax_, 9, "Frequency (Hz)",
+          12)
+        ->SetLogarithmic(true);
     SetUpLevelAxis();
 }
 
@@ -188,34 +245,105 @@ void CPlotDlg::SetUpLevelAxis() {
     CAxis* axis = chart_.AxisAt(kAxisLeft);
     if (axis == nullptr)
         return;
-    switch (view_) {
-    case PlotView::Magnitude:
-        axis->SetUserRange(levelMin_, levelMax_);
-        axis->majorTicks = 3;
-        axis->title = QStringLiteral("dB");
-        break;
-    case PlotView::Phase:
-        axis->SetUserRange(-180, 180);
-        axis->majorTicks = 3; // every 90 degrees
-        axis->title = QStringLiteral("Phase (deg)");
-        break;
-    case PlotView::GroupDelay: {
-        // Whole milliseconds around the delays drawn, from 0 up.
-        double low = 0.0;
-        double high = 1.0;
-        for (int slot = 0; slot < chart_.DataCount(); ++slot) {
-            const CChartData* values = chart_.Data(slot);
-            for (int k = 0; values != nullptr && k < values->PointCount(); ++k) {
-                low = std::min(low, std::floor(values->Y(k)));
-                high = std::max(high, std::ceil(values->Y(k)));
+    const std::size_t index = static_cast<std::size_t>(view_);
+    if (view_ == PlotView::GroupDelay && !ranges_[index].user)
+        ranges_[index] = FittedDelayRange();
+    ViewRange range = ranges_[index];
+    if (zoom_)
+        range = {zoom_->low, zoom_->high, true};
+    axis->SetUserRange(range.low, range.high);
+    axis->majorTicks = 3;
+    static constexpr const char* kTitles[3] = {"dB", "Phase (deg)", "Group Delay (ms)"};
+    axis->title = QString::fromUtf8(kTitles[index]);
+    // Ticks on round values, so a level reads off the grid: 1, 2, 2.5 or 5 times ten to a
+    // power; the phase in the circle's own steps.
+    const double width = range.high - range.low;
+    double step = chart::RoundTickStep(width, 10);
+    if (view_ == PlotView::Phase)
+        for (double degrees : {1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 45.0, 90.0, 180.0, 360.0})
+            if (width / degrees <= 8.0 + 1e-9) {
+                step = degrees;
+                break;
             }
+    axis->tickStep = step;
+    ShowRangeInEdits();
+}
+
+CPlotDlg::ViewRange CPlotDlg::FittedDelayRange() const {
+    // Pooled over the curves drawn: a sum's few spikes where channels cancel would
+    // otherwise flatten the real delays into one line.
+    std::vector<double> values;
+    for (int slot = 0; slot < chart_.DataCount(); ++slot) {
+        const CChartData* points = chart_.Data(slot);
+        for (int k = 0; points != nullptr && k < points->PointCount(); ++k)
+            if (std::isfinite(points->Y(k)))
+                values.push_back(points->Y(k));
+    }
+    if (values.empty())
+        return {0, 1, false};
+    auto percentile = [&values](double p) {
+        const auto at =
+            values.begin() + static_cast<std::ptrdiff_t>(p * static_cast<double>(values.size() - 1));
+        std::nth_element(values.begin(), at, values.end());
+        return *at;
+    };
+    double low = percentile(0.02);
+    double high = percentile(0.98);
+    // Delays start at 0; a margin keeps the curves off the frame.
+    low = std::min(low, 0.0);
+    const double margin = std::max(0.1, (high - low) * 0.1);
+    high += margin;
+    if (low < 0)
+        low -= margin;
+    const double step = chart::RoundTickStep(high - low, 8);
+    return {std::floor(low / step) * step, std::ceil(high / step) * step, false};
+}
+
+void CPlotDlg::ShowRangeInEdits() {
+    const ViewRange range = ranges_[static_cast<std::size_t>(view_)];
+    const int decimals = view_ == PlotView::GroupDelay ? 1 : 0;
+    for (const auto& [id, value] :
+         {std::pair{PlotId::MinEdit, range.low}, std::pair{PlotId::MaxEdit, range.high}})
+        if (auto* edit = control<QLineEdit>(id); edit != nullptr && !edit->hasFocus()) {
+            const QString text = QString::number(value == 0 ? 0.0 : value, 'f', decimals);
+            if (edit->text() != text)
+                edit->setText(text);
         }
-        axis->SetUserRange(low, std::max(high, low + 1.0));
-        axis->majorTicks = 3;
-        axis->title = QStringLiteral("Group Delay (ms)");
-        break;
+    // The presets are levels: they belong to the magnitude view.
+    if (auto* slider = control<CBitmapSlider>(PlotId::LevelSlider)) {
+        slider->setEnabled(view_ == PlotView::Magnitude);
+        const ViewRange level = ranges_[0];
+        const int preset = static_cast<int>(level.high) / 5 - 1;
+        if (level.low == -level.high && level.high == 5.0 * (preset + 1) && preset >= 0 &&
+            preset < kPresetCount && slider->GetPos() != preset - 10)
+            slider->SetPos(preset - 10);
     }
+}
+
+void CPlotDlg::LoadRanges() {
+    QSettings profile(QString::fromUtf8(kProfileOrganization), QString::fromUtf8(kProfileApplication));
+    for (std::size_t view = 0; view < ranges_.size(); ++view) {
+        const QStringList values =
+            profile.value(QStringLiteral("%1/%2").arg(kPlacementSection, kRangeKeys[view]))
+                .toString()
+                .split(' ');
+        bool lowOk = false;
+        bool highOk = false;
+        const double low = values.size() == 2 ? values[0].toDouble(&lowOk) : 0.0;
+        const double high = values.size() == 2 ? values[1].toDouble(&highOk) : 0.0;
+        // A damaged entry leaves the default.
+        if (lowOk && highOk && std::isfinite(low) && std::isfinite(high) && low < high &&
+            std::fabs(low) < 1e6 && std::fabs(high) < 1e6)
+            ranges_[view] = {view == 2 ? low : std::round(low), view == 2 ? high : std::round(high), true};
     }
+}
+
+void CPlotDlg::SaveRange(PlotView view) const {
+    const ViewRange range = ranges_[static_cast<std::size_t>(view)];
+    QSettings profile(QString::fromUtf8(kProfileOrganization), QString::fromUtf8(kProfileApplication));
+    profile.setValue(
+        QStringLiteral("%1/%2").arg(kPlacementSection, kRangeKeys[static_cast<std::size_t>(view)]),
+        QStringLiteral("%1 %2").arg(range.low).arg(range.high));
 }
 
 void CPlotDlg::Redraw() {
@@ -226,7 +354,7 @@ void CPlotDlg::Redraw() {
         chart_.ForgetDrawn();
         return;
     }
-    const QRect area = chartArea();
+    const QRect area = chartDrawArea();
     std::optional<QRegion> changed;
     if (!area.isEmpty())
         changed = chart_.TakeChangedRegion(chart::LogicalTransform(), devicePixelRatioF(),
@@ -239,7 +367,7 @@ void CPlotDlg::Redraw() {
     if (changed)
         update(*changed);
     else
-        update(area);
+        update(chartArea()); // the key's strip with it
 }
 
 bool CPlotDlg::OnSet() {
@@ -247,24 +375,34 @@ bool CPlotDlg::OnSet() {
     auto* maxEdit = control<QLineEdit>(PlotId::MaxEdit);
     if (minEdit == nullptr || maxEdit == nullptr)
         return false;
-    bool minOk = false;
-    bool maxOk = false;
-    const int low = minEdit->text().trimmed().toInt(&minOk);
-    const int high = maxEdit->text().trimmed().toInt(&maxOk);
-    if (!minOk || !maxOk) {
-        RefuseSet(QStringLiteral("Please enter an integer."), minOk ? maxEdit : minEdit);
+    // Delays read to a tenth of a millisecond; levels and degrees are whole numbers.
+    const bool tenths = view_ == PlotView::GroupDelay;
+    const sonalis::ValueRange readable{-1.0e5, 1.0e5, tenths ? 0.1 : 1.0};
+    auto read = [&](const QLineEdit* edit) -> std::optional<double> {
+        const QString text = edit->text().trimmed();
+        if (tenths)
+            return sonalis::ReadTypedValue(text.toStdString(), readable);
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        return ok ? std::optional<double>(value) : std::nullopt;
+    };
+    const std::optional<double> low = read(minEdit);
+    const std::optional<double> high = read(maxEdit);
+    if (!low || !high) {
+        RefuseSet(QString::fromUtf8(tenths ? kEnterNumberText : kEnterIntegerText), low ? maxEdit : minEdit);
         return false;
     }
     // A "Max" at or below "Min" would turn the level axis upside down or leave it empty.
-    if (high <= low) {
+    if (*high <= *low) {
         RefuseSet(QString::fromUtf8(kMaxAboveMinText), maxEdit);
         return false;
     }
-    levelMin_ = low;
-    levelMax_ = high;
-    // The level range is the magnitude view's; the other views keep their own axis.
-    if (CAxis* first = chart_.Axis(0); first != nullptr && view_ == PlotView::Magnitude)
-        first->SetUserRange(low, high);
+    ranges_[static_cast<std::size_t>(view_)] = {*low, *high, true};
+    SaveRange(view_);
+    // The edits show the range as taken, even while one of them has the focus.
+    minEdit->clearFocus();
+    maxEdit->clearFocus();
+    SetUpLevelAxis();
     Redraw();
     return true;
 }
@@ -276,9 +414,9 @@ void CPlotDlg::RefuseSet(const QString& message, QLineEdit* edit) {
 }
 
 void CPlotDlg::ApplyLevelPreset(int position) {
+    if (view_ != PlotView::Magnitude)
+        return; // the presets are levels
     const auto [high, low] = LevelPreset(std::clamp(position, -10, 10) + 10);
-    if (CAxis* first = chart_.Axis(0); first != nullptr && view_ == PlotView::Magnitude)
-        first->SetUserRange(low, high);
     if (auto* minEdit = control<QLineEdit>(PlotId::MinEdit))
         minEdit->setText(QString::number(low));
     if (auto* maxEdit = control<QLineEdit>(PlotId::MaxEdit))
@@ -307,8 +445,6 @@ void CPlotDlg::ShowForTab(int tabIndex) {
     if (tabIndex < 0 || tabIndex >= static_cast<int>(pages_.size()))
         return;
     tab_ = tabIndex;
-    const auto* slider = control<CBitmapSlider>(PlotId::LevelSlider);
-    const int preset = slider != nullptr ? slider->GetPos() : 1;
     {
         // The last tab's curves go (its references with them); curves others put
         // in (measurements, targets) stay for the tabs that draw curves.
@@ -318,15 +454,14 @@ void CPlotDlg::ShowForTab(int tabIndex) {
     }
     EnableShowControls();
     switch (shownKind()) {
+    // Every view keeps the range the user chose for it.
     case PlotKind::InputChain:
         SetUpChart();
         if (app_ != nullptr)
             app_->UpdateInputEqGraph();
-        ApplyLevelPreset(preset);
         break;
     case PlotKind::OutputChannels:
         SetUpChart();
-        ApplyLevelPreset(preset);
         // The model redraws the channel it edited last; its curve brings every shown channel.
         if (app_ != nullptr)
             app_->UpdateOutputEqGraph(app_->lastRecord());
@@ -339,11 +474,17 @@ void CPlotDlg::ShowForTab(int tabIndex) {
 }
 
 QColor CPlotDlg::ChannelColor(int channel) {
-    // Channel 1 in the program's curve colour, the others apart from it and from each other on black.
+    // Channel 1 in the program's curve colour. Channels 1 to 4 are drawn solid, 5 to 8
+    // dash-dot; within each group the colours differ in lightness too, so a curve is
+    // told apart in greyscale and by a reader who cannot tell red from green.
     static const std::array<QColor, 8> colours = {
-        QColor::fromRgb(kCurveColor), QColor(238, 64, 64), QColor(80, 200, 80), QColor(255, 200, 0),
-        QColor(190, 110, 255),        QColor(0, 210, 210), QColor(255, 140, 0), QColor(255, 120, 190)};
+        QColor::fromRgb(kCurveColor), QColor(210, 40, 40), QColor(80, 210, 80), QColor(255, 235, 80),
+        QColor(140, 70, 235),         QColor(0, 215, 215), QColor(235, 125, 0), QColor(255, 215, 240)};
     return colours[static_cast<std::size_t>(std::clamp(channel, 1, 8) - 1)];
+}
+
+int CPlotDlg::ChannelPattern(int channel) {
+    return channel > 4 ? 3 : 0;
 }
 
 QString CPlotDlg::ChannelCurveKey(int channel) {
@@ -422,7 +563,7 @@ void CPlotDlg::ShowOutputCurves() {
                 curve.label += QString::fromUtf8(kSilencedSuffix);
             else if (!sonalis::ReachesAmplifier(block, record))
                 curve.label += QString::fromUtf8(kLineOutSuffix);
-            curve.style = CurveStyle{ChannelColor(n), false, n == current};
+            curve.style = CurveStyle{ChannelColor(n), false, n == current, ChannelPattern(n)};
             FillCurve(curve, grid_.hz(), h_, ht_);
         }
     }
@@ -597,10 +738,13 @@ void CPlotDlg::PlaceBesideOwner() {
     // lowers the minimum (the chart gives way, the controls keep their place).
     const QSize fits = room.size() - frame;
     setMinimumSize(minimumSize().boundedTo(fits));
+    // A readable chart first: beside the main window only where it fits at that size.
+    const QSize readable = size().expandedTo(QSize(kReadableWidth, kReadableHeight)).boundedTo(fits);
+    resize(readable);
     QSize client(std::min(width(), besideRoom), std::min(height(), fits.height()));
     client = client.expandedTo(minimumSize());
     QPoint at;
-    if (besideRoom >= minimumWidth()) {
+    if (besideRoom >= readable.width()) {
         resize(client);
         const int outerWidth = client.width() + frame.width();
         at = QPoint(rightRoom >= leftRoom ? main.right() + 1 + kGap : main.left() - kGap - outerWidth,
@@ -642,7 +786,7 @@ void CPlotDlg::paintEvent(QPaintEvent* event) {
     // chart can leave out what lies outside it.
     const QRegion asked = event->region();
     painter.setClipRect(asked.boundingRect());
-    const QRect area = chartArea();
+    const QRect area = chartDrawArea();
     const CLogRect chartRect = CLogRect::ForPixels(area.size());
     // A drawing of the whole chart shows it as it is now, whatever asked for it (an
     // expose, a resize, an update from outside): the next change is compared with that.
@@ -680,13 +824,21 @@ void CPlotDlg::resizeEvent(QResizeEvent* event) {
 }
 
 void CPlotDlg::contextMenuEvent(QContextMenuEvent* event) {
-    if (!chartArea().contains(event->pos())) {
+    // The Menu key and Shift+F10 open the chart's menu from wherever the focus is in the
+    // window (an edit keeps its own), at the middle of the chart.
+    const bool keyboard = event->reason() == QContextMenuEvent::Keyboard;
+    if (!keyboard && !chartArea().contains(event->pos())) {
         QDialog::contextMenuEvent(event);
         return;
     }
+    event->accept();
+    OpenChartMenu(keyboard ? mapToGlobal(chartDrawArea().center()) : event->globalPos());
+}
+
+void CPlotDlg::OpenChartMenu(QPoint at) {
     QMenu own;
     own.addAction(QString::fromUtf8(kExportText))->setData(kExportCommand);
-    const int result = chart_.InteractiveMenu(&own, this, event->globalPos());
+    const int result = chart_.InteractiveMenu(&own, this, at);
     if (result == kExportCommand)
         ExportCurves();
     else if (result == CChart::kRedraw)
@@ -734,7 +886,13 @@ void CPlotDlg::SetView(PlotView view) {
     if (view == view_)
         return;
     view_ = view;
-    SyncChart();
+    // A zoom is into one view's values.
+    if (zoom_) {
+        zoom_.reset();
+        SetUpChart();
+    }
+    SyncChart(); // sets the view's axis up
+    ShowRangeInEdits();
 }
 
 void CPlotDlg::SyncChart() {
@@ -788,7 +946,7 @@ void CPlotDlg::SyncChart() {
         CDataAttributes& a = chart_.Attributes(slot);
         a.color = curve.style.color;
         a.lineSize = curve.style.bold ? kCurveLineSize : kThinLineSize;
-        a.lineStyle = curve.style.dashed ? 1 : 0;
+        a.lineStyle = curve.style.dashed ? 1 : curve.style.pattern;
         drawnStyles_[i] = curve.style;
         chart_.SetDataTitle(slot, curve.label);
     }
@@ -811,23 +969,203 @@ std::vector<CPlotDlg::LegendEntry> CPlotDlg::LegendEntries() const {
 }
 
 void CPlotDlg::DrawLegend(QPainter& painter) const {
-    if (chart_.DataCount() < 2)
-        return; // one curve needs no key
+    const QRect key = keyArea();
+    if (key.isEmpty())
+        return;
+    // Beside the plot, on a background of its own, so it covers no curve.
     const CLogRect plot = chart_.GetPlotRect(chart_.LastDrawnRect());
-    const QPoint corner = chart::LogicalTransform().map(QPointF(plot.left, plot.top)).toPoint();
-    QFont font = painter.font();
-    font.setPixelSize(11);
-    font.setBold(true);
+    const QRect plotPixels = chart::LogicalTransform().mapRect(plot.toRectF()).toAlignedRect().normalized();
+    const QFont font = KeyFont(painter.font());
     painter.setFont(font);
-    const int line = QFontMetrics(font).height();
-    int y = corner.y() + 4 + line;
-    for (int slot = 0; slot < chart_.DataCount(); ++slot) {
+    const QFontMetrics metrics(font);
+    const int line = metrics.height();
+    const int top = std::max(key.top() + kKeyPadding, plotPixels.top());
+    const int bottom = std::min(key.bottom() - kKeyPadding, std::max(plotPixels.bottom(), top + line));
+    const int count = chart_.DataCount();
+    // As many rows as there is room for; the last says how many more there are.
+    int rows = std::max(1, (bottom - top - kKeyPadding) / line);
+    if (rows < count)
+        rows = std::max(0, rows - 1);
+    const int shown = std::min(rows, count);
+    const QRect box(key.left() + kKeyPadding / 2, top, key.width() - kKeyPadding,
+                    (shown + (shown < count ? 1 : 0)) * line + kKeyPadding);
+    painter.setPen(QColor(110, 110, 110));
+    painter.setBrush(QColor(24, 24, 24));
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    painter.setBrush(Qt::NoBrush);
+    int y = box.top() + kKeyPadding / 2 + metrics.ascent();
+    const int x = box.left() + kKeyPadding;
+    const int textWidth = box.right() - (x + kKeySample + kKeyPadding);
+    for (int slot = 0; slot < shown; ++slot) {
         const CDataAttributes& a = chart_.Attributes(slot);
-        const int x = corner.x() + 6;
-        painter.setPen(chart::MakePen(a.color, 2, a.lineStyle));
-        painter.drawLine(x, y - line / 3, x + 18, y - line / 3);
+        painter.setPen(chart::MakePen(a.color, std::min(a.lineSize, 3), a.lineStyle));
+        const int mid = y - metrics.ascent() / 2 + 1;
+        painter.drawLine(x, mid, x + kKeySample, mid);
         painter.setPen(a.color);
-        painter.drawText(x + 24, y, chart_.DataTitle(slot));
+        painter.drawText(x + kKeySample + kKeyPadding, y,
+                         metrics.elidedText(chart_.DataTitle(slot), Qt::ElideRight, textWidth));
         y += line;
     }
+    if (shown < count) {
+        painter.setPen(Qt::white);
+        painter.drawText(x, y, QStringLiteral("+%1 more").arg(count - shown));
+    }
+}
+
+bool CPlotDlg::ToData(QPoint pos, double& hz, double& value) const {
+    const QPoint logical = chart::LogicalTransform().inverted().map(QPointF(pos)).toPoint();
+    return chart_.ScreenToData(logical, hz, value);
+}
+
+QString CPlotDlg::ReadoutAt(QPoint pos) const {
+    if (chart_.LastDrawnRect().isEmpty() || chart_.AxisCount() < 2)
+        return {};
+    const CLogRect plot = chart_.GetPlotRect(chart_.LastDrawnRect());
+    const QRect plotPixels = chart::LogicalTransform().mapRect(plot.toRectF()).toAlignedRect().normalized();
+    double hz = 0;
+    double value = 0;
+    if (!plotPixels.contains(pos) || !ToData(pos, hz, value) || !(hz > 0))
+        return {};
+    static constexpr const char* kUnits[3] = {" dB", "\u00b0", " ms"};
+    const int decimals = view_ == PlotView::GroupDelay ? 2 : 1;
+    const QString unit = QString::fromUtf8(kUnits[static_cast<std::size_t>(view_)]);
+    QString text = hz < 1000 ? QStringLiteral("%1 Hz").arg(hz, 0, 'f', 0)
+                             : QStringLiteral("%1 kHz").arg(hz / 1000, 0, 'f', 2);
+    // The curve nearest the pointer at this frequency, read between its points.
+    int nearest = -1;
+    double nearestValue = 0;
+    for (int slot = 0; slot < chart_.DataCount(); ++slot) {
+        const CChartData* points = chart_.Data(slot);
+        const int n = points != nullptr ? points->PointCount() : 0;
+        if (n < 2 || hz < points->X(0) || hz > points->X(n - 1))
+            continue;
+        int k = 1;
+        while (k < n - 1 && points->X(k) < hz)
+            ++k;
+        const double x0 = points->X(k - 1);
+        const double x1 = points->X(k);
+        const double t = x1 > x0 && x0 > 0 ? std::log(hz / x0) / std::log(x1 / x0) : 0.0;
+        const double at = points->Y(k - 1) + t * (points->Y(k) - points->Y(k - 1));
+        if (nearest < 0 || std::fabs(at - value) < std::fabs(nearestValue - value)) {
+            nearest = slot;
+            nearestValue = at;
+        }
+    }
+    if (nearest >= 0)
+        text += QStringLiteral("   %1: %2%3")
+                    .arg(chart_.DataTitle(nearest))
+                    .arg(nearestValue, 0, 'f', decimals)
+                    .arg(unit);
+    else
+        text += QStringLiteral("   %1%2").arg(value, 0, 'f', decimals).arg(unit);
+    return text;
+}
+
+QString CPlotDlg::readoutText() const {
+    return readout_ != nullptr && readout_->isVisible() ? readout_->text() : QString();
+}
+
+void CPlotDlg::ZoomTo(QPoint from, QPoint to) {
+    double hz0 = 0, v0 = 0, hz1 = 0, v1 = 0;
+    if (!ToData(from, hz0, v0) || !ToData(to, hz1, v1))
+        return;
+    Zoom zoom{std::min(hz0, hz1), std::max(hz0, hz1), std::min(v0, v1), std::max(v0, v1)};
+    // Within the full band, and never narrower than the axes can label.
+    zoom.hzLow = std::max<double>(zoom.hzLow, freqMin_);
+    zoom.hzHigh = std::min<double>(zoom.hzHigh, freqMax_);
+    if (!(zoom.hzHigh > zoom.hzLow * 1.01) || !(zoom.high - zoom.low > 1e-3))
+        return;
+    zoom_ = zoom;
+    SetUpChart();
+    chart_.ForgetDrawn();
+    Redraw();
+}
+
+void CPlotDlg::ZoomOut() {
+    if (!zoom_)
+        return;
+    zoom_.reset();
+    SetUpChart();
+    chart_.ForgetDrawn();
+    Redraw();
+}
+
+void CPlotDlg::mousePressEvent(QMouseEvent* event) {
+    const CLogRect plot = chart_.GetPlotRect(chart_.LastDrawnRect());
+    const QRect plotPixels = chart::LogicalTransform().mapRect(plot.toRectF()).toAlignedRect().normalized();
+    if (event->button() == Qt::LeftButton && plotPixels.contains(event->position().toPoint())) {
+        bandOrigin_ = event->position().toPoint();
+        band_->setGeometry(QRect(bandOrigin_, QSize()));
+        band_->show();
+        event->accept();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void CPlotDlg::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    if (band_->isVisible())
+        band_->setGeometry(QRect(bandOrigin_, pos).normalized());
+    const QString text = ReadoutAt(pos);
+    if (text.isEmpty()) {
+        readout_->hide();
+    } else {
+        readout_->setText(text);
+        readout_->adjustSize();
+        const CLogRect plot = chart_.GetPlotRect(chart_.LastDrawnRect());
+        const QRect plotPixels =
+            chart::LogicalTransform().mapRect(plot.toRectF()).toAlignedRect().normalized();
+        readout_->move(plotPixels.topLeft() + QPoint(6, 6));
+        readout_->show();
+        readout_->raise();
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void CPlotDlg::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && band_->isVisible()) {
+        band_->hide();
+        const QRect dragged = QRect(bandOrigin_, event->position().toPoint()).normalized();
+        // A click is no zoom.
+        if (dragged.width() >= 6 && dragged.height() >= 6)
+            ZoomTo(dragged.topLeft(), dragged.bottomRight());
+        event->accept();
+        return;
+    }
+    QDialog::mouseReleaseEvent(event);
+}
+
+void CPlotDlg::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (chartArea().contains(event->position().toPoint()) && zoom_) {
+        ZoomOut();
+        event->accept();
+        return;
+    }
+    QDialog::mouseDoubleClickEvent(event);
+}
+
+void CPlotDlg::leaveEvent(QEvent* event) {
+    readout_->hide();
+    QDialog::leaveEvent(event);
+}
+
+void CPlotDlg::keyPressEvent(QKeyEvent* event) {
+    // Escape steps back out of a drag or a zoom before it closes the window.
+    // Accepted here, so the window system sends no context menu event of its own as well.
+    if (event->key() == Qt::Key_Menu ||
+        (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+        event->accept();
+        OpenChartMenu(mapToGlobal(chartDrawArea().center()));
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && (band_->isVisible() || zoom_)) {
+        if (band_->isVisible())
+            band_->hide();
+        else
+            ZoomOut();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

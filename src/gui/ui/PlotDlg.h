@@ -17,7 +17,9 @@
 class QLineEdit;
 #include <QString>
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,11 +41,21 @@ public:
     // controls and what-to-show controls stay whole and the chart keeps room for a readable plot.
     static constexpr int kMinimumWidthDlu = 280;
     static constexpr int kMinimumHeightDlu = 150;
+    // The first showing opens at least this large (pixels), screen permitting: a chart a
+    // tuner can read levels off; beside the main window only where that much room is.
+    static constexpr int kReadableWidth = 860;
+    static constexpr int kReadableHeight = 540;
     // Where the window's place and size are remembered in the program's profile.
     static constexpr const char* kPlacementSection = "Plot Window";
     static constexpr const char* kPlacementKey = "Geometry";
     // "SET" with "Max" at or below "Min".
     static constexpr const char* kMaxAboveMinText = "Max must be greater than Min.";
+    static constexpr const char* kEnterIntegerText = "Please enter an integer.";
+    static constexpr const char* kEnterNumberText = "Please enter a number.";
+    // Where each view's range the user set is remembered ("low high").
+    static constexpr const char* kRangeKeys[3] = {"Magnitude Range", "Phase Range", "Group Delay Range"};
+    // The start-up level range: a 3 dB bump is plain to see and the filters' whole gain range fits.
+    static constexpr int kDefaultLevel = 25;
     // The plot's own item of the chart's context menu.
     static constexpr int kExportCommand = CChart::kFirstCallerCommand;
     static constexpr const char* kExportText = "Export Curves...";
@@ -58,6 +70,8 @@ public:
     static constexpr const char* kReferenceSuffix = " (ref)";
     // The colour of output channel 1 .. 8 wherever it is drawn, and the key of its curve in curves().
     static QColor ChannelColor(int channel);
+    // Its line style (chart::MakePen's): solid for channels 1 to 4, dash-dot for 5 to 8.
+    static int ChannelPattern(int channel);
     static QString ChannelCurveKey(int channel);
 
     explicit CPlotDlg(QWidget* parent = nullptr);
@@ -113,28 +127,57 @@ public:
     // window is made by the view).
     void SetModel(sonalis::CSonalisApp* app) { app_ = app; }
 
-    int levelMin() const { return levelMin_; }
-    int levelMax() const { return levelMax_; }
+    // The magnitude view's level range.
+    int levelMin() const { return static_cast<int>(ranges_[0].low); }
+    int levelMax() const { return static_cast<int>(ranges_[0].high); }
+    // The range of a view's level axis: the user's, else the view's default (the group
+    // delay's fitted to the curves shown, leaving out the sum's spikes).
+    struct ViewRange {
+        double low = 0;
+        double high = 0;
+        bool user = false; // set with "SET" (or a preset), kept until the user sets another
+    };
+    ViewRange viewRange(PlotView view) const { return ranges_[static_cast<std::size_t>(view)]; }
     QString chartTitle() const { return chartTitle_; }
     // Preset i (0 to 20): (5 + 5 i, -(5 + 5 i)).
     static std::pair<int, int> LevelPreset(int i);
 
-    // "SET": the "Min" and "Max" edits become the level range; false (and a
-    // message) when one of them is not a whole number or "Max" is not above "Min".
+    // "SET": the "Min" and "Max" edits become the shown view's range (and are remembered);
+    // false (and a message) when one of them is not a whole number (a number with a
+    // tenth in the group delay view) or "Max" is not above "Min".
     bool OnSet();
     // The preset of slider position p (-10 to 10) into the edits, then "SET".
     void ApplyLevelPreset(int position);
 
     QWidget* control(int id) const { return controls_.find(id); }
     template <typename T> T* control(int id) const { return controls_.get<T>(id); }
-    // Where the chart is drawn: the client area left of the level controls.
+    // The client area left of the level controls: the chart, and its key at the right.
     QRect chartArea() const;
+    // Where the chart itself is drawn: the chart area less the key's strip.
+    QRect chartDrawArea() const;
+    // The key's strip (empty when one curve or none is drawn).
+    QRect keyArea() const;
+    // The text of the cursor read-out at a point of the window ("" outside the plot).
+    QString ReadoutAt(QPoint pos) const;
+    QString readoutText() const;
+    // Zoomed in by a dragged rectangle (the range it shows), until Escape or a double click.
+    bool zoomed() const { return zoom_.has_value(); }
+    void ZoomTo(QPoint from, QPoint to);
+    void ZoomOut();
+    // The chart's context menu with the plot's own items, at `at` (global).
+    void OpenChartMenu(QPoint at);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     class Sink : public sonalis::ICurveSink {
@@ -147,8 +190,14 @@ private:
     };
 
     void SetUpChart();
-    // The level axis for the view: the level range, the phase circle, or the delays shown.
+    // The level axis for the view: its range, with round ticks.
     void SetUpLevelAxis();
+    // The group delay view's own range: the 2nd to 98th percentile of the delays drawn.
+    ViewRange FittedDelayRange() const;
+    // "Min" and "Max" show the shown view's range (an edit being typed in keeps its text).
+    void ShowRangeInEdits();
+    void LoadRanges();
+    void SaveRange(PlotView view) const;
     // The output tab's channel curves and their sum, from the running block.
     void ShowOutputCurves();
     void UpdateTitle();
@@ -167,8 +216,11 @@ private:
     void Redraw();
     // The chart's data sets from the curve list, for the current view.
     void SyncChart();
-    // The labels of the drawn curves, in their colours, over the plot's top-left corner.
+    // The labels of the drawn curves, in their colours and patterns, in the key's strip.
     void DrawLegend(QPainter& painter) const;
+    int KeyWidth() const;
+    // Data values at a point of the window, through the last drawing.
+    bool ToData(QPoint pos, double& hz, double& value) const;
     // What the legend shows: a change of it repaints the whole chart.
     struct LegendEntry {
         QColor color;
@@ -200,10 +252,17 @@ private:
     std::function<void()> outputHook_;
     QSize templateSize_;
     std::vector<std::pair<QWidget*, QPoint>> anchored_; // controls kept at the right edge
-    int levelMin_ = -40;
-    int levelMax_ = 25;
+    std::array<ViewRange, 3> ranges_{
+        {{-kDefaultLevel, kDefaultLevel, false}, {-180, 180, false}, {0, 1, false}}};
     int freqMin_ = 20;
     int freqMax_ = 20000;
     QString chartTitle_;
     bool placed_ = false;
+    struct Zoom {
+        double hzLow, hzHigh, low, high;
+    };
+    std::optional<Zoom> zoom_;
+    class QRubberBand* band_ = nullptr;
+    QPoint bandOrigin_;
+    class QLabel* readout_ = nullptr;
 };

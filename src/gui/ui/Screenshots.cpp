@@ -50,14 +50,24 @@ QStringList SaveScreenshots(CMainFrame& frame, const QString& dir, QString* erro
         const QString name = QStringLiteral("tab%1-%2.png").arg(tab).arg(FileStem(tabs->GetItemText(tab)));
         Save(frame, target.filePath(name), written, error);
     }
-    tabs->tabBar()->setCurrentIndex(previous);
-    if (QWidget* plot = frame.view()->plotWindow()) {
+    if (CPlotDlg* plot = frame.view()->plotWindow()) {
         const bool wasHidden = plot->isHidden();
         if (wasHidden)
             frame.view()->OnShowPlot();
+        // The plot as each tab that draws curves shows it, then as the tab the user had.
+        for (int tab = 0; tab < tabs->GetItemCount(); ++tab) {
+            tabs->tabBar()->setCurrentIndex(tab);
+            if (tab == previous || plot->shownKind() == PlotKind::None)
+                continue;
+            const QString name =
+                QStringLiteral("plot-tab%1-%2.png").arg(tab).arg(FileStem(tabs->GetItemText(tab)));
+            Save(*plot, target.filePath(name), written, error);
+        }
+        tabs->tabBar()->setCurrentIndex(previous);
         Save(*plot, target.filePath(QStringLiteral("plot.png")), written, error);
         if (wasHidden)
             frame.view()->OnShowPlot();
     }
+    tabs->tabBar()->setCurrentIndex(previous);
     return written;
 }

@@ -7,6 +7,7 @@
 
 class CMainFrame;
 
-// Writes <dir>/tab<N>-<name>.png for N = 0..5 and <dir>/plot.png, creating
-// the directory. Returns the files written; `error` names the first failure.
+// Writes <dir>/tab<N>-<name>.png for N = 0..5, <dir>/plot.png (the plot of the
+// tab shown) and <dir>/plot-tab<N>-<name>.png for the other tabs that draw curves,
+// creating the directory. Returns the files written; `error` names the first failure.
 QStringList SaveScreenshots(CMainFrame& frame, const QString& dir, QString* error);

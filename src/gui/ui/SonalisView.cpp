@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -262,6 +263,11 @@ void CSonalisView::OnShowPlot() {
     }
 }
 
+void CSonalisView::ShowPlotWindow() {
+    if (plotWindow_ != nullptr && plotWindow_->isHidden())
+        OnShowPlot();
+}
+
 void CSonalisView::OnTabClicked() {
     if (plotWindow_)
         plotWindow_->ShowForTab(tabControl_->current());
@@ -346,6 +352,29 @@ QString CSonalisView::DescriptionText(const sonalis::ParameterSet& set) {
 
 // ---- files ---------------------------------------------------------------------------------
 
+void CSonalisView::InstallWholeSets(std::span<const sonalis::ParameterSet, sonalis::kSetCount> sets) {
+    app_.ReplaceSets(sets);
+    opening_ = true;
+    // The set reaches the block whole, whichever pages rewrite their part when they show it.
+    app_.RebuildBlockFromSet();
+    ShowReplacedSets();
+    opening_ = false;
+    // The sets as the pages now show them are the saved state; their history starts here.
+    history_.Reset(app_.sets());
+}
+
+bool CSonalisView::NewSettings() {
+    if (!MayDiscardChanges(QStringLiteral("starting new settings")))
+        return false;
+    InstallWholeSets(sonalis::StartupSets(app_.currentSet()));
+    currentFile_.clear();
+    openedStamp_ = DiskStamp{};
+    trailingNote_.clear();
+    emit historyChanged();
+    emit statusMessage(QStringLiteral("New settings"));
+    return true;
+}
+
 bool CSonalisView::OpenSettings() {
     const QString path = ChooseOpenFile(SettingsDialog("Open", false, QString()));
     if (path.isEmpty())
@@ -375,14 +404,7 @@ bool CSonalisView::ReadSettings(const QString& path) {
         }
         return false;
     }
-    app_.ReplaceSets(read);
-    opening_ = true;
-    // The opened set reaches the block whole, whichever pages rewrite their part when they show it.
-    app_.RebuildBlockFromSet();
-    ShowReplacedSets();
-    opening_ = false;
-    // The file as the pages now show it is the saved state; its history starts here.
-    history_.Reset(app_.sets());
+    InstallWholeSets(read);
     currentFile_ = Shown(path);
     openedStamp_ = stamp;
     trailingNote_ = result.trailingBytes > 0 ? FileMessage(result, path) : QString();
@@ -533,8 +555,12 @@ bool CSonalisView::IsModified() const {
 
 bool CSonalisView::ExportBinary() {
     CommitTypedEdit(); // the block holds what the edit shows
+    // The open file's name with the block's extension, beside it; an untitled set's name otherwise.
+    const QFileInfo open(currentFile_);
     const QString path = ChooseSaveFile(
-        {QStringLiteral("Export"), QString::fromUtf8(kBinaryFilter), QStringLiteral("bin"), true, QString()},
+        {QStringLiteral("Export"), QString::fromUtf8(kBinaryFilter), QStringLiteral("bin"), true,
+         currentFile_.isEmpty() ? QString()
+                                : open.dir().filePath(open.completeBaseName() + QStringLiteral(".bin"))},
         SuggestedFileName(QString(), QStringLiteral("bin")));
     if (path.isEmpty())
         return false;

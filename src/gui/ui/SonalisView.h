@@ -20,6 +20,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 
 class CLink;
 class CMeasurementCurves;
@@ -78,6 +79,7 @@ public:
     QString SuggestedFileName(const QString& part, const QString& extension) const override;
     // What the pages ask of the view.
     void ReplotSelectedTab() override { OnTabClicked(); }
+    void ShowPlotWindow() override;
     QString CurrentFileName() const override { return currentFile_; }
     void ShowStatus(const QString& text) override { emit statusMessage(text); }
 
@@ -90,6 +92,8 @@ public:
 
     // ---- File menu ---------------------------------------------------------------
     // Each returns true when a file was read or written.
+    // New: unsaved changes first (save, discard or stay), then the start-up sets, untitled.
+    bool NewSettings();
     bool OpenSettings();
     // The one path for every settings file that is opened (menu, recent list,
     // command line, dropped file): unsaved changes first (save, discard or stay),
@@ -202,6 +206,9 @@ private:
     void ShowSetName();
     // Mutes, every page, the set list and name show the sets as they now are.
     void ShowReplacedSets();
+    // Five whole sets in place of the ones held (a file opened, File > New): the block rebuilt
+    // from the current one, every page showing them, the history starting over.
+    void InstallWholeSets(std::span<const sonalis::ParameterSet, sonalis::kSetCount> sets);
     bool WriteSettings(const QString& path);
     // Before a save over the opened file drops the bytes after its sets: nothing to write
     // it, else the outcome of what the user chose instead (Save As, or false for Cancel).

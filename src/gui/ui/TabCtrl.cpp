@@ -92,6 +92,7 @@ CTabDialog* eqCTabCtrl::Build(int index) {
     app_->HoldCurves();
     created->OnInitDialog();
     app_->ReleaseCurves();
+    created->NameControls();
     return created;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/TabDialog.h"
 
+#include "ui/ControlName.h"
+
 #include "ui/Background.h"
 
 #include <QKeyEvent>
@@ -54,4 +56,8 @@ CTabDialog* CreatePage(const PageEntry& entry, const PageContext& context) {
         page->setParent(context.parent);
     page->SetServices(&context.services);
     return page;
+}
+
+void CTabDialog::NameControls() {
+    ::NameControls(this);
 }

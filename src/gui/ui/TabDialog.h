@@ -37,6 +37,9 @@ public:
     virtual void ShowSet(int set) { (void)set; }
     // Called by the tab control once every page exists, in tab order (the page's dialog initialisation).
     virtual void OnInitDialog() {}
+    // Gives the page's focusable controls their accessible names (after OnInitDialog, when
+    // every label stands where it is shown).
+    virtual void NameControls();
 
     int templateId() const { return controls_.templateId(); }
     const TemplateControls& controls() const { return controls_; }
@@ -90,6 +93,8 @@ public:
     virtual ~IPageHost() = default;
     // The plot window shows the selected tab's curves again.
     virtual void ReplotSelectedTab() = 0;
+    // The plot window is shown (it stays where it is when it already is).
+    virtual void ShowPlotWindow() {}
     // The open settings file (empty: none yet), and a file name made from it, `part` and `extension`.
     virtual QString CurrentFileName() const = 0;
     virtual QString SuggestedFileName(const QString& part, const QString& extension) const = 0;

@@ -171,6 +171,24 @@ TEST(MeasurementLevels, InterpolateOverLogFrequencyAndHoldTheEnds) {
     EXPECT_NEAR(LevelAt(m, 141.42135623730951), 63.0, 1e-9);
 }
 
+// The phase is interpolated unwrapped: between 170 and -170 degrees lies 180, not 0.
+TEST(MeasurementLevels, PhaseInterpolatesAcrossTheWrap) {
+    Measurement m;
+    m.frequencyHz = {100, 200, 400};
+    m.levelDb = {0, 0, 0};
+    m.phaseDeg = {170, -170, -150};
+    const std::vector<double> hz = {50, 141.42135623730951, 200, 282.842712474619, 800};
+    const std::vector<double> at = PhasesAt(m, hz);
+    const double expected[] = {170, 180, -170, -160, -150};
+    ASSERT_EQ(at.size(), hz.size());
+    for (std::size_t i = 0; i < hz.size(); ++i)
+        EXPECT_NEAR(std::fabs(std::remainder(at[i] - expected[i], 360.0)), 0.0, 1e-9) << hz[i];
+    for (double v : at)
+        EXPECT_TRUE(v > -180.0 && v <= 180.0) << v;
+    m.phaseDeg.clear(); // no phase column: no phase
+    EXPECT_TRUE(PhasesAt(m, hz).empty());
+}
+
 TEST(MeasurementLevels, SmoothingAveragesOverTheOctaveFraction) {
     // Points every 1/24 octave; a single 12 dB spike.
     std::vector<double> hz, db;

@@ -142,6 +142,47 @@ TEST(AxisLabels, TickValuesAndText) {
     EXPECT_EQ(fiveIntervals.MajorTickValues().size(), 6u);
 }
 
+// A tick step puts the ticks on its multiples inside the range, whatever the ends;
+// the minor lines then subdivide out to the ends.
+TEST(AxisLabels, TickStepPlacesTicksOnRoundValues) {
+    const struct {
+        double low, high, step;
+        std::vector<double> ticks;
+    } cases[] = {
+        {-40, 25, 10, {-40, -30, -20, -10, 0, 10, 20}},
+        {-7, 13, 5, {-5, 0, 5, 10}},
+        {0.08, 2.1, 0.5, {0.5, 1, 1.5, 2}},
+        {25, -25, 25, {25, 0, -25}}, // an inverted range keeps its direction
+    };
+    for (const auto& c : cases) {
+        CAxis axis(kAxisLeft);
+        axis.SetUserRange(c.low, c.high);
+        axis.tickStep = c.step;
+        const std::vector<double> ticks = axis.MajorTickValues();
+        ASSERT_EQ(ticks.size(), c.ticks.size()) << c.low << " .. " << c.high;
+        for (std::size_t i = 0; i < ticks.size(); ++i)
+            EXPECT_NEAR(ticks[i], c.ticks[i], 1e-12) << c.low << " .. " << c.high;
+    }
+    CAxis axis(kAxisLeft);
+    axis.SetUserRange(-7, 13);
+    axis.tickStep = 5;
+    const std::vector<double> minor = axis.MinorGridValues(5);
+    EXPECT_DOUBLE_EQ(minor.front(), -7);
+    EXPECT_DOUBLE_EQ(minor.back(), 13);
+    for (double v : minor)
+        EXPECT_TRUE(v >= -7 && v <= 13) << v;
+
+    // Round steps: 1, 2, 2.5 or 5 times a power of ten, the finest within the count.
+    const struct {
+        double width;
+        int intervals;
+        double step;
+    } steps[] = {{50, 10, 5},  {65, 10, 10},   {48, 10, 5},  {2.2, 8, 0.5},
+                 {140, 8, 20}, {0.1, 8, 0.02}, {22, 10, 2.5}};
+    for (const auto& c : steps)
+        EXPECT_DOUBLE_EQ(RoundTickStep(c.width, c.intervals), c.step) << c.width;
+}
+
 TEST(AxisLog, TicksLabelsAndMinorLinesOnDecades) {
     CAxis axis(kAxisBottom);
     axis.rangeMin = 20;

@@ -135,9 +135,16 @@ private slots:
         QVERIFY(mean > 15 && mean < 60);
     }
 
+    // Red and green, and more than hue apart: the clipping lamp carries a white cross and is
+    // far lighter, so the two differ in greyscale too.
     void indicatorsShowTheirSignalColours() {
-        QCOMPARE(LoadBitmapResource(12002).toImage().pixelColor(8, 8), QColor(255, 0, 0));
-        QCOMPARE(LoadBitmapResource(12003).toImage().pixelColor(8, 8), QColor(0, 128, 0));
+        const QImage red = LoadBitmapResource(12002).toImage();
+        const QImage green = LoadBitmapResource(12003).toImage();
+        QCOMPARE(red.pixelColor(8, 2), QColor(255, 40, 40));
+        QCOMPARE(red.pixelColor(7, 7), QColor(Qt::white)); // the cross
+        QCOMPARE(green.pixelColor(8, 8), QColor(0, 80, 0));
+        QCOMPARE(green.pixelColor(7, 7), QColor(0, 80, 0)); // no mark
+        QVERIFY(meanLuminance(red, QRegion(red.rect())) > 2.5 * meanLuminance(green, QRegion(green.rect())));
     }
 };
 

@@ -426,6 +426,76 @@ private slots:
             QVERIFY(n.position >= minimum && n.position <= maximum);
     }
 
+    // A value that steps by ratios: the wheel moves a frequency by 1/48 octave a notch and
+    // Ctrl with an arrow by 1/12, a Q by its own ratio; always at least one step. Plain
+    // arrows stay one position.
+    void ratioStepsForFrequencyAndQ_data() {
+        QTest::addColumn<bool>("quality");
+        QTest::addColumn<bool>("vertical");
+        QTest::addColumn<double>("start");
+        QTest::addColumn<int>("notches");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        const int none = 0;
+        QTest::newRow("1 kHz, one notch") << false << false << 1000.0 << 1 << none << 1014.0 << 1015.0;
+        QTest::newRow("1 kHz, an octave of notches")
+            << false << true << 1000.0 << 48 << none << 1985.0 << 2015.0;
+        QTest::newRow("1 kHz, back a notch") << false << true << 1000.0 << -1 << none << 985.0 << 986.0;
+        QTest::newRow("20 Hz, at least a step") << false << false << 20.0 << 1 << none << 21.0 << 21.0;
+        QTest::newRow("Ctrl+Up") << false << true << 1000.0 << 0 << int(Qt::Key_Up) << 1059.0 << 1060.0;
+        QTest::newRow("Ctrl+Left") << false << false << 2000.0 << 0 << int(Qt::Key_Left) << 1887.0 << 1888.0;
+        QTest::newRow("Q 1, at least a step") << true << true << 1.0 << 1 << none << 1.1 << 1.1;
+        QTest::newRow("Q 10, a ratio") << true << true << 10.0 << 1 << none << 10.3 << 10.3;
+        QTest::newRow("Q 10, Ctrl+Down") << true << true << 10.0 << 0 << int(Qt::Key_Down) << 8.9 << 8.9;
+    }
+    void ratioStepsForFrequencyAndQ() {
+        QFETCH(bool, quality);
+        QFETCH(bool, vertical);
+        QFETCH(double, start);
+        QFETCH(int, notches);
+        QFETCH(int, key);
+        QFETCH(double, low);
+        QFETCH(double, high);
+        Fixture f(vertical ? 20 : 110, vertical ? 110 : 20, vertical ? 20 : 10, vertical ? 10 : 20, 0, 1,
+                  vertical);
+        f.slider->SetValueRange(quality ? sonalis::kFilterQualityRange : sonalis::kFilterFrequencyRange);
+        f.slider->SetValue(start);
+        const int step = notches > 0 ? 1 : -1;
+        for (int n = 0; n != notches; n += step) {
+            QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120 * step), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(f.slider, &wheel);
+        }
+        if (key != 0)
+            QTest::keyClick(f.slider, Qt::Key(key), Qt::ControlModifier);
+        QVERIFY2(f.slider->GetValue() >= low - 1e-9 && f.slider->GetValue() <= high + 1e-9,
+                 qPrintable(QString::number(f.slider->GetValue())));
+        // A plain arrow is one position, as before.
+        const int before = f.slider->GetPos();
+        QTest::keyClick(f.slider, Qt::Key_Right);
+        QCOMPARE(f.slider->GetPos(), before + 1);
+    }
+
+    // With Shift held a drag moves the thumb a tenth as fast, from where Shift was pressed.
+    void shiftDragIsFine() {
+        Fixture f(110, 20, 10, 20, 0, 100); // position p: centre 5 + p
+        press(f.slider, QPoint(55, 10));
+        QCOMPARE(f.slider->GetPos(), 50);
+        sendMouse(f.slider, QEvent::MouseMove, QPoint(56, 10), Qt::NoButton, Qt::LeftButton,
+                  Qt::ShiftModifier);
+        QCOMPARE(f.slider->GetPos(), 50); // Shift seen first: from here on
+        sendMouse(f.slider, QEvent::MouseMove, QPoint(86, 10), Qt::NoButton, Qt::LeftButton,
+                  Qt::ShiftModifier);
+        QCOMPARE(f.slider->GetPos(), 53);
+        sendMouse(f.slider, QEvent::MouseMove, QPoint(26, 10), Qt::NoButton, Qt::LeftButton,
+                  Qt::ShiftModifier);
+        QCOMPARE(f.slider->GetPos(), 47);
+        drag(f.slider, QPoint(75, 10)); // Shift let go: the thumb is under the pointer again
+        QCOMPARE(f.slider->GetPos(), 70);
+        release(f.slider, QPoint(75, 10));
+    }
+
     void extremeRangeDoesNotOverflow() {
         Fixture f(110, 20, 10, 20, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
         f.slider->SetPos(std::numeric_limits<int>::max());

@@ -44,9 +44,9 @@ protected:
 };
 
 inline void sendMouse(QWidget* widget, QEvent::Type type, QPoint pos, Qt::MouseButton button,
-                      Qt::MouseButtons held) {
+                      Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QMouseEvent event(type, QPointF(pos), QPointF(widget->mapTo(widget->window(), pos)),
-                      QPointF(widget->mapToGlobal(pos)), button, held, Qt::NoModifier);
+                      QPointF(widget->mapToGlobal(pos)), button, held, modifiers);
     QApplication::sendEvent(widget, &event);
 }
 

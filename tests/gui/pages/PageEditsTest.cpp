@@ -2,7 +2,8 @@
 // through the one number reader: a decimal point or comma, an optional sign,
 // rounded to the control's step and limited to its range; "-inf" where the
 // control has a floor text; anything else leaves the stored value and shows it.
-// Return commits exactly as leaving the edit does, and the running block stays
+// Return commits exactly as leaving the edit does, Escape takes the typed text back, and
+// the running block stays
 // BuildTargetBlock of the current set. New pages get these rules from the page
 // base; this test finds their rows by itself.
 #include "PageDriver.h"
@@ -115,6 +116,15 @@ TEST(PageEdits, EveryValueEditReadsTypedTextOneWay) {
                     ++checked;
                 }
             }
+            // Escape takes the typed text back: nothing is stored, also when the focus leaves.
+            const sonalis::ParameterSet before = app.current();
+            const QString shown = edit->text();
+            driver.type(row.editId, QStringLiteral("1,5"));
+            QTest::keyClick(edit, Qt::Key_Escape);
+            EXPECT_EQ(edit->text(), shown) << "edit " << row.editId;
+            driver.leave();
+            EXPECT_EQ(std::memcmp(&before, &app.current(), sizeof before), 0) << "edit " << row.editId;
+            EXPECT_EQ(edit->text(), shown) << "edit " << row.editId;
         }
     }
     EXPECT_EQ(pages, 4); // the four editing pages

@@ -318,8 +318,34 @@ QAbstractButton* ButtonNamed(QWidget* root, const QString& text) {
 
 } // namespace
 
-// Each file dialog starts in the folder of the file chosen in the one before (an export
-// offers its suggested name there), and a finished export or import says so.
+// With no folder used yet, a file dialog starts in the user's documents folder, not in
+// the folder the program was started from; without one, in the home folder.
+TEST(FileDialogs, FirstOneStartsInTheDocumentsFolder) {
+    ClearProfiles();
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(".config")));
+    EXPECT_EQ(QDir(StartFolder()), QDir(home.path()));
+    ASSERT_TRUE(QDir(home.path()).mkdir("Documents"));
+    EXPECT_EQ(QDir(StartFolder()), QDir(home.filePath("Documents")));
+    ScriptedPrompt prompt;
+    prompt.path(QString());
+    ChooseSaveFile(
+        {QStringLiteral("Save As"), QStringLiteral("*.eqs"), QStringLiteral("eqs"), true, QString()},
+        QStringLiteral("Type 1.eqs"));
+    ASSERT_EQ(prompt.requests().size(), 1u);
+    EXPECT_EQ(prompt.requests()[0].dialog.directory, QDir(home.filePath("Documents")).filePath("Type 1.eqs"));
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    if (oldConfig.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+}
+
+// The first file dialog starts in the user's documents folder (the set's name offered there);
+// each later one in the folder of the file chosen in the one before (an export offers the
+// open file's name there), and a finished export or import says so.
 TEST(FileDialogs, EachStartsInTheFolderUsedLast) {
     ClearProfiles();
     ProgramWindow window;
@@ -346,9 +372,9 @@ TEST(FileDialogs, EachStartsInTheFolderUsedLast) {
     };
     const QString setName = view->SuggestedFileName(QString(), QStringLiteral("eqs"));
     const Step steps[] = {
-        {"Save As", [&] { view->SaveSettings(); }, setName, folder(1) + "/saved.eqs", "Saved"},
-        {"Export", [&] { view->ExportBinary(); },
-         folder(1) + "/" + view->SuggestedFileName(QString(), QStringLiteral("bin")), folder(2) + "/out.bin",
+        {"Save As", [&] { view->SaveSettings(); }, QDir(StartFolder()).filePath(setName),
+         folder(1) + "/saved.eqs", "Saved"},
+        {"Export", [&] { view->ExportBinary(); }, folder(1) + "/saved.bin", folder(2) + "/out.bin",
          "Exported"},
         {"Open", [&] { view->OpenSettings(); }, folder(2), folder(1) + "/saved.eqs", "Opened"},
         {"Export Filters", click("Export Filters..."),

@@ -39,9 +39,19 @@ std::string Describe(const QWidget* w) {
            " at " + std::to_string(w->x()) + "," + std::to_string(w->y());
 }
 
-// Scrolls `w` into view and tells whether all of it is then inside the visible part of the form.
+// Scrolls `w` into view (as far as the scroll bars go) and tells whether all of it is then
+// inside the visible part of the form.
 bool ReachableWhole(QScrollArea* area, QWidget* w) {
-    area->ensureWidgetVisible(w, 0, 0);
+    const QRect inForm(w->mapTo(area->widget(), QPoint(0, 0)), w->size());
+    const QSize visible = area->viewport()->size();
+    auto scrollTo = [](QScrollBar* bar, int low, int high, int length) {
+        if (high > bar->value() + length)
+            bar->setValue(high - length);
+        if (low < bar->value())
+            bar->setValue(low);
+    };
+    scrollTo(area->horizontalScrollBar(), inForm.left(), inForm.right() + 1, visible.width());
+    scrollTo(area->verticalScrollBar(), inForm.top(), inForm.bottom() + 1, visible.height());
     QApplication::processEvents();
     const QRect placed(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
     return area->viewport()->rect().contains(placed);
@@ -64,6 +74,19 @@ TEST(FitChild, EveryControlOfEveryTabCanBeReached) {
         << room.width() << "x" << room.height();
     EXPECT_TRUE(
         room.contains(QRect(frame.statusBar()->mapToGlobal(QPoint(0, 0)), frame.statusBar()->size())));
+
+    // The window can be resized, and the strip under the tabs (live mode, plot) is in
+    // sight without scrolling, however small the screen.
+    EXPECT_NE(frame.minimumSize(), frame.maximumSize());
+    for (int id : {ViewId::SwitchMode, ViewId::LiveModeDisplay, ViewId::ShowPlot}) {
+        QWidget* w = frame.view()->control(id);
+        ASSERT_NE(w, nullptr) << id;
+        EXPECT_TRUE(w->isVisible()) << id;
+        const QRect onScreen(w->mapToGlobal(QPoint(0, 0)), w->size());
+        EXPECT_TRUE(room.contains(onScreen)) << id;
+        EXPECT_TRUE(frame.geometry().contains(onScreen)) << id;
+        EXPECT_FALSE(frame.formArea()->isAncestorOf(w)) << id; // it does not scroll away
+    }
 
     QScrollArea* area = frame.formArea();
     ASSERT_NE(area, nullptr);

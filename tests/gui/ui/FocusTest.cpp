@@ -9,7 +9,10 @@
 #include "pages/table/ProgramPages.h"
 #include "ui/Prompt.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -109,6 +112,21 @@ TEST_F(TabOrder, EveryPageRunsTopToBottomLeftToRight) {
         tabs->ShowPage(tab);
         ExpectReadingOrder(tabs->page(tab), tabs->GetItemText(tab).toStdString());
     }
+}
+
+// Read-only displays ("EQ Mode", the versions) are read, not stops of Tab.
+TEST_F(TabOrder, ReadOnlyDisplaysAreNoTabStops) {
+    frame->view()->tabControl()->BuildAllPages();
+    int displays = 0;
+    for (const QLineEdit* edit : frame->findChildren<QLineEdit*>()) {
+        if (!edit->isReadOnly() || qobject_cast<const QAbstractSpinBox*>(edit->parentWidget()) != nullptr ||
+            qobject_cast<const QComboBox*>(edit->parentWidget()) != nullptr)
+            continue;
+        EXPECT_FALSE(edit->focusPolicy() & Qt::TabFocus) << Describe(edit);
+        ++displays;
+    }
+    EXPECT_GT(displays, 2);
+    EXPECT_FALSE(frame->view()->control(ViewId::LiveModeDisplay)->focusPolicy() & Qt::TabFocus);
 }
 
 } // namespace

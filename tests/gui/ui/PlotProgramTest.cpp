@@ -137,7 +137,7 @@ TEST_F(PlotInProgram, TickedChannelsEachInTheirColourTheCurrentOneBold) {
         ASSERT_GE(slot, 0) << channel;
         EXPECT_EQ(chart.Attributes(slot).color, CPlotDlg::ChannelColor(channel));
         EXPECT_EQ(chart.Attributes(slot).lineSize, channel == 6 ? 3 : 1) << channel;
-        EXPECT_EQ(chart.Attributes(slot).lineStyle, 0);
+        EXPECT_EQ(chart.Attributes(slot).lineStyle, CPlotDlg::ChannelPattern(channel));
         const std::vector<double> expected = PlayedDb(app, channel);
         for (int k : {0, 333, 999})
             EXPECT_DOUBLE_EQ(chart.Data(slot)->Y(k), expected[static_cast<std::size_t>(k)]) << channel;
@@ -397,4 +397,16 @@ TEST_F(PlotInProgram, ATabWithoutACurveShowsNoneAndHasNothingToExport) {
     EXPECT_TRUE(plot->control<QCheckBox>(PlotId::Channel1)->isChecked());
     ASSERT_GE(Slot("Ch 1"), 0);
     EXPECT_EQ(Y("Ch 1", 500), kCurveMinDb);
+}
+
+// "Auto EQ..." brings up the plot its curves are drawn in.
+TEST_F(PlotInProgram, AutoEqOpensThePlot) {
+    frame->view()->OnShowPlot(); // hidden, as "Hide Plot" leaves it
+    ASSERT_TRUE(plot->isHidden());
+    driver->click(id::AutoEq);
+    ASSERT_NE(page->autoEqDialog(), nullptr);
+    EXPECT_TRUE(plot->isVisible());
+    EXPECT_EQ(qobject_cast<QPushButton*>(frame->view()->control(ViewId::ShowPlot))->text(),
+              QStringLiteral("Hide Plot"));
+    page->autoEqDialog()->reject();
 }

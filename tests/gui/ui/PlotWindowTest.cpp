@@ -17,12 +17,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -133,9 +135,9 @@ TEST(PlotWindow, StartsAsTheTemplateAndTheChartSetUp) {
     EXPECT_TRUE(slider->IsVertical());
     EXPECT_EQ(slider->GetRangeMin(), -10);
     EXPECT_EQ(slider->GetRangeMax(), 10);
-    EXPECT_EQ(slider->GetPos(), 1);
+    EXPECT_EQ(slider->GetPos(), -6); // the preset of the start-up range
     EXPECT_EQ(Text(dialog, PlotId::MaxEdit), "25");
-    EXPECT_EQ(Text(dialog, PlotId::MinEdit), "-40");
+    EXPECT_EQ(Text(dialog, PlotId::MinEdit), "-25");
     EXPECT_EQ(dialog.control<QPushButton>(PlotId::Set)->text(), "SET");
     EXPECT_EQ(dialog.control<QLineEdit>(PlotId::MinEdit)->palette().color(QPalette::Text), QColor(Qt::black));
 
@@ -149,7 +151,7 @@ TEST(PlotWindow, StartsAsTheTemplateAndTheChartSetUp) {
     ASSERT_EQ(chart.AxisCount(), 2);
     const CAxis& level = *chart.Axis(0);
     EXPECT_EQ(level.location, kAxisLeft);
-    EXPECT_EQ(level.rangeMin, -40);
+    EXPECT_EQ(level.rangeMin, -25);
     EXPECT_EQ(level.rangeMax, 25);
     EXPECT_TRUE(level.userRange);
     EXPECT_EQ(level.majorTicks, 3);
@@ -214,6 +216,7 @@ TEST(PlotWindow, SetRefusesWhatWouldNotMakeALevelRange) {
         {" -20 ", " 30", "", 0},
     };
     for (const Case& c : cases) {
+        ForgetPlacement(); // the start-up range, not the last case's
         ScriptedPrompt prompt;
         CPlotDlg dialog;
         dialog.show();
@@ -235,9 +238,9 @@ TEST(PlotWindow, SetRefusesWhatWouldNotMakeALevelRange) {
         ASSERT_EQ(prompt.messages().size(), 1u) << what;
         EXPECT_EQ(prompt.messages()[0].text, QString::fromUtf8(c.message)) << what;
         EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Warning) << what;
-        EXPECT_EQ(dialog.levelMin(), -40) << what; // the range stays as it was
+        EXPECT_EQ(dialog.levelMin(), -25) << what; // the range stays as it was
         EXPECT_EQ(dialog.levelMax(), 25) << what;
-        EXPECT_EQ(level.rangeMin, -40) << what;
+        EXPECT_EQ(level.rangeMin, -25) << what;
         EXPECT_EQ(level.rangeMax, 25) << what;
         EXPECT_EQ(dialog.focusWidget(), dialog.control(c.badEdit)) << what;
         const QLineEdit* bad = dialog.control<QLineEdit>(c.badEdit);
@@ -267,7 +270,7 @@ TEST(PlotWindow, ShowResponseDrawsTheCurveInPlaceOfTheOldOne) {
 
     // A rising curve replaces it: fractional decibels on the log frequency axis.
     dialog.curveSink().ShowResponse(sonalis::ICurveSink::Chain::Output, Curve([](double hz) {
-                                        return -40.0 + 65.0 * std::log(hz / 20.0) / std::log(1000.0);
+                                        return -25.0 + 50.0 * std::log(hz / 20.0) / std::log(1000.0);
                                     }));
     ASSERT_EQ(chart.DataCount(), 1);
     EXPECT_EQ(chart.DataId(0), firstId); // the same data set with new values
@@ -457,7 +460,8 @@ TEST(PlotCurveList, ChangesReachTheObserverOncePerBatch) {
 }
 
 // What others put into the list (a measurement on its own grid, say) is drawn with a key
-// of labels in the curves' colours, and exported as a table of its own after the first.
+// of labels in the curves' colours beside the plot, on a background of its own and over
+// none of the curves, and exported as a table of its own after the first.
 TEST(PlotWindow, CurvesOnTwoGridsAreKeyedAndExportedAsTwoTables) {
     CPlotDlg dialog;
     dialog.resize(800, 500);
@@ -474,12 +478,18 @@ TEST(PlotWindow, CurvesOnTwoGridsAreKeyedAndExportedAsTwoTables) {
 
     const QImage image = dialog.grab().toImage();
     const CLogRect plot = dialog.chart().GetPlotRect(dialog.chart().LastDrawnRect());
-    const QPoint corner = chart::LogicalTransform().map(QPointF(plot.left, plot.top)).toPoint();
-    int keyed = 0; // pixels of the key's yellow in the plot's top-left corner
-    for (int y = corner.y(); y < corner.y() + 40; ++y)
-        for (int x = corner.x(); x < corner.x() + 80; ++x)
-            keyed += image.rect().contains(x, y) && image.pixelColor(x, y) == QColor(255, 200, 0) ? 1 : 0;
+    const QRect plotPixels = chart::LogicalTransform().mapRect(plot.toRectF()).toAlignedRect().normalized();
+    const QRect key = dialog.keyArea();
+    ASSERT_FALSE(key.isEmpty());
+    EXPECT_FALSE(key.intersects(plotPixels));
+    EXPECT_TRUE(dialog.chartArea().contains(key));
+    int keyed = 0; // pixels of the key's yellow
+    for (int y = key.top(); y <= key.bottom(); ++y)
+        for (int x = key.left(); x <= key.right(); ++x)
+            keyed += image.pixelColor(x, y) == QColor(255, 200, 0) ? 1 : 0;
     EXPECT_GT(keyed, 10);
+    // Its background is dark and its own, not the window's picture.
+    EXPECT_EQ(image.pixelColor(key.left() + 8, key.top() + 8 + 40), QColor(24, 24, 24));
 
     std::istringstream text(dialog.ExportText());
     std::vector<std::string> lines;
@@ -521,9 +531,9 @@ TEST(PlotWindow, TabSelectionChoosesCurveTitleAndLevels) {
     EXPECT_EQ(dialog.chartTitle(), "InputEQ Graph");
     ASSERT_EQ(chart.DataCount(), 1); // recomputed from the model
     EXPECT_NEAR(chart.Data(0)->Y(500), 20 * std::log10(2.0), 0.01);
-    EXPECT_EQ(dialog.levelMin(), -60); // the preset of the slider's position 1
-    EXPECT_EQ(dialog.levelMax(), 60);
-    EXPECT_EQ(Text(dialog, PlotId::MinEdit), "-60");
+    EXPECT_EQ(dialog.levelMin(), -25); // the start-up range
+    EXPECT_EQ(dialog.levelMax(), 25);
+    EXPECT_EQ(Text(dialog, PlotId::MinEdit), "-25");
 
     Type(dialog, PlotId::MinEdit, "-30");
     ClickSet(dialog);
@@ -548,10 +558,12 @@ TEST(PlotWindow, TabSelectionChoosesCurveTitleAndLevels) {
     EXPECT_EQ(chart.title, "No Plot - Clip Detection");
     EXPECT_EQ(chart.DataCount(), 0);
 
-    dialog.ShowForTab(3); // set up, preset applied
-    EXPECT_EQ(chart.title, "No Plot - Output Group");
-    EXPECT_EQ(chart.DataCount(), 0);
-    EXPECT_EQ(dialog.levelMin(), -60);
+    // Delays and gains of the groups change what plays: the output channels, as on the output tab.
+    dialog.ShowForTab(3);
+    EXPECT_EQ(chart.title, "OutputGroup Graph - Ch 4");
+    EXPECT_EQ(chart.DataCount(), 1);
+    EXPECT_EQ(dialog.levelMin(), -30); // every tab keeps the user's range
+    EXPECT_EQ(chart.Axis(0)->rangeMin, -30);
 
     // The output tab names the channel it shows: the one edited last (record 0 is "Ch 4").
     dialog.ShowForTab(2);
@@ -612,9 +624,9 @@ TEST(PlotWindow, CloseBoxHidesAndShowPlotBringsItBack) {
     EXPECT_FALSE(dialog.plotVisible());
 }
 
-// Opened the first time, the window stands beside the main window where the
-// screen has room (narrowed to the room, down to its minimum), never over its
-// controls; where no side has room it stays whole on the screen. Shown again,
+// Opened the first time, the window has a readable size and stands beside the main
+// window where the screen has room for that, never over its controls; where no side
+// has room it stays whole on the screen. Shown again,
 // in this run or the next, it comes back where the user left it.
 TEST(PlotWindow, PlacedBesideTheMainWindowAndRemembered) {
     QWidget probe;
@@ -622,13 +634,12 @@ TEST(PlotWindow, PlacedBesideTheMainWindowAndRemembered) {
     struct Case {
         QRect owner;
         bool beside;
-        bool narrowed;
     };
     const Case cases[] = {
-        {QRect(screen.left() + 10, screen.top() + 40, 120, 300), true, false},            // room on the right
-        {QRect(screen.right() - 130, screen.top() + 20, 120, 300), true, false},          // room on the left
-        {QRect(screen.left(), screen.top() + 10, screen.width() - 450, 200), true, true}, // some room
-        {screen.adjusted(20, 20, -20, -20), false, false},                                // no room
+        {QRect(screen.left() + 10, screen.top() + 40, 120, 300), true},              // room on the right
+        {QRect(screen.right() - 130, screen.top() + 20, 120, 300), true},            // room on the left
+        {QRect(screen.left(), screen.top() + 10, screen.width() - 450, 200), false}, // too little room
+        {screen.adjusted(20, 20, -20, -20), false},                                  // no room
     };
     for (const Case& c : cases) {
         ForgetPlacement();
@@ -645,8 +656,10 @@ TEST(PlotWindow, PlacedBesideTheMainWindowAndRemembered) {
              << c.owner.height();
         EXPECT_TRUE(screen.contains(placed)) << what.str();
         EXPECT_GE(dialog.width(), dialog.minimumWidth()) << what.str();
+        // Open at a readable size, whatever the room beside.
+        EXPECT_GE(dialog.width(), CPlotDlg::kReadableWidth) << what.str();
+        EXPECT_GE(dialog.height(), CPlotDlg::kReadableHeight) << what.str();
         if (c.beside) {
-            EXPECT_EQ(dialog.width() < 630, c.narrowed) << what.str();
             EXPECT_FALSE(placed.intersects(main)) << what.str();
             EXPECT_EQ(placed.top(), main.top()) << what.str();
         }
@@ -734,4 +747,239 @@ TEST(PlotWindow, ChartDialogsAskThroughTheProgramsPrompt) {
     EXPECT_EQ(swatch->GetColor(), QColor(255, 0, 0));
     ASSERT_EQ(prompt.requests().size(), 1u);
     EXPECT_EQ(prompt.requests()[0].kind, ScriptedPrompt::Kind::Color);
+}
+
+// Each view keeps the range the user set for it: a tab switch, a view switch or a new
+// curve leave it, and the next run starts with it. "SET" works in every view (delays to
+// a tenth), and the edits show the range of the view shown.
+TEST(PlotWindow, EveryViewKeepsAndRemembersItsOwnRange) {
+    ForgetPlacement();
+    sonalis::CSonalisApp app;
+    SixDecibelInput(app);
+    ScriptedPrompt prompt;
+    {
+        CPlotDlg dialog;
+        dialog.SetModel(&app);
+        dialog.SetPages(PlotsOf(ProgramPages()));
+        app.SetCurveSink(&dialog.curveSink());
+        dialog.show();
+        dialog.ShowForTab(0);
+        const struct {
+            PlotView view;
+            const char* min;
+            const char* max;
+            double low, high;
+        } sets[] = {
+            {PlotView::Magnitude, "-12", "9", -12, 9},
+            {PlotView::Phase, "-90", "90", -90, 90},
+            {PlotView::GroupDelay, "0,2", "1.5", 0.2, 1.5},
+        };
+        for (const auto& c : sets) {
+            dialog.SetView(c.view);
+            Type(dialog, PlotId::MinEdit, QString::fromUtf8(c.min));
+            Type(dialog, PlotId::MaxEdit, QString::fromUtf8(c.max));
+            ClickSet(dialog);
+            const CAxis& level = *dialog.chart().Axis(0);
+            EXPECT_DOUBLE_EQ(level.rangeMin, c.low) << c.min;
+            EXPECT_DOUBLE_EQ(level.rangeMax, c.high) << c.max;
+        }
+        EXPECT_TRUE(prompt.messages().empty());
+        dialog.ShowForTab(2);
+        dialog.ShowForTab(0);
+        app.ShowInputCurve();
+        for (const auto& c : sets) {
+            dialog.SetView(c.view);
+            const CAxis& level = *dialog.chart().Axis(0);
+            EXPECT_DOUBLE_EQ(level.rangeMin, c.low) << c.min;
+            EXPECT_DOUBLE_EQ(level.rangeMax, c.high) << c.max;
+            EXPECT_DOUBLE_EQ(Text(dialog, PlotId::MinEdit).toDouble(), c.low) << c.min;
+            EXPECT_DOUBLE_EQ(Text(dialog, PlotId::MaxEdit).toDouble(), c.high) << c.max;
+        }
+        // Whole numbers in the other views.
+        dialog.SetView(PlotView::Phase);
+        Type(dialog, PlotId::MinEdit, "-45.5");
+        ClickSet(dialog);
+        ASSERT_EQ(prompt.messages().size(), 1u);
+        EXPECT_EQ(prompt.messages()[0].text, QString::fromUtf8(CPlotDlg::kEnterIntegerText));
+        EXPECT_DOUBLE_EQ(dialog.chart().Axis(0)->rangeMin, -90);
+        app.SetCurveSink(nullptr);
+    }
+    CPlotDlg next; // the next run
+    for (const PlotView view : {PlotView::Magnitude, PlotView::Phase, PlotView::GroupDelay})
+        EXPECT_TRUE(next.viewRange(view).user) << int(view);
+    EXPECT_EQ(next.levelMin(), -12);
+    EXPECT_EQ(next.levelMax(), 9);
+    EXPECT_DOUBLE_EQ(next.viewRange(PlotView::GroupDelay).low, 0.2);
+    EXPECT_DOUBLE_EQ(next.viewRange(PlotView::Phase).high, 90);
+}
+
+// The level axis has round ticks and a 0 dB line: at the start-up range and at one the user set.
+TEST(PlotWindow, LevelTicksAreRoundAndZeroIsALine) {
+    ForgetPlacement();
+    CPlotDlg dialog;
+    dialog.resize(900, 560);
+    dialog.show();
+    auto roundStep = [](double step) {
+        const double decade = std::pow(10.0, std::floor(std::log10(step)));
+        for (double m : {1.0, 2.0, 2.5, 5.0, 10.0})
+            if (std::fabs(step - m * decade) < 1e-9 * decade)
+                return true;
+        return false;
+    };
+    for (const auto& [min, max] : {std::pair{"", ""}, std::pair{"-40", "25"}, std::pair{"-7", "3"}}) {
+        if (*min != '\0') {
+            Type(dialog, PlotId::MinEdit, QString::fromUtf8(min));
+            Type(dialog, PlotId::MaxEdit, QString::fromUtf8(max));
+            ClickSet(dialog);
+        }
+        const CAxis& level = *dialog.chart().Axis(0);
+        const std::vector<double> ticks = level.MajorTickValues();
+        ASSERT_GE(ticks.size(), 3u) << min;
+        EXPECT_LE(ticks.size(), 11u) << min;
+        EXPECT_TRUE(roundStep(ticks[1] - ticks[0])) << min << ": " << ticks[1] - ticks[0];
+        for (double v : ticks)
+            EXPECT_NEAR(std::remainder(v, ticks[1] - ticks[0]), 0.0, 1e-9) << min << ": " << v;
+        EXPECT_NE(std::find(ticks.begin(), ticks.end(), 0.0), ticks.end()) << min;
+
+        const QImage image = dialog.grab().toImage();
+        const QPoint zero = PixelOf(dialog.chart(), 1000.0, 0.0);
+        EXPECT_TRUE(NearColour(image, zero, dialog.chart().zeroLineColor, 1)) << min;
+        EXPECT_FALSE(
+            NearColour(image, PixelOf(dialog.chart(), 1000.0, ticks[1]), dialog.chart().zeroLineColor, 1))
+            << min;
+    }
+}
+
+// The group delay view fits its range to the delays drawn and leaves out a sum's spikes.
+TEST(PlotWindow, GroupDelayRangeIgnoresSpikes) {
+    ForgetPlacement();
+    CPlotDlg dialog;
+    auto curve = [](const char* key, double (*delay)(std::size_t k)) {
+        PlotCurve c;
+        c.key = key;
+        c.label = key;
+        c.kind = CurveKind::Measurement;
+        for (std::size_t k = 0; k < 1000; ++k) {
+            c.hz.push_back(20.0 * std::pow(1000.0, static_cast<double>(k) / 999.0));
+            c.magnitudeDb.push_back(0.0);
+            c.groupDelayMs.push_back(delay(k));
+        }
+        return c;
+    };
+    dialog.curves().Put(
+        curve("near", [](std::size_t k) { return 0.08 + 0.4 * static_cast<double>(k) / 999.0; }));
+    dialog.curves().Put(curve("far", [](std::size_t) { return 2.0; }));
+    dialog.curves().Put(curve("sum", [](std::size_t k) {
+        return k == 300 ? -122.0 : k == 301 ? 18.0 : k % 2 == 0 ? 1.0 : 1.2; // where the channels cancel
+    }));
+    dialog.SetView(PlotView::GroupDelay);
+    const CAxis& axis = *dialog.chart().Axis(0);
+    EXPECT_FALSE(dialog.viewRange(PlotView::GroupDelay).user);
+    EXPECT_LE(axis.rangeMin, 0.0);
+    EXPECT_GT(axis.rangeMin, -0.5);
+    EXPECT_GT(axis.rangeMax, 2.0);
+    EXPECT_LT(axis.rangeMax, 4.0);
+    EXPECT_DOUBLE_EQ(Text(dialog, PlotId::MaxEdit).toDouble(), axis.rangeMax);
+}
+
+// Over the plot the read-out names the frequency and the nearest curve's value there;
+// a dragged rectangle zooms in, Escape and a double click go back.
+TEST(PlotWindow, CursorReadoutAndRubberBandZoom) {
+    ForgetPlacement();
+    CPlotDlg dialog;
+    dialog.resize(900, 560);
+    dialog.curveSink().ShowResponse(sonalis::ICurveSink::Chain::Input, Curve([](double) { return 10.0; }));
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.grab();
+    CChart& chart = dialog.chart();
+
+    const QPoint at = PixelOf(chart, 1000.0, 8.0);
+    QTest::mouseMove(&dialog, at);
+    Mouse(&dialog, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    const QString text = dialog.readoutText();
+    // The frequency to the pixel the pointer is on.
+    const QStringList words = text.split(' ', Qt::SkipEmptyParts);
+    ASSERT_GE(words.size(), 2) << text.toStdString();
+    const double hz = words[0].toDouble() * (words[1] == "kHz" ? 1000.0 : words[1] == "Hz" ? 1.0 : 0.0);
+    EXPECT_NEAR(hz, 1000.0, 15.0) << text.toStdString();
+    EXPECT_TRUE(text.contains("Input EQ: 10.0 dB")) << text.toStdString();
+    EXPECT_TRUE(dialog.ReadoutAt(QPoint(2, 2)).isEmpty()); // outside the plot
+
+    const QPoint from = PixelOf(chart, 100.0, 15.0);
+    const QPoint to = PixelOf(chart, 1000.0, 5.0);
+    Mouse(&dialog, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    Mouse(&dialog, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+    Mouse(&dialog, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(dialog.zoomed());
+    const CAxis& level = *chart.Axis(0);
+    const CAxis& frequency = *chart.Axis(1);
+    EXPECT_NEAR(frequency.rangeMin, 100.0, 5.0);
+    EXPECT_NEAR(frequency.rangeMax, 1000.0, 50.0);
+    EXPECT_NEAR(level.rangeMin, 5.0, 0.5);
+    EXPECT_NEAR(level.rangeMax, 15.0, 0.5);
+    EXPECT_EQ(dialog.levelMax(), 25); // the user's range is not changed by a zoom
+
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.zoomed());
+    EXPECT_TRUE(dialog.isVisible()); // Escape left the zoom, not the window
+    EXPECT_EQ(frequency.rangeMin, 20);
+    EXPECT_EQ(level.rangeMax, 25);
+
+    dialog.grab();
+    Mouse(&dialog, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    Mouse(&dialog, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(dialog.zoomed());
+    QTest::mouseDClick(&dialog, Qt::LeftButton, Qt::NoModifier, from);
+    EXPECT_FALSE(dialog.zoomed());
+    // A click is no zoom.
+    dialog.grab();
+    Mouse(&dialog, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    Mouse(&dialog, QEvent::MouseButtonRelease, from + QPoint(2, 1), Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(dialog.zoomed());
+}
+
+// Channels that share a line pattern differ in lightness, so no two curves are told
+// apart by hue alone.
+TEST(PlotWindow, ChannelCurvesDifferInLightnessOrPattern) {
+    auto luminance = [](const QColor& c) {
+        auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    for (int a = 1; a <= 8; ++a)
+        for (int b = a + 1; b <= 8; ++b) {
+            if (CPlotDlg::ChannelPattern(a) != CPlotDlg::ChannelPattern(b))
+                continue;
+            const double la = luminance(CPlotDlg::ChannelColor(a)), lb = luminance(CPlotDlg::ChannelColor(b));
+            EXPECT_GE((std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05), 1.3) << a << " and " << b;
+        }
+    EXPECT_NE(CPlotDlg::ChannelPattern(1), CPlotDlg::ChannelPattern(8));
+}
+
+// The Menu key and Shift+F10 open the chart's menu (with the plot's own item) from the
+// window's controls, as the right mouse button does over the chart.
+TEST(PlotWindow, MenuKeyAndShiftF10OpenTheChartMenu) {
+    CPlotDlg dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* slider = dialog.control<CBitmapSlider>(PlotId::LevelSlider);
+    slider->setFocus();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}};
+    for (const auto& k : keys) {
+        QStringList shown;
+        QTimer::singleShot(0, [&shown] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (const QAction* action : menu->actions())
+                    shown << action->text();
+                menu->close();
+            }
+        });
+        QTest::keyClick(slider, k.key, k.modifiers);
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(CPlotDlg::kExportText))) << int(k.key);
+    }
 }

@@ -43,9 +43,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QUrl>
 #include <QWindow>
 
@@ -203,10 +205,16 @@ TEST_F(ShellTest, ASeventhRowIsASeventhTab) {
     EXPECT_EQ(plot->xyChart().DataCount(), 1); // the input chain, recomputed from the model
 }
 
-TEST_F(ShellTest, FrameIsFixedSizeWithTitleAndNoMaximise) {
+// The window opens as large as the form where the screen has room, and the user can
+// resize it (the form scrolls, the strip under the tabs stays).
+TEST_F(ShellTest, FrameOpensAtTheFormsSizeAndIsResizable) {
     Start();
     EXPECT_EQ(frame->size(), QSize(kMainWidth, kMainHeight));
-    EXPECT_EQ(frame->minimumSize(), frame->maximumSize());
+    EXPECT_LT(frame->minimumSize().height(), kMainHeight / 2 + 200);
+    EXPECT_NE(frame->minimumSize(), frame->maximumSize());
+    frame->resize(800, 500);
+    EXPECT_EQ(frame->size(), QSize(800, 500));
+    EXPECT_TRUE(frame->view()->control(ViewId::SwitchMode)->isVisible());
     // The title as shown: no file open and nothing changed, so no unsaved mark.
     ASSERT_NE(frame->windowHandle(), nullptr);
     EXPECT_EQ(frame->windowHandle()->title(), QStringLiteral("Untitled - Sonalis Aurivox"));
@@ -215,9 +223,9 @@ TEST_F(ShellTest, FrameIsFixedSizeWithTitleAndNoMaximise) {
     EXPECT_TRUE(flags & Qt::WindowTitleHint);
     EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
-    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_NE(frame->statusBar(), nullptr);
-    EXPECT_EQ(view->size().width(), 1024);
+    EXPECT_TRUE(frame->statusBar()->isSizeGripEnabled());
 }
 
 TEST_F(ShellTest, MenusCarryTheCommandsWithTheStandardShortcuts) {
@@ -230,13 +238,19 @@ TEST_F(ShellTest, MenusCarryTheCommandsWithTheStandardShortcuts) {
             shortcuts << action->shortcut().toString(QKeySequence::PortableText);
         }
     }
-    EXPECT_EQ(fileIds, (std::vector<int>{CommandId::FileOpen, CommandId::FileSave, CommandId::FileSaveAs,
-                                         CommandId::FileRevert, CommandId::FileExport, CommandId::AppExit}));
-    EXPECT_EQ(shortcuts, (QStringList{"Ctrl+O", "Ctrl+S", "Ctrl+Shift+S", "", "Ctrl+E", "Ctrl+Q"}));
+    EXPECT_EQ(fileIds, (std::vector<int>{CommandId::FileNew, CommandId::FileOpen, CommandId::FileSave,
+                                         CommandId::FileSaveAs, CommandId::FileRevert, CommandId::FileExport,
+                                         CommandId::AppExit}));
+    EXPECT_EQ(shortcuts, (QStringList{"Ctrl+N", "Ctrl+O", "Ctrl+S", "Ctrl+Shift+S", "", "Ctrl+E", "Ctrl+Q"}));
     QStringList menus;
     for (QAction* action : frame->menuBar()->actions())
         menus << action->text().remove('&');
     EXPECT_EQ(menus, (QStringList{"File", "Edit", "Help"}));
+    // Help holds the user guide (F1) and About.
+    const QList<QAction*> help = frame->menuBar()->actions()[2]->menu()->actions();
+    ASSERT_EQ(help.size(), 2);
+    EXPECT_EQ(help[0]->text().remove('&'), "User Guide");
+    EXPECT_EQ(help[0]->shortcut(), QKeySequence(Qt::Key_F1));
     ASSERT_EQ(frame->editMenu()->actions().size(), 2);
     EXPECT_EQ(frame->editMenu()->actions()[0]->shortcuts(), (QList<QKeySequence>{QKeySequence("Ctrl+Z")}));
     EXPECT_EQ(frame->editMenu()->actions()[1]->shortcuts(),
@@ -446,8 +460,8 @@ TEST_F(ShellTest, FirstPlotIsWhatTheShownTabGives) {
     };
     const auto atStart = state();
     EXPECT_EQ(atStart.first, QStringLiteral("InputEQ Graph"));
-    EXPECT_EQ(plot->levelMin(), -60); // the preset of the slider's start position
-    EXPECT_EQ(plot->levelMax(), 60);
+    EXPECT_EQ(plot->levelMin(), -CPlotDlg::kDefaultLevel); // the start-up range
+    EXPECT_EQ(plot->levelMax(), CPlotDlg::kDefaultLevel);
     QTabBar* bar = view->tabControl()->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(bar->currentIndex()).center());
     EXPECT_EQ(state(), atStart);
@@ -553,6 +567,56 @@ TEST_F(ShellTest, OpenReadsAllSlotsAndRefreshesPagesMutesAndSetList) {
     EXPECT_EQ(gPageLog, (std::vector<std::string>{"refresh 0", "refresh 1", "refresh 2", "refresh 3",
                                                   "refresh 4", "refresh 5"}));
     EXPECT_EQ(view->recentFiles().files(), QStringList{QFileInfo(path).absoluteFilePath()});
+}
+
+// File > New asks about unsaved changes, then holds the start-up sets, untitled and unchanged;
+// the block follows (it is what the amplifier gets next).
+TEST_F(ShellTest, FileNewStartsOverWithTheStartupSets) {
+    Start();
+    QTemporaryDir folder;
+    const QString path = folder.filePath("tune.eqs");
+    ChangeCurrentSet(app, [](sonalis::ParameterSet& set) { set.outputs[2].volume = 4.5f; });
+    prompt.path(path);
+    ASSERT_TRUE(view->SaveSettings());
+    ChangeCurrentSet(app, [](sonalis::ParameterSet& set) { set.outputs[2].volume = 6.0f; });
+    ASSERT_TRUE(view->IsModified());
+
+    prompt.answer(IPrompt::Answer::Cancel); // stays
+    frame->OnCommand(CommandId::FileNew);
+    EXPECT_EQ(view->currentFile(), QFileInfo(path).absoluteFilePath());
+    EXPECT_FLOAT_EQ(app.current().outputs[2].volume, 6.0f);
+
+    prompt.answer(IPrompt::Answer::Discard);
+    frame->action(CommandId::FileNew)->trigger();
+    const auto startup = sonalis::StartupSets(app.currentSet());
+    EXPECT_EQ(std::memcmp(app.sets(), startup.data(), sizeof(sonalis::ParameterSet) * sonalis::kSetCount), 0);
+    const sonalis::TargetBlock expected = sonalis::BuildTargetBlock(app.current(), app.generator());
+    EXPECT_EQ(std::memcmp(&app.block(), &expected, sizeof expected), 0);
+    EXPECT_TRUE(view->currentFile().isEmpty());
+    EXPECT_FALSE(view->IsModified());
+    EXPECT_EQ(frame->windowHandle()->title(), QStringLiteral("Untitled - Sonalis Aurivox"));
+    EXPECT_FALSE(frame->action(CommandId::FileRevert)->isEnabled());
+}
+
+// F1 shows the user guide, built into the program, from the main window and the plot window.
+TEST_F(ShellTest, F1ShowsTheUserGuide) {
+    Start();
+    for (QWidget* from : {static_cast<QWidget*>(frame.get()), static_cast<QWidget*>(view->plotWindow())}) {
+        if (from != frame.get())
+            view->OnShowPlot();
+        QApplication::setActiveWindow(from);
+        QTest::keyClick(from, Qt::Key_F1);
+        QDialog* guide = frame->findChild<QDialog*>("userGuide");
+        ASSERT_NE(guide, nullptr);
+        EXPECT_TRUE(guide->isVisible());
+        const QString text = guide->findChild<QTextBrowser*>()->toPlainText();
+        for (const char* topic :
+             {"Connect", "Live mode", "The pages", "The plot", "Auto EQ", "Time Alignment"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(topic))) << topic;
+        guide->close();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(ShellTest, OpenFailuresShowTheMessageAndChangeNothing) {
@@ -939,6 +1003,8 @@ TEST(Program, ScreenshotOptionWritesOnePngPerTab) {
     EXPECT_GE(plot.width(), 630);
     EXPECT_GE(plot.height(), 422);
     EXPECT_TRUE(program.readAllStandardOutput().contains("plot.png"));
+    // The output tab's curves have a picture of their own.
+    EXPECT_FALSE(QImage(shots.filePath("png/plot-tab2-equalizing-output.png")).isNull());
 
     // A bad command line ends with the usage and a non-zero code.
     program.start(QStringLiteral(SONALIS_EXECUTABLE), {"--no-such-option"});
@@ -982,7 +1048,7 @@ TEST(Program, ScreenshotsDoNotDependOnTheMachinesFonts) {
 
     const std::map<QString, QImage> usual = Screenshots(work.filePath("usual"), {});
     const std::map<QString, QImage> bare = Screenshots(work.filePath("bare"), noFonts);
-    ASSERT_EQ(usual.size(), 7u); // six tabs and the plot window
+    ASSERT_EQ(usual.size(), 9u); // six tabs, the plot window and the other two tabs with curves
     ASSERT_EQ(bare.size(), usual.size());
     for (const auto& [file, image] : usual) {
         const auto other = bare.find(file);

@@ -314,11 +314,12 @@ private slots:
         QCOMPARE(frame->windowHandle()->title(), QStringLiteral("tune.eqs - Sonalis Aurivox"));
         QCOMPARE(frame->statusBar()->currentMessage(),
                  QStringLiteral("Saved ") + QFileInfo(path).absoluteFilePath());
-        QVERIFY(command(CommandId::FileRevert)->isEnabled());
+        QVERIFY(!command(CommandId::FileRevert)->isEnabled()); // nothing to go back from
 
         later();
         driver->typeAndLeave(InputId::GainEdit, "7");
         QVERIFY(frame->isWindowModified());
+        QVERIFY(command(CommandId::FileRevert)->isEnabled());
         command(CommandId::FileSave)->trigger();
         QCOMPARE(prompt->requests().size(), std::size_t{1}); // no dialog this time
         QVERIFY(!frame->isWindowModified());
@@ -427,6 +428,15 @@ private slots:
         QCOMPARE(view->tabControl()->current(), 0);
         QTest::keyClick(frame.get(), Qt::Key_Tab, Qt::ControlModifier);
         QCOMPARE(view->tabControl()->current(), 1);
+        // Ctrl+Shift+Tab, as the window systems deliver it.
+        for (const Qt::Key key : {Qt::Key_Backtab, Qt::Key_Tab}) {
+            QTest::keyClick(frame.get(), key, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(view->tabControl()->current(), 0);
+            QTest::keyClick(frame.get(), Qt::Key_Tab, Qt::ControlModifier);
+        }
+        QTest::keyClick(frame.get(), Qt::Key_Backtab, Qt::ControlModifier);
+        QCOMPARE(view->tabControl()->current(), 0);
+        QTest::keyClick(frame.get(), Qt::Key_Tab, Qt::ControlModifier);
         QTest::keyClick(frame.get(), Qt::Key_PageUp, Qt::ControlModifier);
         QTest::keyClick(frame.get(), Qt::Key_PageUp, Qt::ControlModifier);
         QCOMPARE(view->tabControl()->current(), view->tabControl()->pageCount() - 1); // wraps around

@@ -45,6 +45,14 @@ CClipDetectDlg::~CClipDetectDlg() {
 }
 
 void CClipDetectDlg::OnInitDialog() {
+    for (QLabel* label : findChildren<QLabel*>()) {
+        for (std::size_t row = 0; row < std::size(kClipInputRows); ++row)
+            if (label->text() == QString::fromUtf8(kClipInputRows[row]))
+                label->setToolTip(QString::fromUtf8(kClipInputRowsEnglish[row]));
+        for (std::size_t row = 0; row < std::size(kClipChannelRows); ++row)
+            if (label->text() == QString::fromUtf8(kClipChannelRows[row]))
+                label->setToolTip(QStringLiteral("Output channel %1").arg(row + 1));
+    }
     for (int stage = 0; stage < kStageCount; ++stage) {
         const int rows = stage < SignalProcessing ? kInputRows : kChannelRows;
         for (int row = 0; row < rows; ++row)
@@ -94,6 +102,13 @@ int CClipDetectDlg::RowOfRecord(int record) {
 }
 
 void CClipDetectDlg::SetIndicator(const ClipIndicator& indicator, bool clipping) {
+    // Said in words too, for a reader who cannot tell the colours apart or cannot see them.
+    for (const auto& [id, text] :
+         {std::pair{indicator.redId, "Clipping"}, std::pair{indicator.greenId, "No clipping"}})
+        if (QWidget* lamp = control(id); lamp != nullptr && lamp->toolTip().isEmpty()) {
+            lamp->setToolTip(QString::fromUtf8(text));
+            lamp->setAccessibleName(QString::fromUtf8(text));
+        }
     control(indicator.redId)->setVisible(clipping);
     control(indicator.greenId)->setVisible(!clipping);
 }

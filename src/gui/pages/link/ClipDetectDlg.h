@@ -56,6 +56,9 @@ inline constexpr const char* kClipInputRows[] = {"Vorne Links",   "Vorne Rechts"
                                                  "Hinten Rechts", "Line-In Links", "Line-In Rechts"};
 inline constexpr const char* kClipChannelRows[] = {"Kanal 1", "Kanal 2", "Kanal 3", "Kanal 4",
                                                    "Kanal 5", "Kanal 6", "Kanal 7", "Kanal 8"};
+// The labels stay as the amplifier's makers wrote them; their tooltips say them in English.
+inline constexpr const char* kClipInputRowsEnglish[] = {"Front left", "Front right",  "Rear left",
+                                                        "Rear right", "Line-in left", "Line-in right"};
 
 class CClipDetectDlg : public CTabDialog {
     Q_OBJECT

@@ -10,6 +10,7 @@
 #include "ui/FileChooser.h"
 #include "ui/Prompt.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -114,6 +115,7 @@ CCommunication::CCommunication(CSonalisApp& app, std::shared_ptr<CLink> link, QW
     connect(control<CxSkinButton>(CommId::Refresh), &QAbstractButton::clicked, this,
             [this] { OnRefreshPorts(); });
     connect(portList_, &QComboBox::currentIndexChanged, this, [this](int index) { OnPortSelected(index); });
+    connect(portList_, &QComboBox::currentTextChanged, portList_, &QWidget::setToolTip);
     for (const FilterBox& box : kFilterBoxes) {
         auto* button = control<CxSkinButton>(box.id);
         link_->SetLogShown(box.kind, button->isChecked());
@@ -359,6 +361,13 @@ void CCommunication::ShowPorts() {
     for (const CLink::PortChoice& port : link_->ports())
         portList_->addItem(port.label, port.path);
     portList_->setCurrentIndex(link_->selectedIndex());
+    // The open list shows every label whole, however wide; the closed combo names the
+    // whole choice in its tooltip.
+    int widest = portList_->width();
+    for (int i = 0; i < portList_->count(); ++i)
+        widest = std::max(widest, portList_->fontMetrics().horizontalAdvance(portList_->itemText(i)) + 32);
+    portList_->view()->setMinimumWidth(widest);
+    portList_->setToolTip(portList_->currentText());
 }
 
 void CCommunication::OnRefreshPorts() {

@@ -39,12 +39,13 @@ std::vector<ControlSpec> Controls() {
         {CommId::ShowRx, K::SkinCheckBox, "Show RX Message", {292, 196, 94, 12}},
         {CommId::ClearLog, K::SkinPushButton, "Clear Communication Log", {382, 196, 105, 15}},
 
-        {kStaticId, K::GroupBox, "Communication Interface", {510, 6, 126, 78}},
-        {kStaticId, K::Static, "COM Port", {519, 25, 35, 8}},
-        {CommId::PortList, K::ComboDropDown, "", {557, 23, 72, 12}, s::Sorted},
-        {CommId::Refresh, K::SkinPushButton, "Refresh", {520, 60, 109, 18}},
+        // The port list spans the group, so "/dev/pts/3 (emulated amplifier)" is read whole.
+        {kStaticId, K::GroupBox, "Communication Interface", {500, 6, 158, 78}},
+        {kStaticId, K::Static, "COM Port", {506, 18, 60, 8}},
+        {CommId::PortList, K::ComboDropDown, "", {506, 29, 146, 12}, s::Sorted},
+        {CommId::Refresh, K::SkinPushButton, "Refresh", {506, 60, 146, 18}},
 
-        {kStaticId, K::GroupBox, "Version Information", {510, 90, 126, 127}},
+        {kStaticId, K::GroupBox, "Version Information", {500, 90, 158, 127}},
         {kStaticId, K::Static, "Hardware Version", {520, 104, 57, 8}},
         {CommId::HardwareVersion, K::ColorEdit, "", {520, 119, 110, 14}, s::ReadOnly},
         {kStaticId, K::Static, "Software Version", {520, 149, 54, 8}},

@@ -1,6 +1,7 @@
 #include "AutoEqDialog.h"
 
 #include "app/SonalisApp.h"
+#include "controls/DecimalSpinBox.h"
 #include "tune/AutoEq.h"
 #include "tune/AutoEqReport.h"
 #include "ui/FileChooser.h"
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -49,7 +51,7 @@ int ChannelOf(int record) {
 }
 
 QDoubleSpinBox* Spin(double lo, double hi, double step, int decimals, double value, const char* suffix) {
-    auto* spin = new QDoubleSpinBox;
+    auto* spin = new CDecimalSpinBox;
     spin->setRange(lo, hi);
     spin->setSingleStep(step);
     spin->setDecimals(decimals);
@@ -107,7 +109,7 @@ CAutoEqDialog::CAutoEqDialog(sonalis::CSonalisApp& app, CMeasurementCurves& meas
     highCorner_ = Spin(20, 20000, 50, 0, t.highCornerHz, " Hz");
     auto* fileRow = new QHBoxLayout;
     targetFile_ = new QPushButton(QStringLiteral("Target File..."));
-    targetName_ = new QLabel(t.file.empty() ? QStringLiteral("none") : QStringLiteral("loaded"));
+    targetName_ = new QLabel(t.file.empty() ? QStringLiteral("none") : measurements.targetFileName());
     fileRow->addWidget(targetFile_);
     fileRow->addWidget(targetName_, 1);
     targetForm->addRow(QStringLiteral("Kind"), targetKind_);
@@ -187,6 +189,7 @@ CAutoEqDialog::CAutoEqDialog(sonalis::CSonalisApp& app, CMeasurementCurves& meas
     connect(smoothing_, &QComboBox::currentIndexChanged, this,
             [this](int index) { measurements_.SetSmoothing(index); });
     connect(targetKind_, &QComboBox::currentIndexChanged, this, &CAutoEqDialog::TakeChoices);
+    connect(targetKind_, &QComboBox::currentIndexChanged, this, &CAutoEqDialog::EnableTargetFields);
     for (QDoubleSpinBox* spin :
          {lowRise_, lowCorner_, highTilt_, highCorner_, from_, to_, boost_, cut_, q_, minQ_, edgeWeight_})
         connect(spin, &QDoubleSpinBox::valueChanged, this, &CAutoEqDialog::TakeChoices);
@@ -195,6 +198,21 @@ CAutoEqDialog::CAutoEqDialog(sonalis::CSonalisApp& app, CMeasurementCurves& meas
     connect(cutsOnly_, &QCheckBox::toggled, this, &CAutoEqDialog::TakeChoices);
     connect(fitSmoothing_, &QComboBox::currentIndexChanged, this, &CAutoEqDialog::TakeChoices);
     ShowMeasurementName();
+    EnableTargetFields();
+}
+
+void CAutoEqDialog::EnableTargetFields() {
+    const bool house = targetKind_->currentIndex() == static_cast<int>(sonalis::TargetCurve::Kind::House);
+    for (QWidget* field : {lowRise_, lowCorner_, highTilt_, highCorner_})
+        field->setEnabled(house);
+}
+
+void CAutoEqDialog::SetShown() {
+    if (!resultFilters_)
+        return;
+    const auto& now = app_.current().outputs[record_].filters;
+    if (std::memcmp(now, resultFilters_->data(), sizeof now) != 0)
+        ShowResult(QString(), false);
 }
 
 void CAutoEqDialog::ShowMeasurementName() {
@@ -218,6 +236,7 @@ void CAutoEqDialog::ShowMeasurementName() {
 }
 
 void CAutoEqDialog::ShowResult(const QString& text, bool fault) {
+    resultFilters_.reset();
     result_->setText(text);
     result_->setStyleSheet(fault ? QStringLiteral("color: #c00000") : QString());
 }
@@ -309,9 +328,13 @@ void CAutoEqDialog::ChooseTargetFile() {
     target.file = std::move(file->second);
     target.kind = sonalis::TargetCurve::Kind::File;
     targetName_->setText(QFileInfo(file->first).fileName());
+    measurements_.SetTargetFileName(targetName_->text());
     measurements_.SetTarget(target);
-    const QSignalBlocker block(targetKind_);
-    targetKind_->setCurrentIndex(static_cast<int>(target.kind));
+    {
+        const QSignalBlocker block(targetKind_);
+        targetKind_->setCurrentIndex(static_cast<int>(target.kind));
+    }
+    EnableTargetFields();
 }
 
 void CAutoEqDialog::TakeChoices() {
@@ -351,12 +374,18 @@ void CAutoEqDialog::Fit() {
         ShowResult(QString::fromStdString(r.error), true);
         return;
     }
+    auto keep = [this](QString text) {
+        ShowResult(text, false);
+        // The text stays while the channel keeps the filters it reports on.
+        resultFilters_.emplace();
+        std::memcpy(resultFilters_->data(), app_.current().outputs[record_].filters, sizeof(Filters));
+    };
     const QString text = QString::fromStdString(sonalis::AutoEqReport(r)).trimmed();
     if (r.unchanged) {
-        ShowResult(text, false);
+        keep(text);
         return;
     }
     if (onApply)
         onApply(record_, r.filters);
-    ShowResult(text, false);
+    keep(text);
 }

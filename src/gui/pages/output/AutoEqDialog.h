@@ -12,6 +12,7 @@
 
 #include <QDialog>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -52,6 +53,8 @@ public:
     QDoubleSpinBox* lowRise() const { return lowRise_; }
     QDoubleSpinBox* lowCorner() const { return lowCorner_; }
     QDoubleSpinBox* highTilt() const { return highTilt_; }
+    QDoubleSpinBox* highCorner() const { return highCorner_; }
+    QPushButton* targetFileButton() const { return targetFile_; }
     QComboBox* smoothing() const { return smoothing_; }
     QDoubleSpinBox* fromHz() const { return from_; }
     QDoubleSpinBox* toHz() const { return to_; }
@@ -60,6 +63,10 @@ public:
     QDoubleSpinBox* edgeWeight() const { return edgeWeight_; }
     QPushButton* fitButton() const { return fit_; }
     QLabel* result() const { return result_; }
+    QLabel* targetName() const { return targetName_; }
+    // The set shown changed (an undo, another fit, a file): a result that no longer
+    // describes the channel's filters goes.
+    void SetShown();
 
 private:
     std::optional<std::pair<QString, sonalis::Measurement>> AskForFile(const QString& title,
@@ -73,6 +80,8 @@ private:
     void Fit();
     void ShowMeasurementName();
     void ShowResult(const QString& text, bool fault);
+    // The house curve's fields take part only when the house curve is the target.
+    void EnableTargetFields();
 
     sonalis::CSonalisApp& app_;
     CMeasurementCurves& measurements_;
@@ -106,4 +115,6 @@ private:
     QPushButton* fit_ = nullptr;
     QLabel* result_ = nullptr;
     bool loading_ = false;
+    // The filters the shown result was fitted as (none: no result shown).
+    std::optional<std::array<sonalis::FilterParams, sonalis::kFiltersPerOutput>> resultFilters_;
 };

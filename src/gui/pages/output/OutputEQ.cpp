@@ -434,6 +434,8 @@ void COutputEQ::ShowSet(int set) {
         return;
     app_.SelectSet(set);
     RefreshFromSet();
+    if (autoEq_ != nullptr)
+        autoEq_->SetShown();
 }
 
 // ---- controls of their own ---------------------------------------------------------------------
@@ -590,8 +592,11 @@ void COutputEQ::OnAutoEq() {
             RefreshChannel(shownRecord_);
         OnCommitted(id::AutoEq);
     };
-    // Modeless: the filters stay at hand, and the prediction in the plot follows them.
+    // Modeless: the filters stay at hand, and the prediction in the plot follows them;
+    // the plot they are drawn in opens with it.
     autoEq_->show();
+    if (IPageHost* host = Host())
+        host->ShowPlotWindow();
 }
 
 void COutputEQ::SetRoutingLabel(int record, const QString& source) {

@@ -2,6 +2,7 @@
 
 #include "app/SonalisApp.h"
 #include "app/ValueRanges.h"
+#include "controls/DecimalSpinBox.h"
 #include "dsp/ResponseCurve.h"
 #include "pages/output/AudioRouterIds.h"
 #include "ui/RecentFiles.h"
@@ -67,7 +68,7 @@ CTimeAlignmentDialog::CTimeAlignmentDialog(const CSonalisApp& app, const QString
     options->addWidget(inches_);
     options->addSpacing(24);
     options->addWidget(new QLabel(QStringLiteral("Temperature [°C]:"), this));
-    temperature_ = new QDoubleSpinBox(this);
+    temperature_ = new CDecimalSpinBox(this);
     temperature_->setRange(kAlignmentMinCelsius, kAlignmentMaxCelsius);
     temperature_->setDecimals(1);
     temperature_->setValue(kAlignmentDefaultCelsius);
@@ -133,7 +134,7 @@ CTimeAlignmentDialog::CTimeAlignmentDialog(const CSonalisApp& app, const QString
                                          QStringLiteral(" aligned"));
         // A muted or silenced channel has no speaker to align until the user says otherwise.
         row.takesPart->setChecked(set.outputs[record].mute == 0 && routed != 0);
-        row.distance = new QDoubleSpinBox(this);
+        row.distance = new CDecimalSpinBox(this);
         ShowIn(*row.distance, DistanceUnit::Centimetres);
         row.distance->setValue(kDefaultDistanceCm);
         row.distance->setAccessibleName(QString::fromStdString(ChannelName(ch)) +

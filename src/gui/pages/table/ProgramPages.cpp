@@ -18,7 +18,7 @@ PageTable ProgramPages(const QHash<QString, QString>& portDescriptions) {
     return {WithPlot(InputPageEntry(), PlotKind::InputChain, "InputEQ Graph"),
             AudioRouterPageEntry(),
             WithPlot(OutputEQPageEntry(), PlotKind::OutputChannels, "OutputEQ Graph"),
-            OutputGroupPageEntry(),
+            WithPlot(OutputGroupPageEntry(), PlotKind::OutputChannels, "OutputGroup Graph"),
             ClipDetectPageEntry(),
             CommunicationPageEntry(portDescriptions)};
 }

@@ -26,6 +26,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,6 +40,8 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -164,6 +167,9 @@ void ExpectRed(const CClipDetectDlg* page, const std::set<int>& red) {
         const bool clipping = red.count(indicator.redId) != 0;
         EXPECT_EQ(page->control(indicator.redId)->isHidden(), !clipping) << "red " << indicator.redId;
         EXPECT_EQ(page->control(indicator.greenId)->isHidden(), clipping) << "green " << indicator.greenId;
+        // The lamps say what they show in words as well.
+        EXPECT_EQ(page->control(indicator.redId)->toolTip(), QStringLiteral("Clipping"));
+        EXPECT_EQ(page->control(indicator.greenId)->accessibleName(), QStringLiteral("No clipping"));
     }
 }
 
@@ -474,6 +480,18 @@ TEST(CommPortList, EmulatedAmplifierIsNamedAndItsBarePathIsUsed) {
         EXPECT_EQ(page->link().PortName(), "/dev/ttyUSB7");
         ports->setCurrentIndex(emulated);
         EXPECT_EQ(page->link().PortName(), "/dev/pts/3");
+        // The label is read whole: in the closed combo, its open list and its tooltip.
+        const int label = ports->fontMetrics().horizontalAdvance(ports->currentText());
+        const QStyleOptionComboBox option = [&] {
+            QStyleOptionComboBox o;
+            o.initFrom(ports);
+            return o;
+        }();
+        const QRect text =
+            ports->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, ports);
+        EXPECT_GE(text.width(), label);
+        EXPECT_GE(ports->view()->minimumWidth(), label);
+        EXPECT_EQ(ports->toolTip(), "/dev/pts/3 (emulated amplifier)");
     }
     ClearPageFactories();
 }

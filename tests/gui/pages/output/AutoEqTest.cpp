@@ -17,8 +17,10 @@
 #include "ui/Prompt.h"
 
 #include "HostedPage.h"
+#include "ModelState.h"
 #include "QtTestCase.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -99,7 +101,9 @@ class AutoEqPageTest : public QObject, HostedPage<COutputEQ> {
         f.write("* Freq(Hz) SPL(dB) Phase(degrees)\r\n");
         char line[64];
         for (std::size_t k = 0; k < hz.size(); ++k) {
-            std::snprintf(line, sizeof line, "%.3f %.4f 0\r\n", hz[k], m.levelDb[k]);
+            // A phase falling 90 degrees a decade from 0 at 20 Hz, wrapped as analysers write it.
+            const double phase = std::remainder(-90.0 * std::log10(hz[k] / 20.0), 360.0);
+            std::snprintf(line, sizeof line, "%.3f %.4f %.3f\r\n", hz[k], m.levelDb[k], phase);
             f.write(line);
         }
         return path;
@@ -184,6 +188,18 @@ private slots:
         for (std::size_t k = 0; k < measured.hz.size(); ++k)
             QVERIFY(std::fabs(predicted.magnitudeDb[k] - measured.magnitudeDb[k]) < 1e-9);
         QVERIFY(Spread(target, 20, 20000) < 1e-9);
+        // The phase view draws the measured phase too (the only curve of the three that has one).
+        QCOMPARE(measured.phaseDeg.size(), measured.hz.size());
+        for (double hz : {100.0, 1000.0, 5000.0}) {
+            const std::size_t k = static_cast<std::size_t>(
+                std::lower_bound(measured.hz.begin(), measured.hz.end(), hz) - measured.hz.begin());
+            const double expected = -90.0 * std::log10(measured.hz[k] / 20.0);
+            QVERIFY2(std::fabs(std::remainder(measured.phaseDeg[k] - expected, 360.0)) < 1.0,
+                     qPrintable(QString::number(measured.phaseDeg[k])));
+        }
+        plot->SetView(PlotView::Phase);
+        QCOMPARE(plot->xyChart().DataCount(), 2); // the channel and the measurement
+        plot->SetView(PlotView::Magnitude);
         // Loading a measurement is no edit of the set.
         QVERIFY(std::memcmp(&before, &app->current(), sizeof before) == 0);
         QVERIFY(history.controls.empty());
@@ -246,6 +262,7 @@ private slots:
     }
 
     void fitIsOneStepThroughTheModelAndFlattensThePrediction() {
+        const ParameterSet before = app->current();
         CAutoEqDialog* dialog = openWithMeasurement();
         QVERIFY(dialog != nullptr);
         dialog->fromHz()->setValue(40);
@@ -277,6 +294,44 @@ private slots:
         QTest::mouseClick(dialog->fitButton(), Qt::LeftButton);
         QVERIFY(std::memcmp(&fitted.outputs[record], &app->current().outputs[record],
                             sizeof fitted.outputs[record]) == 0);
+        // The report stays while the channel keeps the fitted filters (another page's showing,
+        // say); an undo that takes them back takes the report with it.
+        page->ShowSet(static_cast<int>(app->currentSet()));
+        QVERIFY(dialog->result()->text().startsWith(QStringLiteral("RMS deviation")));
+        ChangeCurrentSet(*app, [&](ParameterSet& set) { set.outputs[record] = before.outputs[record]; });
+        page->ShowSet(static_cast<int>(app->currentSet()));
+        QVERIFY2(dialog->result()->text().isEmpty(), qPrintable(dialog->result()->text()));
+        dialog->reject();
+    }
+
+    // The house curve's fields take part only for the house curve; a chosen target file is
+    // named, also when the dialog is opened again.
+    void targetChoicesShowWhatTheyUse() {
+        CAutoEqDialog* dialog = openDialog();
+        QVERIFY(dialog != nullptr);
+        const struct {
+            int kind;
+            bool houseFields;
+        } kinds[] = {{0, false}, {1, true}, {2, false}};
+        for (const auto& k : kinds) {
+            dialog->targetKind()->setCurrentIndex(k.kind);
+            for (QWidget* field :
+                 {static_cast<QWidget*>(dialog->lowRise()), static_cast<QWidget*>(dialog->lowCorner()),
+                  static_cast<QWidget*>(dialog->highTilt()), static_cast<QWidget*>(dialog->highCorner())})
+                QCOMPARE(field->isEnabled(), k.houseFields);
+        }
+        dialog->targetKind()->setCurrentIndex(1);
+        ScriptedPrompt prompt;
+        prompt.path(writeMeasurement()); // any measurement-format file is a target
+        QTest::mouseClick(dialog->targetFileButton(), Qt::LeftButton);
+        QCOMPARE(dialog->targetName()->text(), QStringLiteral("front left.txt"));
+        QCOMPARE(dialog->targetKind()->currentIndex(), 2);
+        QVERIFY(!dialog->lowRise()->isEnabled());
+        dialog->close();
+        QApplication::processEvents();
+        dialog = openDialog();
+        QVERIFY(dialog != nullptr);
+        QCOMPARE(dialog->targetName()->text(), QStringLiteral("front left.txt"));
         dialog->reject();
     }
 
