@@ -1,8 +1,9 @@
 # The core's folders depend in one direction: dsp at the bottom, then app, then
-# comm; tune (measurements, alignment) stands on dsp and app beside comm.
+# comm; tune (measurements, alignment) stands on dsp and app beside comm, and
+# speaks to the sound card through audio, which needs nothing else of the core.
 # Run as a test: `cmake -DCORE_DIR=<src/core> -P SonalisLayers.cmake` fails
 # when a file includes a folder above its own.
-set(rules "dsp:app/|comm/|tune/" "app:comm/|tune/" "tune:comm/")
+set(rules "dsp:app/|comm/|tune/|audio/" "app:comm/|tune/|audio/" "tune:comm/" "audio:dsp/|app/|comm/|tune/")
 set(failures "")
 foreach(rule IN LISTS rules)
   string(REPLACE ":" ";" parts "${rule}")

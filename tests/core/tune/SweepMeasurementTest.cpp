@@ -1,0 +1,194 @@
+// The sweep measurement against the virtual cabin on a simulated sound card:
+// what it recovers, and what it refuses.
+#include "SimulatedSoundCard.h"
+#include "tune/SweepMeasurement.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+namespace sonalis {
+namespace {
+
+using test::SimulatedSoundCard;
+
+// The response the impulse holds at `hz`, phase measured from its time zero:
+// a direct transform from 240 ms before (the band edges ring that early) to
+// 500 ms after it.
+std::complex<double> ResponseAt(const SweepResult& r, double t0, double hz) {
+    const double w = 2.0 * std::numbers::pi * hz / r.sampleRateHz;
+    const std::ptrdiff_t from = std::ptrdiff_t(t0 - 0.24 * r.sampleRateHz);
+    const std::ptrdiff_t to = std::ptrdiff_t(t0 + 0.5 * r.sampleRateHz);
+    std::complex<double> sum = 0.0;
+    for (std::ptrdiff_t n = std::max<std::ptrdiff_t>(from, 0); n < to; ++n)
+        sum += r.impulse[std::size_t(n)] * std::polar(1.0, -w * (double(n) - t0));
+    return sum;
+}
+
+std::vector<double> CheckFrequencies() {
+    std::vector<double> hz;
+    for (double f = 20.0; f <= 20000.0 * 1.0001; f *= std::pow(2.0, 1.0 / 3.0))
+        hz.push_back(std::min(f, 20000.0));
+    return hz;
+}
+
+SweepSetup ShortSweep(std::size_t length = std::size_t{1} << 16) {
+    SweepSetup setup;
+    setup.stream.device = "Simulated";
+    setup.settings.length = length;
+    return setup;
+}
+
+// Largest level (dB) and phase (degrees) error of the measurement against the cabin's formula.
+std::pair<double, double> Errors(const SweepResult& r, const test::CabinModel& cabin, bool phase = true) {
+    double worstDb = 0.0, worstDeg = 0.0;
+    for (double hz : CheckFrequencies()) {
+        const std::complex<double> ratio = ResponseAt(r, r.timeZero.value_or(0.0), hz) / cabin.Response(hz);
+        worstDb = std::max(worstDb, std::fabs(20.0 * std::log10(std::abs(ratio))));
+        if (phase)
+            worstDeg = std::max(worstDeg, std::fabs(std::arg(ratio)) * 180.0 / std::numbers::pi);
+    }
+    return {worstDb, worstDeg};
+}
+
+TEST(SweepMeasurement, RecoversTheCabinOnTheLoopbackTimeBase) {
+    for (int repeats : {1, 3}) {
+        SCOPED_TRACE(repeats);
+        SimulatedSoundCard card;
+        SweepSetup setup = ShortSweep();
+        setup.settings.repeats = repeats;
+        std::atomic<bool> cancel{false};
+        int reports = 0;
+        const SweepResult r = MeasureSweep(card, setup, cancel, [&](const AudioProgress&) { ++reports; });
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_GT(reports, 0);
+        EXPECT_EQ(card.lastSpec.outputChannels, 2);
+        EXPECT_EQ(card.lastSpec.inputChannels, 2);
+        ASSERT_TRUE(r.timingReference());
+        EXPECT_GT(r.snrDb, 40.0);
+        const auto [db, deg] = Errors(r, test::CabinModel(card.cabin));
+        EXPECT_LT(db, 0.1);
+        EXPECT_LT(deg, 1.0);
+    }
+}
+
+TEST(SweepMeasurement, MicrophoneOnAnotherDeviceKeepsMagnitudeOnly) {
+    SimulatedSoundCard card;
+    card.sameClock = false;
+    SweepSetup setup = ShortSweep();
+    setup.stream.inputDevice = "USB microphone";
+    std::atomic<bool> cancel{false};
+    const SweepResult r = MeasureSweep(card, setup, cancel, {});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_FALSE(r.timingReference());
+    EXPECT_EQ(card.lastSpec.inputChannels, 1); // no loopback opened
+    // Its arrival includes the device's own start: only the magnitude is the cabin's.
+    const std::size_t peak =
+        std::size_t(std::max_element(r.impulse.begin(), r.impulse.end(),
+                                     [](double a, double b) { return std::fabs(a) < std::fabs(b); }) -
+                    r.impulse.begin());
+    SweepResult shifted = r;
+    shifted.timeZero = double(peak);
+    EXPECT_LT(Errors(shifted, test::CabinModel(card.cabin), false).first, 0.1);
+}
+
+TEST(SweepMeasurement, CalibrationCorrectsLevelAndPhase) {
+    SimulatedSoundCard card;
+    SweepSetup setup = ShortSweep();
+    MicCalibration cal;
+    for (double hz = 10.0; hz < 30000.0; hz *= 1.5) {
+        cal.curve.frequencyHz.push_back(hz);
+        cal.curve.levelDb.push_back(2.0);
+        cal.curve.phaseDeg.push_back(-10.0);
+    }
+    cal.sensitivityDb = -1.5;
+    setup.calibration = cal;
+    std::atomic<bool> cancel{false};
+    const SweepResult r = MeasureSweep(card, setup, cancel, {});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_DOUBLE_EQ(r.levelOffsetDb, 1.5);
+    test::CabinModel cabin(card.cabin);
+    for (double hz : {50.0, 1000.0, 15000.0}) {
+        const std::complex<double> ratio = ResponseAt(r, *r.timeZero, hz) / cabin.Response(hz);
+        EXPECT_NEAR(20.0 * std::log10(std::abs(ratio)), -2.0, 0.1) << hz;
+        EXPECT_NEAR(std::arg(ratio) * 180.0 / std::numbers::pi, 10.0, 1.0) << hz;
+    }
+}
+
+struct RefusalCase {
+    const char* name;
+    void (*arrange)(SimulatedSoundCard&, SweepSetup&);
+    SweepRefusal refusal;
+    const char* says;
+};
+
+const RefusalCase kRefusals[] = {
+    {"no loopback", [](SimulatedSoundCard& c, SweepSetup&) { c.cabin.loopbackConnected = false; },
+     SweepRefusal::NoLoopback, "connect output 2 to input 2"},
+    {"loopback on input 3", [](SimulatedSoundCard&, SweepSetup& s) { s.channels.loopback = 3; },
+     SweepRefusal::NoLoopback, "connect output 3 to input 3"},
+    {"clipping microphone", [](SimulatedSoundCard& c, SweepSetup&) { c.cabin.micGainDb = 20.0; },
+     SweepRefusal::Clipping, "microphone input 1 clips"},
+    {"too quiet", [](SimulatedSoundCard&, SweepSetup& s) { s.settings.levelDbfs = -40.0; }, SweepRefusal::TooQuiet,
+     "at least 40 dB"},
+    {"dropped buffer", [](SimulatedSoundCard& c, SweepSetup&) { c.droppedBuffers = 2; }, SweepRefusal::Dropped,
+     "measure again"},
+    {"louder than -3 dBFS", [](SimulatedSoundCard&, SweepSetup& s) { s.settings.levelDbfs = -2.9; },
+     SweepRefusal::Settings, "-60.0 to -3.0 dBFS"},
+    {"length not a power of two", [](SimulatedSoundCard&, SweepSetup& s) { s.settings.length = 100000; },
+     SweepRefusal::Settings, "power of two"},
+    {"too long", [](SimulatedSoundCard&, SweepSetup& s) { s.settings.length = std::size_t{1} << 21; },
+     SweepRefusal::Settings, "65536 to 1048576"},
+    {"nine repeats", [](SimulatedSoundCard&, SweepSetup& s) { s.settings.repeats = 9; }, SweepRefusal::Settings,
+     "1 to 8"},
+    {"rate", [](SimulatedSoundCard&, SweepSetup& s) { s.settings.rateHz = 22050.0; }, SweepRefusal::Settings,
+     "44100, 48000 or 96000"},
+    {"loopback shares the microphone", [](SimulatedSoundCard&, SweepSetup& s) { s.channels.loopback = 1; },
+     SweepRefusal::Settings, "channel of its own"},
+};
+
+TEST(SweepMeasurement, RefusesNamingCauseAndRemedyWithNothingKept) {
+    for (const RefusalCase& c : kRefusals) {
+        SCOPED_TRACE(c.name);
+        SimulatedSoundCard card;
+        SweepSetup setup = ShortSweep();
+        c.arrange(card, setup);
+        std::atomic<bool> cancel{false};
+        const SweepResult r = MeasureSweep(card, setup, cancel, {});
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.refusal, c.refusal);
+        EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
+        EXPECT_TRUE(r.impulse.empty());
+        if (c.refusal == SweepRefusal::Settings) {
+            EXPECT_EQ(card.runs, 0u); // nothing played
+        }
+    }
+}
+
+TEST(SweepMeasurement, CancelledBeforeAnythingIsKept) {
+    SimulatedSoundCard card;
+    std::atomic<bool> cancel{true};
+    const SweepResult r = MeasureSweep(card, ShortSweep(), cancel, {});
+    EXPECT_EQ(r.refusal, SweepRefusal::Cancelled);
+    EXPECT_TRUE(r.impulse.empty());
+}
+
+TEST(SweepMeasurement, SweepStaysAtItsLevelInsideTheBand) {
+    SweepSettings s;
+    s.length = std::size_t{1} << 16;
+    s.levelDbfs = -12.0;
+    const std::vector<double> sweep = MakeSweep(s);
+    ASSERT_EQ(sweep.size(), s.length);
+    double peak = 0.0;
+    for (double x : sweep)
+        peak = std::max(peak, std::fabs(x));
+    EXPECT_NEAR(20.0 * std::log10(peak), -12.0, 0.01);
+    // Faded in and out: it starts and ends in silence.
+    EXPECT_LT(std::fabs(sweep.front()), 1e-9);
+    EXPECT_LT(std::fabs(sweep.back()), 1e-3);
+}
+
+} // namespace
+} // namespace sonalis

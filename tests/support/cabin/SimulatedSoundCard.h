@@ -1,0 +1,62 @@
+#pragma once
+// A sound card with the virtual cabin behind it, in process: output `speaker`
+// plays into the cabin, whose microphone is input `mic`; output `loopback` is
+// cabled to input `loopback`. Both directions carry the device's latency.
+#include "CabinModel.h"
+#include "audio/AudioIo.h"
+
+#include <algorithm>
+
+namespace sonalis::test {
+
+class SimulatedSoundCard final : public IAudioIo {
+public:
+    CabinSettings cabin;
+    int speaker = 1, mic = 1, loopback = 2;
+    std::size_t latencyFrames = 77;
+    std::size_t droppedBuffers = 0;
+    bool sameClock = true; // false: the microphone is a device of its own
+    std::size_t runs = 0;
+    AudioStreamSpec lastSpec;
+
+    AudioDeviceList Devices() override {
+        return {true, "", {{"Simulated", "Simulated", 2, 2, cabin.rateHz}}};
+    }
+
+    AudioRun PlayAndRecord(const AudioStreamSpec& spec, std::span<const float> play, const std::atomic<bool>& cancel,
+                           const std::function<void(const AudioProgress&)>& onProgress) override {
+        ++runs;
+        lastSpec = spec;
+        AudioRun run;
+        if (cancel.load()) {
+            run.cancelled = true;
+            return run;
+        }
+        const std::size_t out = std::size_t(spec.outputChannels), in = std::size_t(spec.inputChannels);
+        const std::size_t frames = play.size() / out;
+        CabinModel model(cabin);
+        run.recorded.assign(frames * in, 0.0f);
+        // A USB microphone starts on its own: its recording is offset further.
+        const std::size_t latency = latencyFrames + (sameClock ? 0 : 1234);
+        for (std::size_t f = 0; f < frames; ++f) {
+            const double s = speaker <= spec.outputChannels ? play[f * out + std::size_t(speaker - 1)] : 0.0;
+            const double m = model.Microphone(s);
+            const std::size_t at = f + latency;
+            if (at >= frames)
+                continue;
+            if (mic <= spec.inputChannels)
+                run.recorded[at * in + std::size_t(mic - 1)] = float(m);
+            if (loopback <= spec.inputChannels && loopback <= spec.outputChannels)
+                run.recorded[at * in + std::size_t(loopback - 1)] =
+                    float(model.Loopback(play[f * out + std::size_t(loopback - 1)]));
+        }
+        if (onProgress)
+            onProgress({frames, frames, std::vector<float>(in, 0.5f)});
+        run.droppedBuffers = droppedBuffers;
+        run.sameClock = sameClock;
+        run.ok = true;
+        return run;
+    }
+};
+
+} // namespace sonalis::test
