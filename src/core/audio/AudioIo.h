@@ -35,6 +35,9 @@ struct AudioStreamSpec {
     double rateHz = 48000.0;
     int outputChannels = 2; // opened; the play buffer carries this many
     int inputChannels = 2;  // opened; the recording carries this many
+    // Frames at the start that hold nothing of value (the devices settle
+    // there): a buffer dropped in them is not counted.
+    std::size_t settleFrames = 0;
 };
 
 // Sent to the caller's thread while the stream runs, about 30 times a second.

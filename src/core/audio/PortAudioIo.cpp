@@ -69,6 +69,7 @@ struct StreamState {
     std::size_t recordFrames = 0;
     std::atomic<std::size_t> recordedFrames{0};
 
+    std::size_t settleFrames = 0;
     std::array<std::atomic<float>, kMaxChannels> peaks{};
     std::atomic<std::size_t> dropped{0};
 };
@@ -82,7 +83,10 @@ void RaisePeak(std::atomic<float>& peak, float value) {
 int Callback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
              PaStreamCallbackFlags flags, void* user) {
     auto& s = *static_cast<StreamState*>(user);
-    if ((flags & (paInputOverflow | paInputUnderflow | paOutputUnderflow | paOutputOverflow)) != 0)
+    const std::size_t position =
+        std::max(s.played.load(std::memory_order_relaxed), s.recordedFrames.load(std::memory_order_relaxed));
+    if ((flags & (paInputOverflow | paInputUnderflow | paOutputUnderflow | paOutputOverflow)) != 0 &&
+        position >= s.settleFrames)
         s.dropped.fetch_add(1, std::memory_order_relaxed);
     bool done = true;
     if (output != nullptr) {
@@ -198,6 +202,7 @@ AudioRun CPortAudioIo::PlayAndRecord(const AudioStreamSpec& spec, std::span<cons
     state.playFrames = play.size() / std::size_t(spec.outputChannels);
     state.inputChannels = spec.inputChannels;
     state.recordFrames = state.playFrames;
+    state.settleFrames = spec.settleFrames;
     run.recorded.assign(state.recordFrames * std::size_t(spec.inputChannels), 0.0f);
     state.recorded = run.recorded.data();
 

@@ -186,12 +186,11 @@ SweepResult ProcessSweepRecording(const SweepPlan& plan, std::span<const float> 
                       "no loopback signal on input " + n + ": connect output " + n + " to input " + n);
     }
 
-    // Signal against the noise of the silence before the first sweep (its
-    // first third left out: devices settle there).
+    // Signal against the noise of the silence before the first sweep.
     double noise = 0.0, signal = 0.0;
-    for (std::size_t f = plan.lead / 3; f < plan.lead; ++f)
+    for (std::size_t f = plan.settle(); f < plan.lead; ++f)
         noise += double(recorded[f * width + mic]) * recorded[f * width + mic];
-    noise /= double(plan.lead - plan.lead / 3);
+    noise /= double(plan.lead - plan.settle());
     for (std::size_t f = plan.lead; f < plan.lead + plan.sweep.size(); ++f)
         signal += double(recorded[f * width + mic]) * recorded[f * width + mic];
     signal /= double(plan.sweep.size());
@@ -286,6 +285,7 @@ SweepResult MeasureSweep(IAudioIo& audio, const SweepSetup& setup, const std::at
     stream.outputChannels = std::max(channels.play, channels.loopback);
     stream.inputChannels = std::max(channels.mic, channels.loopback);
     const SweepPlan plan = PlanSweep(setup.settings);
+    stream.settleFrames = plan.settle();
     const std::vector<float> play = PlayBuffer(plan, stream.outputChannels, channels);
     const AudioRun run = audio.PlayAndRecord(stream, play, cancel, onProgress);
     if (run.cancelled)

@@ -61,6 +61,8 @@ struct SweepPlan {
     std::vector<double> sweep;
     std::size_t lead = 0, tail = 0;
     std::size_t block() const { return lead + sweep.size() + tail; }
+    // The start of the lead, where devices settle: kept out of the noise floor and the dropout count.
+    std::size_t settle() const { return lead / 3; }
     std::size_t frames() const { return block() * std::size_t(settings.repeats); }
 };
 SweepPlan PlanSweep(const SweepSettings& settings);

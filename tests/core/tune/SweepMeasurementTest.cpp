@@ -1,5 +1,6 @@
 // The sweep measurement against the virtual cabin on a simulated sound card:
 // what it recovers, and what it refuses.
+#include "CabinCheck.h"
 #include "SimulatedSoundCard.h"
 #include "tune/SweepMeasurement.h"
 
@@ -12,45 +13,15 @@
 namespace sonalis {
 namespace {
 
+using test::CabinErrors;
+using test::ResponseAt;
 using test::SimulatedSoundCard;
-
-// The response the impulse holds at `hz`, phase measured from its time zero:
-// a direct transform from 240 ms before (the band edges ring that early) to
-// 500 ms after it.
-std::complex<double> ResponseAt(const SweepResult& r, double t0, double hz) {
-    const double w = 2.0 * std::numbers::pi * hz / r.sampleRateHz;
-    const std::ptrdiff_t from = std::ptrdiff_t(t0 - 0.24 * r.sampleRateHz);
-    const std::ptrdiff_t to = std::ptrdiff_t(t0 + 0.5 * r.sampleRateHz);
-    std::complex<double> sum = 0.0;
-    for (std::ptrdiff_t n = std::max<std::ptrdiff_t>(from, 0); n < to; ++n)
-        sum += r.impulse[std::size_t(n)] * std::polar(1.0, -w * (double(n) - t0));
-    return sum;
-}
-
-std::vector<double> CheckFrequencies() {
-    std::vector<double> hz;
-    for (double f = 20.0; f <= 20000.0 * 1.0001; f *= std::pow(2.0, 1.0 / 3.0))
-        hz.push_back(std::min(f, 20000.0));
-    return hz;
-}
 
 SweepSetup ShortSweep(std::size_t length = std::size_t{1} << 16) {
     SweepSetup setup;
     setup.stream.device = "Simulated";
     setup.settings.length = length;
     return setup;
-}
-
-// Largest level (dB) and phase (degrees) error of the measurement against the cabin's formula.
-std::pair<double, double> Errors(const SweepResult& r, const test::CabinModel& cabin, bool phase = true) {
-    double worstDb = 0.0, worstDeg = 0.0;
-    for (double hz : CheckFrequencies()) {
-        const std::complex<double> ratio = ResponseAt(r, r.timeZero.value_or(0.0), hz) / cabin.Response(hz);
-        worstDb = std::max(worstDb, std::fabs(20.0 * std::log10(std::abs(ratio))));
-        if (phase)
-            worstDeg = std::max(worstDeg, std::fabs(std::arg(ratio)) * 180.0 / std::numbers::pi);
-    }
-    return {worstDb, worstDeg};
 }
 
 TEST(SweepMeasurement, RecoversTheCabinOnTheLoopbackTimeBase) {
@@ -68,7 +39,7 @@ TEST(SweepMeasurement, RecoversTheCabinOnTheLoopbackTimeBase) {
         EXPECT_EQ(card.lastSpec.inputChannels, 2);
         ASSERT_TRUE(r.timingReference());
         EXPECT_GT(r.snrDb, 40.0);
-        const auto [db, deg] = Errors(r, test::CabinModel(card.cabin));
+        const auto [db, deg] = CabinErrors(r, test::CabinModel(card.cabin));
         EXPECT_LT(db, 0.1);
         EXPECT_LT(deg, 1.0);
     }
@@ -91,7 +62,7 @@ TEST(SweepMeasurement, MicrophoneOnAnotherDeviceKeepsMagnitudeOnly) {
                     r.impulse.begin());
     SweepResult shifted = r;
     shifted.timeZero = double(peak);
-    EXPECT_LT(Errors(shifted, test::CabinModel(card.cabin), false).first, 0.1);
+    EXPECT_LT(CabinErrors(shifted, test::CabinModel(card.cabin), false).first, 0.1);
 }
 
 TEST(SweepMeasurement, CalibrationCorrectsLevelAndPhase) {
