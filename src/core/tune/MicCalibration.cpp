@@ -75,11 +75,14 @@ Sensitivity ReadSensitivity(std::string_view line, double& db) {
 
 MicCalibrationImport ImportMicCalibration(std::string_view text) {
     MicCalibrationImport result;
+    auto fail = [](std::string error) {
+        MicCalibrationImport refused;
+        refused.error = std::move(error);
+        return refused;
+    };
     MeasurementImport curve = ImportMeasurementText(text);
-    if (!curve.ok) {
-        result.error = curve.error;
-        return result;
-    }
+    if (!curve.ok)
+        return fail(curve.error);
     int lineNo = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -98,18 +101,13 @@ MicCalibrationImport ImportMicCalibration(std::string_view text) {
         case Sensitivity::None:
             continue;
         case Sensitivity::Bad:
-            result.error = "line " + std::to_string(lineNo) + ": the sensitivity is not a number in dB";
-            return result;
+            return fail("line " + std::to_string(lineNo) + ": the sensitivity is not a number in dB");
         case Sensitivity::Found:
-            if (std::fabs(db) > kMaxAbsSensitivityDb) {
-                result.error = "line " + std::to_string(lineNo) + ": a sensitivity of " + std::to_string(db) +
-                               " dB is not a microphone's";
-                return result;
-            }
-            if (result.calibration.sensitivityDb) {
-                result.error = "line " + std::to_string(lineNo) + ": a second sensitivity";
-                return result;
-            }
+            if (std::fabs(db) > kMaxAbsSensitivityDb)
+                return fail("line " + std::to_string(lineNo) + ": a sensitivity of " + std::to_string(db) +
+                            " dB is not a microphone's");
+            if (result.calibration.sensitivityDb)
+                return fail("line " + std::to_string(lineNo) + ": a second sensitivity");
             result.calibration.sensitivityDb = db;
             break;
         }

@@ -46,6 +46,7 @@ TEST(MicCalibration, ReadsCurveAndSensitivityInTheMakersForms) {
         if (!c.ok) {
             EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
             EXPECT_TRUE(r.calibration.curve.empty());
+            EXPECT_FALSE(r.calibration.sensitivityDb);
             continue;
         }
         EXPECT_EQ(r.calibration.sensitivityDb, c.sensitivity);
