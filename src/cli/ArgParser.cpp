@@ -158,6 +158,36 @@ std::optional<int> ChannelValue(const Arguments& args, std::ostream& err) {
     return WholeValue(args, "--channel", 1, kOutputCount, err);
 }
 
+std::optional<std::vector<int>> SumChannelsValue(const Arguments& args, std::ostream& err) {
+    const std::string* value = args.Value("--sum");
+    const std::string text = value ? *value : std::string();
+    std::vector<int> channels;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', from), text.size());
+        const std::string item = text.substr(from, comma - from);
+        const bool digits =
+            !item.empty() && item.size() < 3 &&
+            std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const int n = digits ? std::stoi(item) : 0;
+        if (n < 1 || n > kOutputCount) {
+            UsageLine(err, Prefixed(args.Command(), "--sum takes channels 1 to 8, not " + item));
+            return std::nullopt;
+        }
+        if (std::find(channels.begin(), channels.end(), n) != channels.end()) {
+            UsageLine(err, Prefixed(args.Command(), "--sum names channel " + std::to_string(n) + " twice"));
+            return std::nullopt;
+        }
+        channels.push_back(n);
+        from = comma + 1;
+    }
+    if (channels.size() < 2) {
+        UsageLine(err, Prefixed(args.Command(), "--sum needs at least two channels, as in --sum 1,2"));
+        return std::nullopt;
+    }
+    return channels;
+}
+
 std::optional<std::size_t> ChoiceValue(const Arguments& args, std::string_view option,
                                        const std::vector<std::string_view>& choices,
                                        std::optional<std::size_t> fallback, std::ostream& err) {

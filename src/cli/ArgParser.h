@@ -96,6 +96,9 @@ std::optional<int> SetIndexValue(const Arguments& args, std::ostream& err);
 // The channel `--channel C` names, 1 to 8 as the editor numbers them.
 std::optional<int> ChannelValue(const Arguments& args, std::ostream& err);
 
+// The channels `--sum C1,C2,...` names: at least two different ones, 1 to 8.
+std::optional<std::vector<int>> SumChannelsValue(const Arguments& args, std::ostream& err);
+
 // The index in `choices` of the option's value; `fallback` when the option is not given
 // (nothing when it is required, i.e. `fallback` is empty).
 std::optional<std::size_t> ChoiceValue(const Arguments& args, std::string_view option,

@@ -100,6 +100,32 @@ bool LoadSettings(const std::string& path, int slot, ParameterSet (&sets)[kSetCo
     return true;
 }
 
+std::optional<ImpulseResponse> LoadImpulse(const std::string& path, Streams& io) {
+    const std::string shown = ShownInput(path);
+    ImpulseImport imported;
+    if (IsStdStream(path)) {
+        const auto bytes = ReadStdin(io.in, kImpulseMaxBytes + 1);
+        if (!bytes) {
+            io.err << "sonalis-cli: standard input cannot be read\n";
+            return std::nullopt;
+        }
+        if (bytes->size() > kImpulseMaxBytes) {
+            io.err << "sonalis-cli: standard input is too large for an impulse response (more than 64 MiB)\n";
+            return std::nullopt;
+        }
+        imported = ImportImpulseBytes(*bytes);
+    } else {
+        imported = ReadImpulseFile(path);
+    }
+    if (!imported.ok) {
+        io.err << "sonalis-cli: " << shown << ": " << OneLine(imported.error) << "\n";
+        return std::nullopt;
+    }
+    for (const std::string& w : imported.warnings)
+        io.err << "sonalis-cli: warning: " << shown << ": " << OneLine(w) << "\n";
+    return std::move(imported.response);
+}
+
 std::optional<std::string> LoadFilterText(const std::string& path, Streams& io) {
     if (IsStdStream(path)) {
         // One byte past the limit tells too much from just enough.

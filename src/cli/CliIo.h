@@ -2,6 +2,7 @@
 // The files a subcommand reads and writes, with "-" for standard input or
 // output, and every failure told as one line naming the file and the cause.
 #include "app/ParameterSet.h"
+#include "tune/ImpulseResponse.h"
 
 #include <cstddef>
 #include <iosfwd>
@@ -48,6 +49,10 @@ bool LoadSettings(const std::string& path, int slot, ParameterSet (&sets)[kSetCo
 
 // A filter file's text (or standard input's), at most a filter file's size.
 std::optional<std::string> LoadFilterText(const std::string& path, Streams& io);
+
+// An impulse response file (or standard input), at most kImpulseMaxBytes; its
+// warnings on stderr, a failure as one line naming the file.
+std::optional<ImpulseResponse> LoadImpulse(const std::string& path, Streams& io);
 
 // What a subcommand writes: to a file, replaced as a whole, or to standard
 // output for "-". A failure prints its line and returns false.

@@ -3,6 +3,7 @@
 #include "ArgParser.h"
 #include "CliIo.h"
 #include "CliText.h"
+#include "ImpulseCommands.h"
 #include "LinkCommands.h"
 #include "SetReport.h"
 #include "SonalisVersion.h"
@@ -40,16 +41,21 @@ constexpr const char* kUsage =
     "  filters import FILE.eqs [--set N] --channel C FILTERS.txt -o OUT.eqs [--keep-first-eight]\n"
     "  filters export FILE.eqs [--set N] --channel C [-o FILTERS.txt]\n"
     "  align FILE.eqs [--set N] --distances 'CH=CM,CH=CM,...' [--inches] [--temperature C] -o OUT.eqs\n"
+    "  align FILE.eqs [--set N] --impulses 'CH=IR_FILE,...' [--measured-delays 'CH=MS,...'] -o OUT.eqs\n"
     "  autoeq FILE.eqs [--set N] --channel C MEASUREMENT.txt --from HZ --to HZ [--filters N]\n"
     "         [--max-boost DB] [--max-cut DB] [--max-q Q] [--shelves] [--target TARGET.txt]\n"
     "         [--house] [--low-rise DB] [--low-corner HZ] [--high-tilt DB] [--high-corner HZ]\n"
-    "         [--transform bzt|mzt|bzt-mzt] -o OUT.eqs\n";
+    "         [--transform bzt|mzt|bzt-mzt] -o OUT.eqs\n"
+    "  impulse IR_FILE [--t0 INDEX] [--window BEFORE_MS,AFTER_MS] [--points N] [-o MEAS.txt]\n"
+    "  predict FILE.eqs [--set N] --impulses 'CH=IR_FILE,...' (--channel C | --sum C1,C2,...) [--points N]\n";
 
 constexpr const char* kUsageNotes =
     "  A file named - is standard input (FILE.eqs, FILTERS.txt) or standard output (-o);\n"
     "  --name=value equals --name value; -- ends the options.\n"
     "  autoeq --house: the target rises by --low-rise (6 dB) below --low-corner (80 Hz) and tilts\n"
     "    by --high-tilt (-1 dB per decade) above --high-corner (1000 Hz); each of them implies --house.\n"
+    "  impulse, predict and align --impulses read the text export of measurement programs or a WAV file;\n"
+    "    a WAV has no time reference unless --t0 names the sample of time zero.\n"
     "  Exit codes: 0 done, 1 a file could not be read or written, 2 wrong usage,\n"
     "    3 a design that leaves the number range, 4 link failure, 5 the amplifier refused.\n";
 
@@ -174,35 +180,6 @@ int CmdDesignPass(const Arguments& a, Streams& io) {
     return PrintDesign(ok, warning, c, io);
 }
 
-// "--sum 1,3,5": at least two different channels 1..8.
-std::optional<std::vector<int>> SumChannels(const std::string& text, std::ostream& err) {
-    std::vector<int> channels;
-    std::size_t from = 0;
-    while (from <= text.size()) {
-        const std::size_t comma = std::min(text.find(',', from), text.size());
-        const std::string item = text.substr(from, comma - from);
-        const bool digits =
-            !item.empty() && item.size() < 3 &&
-            std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; });
-        const int n = digits ? std::stoi(item) : 0;
-        if (n < 1 || n > kOutputCount) {
-            UsageLine(err, "curve: --sum takes channels 1 to 8, not " + item);
-            return std::nullopt;
-        }
-        if (std::find(channels.begin(), channels.end(), n) != channels.end()) {
-            UsageLine(err, "curve: --sum names channel " + std::to_string(n) + " twice");
-            return std::nullopt;
-        }
-        channels.push_back(n);
-        from = comma + 1;
-    }
-    if (channels.size() < 2) {
-        UsageLine(err, "curve: --sum needs at least two channels, as in --sum 1,2");
-        return std::nullopt;
-    }
-    return channels;
-}
-
 constexpr int kMaxCurvePoints = 100000;
 
 int CmdCurve(const Arguments& a, Streams& io) {
@@ -220,7 +197,7 @@ int CmdCurve(const Arguments& a, Streams& io) {
             return kExitUsage;
         channels.push_back(*n);
     } else if (sum) {
-        auto list = SumChannels(*a.Value("--sum"), io.err);
+        auto list = SumChannelsValue(a, io.err);
         if (!list)
             return kExitUsage;
         channels = *list;
@@ -352,33 +329,87 @@ int CmdFiltersImport(const Arguments& a, Streams& io) {
     return WriteSettingsOutput(*a.Value("-o"), sets, io) ? kExitOk : kExitFileError;
 }
 
-// align: output delays from the distances of the speakers to the listening position.
-// Every refusal is one line and exit 2, and then nothing is written.
+// align: output delays from the distances of the speakers to the listening position, or from
+// the arrivals in their measured impulse responses. Every refusal is one line and exit 2
+// (an unreadable file exit 1), and then nothing is written.
 int CmdAlign(const Arguments& a, Streams& io) {
     const auto slot = SetIndexValue(a, io.err);
     if (!slot)
         return kExitUsage;
-    const DistanceList list = ParseDistanceList(*a.Value("--distances"));
-    if (!list.ok())
-        return UsageLine(io.err, "align: --distances: " + list.error);
-    AlignmentRequest request;
-    request.distance = list.distance;
-    request.unit = a.Has("--inches") ? DistanceUnit::Inches : DistanceUnit::Centimetres;
+    const bool measured = a.Has("--impulses");
+    if (measured && a.Has("--distances"))
+        return UsageLine(io.err, "align: --distances and --impulses exclude each other");
+    if (!measured && !a.Has("--distances"))
+        return UsageLine(io.err, "align: missing --distances 'CH=CM,...' or --impulses 'CH=IR_FILE,...'");
+    if (measured && a.Has("--inches"))
+        return UsageLine(io.err, "align: --inches goes with --distances");
+    if (!measured && a.Has("--measured-delays"))
+        return UsageLine(io.err, "align: --measured-delays goes with --impulses");
+    double celsius = kAlignmentDefaultCelsius;
     if (a.Has("--temperature")) {
         // The range is the alignment's to check, with its own words.
         const auto t = NumberValue(a, "--temperature", -1e300, 1e300, io.err);
         if (!t)
             return kExitUsage;
-        request.celsius = *t;
+        celsius = *t;
     }
-    const AlignmentResult result = ComputeAlignment(request);
-    if (!result.ok()) {
-        io.err << "sonalis-cli: " << result.message << "\n";
-        return kExitUsage;
-    }
+    AlignmentResult result;
+    const DistanceUnit unit = a.Has("--inches") ? DistanceUnit::Inches : DistanceUnit::Centimetres;
     ParameterSet sets[kSetCount];
-    if (!LoadSettings(a[0], *slot, sets, io))
-        return kExitFileError;
+    if (!measured) {
+        const DistanceList list = ParseDistanceList(*a.Value("--distances"));
+        if (!list.ok())
+            return UsageLine(io.err, "align: --distances: " + list.error);
+        AlignmentRequest request;
+        request.distance = list.distance;
+        request.unit = unit;
+        request.celsius = celsius;
+        result = ComputeAlignment(request);
+        if (!result.ok()) {
+            io.err << "sonalis-cli: " << result.message << "\n";
+            return kExitUsage;
+        }
+        if (!LoadSettings(a[0], *slot, sets, io))
+            return kExitFileError;
+    } else {
+        const ChannelList files = ParseChannelList(*a.Value("--impulses"), "file");
+        if (!files.ok())
+            return UsageLine(io.err, "align: --impulses: " + files.error);
+        DistanceList delays;
+        if (const std::string* text = a.Value("--measured-delays")) {
+            delays = ParseDistanceList(*text, "delay");
+            if (!delays.ok())
+                return UsageLine(io.err, "align: --measured-delays: " + delays.error);
+            for (int ch = 0; ch < kOutputCount; ++ch)
+                if (delays.distance[static_cast<std::size_t>(ch)] &&
+                    !files.value[static_cast<std::size_t>(ch)])
+                    return UsageLine(io.err, "align: --measured-delays: " + ChannelName(ch) +
+                                                 " has no impulse response in --impulses");
+        }
+        if (!LoadSettings(a[0], *slot, sets, io))
+            return kExitFileError;
+        int code = kExitOk;
+        const auto impulses = LoadChannelImpulses("align", *a.Value("--impulses"), sets[*slot], {}, io, code);
+        if (!impulses)
+            return code;
+        ArrivalAlignmentRequest request;
+        request.celsius = celsius;
+        for (int ch = 0; ch < kOutputCount; ++ch) {
+            const auto c = static_cast<std::size_t>(ch);
+            if (!impulses->analysis[c])
+                continue;
+            request.arrivalMs[c] = impulses->analysis[c]->peakMs;
+            // Unless told otherwise, the channel was measured with the delay it has in the file.
+            const OutputChannel& output = sets[*slot].outputs[channelToRecord[ch]];
+            request.measuredDelayMs[c] =
+                delays.distance[c].value_or(static_cast<double>(output.delay) + output.outputDelay);
+        }
+        result = ComputeAlignmentFromArrivals(request);
+        if (!result.ok()) {
+            io.err << "sonalis-cli: " << result.message << "\n";
+            return kExitUsage;
+        }
+    }
     for (const DelayGroupSplit& split : SplitDelayGroups(sets[*slot], result))
         io.err << "sonalis-cli: warning: " << DescribeSplit(split) << " (each channel is set on its own)\n";
     ApplyAlignment(result, sets[*slot]);
@@ -386,14 +417,19 @@ int CmdAlign(const Arguments& a, Streams& io) {
         return kExitFileError;
     // With the settings on standard output, the table goes to stderr.
     std::ostream& report = IsStdStream(*a.Value("-o")) ? io.err : io.out;
-    char line[128];
+    char line[160];
     for (int ch = 0; ch < kOutputCount; ++ch) {
         const ChannelAlignment& c = result.channels[static_cast<std::size_t>(ch)];
         if (!c.takesPart)
             continue;
+        char given[64];
+        if (measured)
+            std::snprintf(given, sizeof given, "arrives %.3f ms", c.arrivalMs);
+        else
+            std::snprintf(given, sizeof given, "%s", DistanceText(c.distance, unit).c_str());
         std::snprintf(line, sizeof line, "%s: %s, delay %.1f ms, %d samples, residual %s mm\n",
-                      ChannelName(ch).c_str(), DistanceText(c.distance, request.unit).c_str(),
-                      static_cast<double>(c.delayMs), c.samples, ResidualText(c.residualMm).c_str());
+                      ChannelName(ch).c_str(), given, static_cast<double>(c.delayMs), c.samples,
+                      ResidualText(c.residualMm).c_str());
         report << line;
     }
     return kExitOk;
@@ -541,11 +577,25 @@ const Command kCommands[] = {
     {{"align",
       {"FILE.eqs"},
       {kSetOption,
-       {"--distances", "'CH=CM,...'", true},
+       {"--distances", "'CH=CM,...'"},
+       {"--impulses", "'CH=IR_FILE,...'"},
+       {"--measured-delays", "'CH=MS,...'"},
        {"--inches"},
        {"--temperature", "C"},
        {"-o", "OUT.eqs", true}}},
      CmdAlign},
+    {{"impulse",
+      {"IR_FILE"},
+      {{"--t0", "INDEX"}, {"--window", "BEFORE_MS,AFTER_MS"}, {"--points", "N"}, {"-o", "MEAS.txt"}}},
+     CmdImpulse},
+    {{"predict",
+      {"FILE.eqs"},
+      {kSetOption,
+       {"--impulses", "'CH=IR_FILE,...'", true},
+       {"--channel", "C"},
+       {"--sum", "C1,C2,..."},
+       {"--points", "N"}}},
+     CmdPredict},
     {{"autoeq",
       {"FILE.eqs", "MEASUREMENT.txt"},
       {kSetOption,

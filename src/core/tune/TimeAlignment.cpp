@@ -3,6 +3,7 @@
 #include "app/Encoding.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -48,6 +49,36 @@ AlignmentResult Refused(AlignmentStatus status, std::string message) {
     AlignmentResult result;
     result.status = status;
     result.message = std::move(message);
+    return result;
+}
+
+// The grid delays of the channels taking part from their exact ones, and the
+// refusal when one needs more than the delay column holds; `describe` says
+// what each channel was given ("120.0 cm", "arrives 3.21 ms").
+template <typename Describe> AlignmentResult FinishAlignment(AlignmentResult result, Describe describe) {
+    std::vector<std::string> tooNear, needed;
+    for (ChannelAlignment& c : result.channels) {
+        if (!c.takesPart)
+            continue;
+        c.tenths = static_cast<int>(std::lround(c.exactMs * 10.0));
+        c.delayMs = static_cast<float>(c.tenths) / 10.0f;
+        c.samples = static_cast<int>(DelayToSamples(c.delayMs));
+        // ms times m/s is mm.
+        c.residualMm = (c.tenths / 10.0 - c.exactMs) * result.speedOfSound;
+        if (c.tenths > kAlignmentMaxTenths) {
+            const int ch = static_cast<int>(&c - result.channels.data());
+            tooNear.push_back(ChannelName(ch) + " (" + describe(c) + ")");
+            needed.push_back(Fixed(c.tenths / 10.0, 1));
+        }
+    }
+    if (!tooNear.empty()) {
+        const ChannelAlignment& last = result.channels[static_cast<std::size_t>(result.farthest)];
+        return Refused(AlignmentStatus::SpreadTooLarge,
+                       Enumerate(tooNear) + " would need " + Enumerate(needed) + " ms of delay behind " +
+                           ChannelName(result.farthest) + " (" + describe(last) +
+                           "); the output delay goes up to " + Fixed(kAlignmentMaxTenths / 10.0, 1) + " ms");
+    }
+    result.status = AlignmentStatus::Ok;
     return result;
 }
 
@@ -105,29 +136,50 @@ AlignmentResult ComputeAlignment(const AlignmentRequest& request) {
     const double farthest = result.channels[static_cast<std::size_t>(result.farthest)].distance;
     // Centimetres per millisecond: m/s divided by ten.
     const double cmPerMs = result.speedOfSound / 10.0;
-    std::vector<std::string> tooNear, needed;
-    for (ChannelAlignment& c : result.channels) {
-        if (!c.takesPart)
+    for (ChannelAlignment& c : result.channels)
+        if (c.takesPart)
+            c.exactMs = (farthest - c.distance) * cmPerUnit / cmPerMs;
+    return FinishAlignment(std::move(result),
+                           [&](const ChannelAlignment& c) { return DistanceText(c.distance, request.unit); });
+}
+
+AlignmentResult ComputeAlignmentFromArrivals(const ArrivalAlignmentRequest& request) {
+    const double t = request.celsius;
+    if (!std::isfinite(t) || t < kAlignmentMinCelsius || t > kAlignmentMaxCelsius)
+        return Refused(AlignmentStatus::BadTemperature, "the temperature must be " +
+                                                            Fixed(kAlignmentMinCelsius, 0) + " to " +
+                                                            Fixed(kAlignmentMaxCelsius, 0) + " degrees C");
+    AlignmentResult result;
+    result.speedOfSound = SpeedOfSound(t);
+    for (int ch = 0; ch < kOutputCount; ++ch) {
+        const auto& arrival = request.arrivalMs[static_cast<std::size_t>(ch)];
+        if (!arrival)
             continue;
-        c.exactMs = (farthest - c.distance) * cmPerUnit / cmPerMs;
-        c.tenths = static_cast<int>(std::lround(c.exactMs * 10.0));
-        c.delayMs = static_cast<float>(c.tenths) / 10.0f;
-        c.samples = static_cast<int>(DelayToSamples(c.delayMs));
-        // ms times m/s is mm.
-        c.residualMm = (c.tenths / 10.0 - c.exactMs) * result.speedOfSound;
-        if (c.tenths > kAlignmentMaxTenths) {
-            const int ch = static_cast<int>(&c - result.channels.data());
-            tooNear.push_back(ChannelName(ch) + " (" + DistanceText(c.distance, request.unit) + ")");
-            needed.push_back(Fixed(c.tenths / 10.0, 1));
-        }
+        const double delay = request.measuredDelayMs[static_cast<std::size_t>(ch)];
+        if (!std::isfinite(*arrival) || std::fabs(*arrival) > kAlignmentMaxArrivalMs)
+            return Refused(AlignmentStatus::BadDistance, ChannelName(ch) + ": the arrival must be within " +
+                                                             Fixed(kAlignmentMaxArrivalMs, 0) +
+                                                             " ms of time zero");
+        if (!std::isfinite(delay) || delay < 0.0 || delay > kAlignmentMaxTenths / 10.0)
+            return Refused(AlignmentStatus::BadDistance,
+                           ChannelName(ch) + ": the delay when measured must be 0 to " +
+                               Fixed(kAlignmentMaxTenths / 10.0, 1) + " ms, not " + Fixed(delay, 1));
+        ChannelAlignment& c = result.channels[static_cast<std::size_t>(ch)];
+        c.takesPart = true;
+        c.arrivalMs = *arrival - delay;
+        if (result.farthest < 0 ||
+            c.arrivalMs > result.channels[static_cast<std::size_t>(result.farthest)].arrivalMs)
+            result.farthest = ch;
     }
-    if (!tooNear.empty())
-        return Refused(AlignmentStatus::SpreadTooLarge,
-                       Enumerate(tooNear) + " would need " + Enumerate(needed) + " ms of delay behind " +
-                           ChannelName(result.farthest) + " (" + DistanceText(farthest, request.unit) +
-                           "); the output delay goes up to " + Fixed(kAlignmentMaxTenths / 10.0, 1) + " ms");
-    result.status = AlignmentStatus::Ok;
-    return result;
+    if (result.farthest < 0)
+        return Refused(AlignmentStatus::NoChannel, "no channel takes part");
+    const double latest = result.channels[static_cast<std::size_t>(result.farthest)].arrivalMs;
+    for (ChannelAlignment& c : result.channels)
+        if (c.takesPart)
+            c.exactMs = latest - c.arrivalMs;
+    return FinishAlignment(std::move(result), [](const ChannelAlignment& c) {
+        return "arrives " + Fixed(c.arrivalMs, 2) + " ms";
+    });
 }
 
 void ApplyAlignment(const AlignmentResult& result, ParameterSet& set) {
@@ -173,10 +225,11 @@ std::string DescribeSplit(const DelayGroupSplit& split) {
     return out;
 }
 
-DistanceList ParseDistanceList(std::string_view text) {
-    DistanceList list;
+ChannelList ParseChannelList(std::string_view text, std::string_view noun) {
+    ChannelList list;
+    const std::string what(noun);
     if (Trim(text).empty()) {
-        list.error = "no distances given";
+        list.error = "no " + what + "s given";
         return list;
     }
     while (true) {
@@ -184,39 +237,55 @@ DistanceList ParseDistanceList(std::string_view text) {
         const std::string_view item = Trim(text.substr(0, comma));
         const std::size_t equals = item.find('=');
         if (item.empty()) {
-            list.error = "an empty item in the distance list";
+            list.error = "an empty item in the " + what + " list";
             return list;
         }
         if (equals == std::string_view::npos) {
-            list.error = std::string("'").append(item).append("' is not CHANNEL=DISTANCE");
+            std::string upper = what;
+            for (char& c : upper)
+                c = c == ' ' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            list.error = std::string("'").append(item).append("' is not CHANNEL=").append(upper);
             return list;
         }
         const std::string_view channelText = Trim(item.substr(0, equals));
-        const std::string_view distanceText = Trim(item.substr(equals + 1));
+        const std::string_view valueText = Trim(item.substr(equals + 1));
         const auto channel = Number(channelText);
         if (!channel || *channel != std::floor(*channel) || *channel < 1 || *channel > kOutputCount) {
             list.error = "unknown channel '" + std::string(channelText) + "' (channels are 1 to 8)";
             return list;
         }
         const int ch = static_cast<int>(*channel) - 1;
-        auto& slot = list.distance[static_cast<std::size_t>(ch)];
+        auto& slot = list.value[static_cast<std::size_t>(ch)];
         if (slot) {
             list.error = ChannelName(ch) + " is given twice";
             return list;
         }
-        if (distanceText.empty()) {
-            list.error = ChannelName(ch) + ": no distance given";
+        if (valueText.empty()) {
+            list.error = ChannelName(ch) + ": no " + what + " given";
             return list;
         }
-        slot = Number(distanceText);
-        if (!slot) {
-            list.error = ChannelName(ch) + ": '" + std::string(distanceText) + "' is not a distance";
-            return list;
-        }
+        slot = std::string(valueText);
         if (comma == std::string_view::npos)
             break;
         text.remove_prefix(comma + 1);
     }
+    return list;
+}
+
+DistanceList ParseDistanceList(std::string_view text, std::string_view noun) {
+    DistanceList list;
+    const ChannelList items = ParseChannelList(text, noun);
+    list.error = items.error;
+    for (std::size_t ch = 0; ch < items.value.size() && list.ok(); ++ch) {
+        if (!items.value[ch])
+            continue;
+        list.distance[ch] = Number(*items.value[ch]);
+        if (!list.distance[ch])
+            list.error = ChannelName(static_cast<int>(ch)) + ": '" + *items.value[ch] + "' is not a " +
+                         std::string(noun);
+    }
+    if (!list.ok())
+        list.distance = {};
     return list;
 }
 

@@ -35,6 +35,7 @@ struct AlignmentRequest {
 struct ChannelAlignment {
     bool takesPart = false;
     double distance = 0.0;   // as given, in the request's unit
+    double arrivalMs = 0.0;  // from measurements: the arrival less the delay it had when measured
     double exactMs = 0.0;    // (farthest - this) / speed of sound
     int tenths = 0;          // the delay on the 0.1 ms grid
     float delayMs = 0.0f;    // tenths / 10, as the delay column stores it
@@ -54,6 +55,17 @@ struct AlignmentResult {
 };
 
 AlignmentResult ComputeAlignment(const AlignmentRequest& request);
+
+// Time alignment from measured arrivals: each channel's arrival less the delay
+// it had when it was measured is its own lateness; the latest gets 0, the
+// others the difference, on the same grid, with the same refusals.
+struct ArrivalAlignmentRequest {
+    std::array<std::optional<double>, kOutputCount> arrivalMs{}; // empty: the channel keeps its delay
+    std::array<double, kOutputCount> measuredDelayMs{};          // the delay each had when measured
+    double celsius = kAlignmentDefaultCelsius;                   // for the residual in mm
+};
+inline constexpr double kAlignmentMaxArrivalMs = 10000.0;
+AlignmentResult ComputeAlignmentFromArrivals(const ArrivalAlignmentRequest& request);
 
 // "Channel 3", for messages and read-outs.
 std::string ChannelName(int channel);
@@ -76,12 +88,21 @@ std::vector<DelayGroupSplit> SplitDelayGroups(const ParameterSet& set, const Ali
 // "Delay group A: Channel 1 1.2 ms, Channel 2 0.0 ms" - one line per split group.
 std::string DescribeSplit(const DelayGroupSplit& split);
 
-// The text form "CH=DIST,CH=DIST,..." (channels 1 to 8, blanks around items allowed).
+// The text form "CH=VALUE,CH=VALUE,..." (channels 1 to 8, blanks around items allowed),
+// each value as written; `noun` names the values in messages ("distance").
+struct ChannelList {
+    std::array<std::optional<std::string>, kOutputCount> value{};
+    std::string error; // empty when the text was read
+    bool ok() const { return error.empty(); }
+};
+ChannelList ParseChannelList(std::string_view text, std::string_view noun);
+
+// The same with a number per channel, read as "CH=DIST,CH=DIST,...".
 struct DistanceList {
     std::array<std::optional<double>, kOutputCount> distance{};
     std::string error; // empty when the text was read
     bool ok() const { return error.empty(); }
 };
-DistanceList ParseDistanceList(std::string_view text);
+DistanceList ParseDistanceList(std::string_view text, std::string_view noun = "distance");
 
 } // namespace sonalis

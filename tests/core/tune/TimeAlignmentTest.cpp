@@ -228,3 +228,84 @@ TEST(TimeAlignment, ReadOutTexts) {
     EXPECT_EQ(DistanceText(47.24, DistanceUnit::Inches), "47.2 in");
     EXPECT_EQ(ChannelName(7), "Channel 8");
 }
+
+namespace {
+
+TEST(TimeAlignmentFromArrivals, LatestGetsNothingAndTheRestTheirDifference) {
+    // Arrivals as measured with the delays the set had then; the driver's own lateness is
+    // arrival - delay: 4.0, 3.0, 4.6 and 1.27 ms.
+    ArrivalAlignmentRequest request;
+    request.arrivalMs[0] = 5.0;
+    request.measuredDelayMs[0] = 1.0;
+    request.arrivalMs[1] = 3.0;
+    request.arrivalMs[3] = 4.6;
+    request.arrivalMs[6] = 1.27;
+    const AlignmentResult r = ComputeAlignmentFromArrivals(request);
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(r.farthest, 3);
+    const std::map<int, Expected> expected = {
+        {0, {6, 30, 0.0}},
+        {1, {16, 79, 0.0}},
+        {3, {0, 0, 0.0}},
+        // 3.33 ms exact on a 3.3 ms grid: 0.03 ms early, -0.03 * 343.42 mm.
+        {6, {33, 163, -0.03 * 343.42}},
+    };
+    for (int ch = 0; ch < kOutputCount; ++ch) {
+        const ChannelAlignment& c = r.channels[static_cast<std::size_t>(ch)];
+        const auto it = expected.find(ch);
+        EXPECT_EQ(c.takesPart, it != expected.end()) << ch;
+        if (it == expected.end())
+            continue;
+        EXPECT_EQ(c.tenths, it->second.tenths) << ch;
+        EXPECT_EQ(c.samples, it->second.samples) << ch;
+        EXPECT_NEAR(c.residualMm, it->second.residualMm, 1e-6) << ch;
+    }
+    EXPECT_NEAR(r.channels[0].arrivalMs, 4.0, 1e-12);
+}
+
+TEST(TimeAlignmentFromArrivals, RefusalsAreThoseOfTheDistances) {
+    struct Case {
+        const char* name;
+        std::map<int, std::pair<double, double>> arrivalAndDelay;
+        AlignmentStatus status;
+        const char* message;
+    } cases[] = {
+        {"none", {}, AlignmentStatus::NoChannel, "no channel takes part"},
+        {"spread",
+         {{0, {1.0, 0.0}}, {2, {7.2, 0.0}}},
+         AlignmentStatus::SpreadTooLarge,
+         "Channel 1 (arrives 1.00 ms) would need 6.2 ms of delay behind Channel 3 (arrives 7.20 ms); the "
+         "output delay goes up to 6.0 ms"},
+        {"bad delay",
+         {{0, {1.0, 7.0}}},
+         AlignmentStatus::BadDistance,
+         "Channel 1: the delay when measured must be 0 to 6.0 ms, not 7.0"},
+        {"bad arrival", {{4, {std::nan(""), 0.0}}}, AlignmentStatus::BadDistance, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArrivalAlignmentRequest request;
+        for (const auto& [ch, v] : c.arrivalAndDelay) {
+            request.arrivalMs[static_cast<std::size_t>(ch)] = v.first;
+            request.measuredDelayMs[static_cast<std::size_t>(ch)] = v.second;
+        }
+        const AlignmentResult r = ComputeAlignmentFromArrivals(request);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_FALSE(r.message.empty());
+        if (c.message != nullptr) {
+            EXPECT_EQ(r.message, c.message);
+        }
+    }
+}
+
+TEST(ChannelLists, NameTheirValuesInTheirMessages) {
+    const ChannelList files = ParseChannelList("1=left.txt, 3 = /tmp/a b.wav", "file");
+    ASSERT_TRUE(files.ok()) << files.error;
+    EXPECT_EQ(*files.value[0], "left.txt");
+    EXPECT_EQ(*files.value[2], "/tmp/a b.wav");
+    EXPECT_EQ(ParseChannelList("3", "file").error, "'3' is not CHANNEL=FILE");
+    EXPECT_EQ(ParseChannelList("", "file").error, "no files given");
+    EXPECT_EQ(ParseDistanceList("2=x", "delay").error, "Channel 2: 'x' is not a delay");
+}
+
+} // namespace
