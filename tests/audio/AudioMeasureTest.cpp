@@ -37,7 +37,7 @@ protected:
     SweepResult Measure(const SweepSetup& setup) {
         std::atomic<bool> cancel{false};
         SweepResult r;
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
             r = MeasureSweep(audio_, setup, cancel, [this](const AudioProgress& p) {
                 lastProgress_ = p;
                 ++reports_;
@@ -77,9 +77,11 @@ TEST_F(AudioMeasure, RecoversTheCabin) {
     ASSERT_TRUE(r.timingReference());
     EXPECT_GT(reports_, 10);
     EXPECT_EQ(lastProgress_.framesDone, lastProgress_.framesTotal);
-    const auto [db, deg] = test::CabinErrors(r, cabin_->model());
-    EXPECT_LT(db, 0.1);
-    EXPECT_LT(deg, 1.0);
+    const test::CabinErrors e = test::CompareWithCabin(r.response, cabin_->model());
+    ASSERT_TRUE(e.ok);
+    EXPECT_LT(e.levelDb, 0.1);
+    EXPECT_LT(e.phaseDeg, 1.0);
+    EXPECT_LT(e.arrivalSamples, 0.1);
 }
 
 struct Refusal {
@@ -111,7 +113,7 @@ TEST_F(AudioMeasure, RefusesWhatCannotBeMeasured) {
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.refusal, c.refusal);
         EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
-        EXPECT_TRUE(r.impulse.empty());
+        EXPECT_TRUE(r.response.samples.empty());
         cabin_.reset();
     }
 }

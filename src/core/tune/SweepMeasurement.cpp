@@ -32,7 +32,7 @@ double TopHz(const SweepSettings& s) {
 }
 double BottomHz(const SweepSettings& s) { return s.fromHz / kExtension; }
 
-// 1 inside the band, raised-cosine shoulders over the extensions (on a log axis), 0 outside.
+// 1 from `from` to `to`, raised-cosine shoulders (on a log axis) out to `low` and `high`, 0 beyond.
 double BandWeight(double hz, double low, double from, double to, double high) {
     if (hz < low || hz > high)
         return 0.0;
@@ -235,14 +235,22 @@ SweepResult ProcessSweepRecording(const SweepPlan& plan, std::span<const float> 
             calDeg = LevelsAt(phase, hz);
         }
     }
+    // The division is regularised 70 dB below the loopback's strongest bin,
+    // far under its weakest bin in the band: where the sweep carries nothing
+    // the response fades to zero instead of dividing noise by noise.
     double refPower = 0.0;
     for (const Complex& r : refSpectrum)
         refPower = std::max(refPower, std::norm(r));
-    const double floor = refPower * 1e-12;
-    const double low = BottomHz(s), high = TopHz(s);
+    const double floor = refPower * 1e-7;
+    // Full weight well past the band's ends: the analysis window smooths the
+    // response by a few hertz, and a shoulder near 20 Hz would pull it down.
+    // At the bottom the sweep's own faded start and the regularisation end
+    // the band; the shoulder only stops what lies far below.
+    const double lowZero = s.fromHz / 4.0, lowFull = s.fromHz / 2.0;
+    const double high = TopHz(s), highFull = std::sqrt(high * s.toHz);
     std::vector<Complex> h(bins);
     for (std::size_t k = 0; k < bins; ++k) {
-        const double w = BandWeight(hz[k], low, s.fromHz, s.toHz, high);
+        const double w = BandWeight(hz[k], lowZero, lowFull, highFull, high);
         if (w == 0.0)
             continue;
         Complex value = micSpectrum[k] * std::conj(refSpectrum[k]) / (std::norm(refSpectrum[k]) + floor) * w;
@@ -258,14 +266,15 @@ SweepResult ProcessSweepRecording(const SweepPlan& plan, std::span<const float> 
     // opening) is kept; the circular response wraps there.
     const std::size_t pre = std::size_t(std::lround(kImpulsePreSeconds * s.rateHz));
     const std::size_t length = n / 2;
-    result.impulse.resize(length);
+    ImpulseResponse& out = result.response;
+    out.samples.resize(length);
     for (std::size_t i = 0; i < length; ++i)
-        result.impulse[i] = impulse[(i + n - pre) % n];
-    result.sampleRateHz = s.rateHz;
+        out.samples[i] = impulse[(i + n - pre) % n];
+    out.sampleRateHz = s.rateHz;
     if (loop)
-        result.timeZero = double(pre);
+        out.timeZero = double(pre);
     if (calibration != nullptr && calibration->sensitivityDb)
-        result.levelOffsetDb = -*calibration->sensitivityDb;
+        out.levelOffsetDb = -*calibration->sensitivityDb;
     result.ok = true;
     return result;
 }

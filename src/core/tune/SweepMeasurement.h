@@ -16,6 +16,7 @@
 // weak against the noise heard in the silence before the sweep. A refusal
 // names the cause and the remedy.
 #include "audio/AudioIo.h"
+#include "tune/ImpulseResponse.h"
 #include "tune/MicCalibration.h"
 
 #include <atomic>
@@ -83,13 +84,12 @@ struct SweepResult {
     bool ok = false;
     SweepRefusal refusal = SweepRefusal::None;
     std::string error; // what went wrong and what to do
-    double sampleRateHz = 0.0;
-    std::vector<double> impulse;    // at the level recorded, microphone over reference
-    std::optional<double> timeZero; // sample index of t = 0; empty: "no timing reference"
-    double levelOffsetDb = 0.0;     // the calibration's sensitivity, taken off the level
+    // Microphone over reference; time zero empty: "no timing reference". Its
+    // level offset takes the calibration's sensitivity off the level.
+    ImpulseResponse response;
     double snrDb = 0.0;
     double micPeakDbfs = 0.0, loopbackPeakDbfs = 0.0;
-    bool timingReference() const { return timeZero.has_value(); }
+    bool timingReference() const { return response.timeZero.has_value(); }
 };
 
 // Checks and deconvolves a recording of `plan` (interleaved, plan.frames()

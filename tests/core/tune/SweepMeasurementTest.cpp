@@ -13,8 +13,7 @@
 namespace sonalis {
 namespace {
 
-using test::CabinErrors;
-using test::ResponseAt;
+using test::CompareWithCabin;
 using test::SimulatedSoundCard;
 
 SweepSetup ShortSweep(std::size_t length = std::size_t{1} << 16) {
@@ -39,9 +38,11 @@ TEST(SweepMeasurement, RecoversTheCabinOnTheLoopbackTimeBase) {
         EXPECT_EQ(card.lastSpec.inputChannels, 2);
         ASSERT_TRUE(r.timingReference());
         EXPECT_GT(r.snrDb, 40.0);
-        const auto [db, deg] = CabinErrors(r, test::CabinModel(card.cabin));
-        EXPECT_LT(db, 0.1);
-        EXPECT_LT(deg, 1.0);
+        const test::CabinErrors e = CompareWithCabin(r.response, test::CabinModel(card.cabin));
+        ASSERT_TRUE(e.ok);
+        EXPECT_LT(e.levelDb, 0.1);
+        EXPECT_LT(e.phaseDeg, 1.0);
+        EXPECT_LT(e.arrivalSamples, 0.1);
     }
 }
 
@@ -56,13 +57,9 @@ TEST(SweepMeasurement, MicrophoneOnAnotherDeviceKeepsMagnitudeOnly) {
     EXPECT_FALSE(r.timingReference());
     EXPECT_EQ(card.lastSpec.inputChannels, 1); // no loopback opened
     // Its arrival includes the device's own start: only the magnitude is the cabin's.
-    const std::size_t peak =
-        std::size_t(std::max_element(r.impulse.begin(), r.impulse.end(),
-                                     [](double a, double b) { return std::fabs(a) < std::fabs(b); }) -
-                    r.impulse.begin());
-    SweepResult shifted = r;
-    shifted.timeZero = double(peak);
-    EXPECT_LT(CabinErrors(shifted, test::CabinModel(card.cabin), false).first, 0.1);
+    const test::CabinErrors e = CompareWithCabin(r.response, test::CabinModel(card.cabin), true);
+    ASSERT_TRUE(e.ok);
+    EXPECT_LT(e.levelDb, 0.1);
 }
 
 TEST(SweepMeasurement, CalibrationCorrectsLevelAndPhase) {
@@ -79,12 +76,15 @@ TEST(SweepMeasurement, CalibrationCorrectsLevelAndPhase) {
     std::atomic<bool> cancel{false};
     const SweepResult r = MeasureSweep(card, setup, cancel, {});
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_DOUBLE_EQ(r.levelOffsetDb, 1.5);
+    EXPECT_DOUBLE_EQ(r.response.levelOffsetDb, 1.5);
     test::CabinModel cabin(card.cabin);
-    for (double hz : {50.0, 1000.0, 15000.0}) {
-        const std::complex<double> ratio = ResponseAt(r, *r.timeZero, hz) / cabin.Response(hz);
-        EXPECT_NEAR(20.0 * std::log10(std::abs(ratio)), -2.0, 0.1) << hz;
-        EXPECT_NEAR(std::arg(ratio) * 180.0 / std::numbers::pi, 10.0, 1.0) << hz;
+    const ImpulseAnalysis a = AnalyseImpulse(r.response, {});
+    ASSERT_TRUE(a.ok) << a.error;
+    for (std::size_t i = 0; i < a.frequencyHz.size(); i += 100) {
+        const std::complex<double> ratio = a.response[i] / cabin.Response(a.frequencyHz[i]);
+        // The level offset (the sensitivity) is in the analysis' level.
+        EXPECT_NEAR(20.0 * std::log10(std::abs(ratio)), -2.0 + 1.5, 0.1) << a.frequencyHz[i];
+        EXPECT_NEAR(std::arg(ratio) * 180.0 / std::numbers::pi, 10.0, 1.0) << a.frequencyHz[i];
     }
 }
 
@@ -131,7 +131,7 @@ TEST(SweepMeasurement, RefusesNamingCauseAndRemedyWithNothingKept) {
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.refusal, c.refusal);
         EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
-        EXPECT_TRUE(r.impulse.empty());
+        EXPECT_TRUE(r.response.samples.empty());
         if (c.refusal == SweepRefusal::Settings) {
             EXPECT_EQ(card.runs, 0u); // nothing played
         }
@@ -143,7 +143,7 @@ TEST(SweepMeasurement, CancelledBeforeAnythingIsKept) {
     std::atomic<bool> cancel{true};
     const SweepResult r = MeasureSweep(card, ShortSweep(), cancel, {});
     EXPECT_EQ(r.refusal, SweepRefusal::Cancelled);
-    EXPECT_TRUE(r.impulse.empty());
+    EXPECT_TRUE(r.response.samples.empty());
 }
 
 TEST(SweepMeasurement, SweepStaysAtItsLevelInsideTheBand) {
