@@ -5,6 +5,7 @@
 #include "CliText.h"
 #include "ImpulseCommands.h"
 #include "LinkCommands.h"
+#include "MeasureCommands.h"
 #include "SetReport.h"
 #include "SonalisVersion.h"
 #include "app/BlockBuilder.h"
@@ -47,7 +48,11 @@ constexpr const char* kUsage =
     "         [--house] [--low-rise DB] [--low-corner HZ] [--high-tilt DB] [--high-corner HZ]\n"
     "         [--transform bzt|mzt|bzt-mzt] -o OUT.eqs\n"
     "  impulse IR_FILE [--t0 INDEX] [--window BEFORE_MS,AFTER_MS] [--points N] [-o MEAS.txt]\n"
-    "  predict FILE.eqs [--set N] --impulses 'CH=IR_FILE,...' (--channel C | --sum C1,C2,...) [--points N]\n";
+    "  predict FILE.eqs [--set N] --impulses 'CH=IR_FILE,...' (--channel C | --sum C1,C2,...) [--points N]\n"
+    "  measure --list-devices\n"
+    "  measure --device NAME [--host-api alsa|jack] [--rate HZ] [--play-channel N] [--mic-channel N]\n"
+    "          [--loopback-channel N] [--length SAMPLES] [--level DBFS] [--repeats N] [--calibration FILE]\n"
+    "          -o IR.txt [--response MEAS.txt]\n";
 
 constexpr const char* kUsageNotes =
     "  A file named - is standard input (FILE.eqs, FILTERS.txt) or standard output (-o);\n"
@@ -56,6 +61,10 @@ constexpr const char* kUsageNotes =
     "    by --high-tilt (-1 dB per decade) above --high-corner (1000 Hz); each of them implies --house.\n"
     "  impulse, predict and align --impulses read the text export of measurement programs or a WAV file;\n"
     "    a WAV has no time reference unless --t0 names the sample of time zero.\n"
+    "  measure plays a sweep on --play-channel (1) and --loopback-channel (2) and records the microphone\n"
+    "    on --mic-channel (1) and the loopback cable (output 2 into input 2); defaults 48000 Hz, 262144\n"
+    "    samples, -12 dBFS (never above -3), 1 repeat. Exit 1 when the device fails or the measurement\n"
+    "    is refused (no loopback, clipping, too little signal over the noise, a dropped buffer).\n"
     "  Exit codes: 0 done, 1 a file could not be read or written, 2 wrong usage,\n"
     "    3 a design that leaves the number range, 4 link failure, 5 the amplifier refused.\n";
 
@@ -616,6 +625,7 @@ const Command kCommands[] = {
        kTransformOption,
        {"-o", "OUT.eqs", true}}},
      CmdAutoEq},
+    {MeasureGrammar(), CmdMeasure},
 };
 
 // The command a line names and the index of its first argument; a group word
