@@ -38,6 +38,8 @@ TEST_F(MeasurementMutesTest, OnlyTheMeasuredChannelPlaysThenAllIsAsBefore) {
             ExpectBlockIsTheSet();
         }
         EXPECT_TRUE(app->blockChanged()); // live mode: the worker sends the mutes
+        mutes.Solo(channelToRecord[2]); // the channel the user had muted plays while measured
+        EXPECT_EQ(app->current().outputs[channelToRecord[2]].mute, 0);
         mutes.Restore();
         EXPECT_EQ(Mutes(), mutesBefore);
         mutes.Solo(0);
