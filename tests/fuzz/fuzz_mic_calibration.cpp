@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
         return 0;
     }
-    if (c.curve.frequencyHz.size() < kMeasurementMinPoints || c.curve.levelDb.size() != c.curve.frequencyHz.size())
+    if (c.curve.frequencyHz.size() < kMeasurementMinPoints ||
+        c.curve.levelDb.size() != c.curve.frequencyHz.size())
         __builtin_trap();
     if (c.sensitivityDb && !(std::fabs(*c.sensitivityDb) <= 200.0))
         __builtin_trap();

@@ -50,8 +50,8 @@ struct AudioProgress {
 struct AudioRun {
     bool ok = false;
     bool cancelled = false;
-    std::string error;             // the device's reason: "no device \"Scarlett\" (host API JACK)"
-    std::vector<float> recorded;   // interleaved, frames * inputChannels
+    std::string error;              // the device's reason: "no device \"Scarlett\" (host API JACK)"
+    std::vector<float> recorded;    // interleaved, frames * inputChannels
     std::size_t droppedBuffers = 0; // buffers the device reported lost (xruns)
     bool sameClock = true;          // false when another device recorded
 };

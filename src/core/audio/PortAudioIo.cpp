@@ -20,7 +20,8 @@ constexpr auto kStallLimit = std::chrono::seconds(5);
 constexpr auto kReportPeriod = std::chrono::milliseconds(30);
 
 std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
 
@@ -35,7 +36,9 @@ public:
     PortAudioSession(const PortAudioSession&) = delete;
     PortAudioSession& operator=(const PortAudioSession&) = delete;
     bool ok() const { return error_ == paNoError; }
-    std::string error() const { return std::string("the sound system cannot start: ") + Pa_GetErrorText(error_); }
+    std::string error() const {
+        return std::string("the sound system cannot start: ") + Pa_GetErrorText(error_);
+    }
 
 private:
     PaError error_;
@@ -122,7 +125,9 @@ struct StreamCloser {
 };
 using StreamHandle = std::unique_ptr<PaStream, StreamCloser>;
 
-std::string DeviceError(const std::string& what, PaError error) { return what + ": " + Pa_GetErrorText(error); }
+std::string DeviceError(const std::string& what, PaError error) {
+    return what + ": " + Pa_GetErrorText(error);
+}
 
 } // namespace
 
@@ -150,8 +155,8 @@ AudioDeviceList CPortAudioIo::Devices() {
         const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
         if (info == nullptr)
             continue;
-        list.devices.push_back(
-            {info->name, HostApiName(*info), info->maxInputChannels, info->maxOutputChannels, info->defaultSampleRate});
+        list.devices.push_back({info->name, HostApiName(*info), info->maxInputChannels,
+                                info->maxOutputChannels, info->defaultSampleRate});
     }
     list.ok = true;
     return list;
@@ -206,7 +211,8 @@ AudioRun CPortAudioIo::PlayAndRecord(const AudioStreamSpec& spec, std::span<cons
     run.recorded.assign(state.recordFrames * std::size_t(spec.inputChannels), 0.0f);
     state.recorded = run.recorded.data();
 
-    PaStreamParameters outParams{out, spec.outputChannels, paFloat32, outInfo.defaultLowOutputLatency, nullptr};
+    PaStreamParameters outParams{out, spec.outputChannels, paFloat32, outInfo.defaultLowOutputLatency,
+                                 nullptr};
     PaStreamParameters inParams{in, spec.inputChannels, paFloat32, inInfo.defaultLowInputLatency, nullptr};
     std::vector<StreamHandle> streams;
     auto open = [&](const PaStreamParameters* i, const PaStreamParameters* o) {
@@ -222,7 +228,8 @@ AudioRun CPortAudioIo::PlayAndRecord(const AudioStreamSpec& spec, std::span<cons
         streams.emplace_back(stream);
         return true;
     };
-    if (separateInput ? !(open(&inParams, nullptr) && open(nullptr, &outParams)) : !open(&inParams, &outParams))
+    if (separateInput ? !(open(&inParams, nullptr) && open(nullptr, &outParams))
+                      : !open(&inParams, &outParams))
         return run;
     for (auto& stream : streams) {
         const PaError e = Pa_StartStream(stream.get());
@@ -251,8 +258,8 @@ AudioRun CPortAudioIo::PlayAndRecord(const AudioStreamSpec& spec, std::span<cons
             run.recorded.clear();
             return run; // the handles abort the streams at once
         }
-        const bool finished = done >= state.recordFrames &&
-                              state.played.load(std::memory_order_acquire) >= state.playFrames;
+        const bool finished =
+            done >= state.recordFrames && state.played.load(std::memory_order_acquire) >= state.playFrames;
         if (finished)
             break;
         const auto now = std::chrono::steady_clock::now();

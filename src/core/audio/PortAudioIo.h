@@ -9,7 +9,8 @@ namespace sonalis {
 class CPortAudioIo final : public IAudioIo {
 public:
     AudioDeviceList Devices() override;
-    AudioRun PlayAndRecord(const AudioStreamSpec& spec, std::span<const float> play, const std::atomic<bool>& cancel,
+    AudioRun PlayAndRecord(const AudioStreamSpec& spec, std::span<const float> play,
+                           const std::atomic<bool>& cancel,
                            const std::function<void(const AudioProgress&)>& onProgress) override;
 };
 

@@ -17,8 +17,12 @@ std::optional<std::string> ImpulseResponseText(const ImpulseResponse& response,
     if (!(peak > 0.0) || !std::isfinite(peak))
         return std::nullopt;
     const double interval = 1.0 / response.sampleRateHz;
-    const double values[] = {peak,     double(peakIndex), double(response.samples.size()),
-                             interval, -*response.timeZero * interval, response.levelOffsetDb};
+    const double values[] = {peak,
+                             double(peakIndex),
+                             double(response.samples.size()),
+                             interval,
+                             -*response.timeZero * interval,
+                             response.levelOffsetDb};
     static_assert(std::size(values) == std::size(kImpulseHeaderFields));
 
     std::string text;

@@ -25,12 +25,16 @@ constexpr float kClipLevel = 0.999f;
 constexpr double kLoopbackMinRatio = 0.01; // -40 dB
 constexpr int kMaxChannel = 64;
 
-double Db(double ratio) { return ratio > 0.0 ? 20.0 * std::log10(ratio) : -300.0; }
+double Db(double ratio) {
+    return ratio > 0.0 ? 20.0 * std::log10(ratio) : -300.0;
+}
 
 double TopHz(const SweepSettings& s) {
     return std::min(s.toHz * kExtension, kTopOfNyquist * s.rateHz / 2.0);
 }
-double BottomHz(const SweepSettings& s) { return s.fromHz / kExtension; }
+double BottomHz(const SweepSettings& s) {
+    return s.fromHz / kExtension;
+}
 
 // 1 from `from` to `to`, raised-cosine shoulders (on a log axis) out to `low` and `high`, 0 beyond.
 double BandWeight(double hz, double low, double from, double to, double high) {
@@ -68,7 +72,8 @@ std::string ChannelsError(const SweepChannels& c) {
         c.loopback > kMaxChannel)
         return "channels are counted from 1 to " + std::to_string(kMaxChannel);
     if (c.loopback != 0 && (c.loopback == c.play || c.loopback == c.mic))
-        return "the loopback needs a channel of its own (output and input " + std::to_string(c.loopback) + ")";
+        return "the loopback needs a channel of its own (output and input " + std::to_string(c.loopback) +
+               ")";
     return "";
 }
 
@@ -84,8 +89,8 @@ std::string CheckSweepSettings(const SweepSettings& s) {
         return "the sweep length must be a power of two from " + std::to_string(shortest) + " to " +
                std::to_string(longest) + " samples";
     if (!std::isfinite(s.levelDbfs) || !kSweepLevelRange.Contains(s.levelDbfs))
-        return "the level must be " + DbText(kSweepLevelRange.minimum) + " to " + DbText(kSweepLevelRange.maximum) +
-               " dBFS";
+        return "the level must be " + DbText(kSweepLevelRange.minimum) + " to " +
+               DbText(kSweepLevelRange.maximum) + " dBFS";
     if (s.repeats < int(kSweepRepeatsRange.minimum) || s.repeats > int(kSweepRepeatsRange.maximum))
         return "1 to 8 repeats";
     if (!(s.fromHz > 0.0) || !(s.toHz > s.fromHz * 2.0) || !(s.toHz < kTopOfNyquist * s.rateHz / 2.0))
@@ -284,7 +289,8 @@ SweepResult MeasureSweep(IAudioIo& audio, const SweepSetup& setup, const std::at
     if (std::string e = CheckSweepSettings(setup.settings); !e.empty())
         return Refuse(SweepRefusal::Settings, e);
     SweepChannels channels = setup.channels;
-    const bool separateInput = !setup.stream.inputDevice.empty() && setup.stream.inputDevice != setup.stream.device;
+    const bool separateInput =
+        !setup.stream.inputDevice.empty() && setup.stream.inputDevice != setup.stream.device;
     if (separateInput)
         channels.loopback = 0; // another clock: the loopback would not line up
     if (std::string e = ChannelsError(channels); !e.empty())

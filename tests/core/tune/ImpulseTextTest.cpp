@@ -1,6 +1,6 @@
 // The impulse-response text export written and read back.
-#include "tune/ImpulseResponse.h"
 #include "tune/ImpulseText.h"
+#include "tune/ImpulseResponse.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Muting every channel but the measured one, and the mutes put back as they were.
-#include "../app/ModelFixture.h"
 #include "tune/MeasurementMutes.h"
+#include "../app/ModelFixture.h"
 
 #include <cstring>
 
@@ -38,7 +38,7 @@ TEST_F(MeasurementMutesTest, OnlyTheMeasuredChannelPlaysThenAllIsAsBefore) {
             ExpectBlockIsTheSet();
         }
         EXPECT_TRUE(app->blockChanged()); // live mode: the worker sends the mutes
-        mutes.Solo(channelToRecord[2]); // the channel the user had muted plays while measured
+        mutes.Solo(channelToRecord[2]);   // the channel the user had muted plays while measured
         EXPECT_EQ(app->current().outputs[channelToRecord[2]].mute, 0);
         mutes.Restore();
         EXPECT_EQ(Mutes(), mutesBefore);

@@ -26,15 +26,17 @@ struct Case {
 
 TEST(MicCalibration, ReadsCurveAndSensitivityInTheMakersForms) {
     const Case cases[] = {
-        {"sens factor header", "\"Sens Factor =-0.5dB, SERNO: 7001234\"\n" + Points(false), true, -0.5, false, ""},
+        {"sens factor header", "\"Sens Factor =-0.5dB, SERNO: 7001234\"\n" + Points(false), true, -0.5, false,
+         ""},
         {"frequency header", "*1000Hz -38.6\n" + Points(true), true, -38.6, true, ""},
         {"no sensitivity", "* a comment\nFreq(Hz) dB\n" + Points(false), true, std::nullopt, false, ""},
-        {"comment starting with a frequency", "*1000Hz reference\n" + Points(false), true, std::nullopt, false, ""},
+        {"comment starting with a frequency", "*1000Hz reference\n" + Points(false), true, std::nullopt,
+         false, ""},
         {"CRLF", "Sens Factor = +1.25 dB\r\n" + Points(false), true, 1.25, false, ""},
         {"sensitivity not a number", "Sens Factor =abc\n" + Points(false), false, std::nullopt, false,
          "line 1: the sensitivity"},
-        {"two sensitivities", "*1000Hz -38.6\nSens Factor =-0.5dB\n" + Points(false), false, std::nullopt, false,
-         "line 2: a second sensitivity"},
+        {"two sensitivities", "*1000Hz -38.6\nSens Factor =-0.5dB\n" + Points(false), false, std::nullopt,
+         false, "line 2: a second sensitivity"},
         {"absurd sensitivity", "Sens Factor =900dB\n" + Points(false), false, std::nullopt, false, "line 1"},
         {"too few points", "20 0\n30 0\n", false, std::nullopt, false, "usable points"},
         {"descending", "Sens Factor =0\n" + Points(false) + "100 0\n", false, std::nullopt, false, "ascend"},

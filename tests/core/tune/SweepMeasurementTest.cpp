@@ -1,8 +1,8 @@
 // The sweep measurement against the virtual cabin on a simulated sound card:
 // what it recovers, and what it refuses.
+#include "tune/SweepMeasurement.h"
 #include "CabinCheck.h"
 #include "SimulatedSoundCard.h"
-#include "tune/SweepMeasurement.h"
 
 #include <gtest/gtest.h>
 
@@ -102,18 +102,18 @@ const RefusalCase kRefusals[] = {
      SweepRefusal::NoLoopback, "connect output 3 to input 3"},
     {"clipping microphone", [](SimulatedSoundCard& c, SweepSetup&) { c.cabin.micGainDb = 20.0; },
      SweepRefusal::Clipping, "microphone input 1 clips"},
-    {"too quiet", [](SimulatedSoundCard&, SweepSetup& s) { s.settings.levelDbfs = -40.0; }, SweepRefusal::TooQuiet,
-     "at least 40 dB"},
-    {"dropped buffer", [](SimulatedSoundCard& c, SweepSetup&) { c.droppedBuffers = 2; }, SweepRefusal::Dropped,
-     "measure again"},
+    {"too quiet", [](SimulatedSoundCard&, SweepSetup& s) { s.settings.levelDbfs = -40.0; },
+     SweepRefusal::TooQuiet, "at least 40 dB"},
+    {"dropped buffer", [](SimulatedSoundCard& c, SweepSetup&) { c.droppedBuffers = 2; },
+     SweepRefusal::Dropped, "measure again"},
     {"louder than -3 dBFS", [](SimulatedSoundCard&, SweepSetup& s) { s.settings.levelDbfs = -2.9; },
      SweepRefusal::Settings, "-60.0 to -3.0 dBFS"},
     {"length not a power of two", [](SimulatedSoundCard&, SweepSetup& s) { s.settings.length = 100000; },
      SweepRefusal::Settings, "power of two"},
     {"too long", [](SimulatedSoundCard&, SweepSetup& s) { s.settings.length = std::size_t{1} << 21; },
      SweepRefusal::Settings, "65536 to 1048576"},
-    {"nine repeats", [](SimulatedSoundCard&, SweepSetup& s) { s.settings.repeats = 9; }, SweepRefusal::Settings,
-     "1 to 8"},
+    {"nine repeats", [](SimulatedSoundCard&, SweepSetup& s) { s.settings.repeats = 9; },
+     SweepRefusal::Settings, "1 to 8"},
     {"rate", [](SimulatedSoundCard&, SweepSetup& s) { s.settings.rateHz = 22050.0; }, SweepRefusal::Settings,
      "44100, 48000 or 96000"},
     {"loopback shares the microphone", [](SimulatedSoundCard&, SweepSetup& s) { s.channels.loopback = 1; },

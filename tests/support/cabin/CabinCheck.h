@@ -17,8 +17,8 @@ namespace sonalis::test {
 
 struct CabinErrors {
     bool ok = false;
-    double levelDb = 0.0;      // largest |error| from 20 Hz to 20 kHz
-    double phaseDeg = 0.0;     // the same, in degrees
+    double levelDb = 0.0;  // largest |error| from 20 Hz to 20 kHz
+    double phaseDeg = 0.0; // the same, in degrees
     double arrivalSamples = 0.0;
 };
 

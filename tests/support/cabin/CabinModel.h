@@ -23,8 +23,8 @@ struct CabinBiquad {
         const double w = 2.0 * std::numbers::pi * hz / rateHz;
         const double alpha = std::sin(w) / (2.0 * q);
         const double a0 = 1.0 + alpha / a;
-        return {(1.0 + alpha * a) / a0, -2.0 * std::cos(w) / a0, (1.0 - alpha * a) / a0, -2.0 * std::cos(w) / a0,
-                (1.0 - alpha / a) / a0};
+        return {(1.0 + alpha * a) / a0, -2.0 * std::cos(w) / a0, (1.0 - alpha * a) / a0,
+                -2.0 * std::cos(w) / a0, (1.0 - alpha / a) / a0};
     }
     std::complex<double> At(double hz, double rateHz) const {
         const std::complex<double> z1 = std::polar(1.0, -2.0 * std::numbers::pi * hz / rateHz);
@@ -59,7 +59,8 @@ public:
         for (int n = 0; n < kTaps; ++n) {
             const double x = n - centre - fraction;
             const double edge = x / (centre + 1.0);
-            const double window = BesselI0(kBeta * std::sqrt(std::max(0.0, 1.0 - edge * edge))) / BesselI0(kBeta);
+            const double window =
+                BesselI0(kBeta * std::sqrt(std::max(0.0, 1.0 - edge * edge))) / BesselI0(kBeta);
             const double sinc = x == 0.0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
             fir_[std::size_t(n)] = sinc * window;
         }
@@ -91,8 +92,8 @@ public:
 
     // What the microphone hears of the speaker, noise aside: the model's formula.
     std::complex<double> Response(double hz) const {
-        std::complex<double> h = gain_ * std::polar(1.0, -2.0 * std::numbers::pi * hz * settings_.delaySamples /
-                                                             settings_.rateHz);
+        std::complex<double> h =
+            gain_ * std::polar(1.0, -2.0 * std::numbers::pi * hz * settings_.delaySamples / settings_.rateHz);
         for (const auto& f : filters_)
             h *= f.At(hz, settings_.rateHz);
         return h;

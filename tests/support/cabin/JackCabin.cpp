@@ -36,8 +36,10 @@ std::unique_ptr<JackCabin> JackCabin::Open(const std::string& clientName, const 
     p.loopbackIn = jack_port_register(client, "loopback_in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     p.microphone = jack_port_register(client, "microphone", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
     p.loopbackOut = jack_port_register(client, "loopback_out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-    if (p.speaker == nullptr || p.loopbackIn == nullptr || p.microphone == nullptr || p.loopbackOut == nullptr ||
-        jack_set_process_callback(client, &JackCabin::Process, cabin.get()) != 0 || jack_activate(client) != 0) {
+    if (p.speaker == nullptr || p.loopbackIn == nullptr || p.microphone == nullptr ||
+        p.loopbackOut == nullptr ||
+        jack_set_process_callback(client, &JackCabin::Process, cabin.get()) != 0 ||
+        jack_activate(client) != 0) {
         error = "the cabin's JACK ports cannot be set up";
         return nullptr;
     }

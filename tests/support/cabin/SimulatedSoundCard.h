@@ -23,7 +23,8 @@ public:
         return {true, "", {{"Simulated", "Simulated", 2, 2, cabin.rateHz}}};
     }
 
-    AudioRun PlayAndRecord(const AudioStreamSpec& spec, std::span<const float> play, const std::atomic<bool>& cancel,
+    AudioRun PlayAndRecord(const AudioStreamSpec& spec, std::span<const float> play,
+                           const std::atomic<bool>& cancel,
                            const std::function<void(const AudioProgress&)>& onProgress) override {
         ++runs;
         lastSpec = spec;

@@ -242,6 +242,8 @@ COutputEQ::COutputEQ(CSonalisApp& app, QWidget* parent) : CBindingPage(app, Outp
         connect(button, &QAbstractButton::clicked, this, &COutputEQ::OnExportFilters);
     if (auto* button = control<CxSkinButton>(id::AutoEq))
         connect(button, &QAbstractButton::clicked, this, &COutputEQ::OnAutoEq);
+    if (auto* button = control<CxSkinButton>(id::Measure))
+        connect(button, &QAbstractButton::clicked, this, &COutputEQ::OnMeasure);
 }
 
 bool COutputEQ::multiChannel() const {
@@ -534,6 +536,27 @@ void COutputEQ::OnAutoEq() {
     autoEq_->show();
 }
 
+void COutputEQ::OnMeasure() {
+    PageServices* s = services();
+    if (s == nullptr || s->measurements == nullptr || s->audio == nullptr)
+        return;
+    if (measure_ != nullptr) {
+        measure_->show();
+        measure_->raise();
+        measure_->activateWindow();
+        return;
+    }
+    measure_ = new CMeasureDialog(app_, *s->measurements, *s->audio, s->link, this);
+    measure_->setAttribute(Qt::WA_DeleteOnClose);
+    measure_->onMutesChanged = [this] {
+        if (IPageHost* host = Host())
+            host->ShowMutes();
+        RefreshChannel(shownRecord_);
+    };
+    // Modeless: the plot shows each channel as its measurement comes in.
+    measure_->show();
+}
+
 void COutputEQ::SetRoutingLabel(int record, const QString& source) {
     if (record < 0 || record >= kOutputCount)
         return;
@@ -562,7 +585,7 @@ void COutputEQ::OnInitDialog() {
         }
     }
     for (int buttonId : {id::AssignMultiple, id::ResetChannel, id::DisableAll, id::ImportFilters,
-                         id::ExportFilters, id::AutoEq})
+                         id::ExportFilters, id::AutoEq, id::Measure})
         if (auto* button = control<CxSkinButton>(buttonId))
             button->SetSkin(BitmapId::ButtonNormal, BitmapId::ButtonPressed, BitmapId::ButtonPressed,
                             BitmapId::ButtonMask);
