@@ -125,7 +125,7 @@ std::optional<ChannelImpulses> LoadChannelImpulses(std::string_view command, con
         return std::nullopt;
     }
     ChannelImpulses loaded;
-    int absolute = -1, relative = -1;
+    std::array<std::optional<bool>, kOutputCount> timeReference{};
     for (int ch = 0; ch < kOutputCount; ++ch) {
         const auto& file = files.value[static_cast<std::size_t>(ch)];
         if (!file)
@@ -135,7 +135,7 @@ std::optional<ChannelImpulses> LoadChannelImpulses(std::string_view command, con
             code = kExitFileError;
             return std::nullopt;
         }
-        (response->timeZero ? absolute : relative) = ch;
+        timeReference[static_cast<std::size_t>(ch)] = response->timeZero.has_value();
         ImpulseAnalysisOptions own = options;
         const DriverBand band = PassBand(set.outputs[channelToRecord[ch]]);
         own.window = DefaultImpulseWindow(band.lowHz, band.highHz);
@@ -149,14 +149,11 @@ std::optional<ChannelImpulses> LoadChannelImpulses(std::string_view command, con
         }
         loaded.analysis[static_cast<std::size_t>(ch)] = std::move(analysis);
     }
-    // Arrivals on the measurement's time base and arrivals from a file's first sample do not compare.
-    if (absolute >= 0 && relative >= 0) {
-        UsageLine(io.err, std::string(command) + ": " + ChannelName(relative) +
-                              "'s response has no time reference and " + ChannelName(absolute) +
-                              "'s has one: their arrivals cannot be compared");
+    if (const std::string mixed = MixedTimeReferences(timeReference); !mixed.empty()) {
+        UsageLine(io.err, std::string(command) + ": " + mixed);
         return std::nullopt;
     }
-    if (relative >= 0)
+    if (std::none_of(timeReference.begin(), timeReference.end(), [](const auto& t) { return t && *t; }))
         io.err << "sonalis-cli: warning: " << command
                << ": no response has a time reference: arrivals count from each file's first sample\n";
     code = kExitOk;

@@ -84,11 +84,15 @@ bool WriteAt(int fd, const void* data, std::size_t size, off_t offset, FileSizeS
 }
 
 // Reads until end of file or `limit` bytes; false on a read error.
-bool ReadUpTo(int fd, std::size_t limit, std::vector<std::uint8_t>& out) {
-    out.resize(limit);
+// Up to `limit` bytes; the buffer starts at the size the file system reports (and one byte
+// more, to see a file that grew) and grows only if more arrives, so a large limit costs nothing.
+bool ReadUpTo(int fd, std::size_t limit, std::size_t sizeHint, std::vector<std::uint8_t>& out) {
+    out.resize(std::min(limit, sizeHint + 1));
     std::size_t got = 0;
     while (got < limit) {
-        const ssize_t n = ::read(fd, out.data() + got, limit - got);
+        if (got == out.size())
+            out.resize(std::min(limit, std::max<std::size_t>(2 * out.size(), 4096)));
+        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -246,7 +250,8 @@ FileResult WriteInPlace(const Place& place, const std::string& path, const void*
     std::vector<std::uint8_t> old;
     if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
         return {FileStatus::OpenFailed, openError, "is not a regular file"};
-    if (!ReadUpTo(file.fd, static_cast<std::size_t>(info.st_size), old))
+    if (!ReadUpTo(file.fd, static_cast<std::size_t>(info.st_size), static_cast<std::size_t>(info.st_size),
+                  old))
         return Failed(FileStatus::OpenFailed, openError, "cannot be read before it is rewritten", errno);
     FileSizeSignalHold hold;
     std::string copyPath;
@@ -355,7 +360,7 @@ RegularFileRead ReadRegularFile(const std::string& path, std::size_t limit) {
         return result;
     }
     result.fileSize = static_cast<std::uint64_t>(info.st_size);
-    if (!ReadUpTo(file.fd, limit, result.bytes)) {
+    if (!ReadUpTo(file.fd, limit, static_cast<std::size_t>(result.fileSize), result.bytes)) {
         result.status = RegularFileRead::ReadFailed;
         result.error = errno;
         result.bytes.clear();

@@ -13,6 +13,7 @@
 #include "dsp/ChannelResponse.h"
 
 #include <span>
+#include <string>
 #include <vector>
 
 namespace sonalis {
@@ -47,6 +48,29 @@ struct DriverBand {
     double lowHz = 0.0, highHz = 0.0;
 };
 DriverBand PassBand(const OutputChannel& channel);
+
+// "Best delay and polarity" for the junction of two measured channels: the
+// output delay of the second (on the delay column's 0.1 ms grid, within
+// `searchMs` of its present one) and its polarity that make their predicted sum
+// flattest and loudest over the band: one octave either side of the crossover
+// frequency between them, or the band given. The score is the sum's mean level
+// less its spread (standard deviation), both in dB over log-spaced points.
+struct JunctionRequest {
+    double fromHz = 0.0, toHz = 0.0; // 0: one octave either side of the crossover
+    double searchMs = 2.0;
+};
+struct JunctionResult {
+    bool ok = false;
+    std::string error;
+    double fromHz = 0.0, toHz = 0.0;
+    float outputDelayMs = 0.0f; // the second channel's output delay
+    bool inverted = false;      // the second channel's polarity
+    double meanDb = 0.0, spreadDb = 0.0;
+    double presentMeanDb = 0.0, presentSpreadDb = 0.0; // the sum as the channels play now
+};
+JunctionResult BestDelayAndPolarity(const ParameterSet& set, const TargetBlock& block,
+                                    const ChannelImpulse& first, const ChannelImpulse& second,
+                                    std::span<const double> impulseHz, const JunctionRequest& request);
 
 // measured / atMeasurement * now, point by point (atMeasurement empty: 1); where
 // what played at the measurement is silent, nothing can be told and 0 comes out.

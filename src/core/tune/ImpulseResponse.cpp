@@ -75,9 +75,10 @@ public:
     bool Next(std::string_view& line) {
         if (pos_ >= text_.size())
             return false;
-        std::size_t end = text_.find_first_of("\r\n", pos_);
-        if (end == std::string_view::npos)
-            end = text_.size();
+        // A plain scan: find_first_of looks each byte up in its set, most of the time of a large export.
+        std::size_t end = pos_;
+        while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r')
+            ++end;
         line = Trim(text_.substr(pos_, end - pos_));
         pos_ = end;
         if (pos_ < text_.size() && text_[pos_] == '\r') {

@@ -143,6 +143,17 @@ AlignmentResult ComputeAlignment(const AlignmentRequest& request) {
                            [&](const ChannelAlignment& c) { return DistanceText(c.distance, request.unit); });
 }
 
+std::string MixedTimeReferences(const std::array<std::optional<bool>, kOutputCount>& hasTimeReference) {
+    int absolute = -1, relative = -1;
+    for (int ch = kOutputCount - 1; ch >= 0; --ch)
+        if (const auto& has = hasTimeReference[static_cast<std::size_t>(ch)])
+            (*has ? absolute : relative) = ch;
+    if (absolute < 0 || relative < 0)
+        return {};
+    return ChannelName(relative) + "'s response has no time reference and " + ChannelName(absolute) +
+           "'s has one: their arrivals cannot be compared";
+}
+
 AlignmentResult ComputeAlignmentFromArrivals(const ArrivalAlignmentRequest& request) {
     const double t = request.celsius;
     if (!std::isfinite(t) || t < kAlignmentMinCelsius || t > kAlignmentMaxCelsius)

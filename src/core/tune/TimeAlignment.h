@@ -65,6 +65,10 @@ struct ArrivalAlignmentRequest {
     double celsius = kAlignmentDefaultCelsius;                   // for the residual in mm
 };
 inline constexpr double kAlignmentMaxArrivalMs = 10000.0;
+// Arrivals on a measurement's time base and arrivals counted from a file's first sample do
+// not compare: the refusal naming one channel of each kind, or empty when the channels
+// (true: has a time reference) are all of one kind.
+std::string MixedTimeReferences(const std::array<std::optional<bool>, kOutputCount>& hasTimeReference);
 AlignmentResult ComputeAlignmentFromArrivals(const ArrivalAlignmentRequest& request);
 
 // "Channel 3", for messages and read-outs.

@@ -20,7 +20,103 @@ bool ValidRecord(int record) {
 } // namespace
 
 CMeasurementCurves::CMeasurementCurves(sonalis::CSonalisApp& app, CPlotDlg& plot)
-    : app_(app), plot_(plot), curves_(plot.curves()), next_(plot.curveSink()) {}
+    : app_(app), plot_(plot), curves_(plot.curves()), next_(plot.curveSink()),
+      prediction_(sonalis::CurveFrequencies()), oneH_(prediction_.size()), sumH_(prediction_.size()) {
+    plot_.SetOutputCurvesHook([this] { DrawAcoustic(); });
+}
+
+QString CMeasurementCurves::AcousticKey(int channel) {
+    return QStringLiteral("acoustic/ch%1").arg(channel);
+}
+
+std::string CMeasurementCurves::SetImpulse(int record, std::string fileName,
+                                           sonalis::ImpulseResponse response) {
+    if (!ValidRecord(record))
+        return "no such channel";
+    const sonalis::OutputChannel& channel = app_.current().outputs[record];
+    const sonalis::DriverBand band = sonalis::PassBand(channel);
+    sonalis::ImpulseAnalysisOptions options;
+    options.window = sonalis::DefaultImpulseWindow(band.lowHz, band.highHz);
+    options.bandLowHz = band.lowHz;
+    options.bandHighHz = band.highHz;
+    const auto& hz = sonalis::CurveFrequencies();
+    options.gridHz.assign(hz.begin(), hz.end());
+    sonalis::ImpulseAnalysis analysis = sonalis::AnalyseImpulse(response, options);
+    if (!analysis.ok)
+        return analysis.error;
+    HeldImpulse held;
+    held.fileName = fileName;
+    held.delayAtImportMs = static_cast<double>(channel.delay) + channel.outputDelay;
+    held.onGrid = {record, analysis.response, {}};
+    held.analysis = std::move(analysis);
+    held.response = std::move(response);
+    SetMeasurement(record, std::move(fileName), sonalis::MeasurementOf(held.analysis), false);
+    impulses_[static_cast<std::size_t>(record)] = std::move(held);
+    // The acoustic curves come with the channel curves.
+    app_.UpdateOutputEqGraph(app_.lastRecord());
+    return {};
+}
+
+const CMeasurementCurves::HeldImpulse* CMeasurementCurves::impulse(int record) const {
+    if (!ValidRecord(record) || !impulses_[static_cast<std::size_t>(record)])
+        return nullptr;
+    return &*impulses_[static_cast<std::size_t>(record)];
+}
+
+void CMeasurementCurves::DrawAcoustic() {
+    // Called inside the plot's batch of the channel curves, on the output tab only.
+    std::vector<int> channels;
+    for (int n : plot_.ShownChannels())
+        if (impulse(sonalis::channelToRecord[n - 1]) != nullptr)
+            channels.push_back(n);
+    for (int n = 1; n <= sonalis::kOutputCount; ++n)
+        if (std::find(channels.begin(), channels.end(), n) == channels.end())
+            curves_.Remove(AcousticKey(n));
+    const bool sum = plot_.SumShown() && channels.size() >= 2;
+    if (!sum)
+        curves_.Remove(QString::fromUtf8(kAcousticSumKey));
+    if (channels.empty())
+        return;
+    // One level for all of them, so the channels keep their balance and the sum its size.
+    double level = 0.0;
+    for (int n : channels) {
+        const HeldImpulse& held = *impulse(sonalis::channelToRecord[n - 1]);
+        double mean = 0.0;
+        for (double v : held.analysis.levelDb)
+            mean += v;
+        level += mean / static_cast<double>(held.analysis.levelDb.size());
+    }
+    level /= static_cast<double>(channels.size());
+    const std::span<const double> hz = prediction_.grid().hz();
+    auto fill = [&](PlotCurve& curve, const std::vector<sonalis::Complex>& h) {
+        curve.hz.assign(hz.begin(), hz.end());
+        curve.magnitudeDb.resize(hz.size());
+        curve.phaseDeg.resize(hz.size());
+        sonalis::MagnitudeDb(h, curve.magnitudeDb);
+        for (double& v : curve.magnitudeDb)
+            v -= level;
+        sonalis::PhaseDeg(h, curve.phaseDeg);
+        curve.groupDelayMs.clear();
+    };
+    std::fill(sumH_.begin(), sumH_.end(), sonalis::Complex{});
+    auto lock = app_.LockBlock();
+    const sonalis::TargetBlock& block = app_.block();
+    for (int n : channels) {
+        prediction_.Channel(block, impulse(sonalis::channelToRecord[n - 1])->onGrid, oneH_);
+        for (std::size_t k = 0; k < sumH_.size(); ++k)
+            sumH_[k] += oneH_[k];
+        PlotCurve& curve = curves_.Edit(AcousticKey(n), CurveKind::Predicted);
+        curve.label = QStringLiteral("Ch %1 acoustic (%2 dB at 0)").arg(n).arg(level, 0, 'f', 1);
+        curve.style = CurveStyle{CPlotDlg::ChannelColor(n), true, false};
+        fill(curve, oneH_);
+    }
+    if (sum) {
+        PlotCurve& curve = curves_.Edit(QString::fromUtf8(kAcousticSumKey), CurveKind::Predicted);
+        curve.label = QStringLiteral("Acoustic sum");
+        curve.style = CurveStyle{QColor(255, 255, 255), true, true};
+        fill(curve, sumH_);
+    }
+}
 
 void CMeasurementCurves::ShowResponse(Chain chain, const sonalis::CurveOnRequest& curve) {
     CPlotCurves::Batch batch(curves_);
@@ -38,17 +134,24 @@ const sonalis::ChannelMeasurement* CMeasurementCurves::measurement(int record) c
     return &held_[static_cast<std::size_t>(record)].data;
 }
 
-void CMeasurementCurves::SetMeasurement(int record, std::string fileName, sonalis::Measurement measured) {
+void CMeasurementCurves::SetMeasurement(int record, std::string fileName, sonalis::Measurement measured,
+                                        bool throughChannel) {
     if (!ValidRecord(record))
         return;
     Held& held = held_[static_cast<std::size_t>(record)];
     held = Held{};
+    impulses_[static_cast<std::size_t>(record)].reset();
     const auto& plotHz = sonalis::CurveFrequencies();
     for (double hz : plotHz)
         if (hz >= measured.frequencyHz.front() && hz <= measured.frequencyHz.back())
             held.gridHz.push_back(hz);
     held.loadOnGridDb = sonalis::ChannelResponseAt(app_, record, held.gridHz);
     held.data = sonalis::HoldMeasurement(app_, record, std::move(fileName), std::move(measured));
+    if (!throughChannel) {
+        // Nothing of the channel played: all of its response now is added to the measurement.
+        std::fill(held.loadOnGridDb.begin(), held.loadOnGridDb.end(), 0.0);
+        std::fill(held.data.responseAtLoadDb.begin(), held.data.responseAtLoadDb.end(), 0.0);
+    }
     CPlotCurves::Batch batch(curves_);
     Draw();
 }
@@ -57,8 +160,12 @@ void CMeasurementCurves::ClearMeasurement(int record) {
     if (!ValidRecord(record))
         return;
     held_[static_cast<std::size_t>(record)] = Held{};
+    const bool hadImpulse = impulses_[static_cast<std::size_t>(record)].has_value();
+    impulses_[static_cast<std::size_t>(record)].reset();
     CPlotCurves::Batch batch(curves_);
     Draw();
+    if (hadImpulse)
+        app_.UpdateOutputEqGraph(app_.lastRecord());
 }
 
 sonalis::Measurement CMeasurementCurves::Predicted(int record) const {
@@ -100,7 +207,15 @@ void CMeasurementCurves::RemoveOwn() {
         curves_.Remove(QString::fromUtf8(key));
 }
 
+void CMeasurementCurves::RemoveAcoustic() {
+    for (int n = 1; n <= sonalis::kOutputCount; ++n)
+        curves_.Remove(AcousticKey(n));
+    curves_.Remove(QString::fromUtf8(kAcousticSumKey));
+}
+
 void CMeasurementCurves::Draw() {
+    if (!outputShown_)
+        RemoveAcoustic();
     const int record = app_.lastRecord();
     if (!outputShown_ || measurement(record) == nullptr ||
         held_[static_cast<std::size_t>(record)].gridHz.empty()) {

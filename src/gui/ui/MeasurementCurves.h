@@ -6,15 +6,26 @@
 // moved by the change of the channel's response since it was loaded), which
 // follows every edit of the channel, drags included.
 //
+// A channel may instead hold a measured impulse response: its windowed
+// magnitude becomes the channel's measurement (for these curves and the auto
+// EQ), and on the output tab every shown channel with one gets its acoustic
+// response as it will play (measured response times the channel as played now),
+// with their complex sum when "Sum" is ticked, following drags as the channel
+// curves do.
+//
 // It sits between the model and the plot window's curve sink: every curve the
 // model draws passes through, and the measurement's curves follow it.
 #include "chart/PlotCurves.h"
 #include "dsp/ResponseCurve.h"
+#include "tune/AcousticPrediction.h"
 #include "tune/AutoEq.h"
 #include "tune/ChannelMeasurement.h"
+#include "tune/ImpulseAnalysis.h"
 #include "tune/Target.h"
 
 #include <array>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace sonalis {
@@ -28,6 +39,18 @@ public:
     static constexpr const char* kMeasuredKey = "measurement";
     static constexpr const char* kTargetKey = "target";
     static constexpr const char* kPredictedKey = "predicted";
+    static constexpr const char* kAcousticSumKey = "acoustic/sum";
+    static QString AcousticKey(int channel); // "acoustic/ch3"
+
+    // A channel's impulse response as held: the response, its analysis on the plot's
+    // grid and the delay the channel had when it was imported.
+    struct HeldImpulse {
+        std::string fileName;
+        sonalis::ImpulseResponse response;
+        sonalis::ImpulseAnalysis analysis;
+        double delayAtImportMs = 0.0;
+        sonalis::ChannelImpulse onGrid;
+    };
     // Display smoothing: none, then 1/48 .. 1/3 octave.
     static constexpr std::array<int, 6> kSmoothingFractions = {0, 48, 24, 12, 6, 3};
     static constexpr std::array<const char*, 6> kSmoothingNames = {
@@ -40,8 +63,16 @@ public:
 
     // The measurement of `record` (null: none), tied to the record's response as it is now.
     const sonalis::ChannelMeasurement* measurement(int record) const;
-    void SetMeasurement(int record, std::string fileName, sonalis::Measurement measured);
+    // A measurement from a file; it replaces the record's impulse response, if it held one.
+    // `throughChannel`: it was measured through the record as it plays now (a measurement file);
+    // otherwise of the driver alone, as an impulse response is unless the user says more.
+    void SetMeasurement(int record, std::string fileName, sonalis::Measurement measured,
+                        bool throughChannel = true);
     void ClearMeasurement(int record);
+    // Analyses `response` for the record's band and holds it, with its magnitude as the
+    // record's measurement; the reason when the analysis refuses it (nothing changes then).
+    std::string SetImpulse(int record, std::string fileName, sonalis::ImpulseResponse response);
+    const HeldImpulse* impulse(int record) const;
     // What the channel would measure now (empty without a measurement).
     sonalis::Measurement Predicted(int record) const;
 
@@ -64,6 +95,8 @@ private:
         int smoothedWith = -1;
     };
     void Draw();
+    void DrawAcoustic();
+    void RemoveAcoustic();
     void RemoveOwn();
     void Smooth(Held& held) const;
 
@@ -72,6 +105,9 @@ private:
     CPlotCurves& curves_;
     sonalis::ICurveSink& next_;
     std::array<Held, sonalis::kOutputCount> held_{};
+    std::array<std::optional<HeldImpulse>, sonalis::kOutputCount> impulses_{};
+    sonalis::CAcousticPrediction prediction_;
+    std::vector<sonalis::Complex> oneH_, sumH_;
     bool outputShown_ = false;
     int smoothing_ = 0;
     sonalis::TargetCurve target_{};

@@ -370,6 +370,11 @@ std::vector<int> CPlotDlg::ShownChannels() const {
     return channels;
 }
 
+bool CPlotDlg::SumShown() const {
+    const auto* box = control<QCheckBox>(PlotId::Sum);
+    return box != nullptr && box->isChecked();
+}
+
 void CPlotDlg::ShowOutputCurves() {
     if (m_app == nullptr)
         return;
@@ -416,6 +421,8 @@ void CPlotDlg::ShowOutputCurves() {
     } else {
         m_curves.Remove(QString::fromUtf8(kSumKey));
     }
+    if (m_outputHook)
+        m_outputHook();
     UpdateTitle();
 }
 

@@ -15,6 +15,7 @@
 class QLineEdit;
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,6 +94,10 @@ public:
     // as the amplifier plays it, their sum when "Sum" is ticked, all behind the
     // input EQ when "Input EQ" is ticked. Channels are numbered 1 .. 8 as labelled.
     std::vector<int> ShownChannels() const;
+    bool SumShown() const;
+    // Called at the end of every redraw of the output tab's curves, inside its batch, so
+    // curves that follow the channels (their measured acoustic responses) move with them.
+    void SetOutputCurvesHook(std::function<void()> hook) { m_outputHook = std::move(hook); }
     // "Keep as Reference": a dashed copy of every curve shown now, until "Clear Reference".
     void KeepReference();
     void ClearReference();
@@ -197,6 +202,7 @@ private:
     Sink m_sink{*this};
     TemplateControls m_controls;
     sonalis::CSonalisApp* m_app = nullptr;
+    std::function<void()> m_outputHook;
     QSize m_templateSize;
     std::vector<std::pair<QWidget*, QPoint>> m_anchored; // controls kept at the right edge
     int m_levelMin = -40;

@@ -142,6 +142,8 @@ public:
     bool CanRedo() const;
     // "Undo Gain", "Redo Reset", or "Undo" / "Redo" alone.
     QString UndoText() const;
+    // The output channels' measurements and impulse responses the plot shows.
+    CMeasurementCurves* measurementCurves() const { return measurementCurves_.get(); }
     QString RedoText() const;
     sonalis::CSetHistory& history() { return history_; }
 

@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -24,6 +25,7 @@ namespace {
 
 constexpr const char* kMeasurementFilter =
     "Measurement Files (*.txt;*.frd;*.csv)|*.txt;*.frd;*.csv|All Files (*.*)|*.*||";
+constexpr const char* kImpulseFilter = "Impulse Responses (*.txt;*.wav)|*.txt;*.wav|All Files (*.*)|*.*||";
 constexpr const char* kNoMeasurement = "No measurement";
 constexpr const char* kTargetKinds[] = {"Flat", "House curve", "Target file"};
 
@@ -56,10 +58,22 @@ CAutoEqDialog::CAutoEqDialog(sonalis::CSonalisApp& app, CMeasurementCurves& meas
     const sonalis::TargetCurve& t = measurements.target();
 
     auto* measurementBox = new QGroupBox(QStringLiteral("Measurement"));
-    auto* measurementRow = new QHBoxLayout(measurementBox);
+    auto* measurementRow = new QHBoxLayout;
     name_ = new QLabel;
     load_ = new QPushButton(QStringLiteral("Load Measurement..."));
     remove_ = new QPushButton(QStringLiteral("Remove"));
+    loadImpulse_ = new QPushButton(QStringLiteral("Load Impulse Response..."));
+    timeZero_ = new QLineEdit;
+    // Empty: the export's own time zero, or no time reference for a WAV.
+    timeZero_->setPlaceholderText(QStringLiteral("from the file"));
+    timeZero_->setAccessibleName(QStringLiteral("Time zero at sample"));
+    auto* measurementColumn = new QVBoxLayout(measurementBox);
+    measurementColumn->addLayout(measurementRow);
+    auto* impulseRow = new QHBoxLayout;
+    impulseRow->addWidget(new QLabel(QStringLiteral("t = 0 at sample")));
+    impulseRow->addWidget(timeZero_);
+    impulseRow->addWidget(loadImpulse_);
+    measurementColumn->addLayout(impulseRow);
     measurementRow->addWidget(name_, 1);
     measurementRow->addWidget(load_);
     measurementRow->addWidget(remove_);
@@ -132,6 +146,7 @@ CAutoEqDialog::CAutoEqDialog(sonalis::CSonalisApp& app, CMeasurementCurves& meas
     layout->addWidget(buttons);
 
     connect(load_, &QPushButton::clicked, this, &CAutoEqDialog::LoadMeasurement);
+    connect(loadImpulse_, &QPushButton::clicked, this, &CAutoEqDialog::LoadImpulse);
     connect(remove_, &QPushButton::clicked, this, &CAutoEqDialog::RemoveMeasurement);
     connect(targetFile_, &QPushButton::clicked, this, &CAutoEqDialog::ChooseTargetFile);
     connect(fit_, &QPushButton::clicked, this, &CAutoEqDialog::Fit);
@@ -148,8 +163,16 @@ CAutoEqDialog::CAutoEqDialog(sonalis::CSonalisApp& app, CMeasurementCurves& meas
 
 void CAutoEqDialog::ShowMeasurementName() {
     const sonalis::ChannelMeasurement* held = measurements_.measurement(record_);
-    name_->setText(held != nullptr ? QFileInfo(QString::fromStdString(held->fileName)).fileName()
-                                   : QString::fromUtf8(kNoMeasurement));
+    QString name = held != nullptr ? QFileInfo(QString::fromStdString(held->fileName)).fileName()
+                                   : QString::fromUtf8(kNoMeasurement);
+    if (const CMeasurementCurves::HeldImpulse* ir = measurements_.impulse(record_)) {
+        const sonalis::ImpulseAnalysis& a = ir->analysis;
+        name += QStringLiteral(": arrives %1 ms%2, polarity %3")
+                    .arg(a.peakMs, 0, 'f', 3)
+                    .arg(a.absoluteTime ? QString() : QStringLiteral(" (no time reference)"))
+                    .arg(a.polarity > 0 ? QStringLiteral("+") : QStringLiteral("-"));
+    }
+    name_->setText(name);
     remove_->setEnabled(held != nullptr);
     fit_->setEnabled(held != nullptr);
 }
@@ -184,6 +207,41 @@ void CAutoEqDialog::LoadMeasurement() {
     if (!file)
         return;
     measurements_.SetMeasurement(record_, file->first.toStdString(), std::move(file->second));
+    ShowMeasurementName();
+    ShowResult(QString(), false);
+}
+
+void CAutoEqDialog::LoadImpulse() {
+    const QString refusal = QStringLiteral("The impulse response was not loaded");
+    // The stated time zero is read first: a typing slip costs no file dialog.
+    std::optional<double> t0;
+    const QString typed = timeZero_->text().trimmed();
+    if (!typed.isEmpty()) {
+        bool ok = false;
+        t0 = typed.toDouble(&ok);
+        if (!ok) {
+            Prompt().message(IPrompt::Stop, refusal + QStringLiteral(":\r\n\"") + typed +
+                                                QStringLiteral("\" is not a sample index"));
+            return;
+        }
+    }
+    const QString path =
+        ChooseOpenFile({QStringLiteral("Load Impulse Response"), QString::fromUtf8(kImpulseFilter),
+                        QStringLiteral("txt"), false, QString()});
+    if (path.isEmpty())
+        return;
+    sonalis::ImpulseImport imported = sonalis::ReadImpulseFile(QFile::encodeName(path).toStdString());
+    std::string error = imported.error;
+    if (imported.ok && t0 && !sonalis::StateTimeZero(imported.response, t0, error))
+        imported.ok = false;
+    if (imported.ok)
+        error = measurements_.SetImpulse(record_, path.toStdString(), std::move(imported.response));
+    if (!error.empty()) {
+        Prompt().message(IPrompt::Stop, refusal + QStringLiteral(":\r\n") + QString::fromStdString(error));
+        return;
+    }
+    if (!imported.warnings.empty())
+        Prompt().message(IPrompt::Icon::Warning, QString::fromStdString(imported.warnings.front()));
     ShowMeasurementName();
     ShowResult(QString(), false);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // "Auto EQ...": the measurement of the channel shown (loaded here and kept
-// while the program runs), the target, the display smoothing, the band and the
+// while the program runs, from a measurement file or from an impulse response,
+// whose time zero the user may state as a sample index), the target, the display smoothing, the band and the
 // limits of the fit. "Fit" fits the channel's eight filters to the measurement
 // as the channel plays now and hands them to the page, which writes them
 // through the model as one undo step; the plot shows the result at once.
@@ -21,6 +22,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
@@ -40,6 +42,8 @@ public:
     // The controls, for the page's tests.
     QPushButton* loadButton() const { return load_; }
     QPushButton* removeButton() const { return remove_; }
+    QPushButton* loadImpulseButton() const { return loadImpulse_; }
+    QLineEdit* timeZero() const { return timeZero_; }
     QLabel* measurementName() const { return name_; }
     QComboBox* targetKind() const { return targetKind_; }
     QDoubleSpinBox* lowRise() const { return lowRise_; }
@@ -62,6 +66,7 @@ private:
     std::optional<std::pair<QString, sonalis::Measurement>> AskForFile(const QString& title,
                                                                        const QString& refusal);
     void LoadMeasurement();
+    void LoadImpulse();
     void RemoveMeasurement();
     void ChooseTargetFile();
     void TakeChoices();
@@ -74,6 +79,8 @@ private:
     int record_;
     QPushButton* load_ = nullptr;
     QPushButton* remove_ = nullptr;
+    QPushButton* loadImpulse_ = nullptr;
+    QLineEdit* timeZero_ = nullptr;
     QLabel* name_ = nullptr;
     QComboBox* targetKind_ = nullptr;
     QDoubleSpinBox* lowRise_ = nullptr;

@@ -5,6 +5,7 @@
 #include "controls/BitmapSlider.h"
 #include "controls/EditNumber.h"
 #include "controls/SkinButton.h"
+#include "ui/MeasurementCurves.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -239,6 +240,16 @@ void COutputGroup::OnTimeAlignment() {
     alignment_->onApply = [this](const CTimeAlignmentDialog::Delays& delays) {
         SetChannelDelays(delays, kTimeAlignment);
     };
+    // The arrivals of the channels that hold an impulse response, for "From measurements".
+    if (const CMeasurementCurves* measurements = services() != nullptr ? services()->measurements : nullptr) {
+        CTimeAlignmentDialog::MeasuredArrivals arrivals{};
+        for (int ch = 0; ch < sonalis::kOutputCount; ++ch)
+            if (const CMeasurementCurves::HeldImpulse* held =
+                    measurements->impulse(sonalis::channelToRecord[ch]))
+                arrivals[static_cast<std::size_t>(ch)] = CTimeAlignmentDialog::MeasuredArrival{
+                    held->analysis.peakMs, held->analysis.absoluteTime, held->delayAtImportMs};
+        alignment_->SetMeasuredArrivals(arrivals);
+    }
     alignment_->open();
 }
 

@@ -1,6 +1,7 @@
 #include "pages/output/TimeAlignmentDialog.h"
 
 #include "app/SonalisApp.h"
+#include "app/ValueRanges.h"
 #include "pages/output/AudioRouterIds.h"
 #include "ui/RecentFiles.h"
 
@@ -72,6 +73,19 @@ CTimeAlignmentDialog::CTimeAlignmentDialog(const CSonalisApp& app, const QString
     options->addWidget(speed_);
     options->addStretch();
     layout->addLayout(options);
+    fromMeasurements_ = new QRadioButton(QStringLiteral("From measurements"), this);
+    fromDistances_ = new QRadioButton(QStringLiteral("From distances"), this);
+    QRadioButton* fromDistances = fromDistances_;
+    auto* sources = new QButtonGroup(this);
+    sources->addButton(fromDistances);
+    sources->addButton(fromMeasurements_);
+    fromDistances->setChecked(true);
+    fromMeasurements_->setEnabled(false); // until a channel has an impulse response
+    auto* sourceRow = new QHBoxLayout;
+    sourceRow->addWidget(fromDistances);
+    sourceRow->addWidget(fromMeasurements_);
+    sourceRow->addStretch();
+    layout->addLayout(sourceRow);
 
     auto* grid = new QGridLayout;
     const char* headings[] = {"Channel", "Source", "Aligned", "", "Delay [ms]", "Samples", "Residual [mm]"};
@@ -79,6 +93,8 @@ CTimeAlignmentDialog::CTimeAlignmentDialog(const CSonalisApp& app, const QString
         grid->addWidget(new QLabel(QString::fromUtf8(headings[c]), this), 0, c);
     distanceHeading_ = new QLabel(this);
     grid->addWidget(distanceHeading_, 0, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Arrival [ms]"), this), 0, 7);
+    grid->addWidget(new QLabel(QStringLiteral("Delay when measured [ms]"), this), 0, 8);
     const ParameterSet& set = app_.current();
     for (int ch = 0; ch < kOutputCount; ++ch) {
         Row& row = rows_[static_cast<std::size_t>(ch)];
@@ -109,6 +125,19 @@ CTimeAlignmentDialog::CTimeAlignmentDialog(const CSonalisApp& app, const QString
         grid->addWidget(row.delay, ch + 1, 4);
         grid->addWidget(row.samples, ch + 1, 5);
         grid->addWidget(row.residual, ch + 1, 6);
+        MeasuredRow& measured = measuredRows_[static_cast<std::size_t>(ch)];
+        measured.arrival = new QLabel(QStringLiteral("-"), this);
+        measured.arrival->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        measured.delay = new QDoubleSpinBox(this);
+        measured.delay->setRange(kOutputDelayRange.minimum, kOutputDelayRange.maximum);
+        measured.delay->setDecimals(1);
+        measured.delay->setSingleStep(kOutputDelayRange.step);
+        measured.delay->setEnabled(false);
+        measured.delay->setAccessibleName(QString::fromStdString(ChannelName(ch)) +
+                                          QStringLiteral(" delay when measured"));
+        grid->addWidget(measured.arrival, ch + 1, 7);
+        grid->addWidget(measured.delay, ch + 1, 8);
+        connect(measured.delay, &QDoubleSpinBox::valueChanged, this, &CTimeAlignmentDialog::Recompute);
         connect(row.takesPart, &QCheckBox::toggled, this, &CTimeAlignmentDialog::Recompute);
         connect(row.distance, &QDoubleSpinBox::valueChanged, this, &CTimeAlignmentDialog::Recompute);
     }
@@ -133,7 +162,54 @@ CTimeAlignmentDialog::CTimeAlignmentDialog(const CSonalisApp& app, const QString
     Load();
     connect(temperature_, &QDoubleSpinBox::valueChanged, this, &CTimeAlignmentDialog::Recompute);
     connect(inches_, &QRadioButton::toggled, this, &CTimeAlignmentDialog::SwitchUnit);
+    connect(fromMeasurements_, &QRadioButton::toggled, this, &CTimeAlignmentDialog::Recompute);
     Recompute();
+}
+
+void CTimeAlignmentDialog::SetMeasuredArrivals(const MeasuredArrivals& arrivals) {
+    arrivals_ = arrivals;
+    bool any = false;
+    for (int ch = 0; ch < kOutputCount; ++ch) {
+        const auto& a = arrivals_[static_cast<std::size_t>(ch)];
+        const MeasuredRow& row = measuredRows_[static_cast<std::size_t>(ch)];
+        any = any || a.has_value();
+        row.arrival->setText(!a ? QStringLiteral("-")
+                                : Fixed(a->arrivalMs, 3) +
+                                      (a->hasTimeReference ? QString() : QStringLiteral(" (relative)")));
+        const QSignalBlocker quiet(row.delay);
+        row.delay->setValue(a ? a->delayAtImportMs : 0.0);
+    }
+    fromMeasurements_->setEnabled(any);
+    if (!any && fromMeasurements_->isChecked()) {
+        const QSignalBlocker quiet(fromDistances_);
+        fromDistances_->setChecked(true); // nothing to take from: the distances are the source again
+    }
+    Recompute();
+}
+
+void CTimeAlignmentDialog::ComputeFromMeasurements() {
+    ArrivalAlignmentRequest request;
+    request.celsius = temperature_->value();
+    std::array<std::optional<bool>, kOutputCount> timeReference{};
+    for (int ch = 0; ch < kOutputCount; ++ch) {
+        const auto c = static_cast<std::size_t>(ch);
+        const bool part = rows_[c].takesPart->isChecked() && arrivals_[c].has_value();
+        rows_[c].distance->setEnabled(false);
+        measuredRows_[c].delay->setEnabled(part);
+        if (!part)
+            continue;
+        request.arrivalMs[c] = arrivals_[c]->arrivalMs;
+        request.measuredDelayMs[c] = measuredRows_[c].delay->value();
+        timeReference[c] = arrivals_[c]->hasTimeReference;
+    }
+    const std::string mixed = MixedTimeReferences(timeReference);
+    if (!mixed.empty()) {
+        result_ = AlignmentResult{};
+        result_.status = AlignmentStatus::BadDistance;
+        result_.message = mixed;
+        return;
+    }
+    result_ = ComputeAlignmentFromArrivals(request);
 }
 
 QString CTimeAlignmentDialog::SettingsKey(const QString& fileName) {
@@ -163,6 +239,9 @@ void CTimeAlignmentDialog::SwitchUnit() {
 }
 
 void CTimeAlignmentDialog::Recompute() {
+    const bool measured = fromMeasurements_->isChecked();
+    for (const MeasuredRow& row : measuredRows_)
+        row.delay->setEnabled(false);
     AlignmentRequest request;
     request.unit = Unit();
     request.celsius = temperature_->value();
@@ -173,6 +252,8 @@ void CTimeAlignmentDialog::Recompute() {
             request.distance[static_cast<std::size_t>(ch)] = row.distance->value();
     }
     result_ = ComputeAlignment(request);
+    if (measured)
+        ComputeFromMeasurements();
     distanceHeading_->setText(request.unit == DistanceUnit::Inches ? QStringLiteral("Distance [in]")
                                                                    : QStringLiteral("Distance [cm]"));
     speed_->setText(QStringLiteral("speed of sound ") + Fixed(SpeedOfSound(request.celsius), 1) +

@@ -1,7 +1,9 @@
 #pragma once
 // "Time Alignment...": the distance of each output channel's speaker from the
 // listening position, the unit and the air temperature, and the delays they
-// give, shown before anything is applied. The dialog computes and shows; the
+// give, shown before anything is applied. "From measurements" takes the
+// delays from the arrivals in the channels' impulse responses instead, less
+// the delay each channel had when measured (shown and editable). The dialog computes and shows; the
 // page writes the delays through the model when Apply is pressed. What was
 // typed is kept in the program's settings per settings file.
 #include "tune/TimeAlignment.h"
@@ -34,6 +36,15 @@ public:
     // Apply: the delays of the channels taking part. Set by the page.
     std::function<void(const Delays&)> onApply;
 
+    // What the channels' impulse responses say, by channel; the page hands them in.
+    struct MeasuredArrival {
+        double arrivalMs = 0.0;
+        bool hasTimeReference = true;
+        double delayAtImportMs = 0.0;
+    };
+    using MeasuredArrivals = std::array<std::optional<MeasuredArrival>, sonalis::kOutputCount>;
+    void SetMeasuredArrivals(const MeasuredArrivals& arrivals);
+
     // The settings key of `fileName`'s distances.
     static QString SettingsKey(const QString& fileName);
 
@@ -44,6 +55,11 @@ public:
     QLabel* delay(int channel) const { return rows_[static_cast<std::size_t>(channel)].delay; }
     QLabel* samples(int channel) const { return rows_[static_cast<std::size_t>(channel)].samples; }
     QLabel* residual(int channel) const { return rows_[static_cast<std::size_t>(channel)].residual; }
+    QRadioButton* fromMeasurements() const { return fromMeasurements_; }
+    QLabel* arrival(int channel) const { return measuredRows_[static_cast<std::size_t>(channel)].arrival; }
+    QDoubleSpinBox* measuredDelay(int channel) const {
+        return measuredRows_[static_cast<std::size_t>(channel)].delay;
+    }
     QRadioButton* centimetres() const { return centimetres_; }
     QRadioButton* inches() const { return inches_; }
     QDoubleSpinBox* temperature() const { return temperature_; }
@@ -64,8 +80,15 @@ private:
         QLabel* residual = nullptr;
     };
 
+    struct MeasuredRow {
+        QLabel* arrival = nullptr;
+        QDoubleSpinBox* delay = nullptr;
+    };
+
     sonalis::DistanceUnit Unit() const;
     void Recompute();
+    // The measured path of Recompute: fills result_ and says what refuses it.
+    void ComputeFromMeasurements();
     void SwitchUnit();
     void Apply();
     void Load();
@@ -74,6 +97,10 @@ private:
     const sonalis::CSonalisApp& app_;
     QString fileName_;
     std::array<Row, sonalis::kOutputCount> rows_{};
+    std::array<MeasuredRow, sonalis::kOutputCount> measuredRows_{};
+    MeasuredArrivals arrivals_{};
+    QRadioButton* fromMeasurements_ = nullptr;
+    QRadioButton* fromDistances_ = nullptr;
     QRadioButton* centimetres_ = nullptr;
     QRadioButton* inches_ = nullptr;
     QDoubleSpinBox* temperature_ = nullptr;

@@ -10,6 +10,8 @@
 #include "controls/BitmapSlider.h"
 #include "pages/output/AudioRouterIds.h"
 #include "pages/output/OutputGroup.h"
+#include "ui/MeasurementCurves.h"
+#include "ui/SonalisView.h"
 
 #include "PageDriver.h"
 #include "PageLayout.h"
@@ -58,6 +60,23 @@ class TimeAlignmentTest : public QObject {
         driver->click(kTimeAlignment);
         return page->alignmentDialog();
     }
+    // Impulse responses of channels 1 and 2 on one time base: 3.0 and 4.2 ms after time zero.
+    void holdArrivals(bool secondHasTimeReference) {
+        CMeasurementCurves* curves = view->measurementCurves();
+        if (curves == nullptr)
+            QFAIL("the view holds no measurements");
+        for (int ch : {0, 1}) {
+            ImpulseResponse r;
+            r.sampleRateHz = 48000.0;
+            r.samples.assign(4800, 0.0);
+            const std::size_t at = 480 + (ch == 0 ? 144 : 201);
+            r.samples[at] = 0.5;
+            if (ch == 0 || secondHasTimeReference)
+                r.timeZero = 480.0;
+            QCOMPARE(QString::fromStdString(curves->SetImpulse(channelToRecord[ch], "ir.txt", r)), QString());
+        }
+    }
+
     // Types a distance as a user does: the spin box's text replaced, key by key.
     static void typeDistance(CTimeAlignmentDialog& dialog, int ch, double value) {
         QDoubleSpinBox* box = dialog.distance(ch);
@@ -173,6 +192,54 @@ private slots:
         QVERIFY(std::memcmp(message.data(), &expected, sizeof expected) == 0);
         QCOMPARE(expected.outputs[channelToRecord[2]].delaySamples, 158u);
         view->OnSwitchMode();
+    }
+
+    void fromMeasurementsTakesTheArrivalsLessTheDelaysWhenMeasured() {
+        holdArrivals(true);
+        const ParameterSet before = app->current();
+        CTimeAlignmentDialog* dialog = open();
+        QVERIFY(dialog->fromMeasurements()->isEnabled());
+        QCOMPARE(dialog->arrival(0)->text(), QStringLiteral("3.000"));
+        QCOMPARE(dialog->arrival(1)->text(), QStringLiteral("4.188"));
+        QCOMPARE(dialog->arrival(2)->text(), QStringLiteral("-"));
+        QCOMPARE(dialog->measuredDelay(0)->value(), 0.0); // the set's delay when it was loaded
+        for (int ch : {0, 1})
+            if (!dialog->takesPart(ch)->isChecked())
+                QTest::mouseClick(dialog->takesPart(ch), Qt::LeftButton);
+        QTest::mouseClick(dialog->fromMeasurements(), Qt::LeftButton);
+        QVERIFY(!dialog->distance(0)->isEnabled());
+        QVERIFY(dialog->measuredDelay(0)->isEnabled());
+        QVERIFY(!dialog->measuredDelay(2)->isEnabled());
+        QCOMPARE(dialog->delay(0)->text(), QStringLiteral("1.2"));
+        QCOMPARE(dialog->delay(1)->text(), QStringLiteral("0.0"));
+        QCOMPARE(dialog->delay(2)->text(), QStringLiteral("-")); // no response: left alone
+        // Measured with 0.5 ms on channel 1 already: its driver is 0.5 ms earlier.
+        dialog->measuredDelay(0)->setValue(0.5);
+        QCOMPARE(dialog->delay(0)->text(), QStringLiteral("1.7"));
+        QVERIFY(SameSet(app->current(), before));
+        QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
+        driver->deliver();
+        QCOMPARE(delay(0), 1.7f);
+        QCOMPARE(delay(1), 0.0f);
+        QCOMPARE(delay(2), before.outputs[channelToRecord[2]].outputDelay);
+        QCOMPARE(view->UndoText(), QStringLiteral("Undo Time Alignment"));
+        QCOMPARE(driver->blockDifferences(), QString());
+    }
+
+    void fromMeasurementsRefusesMixedTimeReferences() {
+        holdArrivals(false);
+        CTimeAlignmentDialog* dialog = open();
+        QCOMPARE(dialog->arrival(1)->text(), QStringLiteral("14.188 (relative)"));
+        for (int ch : {0, 1})
+            if (!dialog->takesPart(ch)->isChecked())
+                QTest::mouseClick(dialog->takesPart(ch), Qt::LeftButton);
+        QTest::mouseClick(dialog->fromMeasurements(), Qt::LeftButton);
+        QVERIFY(!dialog->applyButton()->isEnabled());
+        QVERIFY2(dialog->message()->text().contains(QStringLiteral("cannot be compared")),
+                 qPrintable(dialog->message()->text()));
+        // Without the relative one, the other aligns alone.
+        QTest::mouseClick(dialog->takesPart(1), Qt::LeftButton);
+        QVERIFY(dialog->applyButton()->isEnabled());
     }
 
     void aSpreadOverTheLimitIsRefusedNamingTheChannels() {
