@@ -1,5 +1,6 @@
 #include "ui/MeasurementCurves.h"
 
+#include "app/BlockBuilder.h"
 #include "app/SonalisApp.h"
 #include "ui/PlotDlg.h"
 
@@ -30,7 +31,8 @@ QString CMeasurementCurves::AcousticKey(int channel) {
 }
 
 std::string CMeasurementCurves::SetImpulse(int record, std::string fileName,
-                                           sonalis::ImpulseResponse response) {
+                                           sonalis::ImpulseResponse response,
+                                           const sonalis::TargetBlock* playedWhenMeasured) {
     if (!ValidRecord(record))
         return "no such channel";
     const sonalis::OutputChannel& channel = app_.current().outputs[record];
@@ -48,9 +50,16 @@ std::string CMeasurementCurves::SetImpulse(int record, std::string fileName,
     held.fileName = fileName;
     held.delayAtImportMs = static_cast<double>(channel.delay) + channel.outputDelay;
     held.onGrid = {record, analysis.response, {}};
+    if (playedWhenMeasured != nullptr) {
+        const sonalis::CResponseGrid grid(hz);
+        held.onGrid.playedWhenMeasured.resize(hz.size());
+        std::vector<sonalis::Complex> times(hz.size());
+        sonalis::PlayedResponse(grid, *playedWhenMeasured, record, held.onGrid.playedWhenMeasured, times);
+    }
     held.analysis = std::move(analysis);
     held.response = std::move(response);
-    SetMeasurement(record, std::move(fileName), sonalis::MeasurementOf(held.analysis), false);
+    SetMeasurement(record, std::move(fileName), sonalis::MeasurementOf(held.analysis),
+                   playedWhenMeasured != nullptr);
     impulses_[static_cast<std::size_t>(record)] = std::move(held);
     // The acoustic curves come with the channel curves.
     app_.UpdateOutputEqGraph(app_.lastRecord());

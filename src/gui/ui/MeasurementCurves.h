@@ -71,7 +71,10 @@ public:
     void ClearMeasurement(int record);
     // Analyses `response` for the record's band and holds it, with its magnitude as the
     // record's measurement; the reason when the analysis refuses it (nothing changes then).
-    std::string SetImpulse(int record, std::string fileName, sonalis::ImpulseResponse response);
+    // `playedWhenMeasured`: the block the amplifier ran while it was measured (a sweep
+    // measured in the program plays through the channel's filters); null: the driver alone.
+    std::string SetImpulse(int record, std::string fileName, sonalis::ImpulseResponse response,
+                           const sonalis::TargetBlock* playedWhenMeasured = nullptr);
     const HeldImpulse* impulse(int record) const;
     // What the channel would measure now (empty without a measurement).
     sonalis::Measurement Predicted(int record) const;

@@ -6,6 +6,8 @@
 #include "audio/AudioIo.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace sonalis::test {
 
@@ -16,8 +18,13 @@ public:
     std::size_t latencyFrames = 77;
     std::size_t droppedBuffers = 0;
     bool sameClock = true; // false: the microphone is a device of its own
-    std::size_t runs = 0;
+    std::atomic<std::size_t> runs{0};
     AudioStreamSpec lastSpec;
+    // Runs as the sound starts (on the caller's thread, a measurement's worker).
+    std::function<void()> onPlay;
+    // Plays until cancelled, as a long sweep would.
+    bool holdUntilCancelled = false;
+    std::atomic<bool> playing{false};
 
     AudioDeviceList Devices() override {
         return {true, "", {{"Simulated", "Simulated", 2, 2, cabin.rateHz}}};
@@ -29,6 +36,12 @@ public:
         ++runs;
         lastSpec = spec;
         AudioRun run;
+        if (onPlay)
+            onPlay();
+        playing.store(true);
+        while (holdUntilCancelled && !cancel.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        playing.store(false);
         if (cancel.load()) {
             run.cancelled = true;
             return run;

@@ -368,6 +368,7 @@ void CMeasureDialog::WaitForAmplifier() {
 }
 
 void CMeasureDialog::RunSweep() {
+    playing_ = app_.block();
     QPointer<CMeasureDialog> self(this);
     auto progress = [self](const AudioProgress& p) {
         QMetaObject::invokeMethod(
@@ -479,40 +480,53 @@ void CMeasureDialog::OnSweepDone(SweepResult result) {
                result.refusal != SweepRefusal::Cancelled);
         return;
     }
-    results_[std::size_t(steps_[step_].record)].push_back(std::move(result));
+    results_[std::size_t(steps_[step_].record)].push_back({std::move(result), playing_});
     ++step_;
     NextStep();
 }
 
+// One position: the impulse response itself, for the plot, Auto EQ, Time
+// Alignment and the predicted sum. Several: their power average, magnitude
+// only (one arrival per channel cannot be made of several places).
 void CMeasureDialog::StoreResults() {
     int stored = 0;
-    const QString when = QDateTime::currentDateTime().toString(QStringLiteral("hh:mm"));
+    QStringList refused;
+    const std::string when = QDateTime::currentDateTime().toString(QStringLiteral("hh:mm")).toStdString();
     for (int record = 0; record < kOutputCount; ++record) {
-        const auto& measured = results_[std::size_t(record)];
+        auto& measured = results_[std::size_t(record)];
         if (measured.empty())
             continue;
-        std::vector<Measurement> positions;
-        for (const SweepResult& r : measured) {
-            const ImpulseAnalysis a = AnalyseImpulse(r.response, ImpulseAnalysisOptions{});
-            if (a.ok)
-                positions.push_back(MeasurementOf(a));
-        }
-        Measurement m = AveragePositions(positions);
-        if (m.empty())
-            continue;
-        std::string name = "Measured " + when.toStdString();
-        if (measured.size() > 1)
-            name += " (" + std::to_string(measured.size()) + " positions)";
-        if (!measured.front().timingReference()) {
+        std::string name = "Measured " + when;
+        if (!measured.front().result.timingReference())
             name += ", no timing reference";
+        if (measured.size() == 1) {
+            const std::string error = measurements_.SetImpulse(
+                record, name, std::move(measured.front().result.response), &measured.front().played);
+            if (!error.empty()) {
+                refused << QString::fromStdString(error);
+                continue;
+            }
+        } else {
+            std::vector<Measurement> positions;
+            for (const Measured& m : measured) {
+                const ImpulseAnalysis a = AnalyseImpulse(m.result.response, ImpulseAnalysisOptions{});
+                if (a.ok)
+                    positions.push_back(MeasurementOf(a));
+            }
+            Measurement average = AveragePositions(positions);
+            if (average.empty())
+                continue;
+            name += " (" + std::to_string(measured.size()) + " positions averaged)";
+            measurements_.SetMeasurement(record, name, std::move(average), true);
         }
-        measurements_.SetMeasurement(record, name, std::move(m));
         ++stored;
     }
-    Finish(QStringLiteral("Measured %1 %2.")
-               .arg(stored)
-               .arg(stored == 1 ? QStringLiteral("channel") : QStringLiteral("channels")),
-           false);
+    QString text = QStringLiteral("Measured %1 %2.")
+                       .arg(stored)
+                       .arg(stored == 1 ? QStringLiteral("channel") : QStringLiteral("channels"));
+    if (!refused.isEmpty())
+        text += QStringLiteral(" Not kept: ") + refused.join(QStringLiteral("; "));
+    Finish(text, false);
 }
 
 void CMeasureDialog::Cancel() {

@@ -7,6 +7,7 @@
 // when the measurement ends, however it ends. The sweep runs on a thread of
 // its own: the window stays responsive, the meters and the progress move, and
 // Cancel stops the sound at once.
+#include "app/TargetBlock.h"
 #include "audio/AudioIo.h"
 #include "tune/MeasurementMutes.h"
 #include "tune/SweepMeasurement.h"
@@ -127,8 +128,13 @@ private:
     std::chrono::steady_clock::time_point waitFrom_;
     std::chrono::milliseconds muteSettle_{2000};
     std::unique_ptr<sonalis::CMeasurementMutes> mutes_;
-    // Per record, the responses measured at each position.
-    std::array<std::vector<sonalis::SweepResult>, 8> results_;
+    // Per record, the responses measured at each position, with the block the amplifier ran.
+    struct Measured {
+        sonalis::SweepResult result;
+        sonalis::TargetBlock played;
+    };
+    std::array<std::vector<Measured>, 8> results_;
+    sonalis::TargetBlock playing_{};
     bool toneOnly_ = false;
     std::atomic<bool> cancelFlag_{false};
     std::thread worker_;
