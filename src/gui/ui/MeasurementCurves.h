@@ -60,6 +60,7 @@ public:
     CMeasurementCurves(sonalis::CSonalisApp& app, CPlotDlg& plot);
 
     void ShowResponse(Chain chain, const sonalis::CurveOnRequest& curve) override;
+    CPlotDlg& plot() const { return plot_; }
 
     // The measurement of `record` (null: none), tied to the record's response as it is now.
     const sonalis::ChannelMeasurement* measurement(int record) const;

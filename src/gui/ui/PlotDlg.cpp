@@ -669,9 +669,13 @@ void CPlotDlg::contextMenuEvent(QContextMenuEvent* event) {
     }
     QMenu own;
     own.addAction(QString::fromUtf8(kExportText))->setData(kExportCommand);
+    if (m_measureAction)
+        own.addAction(QString::fromUtf8(kMeasureText))->setData(kMeasureCommand);
     const int result = m_chart.InteractiveMenu(&own, this, event->globalPos());
     if (result == kExportCommand)
         ExportCurves();
+    else if (result == kMeasureCommand && m_measureAction)
+        m_measureAction();
     else if (result == CChart::kRedraw)
         Redraw();
 }

@@ -58,6 +58,9 @@ public:
     // The plot's own item of the chart's context menu.
     static constexpr int kExportCommand = CChart::kFirstCallerCommand;
     static constexpr const char* kExportText = "Export Curves...";
+    // Offered while the output page has set it (SetMeasureAction).
+    static constexpr int kMeasureCommand = CChart::kFirstCallerCommand + 1;
+    static constexpr const char* kMeasureText = "Measure...";
     static constexpr const char* kExportFailedText = "Cannot write the curve file.";
     static constexpr const char* kNothingToExportText = "The plot shows no curve to export.";
     static constexpr const char* kSumLabel = "Sum";
@@ -98,6 +101,8 @@ public:
     // Called at the end of every redraw of the output tab's curves, inside its batch, so
     // curves that follow the channels (their measured acoustic responses) move with them.
     void SetOutputCurvesHook(std::function<void()> hook) { m_outputHook = std::move(hook); }
+    // What "Measure..." of the context menu opens (empty: no such item).
+    void SetMeasureAction(std::function<void()> action) { m_measureAction = std::move(action); }
     // "Keep as Reference": a dashed copy of every curve shown now, until "Clear Reference".
     void KeepReference();
     void ClearReference();
@@ -203,6 +208,7 @@ private:
     TemplateControls m_controls;
     sonalis::CSonalisApp* m_app = nullptr;
     std::function<void()> m_outputHook;
+    std::function<void()> m_measureAction;
     QSize m_templateSize;
     std::vector<std::pair<QWidget*, QPoint>> m_anchored; // controls kept at the right edge
     int m_levelMin = -40;

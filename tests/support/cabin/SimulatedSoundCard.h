@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace sonalis::test {
@@ -64,8 +65,12 @@ public:
                 run.recorded[at * in + std::size_t(loopback - 1)] =
                     float(model.Loopback(play[f * out + std::size_t(loopback - 1)]));
         }
-        if (onProgress)
-            onProgress({frames, frames, std::vector<float>(in, 0.5f)});
+        if (onProgress) {
+            std::vector<float> peaks(in, 0.0f);
+            for (std::size_t i = 0; i < run.recorded.size(); ++i)
+                peaks[i % in] = std::max(peaks[i % in], std::fabs(run.recorded[i]));
+            onProgress({frames, frames, peaks});
+        }
         run.droppedBuffers = droppedBuffers;
         run.sameClock = sameClock;
         run.ok = true;

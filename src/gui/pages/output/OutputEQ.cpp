@@ -11,6 +11,7 @@
 #include "ui/FileChooser.h"
 #include "ui/LocalPath.h"
 #include "ui/MeasurementCurves.h"
+#include "ui/PlotDlg.h"
 #include "ui/Prompt.h"
 
 #include <QCheckBox>
@@ -568,6 +569,12 @@ void COutputEQ::SetRoutingLabel(int record, const QString& source) {
 
 void COutputEQ::OnInitDialog() {
     SetUpBoundControls();
+    // The plot's context menu offers the same measurement.
+    if (services() != nullptr && services()->measurements != nullptr)
+        services()->measurements->plot().SetMeasureAction([page = QPointer<COutputEQ>(this)] {
+            if (page)
+                page->OnMeasure();
+        });
     for (const id::ChannelRow& row : id::kRows) {
         for (int buttonId : {row.radio, row.check})
             if (auto* button = control<CxSkinButton>(buttonId)) {

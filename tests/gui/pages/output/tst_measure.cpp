@@ -15,18 +15,23 @@
 #include "pages/table/ProgramPages.h"
 #include "ui/MainFrame.h"
 #include "ui/MeasurementCurves.h"
+#include "ui/PlotDlg.h"
 #include "ui/RecentFiles.h"
 #include "ui/SonalisView.h"
 #include "ui/TabCtrl.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +165,45 @@ TEST_F(MeasureProgramTest, MeasureAllSolosEachChannelOnTheAmplifierAndPutsTheMut
         EXPECT_FALSE(held->onGrid.playedWhenMeasured.empty()); // measured through the channel as it played
     }
     EXPECT_EQ(dialog->progress()->value(), dialog->progress()->maximum());
+}
+
+TEST_F(MeasureProgramTest, PlotMenuOpensTheDialogWhichRemembersItsChoices) {
+    CPlotDlg& plot = measurements().plot();
+    plot.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QAction* measure = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == CPlotDlg::kMeasureText)
+                measure = action;
+        menu->setActiveAction(measure);
+        QTest::keyClick(menu, measure != nullptr ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    const QPoint at = plot.chartArea().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, plot.mapToGlobal(at));
+    QApplication::sendEvent(&plot, &event);
+    CMeasureDialog* dialog = page->measureDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    // The test tone moves the meters; what was chosen for it is there next time.
+    dialog->micChannel()->setValue(1);
+    dialog->loopbackChannel()->setValue(2);
+    dialog->level()->setValue(-20.0);
+    dialog->repeats()->setValue(3);
+    dialog->testTone()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->running() && card.runs.load() == 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->loopbackMeter()->value() == -20; }, kWaitMs));
+    EXPECT_GT(dialog->micMeter()->value(), -40);
+    dialog->close(); // deleted on close
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->measureDialog() == nullptr; }, kWaitMs));
+    page->control<CxSkinButton>(id::Measure)->click();
+    dialog = page->measureDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->level()->value(), -20.0);
+    EXPECT_EQ(dialog->repeats()->value(), 3);
+    EXPECT_EQ(dialog->device()->currentText(), "Simulated (Simulated)");
 }
 
 TEST_F(MeasureProgramTest, CancelStopsAtOnceAndPutsTheMutesBack) {
