@@ -284,21 +284,55 @@ SweepResult ProcessSweepRecording(const SweepPlan& plan, std::span<const float> 
     return result;
 }
 
-SweepResult MeasureSweep(IAudioIo& audio, const SweepSetup& setup, const std::atomic<bool>& cancel,
-                         const std::function<void(const AudioProgress&)>& onProgress) {
-    if (std::string e = CheckSweepSettings(setup.settings); !e.empty())
-        return Refuse(SweepRefusal::Settings, e);
+namespace {
+
+bool SeparateInput(const AudioStreamSpec& s) {
+    return !s.inputDevice.empty() && s.inputDevice != s.device;
+}
+
+// Another clock records: the loopback would not line up.
+SweepChannels UsedChannels(const SweepSetup& setup) {
     SweepChannels channels = setup.channels;
-    const bool separateInput =
-        !setup.stream.inputDevice.empty() && setup.stream.inputDevice != setup.stream.device;
-    if (separateInput)
-        channels.loopback = 0; // another clock: the loopback would not line up
-    if (std::string e = ChannelsError(channels); !e.empty())
-        return Refuse(SweepRefusal::Settings, e);
+    if (SeparateInput(setup.stream))
+        channels.loopback = 0;
+    return channels;
+}
+
+} // namespace
+
+AudioStreamSpec StreamFor(const SweepSetup& setup) {
+    const SweepChannels channels = UsedChannels(setup);
     AudioStreamSpec stream = setup.stream;
     stream.rateHz = setup.settings.rateHz;
     stream.outputChannels = std::max(channels.play, channels.loopback);
     stream.inputChannels = std::max(channels.mic, channels.loopback);
+    return stream;
+}
+
+std::vector<float> ToneBuffer(const SweepSetup& setup, double hz, double seconds) {
+    const SweepChannels channels = UsedChannels(setup);
+    const std::size_t width = std::size_t(StreamFor(setup).outputChannels);
+    const double rate = setup.settings.rateHz;
+    const double amplitude = std::pow(10.0, setup.settings.levelDbfs / 20.0);
+    const std::size_t frames = std::size_t(std::lround(seconds * rate));
+    std::vector<float> buffer(frames * width, 0.0f);
+    for (std::size_t f = 0; f < frames; ++f) {
+        const float x = float(amplitude * std::sin(2.0 * std::numbers::pi * hz * double(f) / rate));
+        buffer[f * width + std::size_t(channels.play - 1)] = x;
+        if (channels.loopback > 0)
+            buffer[f * width + std::size_t(channels.loopback - 1)] = x;
+    }
+    return buffer;
+}
+
+SweepResult MeasureSweep(IAudioIo& audio, const SweepSetup& setup, const std::atomic<bool>& cancel,
+                         const std::function<void(const AudioProgress&)>& onProgress) {
+    if (std::string e = CheckSweepSettings(setup.settings); !e.empty())
+        return Refuse(SweepRefusal::Settings, e);
+    SweepChannels channels = UsedChannels(setup);
+    if (std::string e = ChannelsError(channels); !e.empty())
+        return Refuse(SweepRefusal::Settings, e);
+    AudioStreamSpec stream = StreamFor(setup);
     const SweepPlan plan = PlanSweep(setup.settings);
     stream.settleFrames = plan.settle();
     const std::vector<float> play = PlayBuffer(plan, stream.outputChannels, channels);

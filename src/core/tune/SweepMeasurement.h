@@ -106,6 +106,14 @@ struct SweepSetup {
     std::optional<MicCalibration> calibration;
 };
 
+// The stream a setup opens: enough output and input channels for the ones it
+// uses; a separate input device records the microphone only.
+AudioStreamSpec StreamFor(const SweepSetup& setup);
+
+// A sine of `hz` at the setup's level on its play and loopback channels, to set the
+// levels by (interleaved, as StreamFor(setup) plays).
+std::vector<float> ToneBuffer(const SweepSetup& setup, double hz, double seconds);
+
 // Plays, records, checks and deconvolves. `onProgress` runs on the calling thread.
 SweepResult MeasureSweep(IAudioIo& audio, const SweepSetup& setup, const std::atomic<bool>& cancel,
                          const std::function<void(const AudioProgress&)>& onProgress);

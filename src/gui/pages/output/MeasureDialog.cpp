@@ -30,7 +30,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <numbers>
 
 using namespace sonalis;
 
@@ -367,10 +366,9 @@ void CMeasureDialog::WaitForAmplifier() {
     }
 }
 
-void CMeasureDialog::RunSweep() {
-    playing_ = app_.block();
+std::function<void(const AudioProgress&)> CMeasureDialog::ProgressReport() {
     QPointer<CMeasureDialog> self(this);
-    auto progress = [self](const AudioProgress& p) {
+    return [self](const AudioProgress& p) {
         QMetaObject::invokeMethod(
             self,
             [self, p] {
@@ -379,16 +377,23 @@ void CMeasureDialog::RunSweep() {
             },
             Qt::QueuedConnection);
     };
-    const SweepSetup setup = *setup_;
-    worker_ = std::thread([this, self, setup, progress] {
-        SweepResult result = MeasureSweep(audio_, setup, cancelFlag_, progress);
-        QMetaObject::invokeMethod(
-            self,
-            [self, result = std::move(result)]() mutable {
-                if (self)
-                    self->OnSweepDone(std::move(result));
-            },
-            Qt::QueuedConnection);
+}
+
+void CMeasureDialog::Report(SweepResult result) {
+    QPointer<CMeasureDialog> self(this);
+    QMetaObject::invokeMethod(
+        self,
+        [self, result = std::move(result)]() mutable {
+            if (self)
+                self->OnSweepDone(std::move(result));
+        },
+        Qt::QueuedConnection);
+}
+
+void CMeasureDialog::RunSweep() {
+    playing_ = app_.block();
+    worker_ = std::thread([this, setup = *setup_, progress = ProgressReport()] {
+        Report(MeasureSweep(audio_, setup, cancelFlag_, progress));
     });
 }
 
@@ -409,44 +414,15 @@ void CMeasureDialog::ToggleTone() {
     SetRunning(true);
     status_->setText(
         QStringLiteral("Test tone: 1 kHz at the sweep's level on output %1.").arg(setup->channels.play));
-    QPointer<CMeasureDialog> self(this);
-    worker_ = std::thread([this, self, s = *setup] {
-        const int outputs = std::max(s.channels.play, s.channels.loopback);
-        const std::size_t frames = std::size_t(kToneSeconds * s.settings.rateHz);
-        const double amplitude = std::pow(10.0, s.settings.levelDbfs / 20.0);
-        std::vector<float> play(frames * std::size_t(outputs), 0.0f);
-        for (std::size_t f = 0; f < frames; ++f) {
-            const float x =
-                float(amplitude * std::sin(2.0 * std::numbers::pi * kToneHz * double(f) / s.settings.rateHz));
-            play[f * std::size_t(outputs) + std::size_t(s.channels.play - 1)] = x;
-            if (s.channels.loopback > 0)
-                play[f * std::size_t(outputs) + std::size_t(s.channels.loopback - 1)] = x;
-        }
-        AudioStreamSpec stream = s.stream;
-        stream.rateHz = s.settings.rateHz;
-        stream.outputChannels = outputs;
-        stream.inputChannels = std::max(s.channels.mic, s.channels.loopback);
-        const AudioRun run = audio_.PlayAndRecord(stream, play, cancelFlag_, [self](const AudioProgress& p) {
-            QMetaObject::invokeMethod(
-                self,
-                [self, p] {
-                    if (self)
-                        self->OnProgress(p);
-                },
-                Qt::QueuedConnection);
-        });
+    worker_ = std::thread([this, s = *setup, progress = ProgressReport()] {
+        const AudioRun run =
+            audio_.PlayAndRecord(StreamFor(s), ToneBuffer(s, kToneHz, kToneSeconds), cancelFlag_, progress);
         SweepResult result;
         result.refusal = run.ok          ? SweepRefusal::None
                          : run.cancelled ? SweepRefusal::Cancelled
                                          : SweepRefusal::Device;
         result.error = run.error;
-        QMetaObject::invokeMethod(
-            self,
-            [self, result]() mutable {
-                if (self)
-                    self->OnSweepDone(std::move(result));
-            },
-            Qt::QueuedConnection);
+        Report(std::move(result));
     });
 }
 

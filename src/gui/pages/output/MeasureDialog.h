@@ -89,6 +89,9 @@ private:
     void NextStep();
     void WaitForAmplifier();
     void RunSweep();
+    // Hand-overs from the worker thread to the dialog, dropped once it is gone.
+    std::function<void(const sonalis::AudioProgress&)> ProgressReport();
+    void Report(sonalis::SweepResult result);
     void OnProgress(const sonalis::AudioProgress& p);
     void OnSweepDone(sonalis::SweepResult result);
     void Finish(const QString& text, bool fault);
