@@ -41,7 +41,9 @@ protected:
 TEST_F(MeasureCli, ListsDevices) {
     const auto r = Cli({"measure", "--list-devices"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("Simulated\tSimulated\t2\t2\t48000\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Simulated\tSimulated\t2\t2\t48000\nUSB microphone\tSimulated\t1\t0\t48000\n"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(MeasureCli, WritesTheImpulseResponseWithItsTimeZeroAndTheResponse) {

@@ -48,9 +48,8 @@ TEST(SweepMeasurement, RecoversTheCabinOnTheLoopbackTimeBase) {
 
 TEST(SweepMeasurement, MicrophoneOnAnotherDeviceKeepsMagnitudeOnly) {
     SimulatedSoundCard card;
-    card.sameClock = false;
     SweepSetup setup = ShortSweep();
-    setup.stream.inputDevice = "USB microphone";
+    setup.stream.inputDevice = SimulatedSoundCard::kUsbMicrophone;
     std::atomic<bool> cancel{false};
     const SweepResult r = MeasureSweep(card, setup, cancel, {});
     ASSERT_TRUE(r.ok) << r.error;

@@ -18,7 +18,8 @@ public:
     int speaker = 1, mic = 1, loopback = 2;
     std::size_t latencyFrames = 77;
     std::size_t droppedBuffers = 0;
-    bool sameClock = true; // false: the microphone is a device of its own
+    // A USB microphone beside the card: it records on a clock of its own.
+    static constexpr const char* kUsbMicrophone = "USB microphone";
     std::atomic<std::size_t> runs{0};
     AudioStreamSpec lastSpec;
     // Runs as the sound starts (on the caller's thread, a measurement's worker).
@@ -28,7 +29,10 @@ public:
     std::atomic<bool> playing{false};
 
     AudioDeviceList Devices() override {
-        return {true, "", {{"Simulated", "Simulated", 2, 2, cabin.rateHz}}};
+        return {true,
+                "",
+                {{"Simulated", "Simulated", 2, 2, cabin.rateHz},
+                 {kUsbMicrophone, "Simulated", 1, 0, cabin.rateHz}}};
     }
 
     AudioRun PlayAndRecord(const AudioStreamSpec& spec, std::span<const float> play,
@@ -52,6 +56,7 @@ public:
         CabinModel model(cabin);
         run.recorded.assign(frames * in, 0.0f);
         // A USB microphone starts on its own: its recording is offset further.
+        const bool sameClock = spec.inputDevice.empty() || spec.inputDevice == spec.device;
         const std::size_t latency = latencyFrames + (sameClock ? 0 : 1234);
         for (std::size_t f = 0; f < frames; ++f) {
             const double s = speaker <= spec.outputChannels ? play[f * out + std::size_t(speaker - 1)] : 0.0;

@@ -66,6 +66,8 @@ CMeasureDialog::CMeasureDialog(CSonalisApp& app, CMeasurementCurves& measurement
     auto* cardForm = new QFormLayout(card);
     device_ = new QComboBox(card);
     cardForm->addRow(QStringLiteral("Device"), device_);
+    micDevice_ = new QComboBox(card);
+    cardForm->addRow(QStringLiteral("Microphone on"), micDevice_);
     auto makeChannel = [card](int value) {
         auto* box = new QSpinBox(card);
         box->setRange(1, 64);
@@ -182,12 +184,20 @@ CMeasureDialog::~CMeasureDialog() {
 void CMeasureDialog::FillDevices() {
     const AudioDeviceList list = audio_.Devices();
     devices_.clear();
+    microphones_.clear();
     device_->clear();
+    micDevice_->clear();
+    micDevice_->addItem(QStringLiteral("the same device"));
     if (!list.ok) {
         status_->setText(QString::fromStdString(list.error));
         return;
     }
     for (const AudioDeviceInfo& d : list.devices) {
+        if (d.maxInputChannels >= 1) {
+            micDevice_->addItem(QStringLiteral("%1 (%2), no timing reference")
+                                    .arg(QString::fromStdString(d.name), QString::fromStdString(d.hostApi)));
+            microphones_.push_back(d);
+        }
         if (d.maxOutputChannels < 1 || d.maxInputChannels < 1)
             continue; // a sweep needs both directions
         device_->addItem(
@@ -209,6 +219,10 @@ void CMeasureDialog::Restore() {
             QString::fromStdString(devices_[i].hostApi) == api)
             device_->setCurrentIndex(int(i));
     play_->setValue(s.value(QStringLiteral("playChannel"), play_->value()).toInt());
+    const QString micDevice = s.value(QStringLiteral("micDevice")).toString();
+    for (std::size_t i = 0; i < microphones_.size(); ++i)
+        if (QString::fromStdString(microphones_[i].name) == micDevice)
+            micDevice_->setCurrentIndex(int(i) + 1);
     mic_->setValue(s.value(QStringLiteral("micChannel"), mic_->value()).toInt());
     loopback_->setValue(s.value(QStringLiteral("loopbackChannel"), loopback_->value()).toInt());
     const int rate = rate_->findData(s.value(QStringLiteral("rate"), 48000.0).toDouble());
@@ -231,6 +245,10 @@ void CMeasureDialog::Remember() const {
         s.setValue(QStringLiteral("hostApi"), QString::fromStdString(devices_[std::size_t(i)].hostApi));
     }
     s.setValue(QStringLiteral("playChannel"), play_->value());
+    const int micDevice = micDevice_->currentIndex();
+    s.setValue(QStringLiteral("micDevice"),
+               micDevice > 0 ? QString::fromStdString(microphones_[std::size_t(micDevice - 1)].name)
+                             : QString());
     s.setValue(QStringLiteral("micChannel"), mic_->value());
     s.setValue(QStringLiteral("loopbackChannel"), loopback_->value());
     s.setValue(QStringLiteral("rate"), rate_->currentData());
@@ -258,6 +276,8 @@ std::optional<SweepSetup> CMeasureDialog::Setup(QString& error) const {
     SweepSetup setup;
     setup.stream.device = d.name;
     setup.stream.hostApi = d.hostApi;
+    if (const int mic = micDevice_->currentIndex(); mic > 0)
+        setup.stream.inputDevice = microphones_[std::size_t(mic - 1)].name;
     setup.channels = {play_->value(), mic_->value(), loopback_->value()};
     setup.settings.rateHz = rate_->currentData().toDouble();
     setup.settings.length = std::size_t(length_->currentData().toInt());

@@ -54,6 +54,8 @@ public:
 
     // The controls, for the tests.
     QComboBox* device() const { return device_; }
+    // "Same device" (the loopback gives the timing), or a microphone of its own (magnitude only).
+    QComboBox* micDevice() const { return micDevice_; }
     QSpinBox* playChannel() const { return play_; }
     QSpinBox* micChannel() const { return mic_; }
     QSpinBox* loopbackChannel() const { return loopback_; }
@@ -103,9 +105,11 @@ private:
     CMeasurementCurves& measurements_;
     sonalis::IAudioIo& audio_;
     std::shared_ptr<CLink> link_;
-    std::vector<sonalis::AudioDeviceInfo> devices_;
+    std::vector<sonalis::AudioDeviceInfo> devices_;     // with inputs and outputs
+    std::vector<sonalis::AudioDeviceInfo> microphones_; // with inputs
 
     QComboBox* device_ = nullptr;
+    QComboBox* micDevice_ = nullptr;
     QSpinBox* play_ = nullptr;
     QSpinBox* mic_ = nullptr;
     QSpinBox* loopback_ = nullptr;

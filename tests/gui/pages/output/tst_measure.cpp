@@ -206,6 +206,26 @@ TEST_F(MeasureProgramTest, PlotMenuOpensTheDialogWhichRemembersItsChoices) {
     EXPECT_EQ(dialog->device()->currentText(), "Simulated (Simulated)");
 }
 
+TEST_F(MeasureProgramTest, MicrophoneOfItsOwnMeasuresMagnitudeOnly) {
+    CMeasureDialog* dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    const int usb = dialog->micDevice()->findText(
+        QStringLiteral("%1 (Simulated), no timing reference").arg(test::SimulatedSoundCard::kUsbMicrophone));
+    ASSERT_GT(usb, 0);
+    dialog->micDevice()->setCurrentIndex(usb);
+    for (int n = 2; n <= kOutputCount; ++n)
+        dialog->channel(n)->setChecked(false);
+    dialog->measureAll()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->cancel()->isEnabled(); }, kWaitMs));
+    EXPECT_EQ(card.lastSpec.inputDevice, test::SimulatedSoundCard::kUsbMicrophone);
+    const int record = channelToRecord[0];
+    const auto* held = measurements().impulse(record);
+    ASSERT_NE(held, nullptr) << dialog->status()->text().toStdString();
+    EXPECT_FALSE(held->response.timeZero.has_value());
+    ASSERT_NE(measurements().measurement(record), nullptr);
+    EXPECT_NE(measurements().measurement(record)->fileName.find("no timing reference"), std::string::npos);
+}
+
 TEST_F(MeasureProgramTest, CancelStopsAtOnceAndPutsTheMutesBack) {
     MuteSomeAndGoLive();
     card.holdUntilCancelled = true;
