@@ -1,6 +1,7 @@
 #include "audio/PortAudioIo.h"
 
 #include <portaudio.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <array>
@@ -85,6 +86,10 @@ void RaisePeak(std::atomic<float>& peak, float value) {
 
 int Callback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
              PaStreamCallbackFlags flags, void* user) {
+    // A sound server may cancel a callback thread that overruns while the stream
+    // closes; unwinding through these frames would abort the program.
+    int cancelState = 0;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancelState);
     auto& s = *static_cast<StreamState*>(user);
     const std::size_t position =
         std::max(s.played.load(std::memory_order_relaxed), s.recordedFrames.load(std::memory_order_relaxed));
@@ -114,6 +119,7 @@ int Callback(const void* input, void* output, unsigned long frames, const PaStre
         s.recordedFrames.store(at + n, std::memory_order_release);
         done = done && at + n >= s.recordFrames;
     }
+    pthread_setcancelstate(cancelState, nullptr);
     return done ? paComplete : paContinue;
 }
 

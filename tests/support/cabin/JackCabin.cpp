@@ -2,6 +2,8 @@
 
 #include <jack/jack.h>
 
+#include <pthread.h>
+
 namespace sonalis::test {
 
 struct JackCabin::Ports {
@@ -54,6 +56,11 @@ JackCabin::~JackCabin() {
 }
 
 int JackCabin::Process(unsigned frames, void* self) {
+    // Closing the client cancels a process thread that overruns (as a slow,
+    // instrumented build does); unwinding through the model's C++ frames would
+    // abort the program, so the cancel waits until the cycle is done.
+    int cancelState = 0;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancelState);
     auto& cabin = *static_cast<JackCabin*>(self);
     Ports& p = *cabin.ports_;
     const auto* speaker = static_cast<const float*>(jack_port_get_buffer(p.speaker, frames));
@@ -64,6 +71,7 @@ int JackCabin::Process(unsigned frames, void* self) {
         mic[i] = float(cabin.model_.Microphone(speaker[i]));
         loopOut[i] = float(cabin.model_.Loopback(loopIn[i]));
     }
+    pthread_setcancelstate(cancelState, nullptr);
     return 0;
 }
 
