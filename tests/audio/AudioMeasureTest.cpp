@@ -2,7 +2,7 @@
 // host API, the virtual cabin as a JACK client, the server's dummy backend as
 // the clock. Skipped, with the reason, when no JACK server runs.
 #include "CabinCheck.h"
-#include "JackCabin.h"
+#include "CabinProcess.h"
 #include "audio/PortAudioIo.h"
 #include "tune/SweepMeasurement.h"
 
@@ -13,15 +13,15 @@
 namespace sonalis {
 namespace {
 
+using test::CabinProcess;
 using test::CabinSettings;
-using test::JackCabin;
 
 class AudioMeasure : public ::testing::Test {
 protected:
     // Opens the cabin; the test skips when there is no server to open it on.
     void OpenCabin(const CabinSettings& settings = {}) {
         std::string error;
-        cabin_ = JackCabin::Open("sonalis-cabin", settings, error);
+        cabin_ = CabinProcess::Start(SONALIS_CABIN_EXE, "sonalis-cabin", settings, error);
         if (!cabin_)
             GTEST_SKIP() << error << " (start one: jackd -r -d dummy -r 48000 -p 256)";
     }
@@ -49,7 +49,7 @@ protected:
     }
 
     CPortAudioIo audio_;
-    std::unique_ptr<JackCabin> cabin_;
+    std::unique_ptr<CabinProcess> cabin_;
     AudioProgress lastProgress_;
     int reports_ = 0;
 };
