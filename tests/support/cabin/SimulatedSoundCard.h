@@ -44,8 +44,15 @@ public:
         if (onPlay)
             onPlay();
         playing.store(true);
-        while (holdUntilCancelled && !cancel.load())
+        // Reports as a real stream does, about 30 times a second, while it holds.
+        for (auto next = std::chrono::steady_clock::now(); holdUntilCancelled && !cancel.load();) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (onProgress && std::chrono::steady_clock::now() >= next) {
+                onProgress({0, play.size() / std::size_t(spec.outputChannels),
+                            std::vector<float>(std::size_t(spec.inputChannels), 0.25f)});
+                next += std::chrono::milliseconds(30);
+            }
+        }
         playing.store(false);
         if (cancel.load()) {
             run.cancelled = true;
