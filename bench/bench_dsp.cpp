@@ -3,6 +3,7 @@
 // evaluating the same formulas point by point with fresh trigonometry and one logarithm
 // per section, and of one equaliser design.
 #include "dsp/CoefficientGenerator.h"
+#include "dsp/PlayedDesign.h"
 #include "dsp/ResponseCurve.h"
 
 #include <benchmark/benchmark.h>
@@ -187,5 +188,17 @@ void BM_BilinearEqDesign(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BilinearEqDesign);
+
+// The loudness guard every design now ends with, alone: its share of the design above.
+void BM_DesignLoudnessGuard(benchmark::State& state) {
+    coeffBZT2 gen;
+    BiquadCoefficients c{};
+    gen.designEq(EqRecord(kPeak, 1000, 12.0f, 2.0f), c);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(PlaysTooLoud(c));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DesignLoudnessGuard);
 
 } // namespace

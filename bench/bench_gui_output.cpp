@@ -9,6 +9,7 @@
 #include "pages/output/OutputEQ.h"
 #include "pages/table/ProgramPages.h"
 #include "ui/MainFrame.h"
+#include "ui/MeasurementCurves.h"
 #include "ui/PlotDlg.h"
 #include "ui/Prompt.h"
 #include "ui/SonalisView.h"
@@ -89,6 +90,40 @@ void BM_FilterGainDragStepEightChannelsAndSum(benchmark::State& state) {
     state.counters["curves"] = plot->xyChart().DataCount();
 }
 BENCHMARK(BM_FilterGainDragStepEightChannelsAndSum)->Unit(benchmark::kMillisecond);
+
+// The same with a measured impulse response on every channel: besides the nine curves, each
+// channel's acoustic response as it will play and their complex sum follow the drag
+// (aim: 3 ms a step).
+void BM_FilterGainDragStepEightAcousticChannelsAndSum(benchmark::State& state) {
+    EnsureGuiApplication();
+    OutputTabProgram program;
+    CBitmapSlider* gain = program.StartWithFilterOn(state);
+    if (gain == nullptr)
+        return;
+    CMeasurementCurves* measurements = program.view->measurementCurves();
+    for (int r = 0; r < sonalis::kOutputCount; ++r) {
+        sonalis::ImpulseResponse ir;
+        ir.sampleRateHz = 48000.0;
+        ir.samples.assign(9600, 0.0);
+        ir.samples[480 + 10 * static_cast<std::size_t>(r)] = 0.5;
+        ir.timeZero = 480.0;
+        if (measurements == nullptr || !measurements->SetImpulse(r, "ir", ir).empty()) {
+            state.SkipWithError("the program holds no impulse responses");
+            return;
+        }
+    }
+    CPlotDlg* plot = program.plot;
+    for (int box = PlotId::Channel1; box <= PlotId::Sum; ++box)
+        if (auto* tick = plot->control<QCheckBox>(box))
+            tick->setChecked(true);
+    if (plot->curves().Find(QString::fromUtf8(CMeasurementCurves::kAcousticSumKey)) == nullptr) {
+        state.SkipWithError("the plot does not show the acoustic sum");
+        return;
+    }
+    program.Drag(state, gain);
+    state.counters["curves"] = plot->xyChart().DataCount();
+}
+BENCHMARK(BM_FilterGainDragStepEightAcousticChannelsAndSum)->Unit(benchmark::kMillisecond);
 
 // One drag step of a filter's gain with the plot window at a given size (its
 // default, full HD, 4K): the page's work, the curve and the window's repaint.

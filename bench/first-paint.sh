@@ -3,7 +3,11 @@
 # SONALIS_FIRST_PAINT set (see src/gui/ui/FirstPaintProbe.h), each run under a
 # fresh temporary HOME, and takes the time from just before the start to the
 # "first paint" line the program prints. The programs take turns, so a noisy
-# machine weighs on all of them alike. Prints each program's median and runs (ms).
+# machine weighs on all of them alike, with a pause before each start: a
+# program started right after another painted pays for the X server and the
+# font cache still busy with the previous one (the bare window most of all,
+# some 17-20 ms), which flattered the ratio. Prints each program's median and
+# runs (ms).
 #
 #   xvfb-run -a -s "-screen 0 1920x1080x24" bench/first-paint.sh -n 15 \
 #       build/rel/bench/first_paint_bare build/rel/src/gui/app/sonalis
@@ -23,6 +27,7 @@ declare -A times
 for ((run = 0; run < runs; ++run)); do
   for program in "$@"; do
     home=$(mktemp -d)
+    sleep 0.2
     start=${EPOCHREALTIME/[.,]/}
     line=$(HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
       XDG_CACHE_HOME=$home/.cache XDG_STATE_HOME=$home/.local/state SONALIS_FIRST_PAINT=1 \

@@ -188,6 +188,17 @@ std::optional<std::vector<int>> SumChannelsValue(const Arguments& args, std::ost
     return channels;
 }
 
+std::optional<std::vector<int>> ChannelOrSumValue(const Arguments& args, std::ostream& err) {
+    if (args.Has("--sum"))
+        return SumChannelsValue(args, err);
+    if (!args.Has("--channel"))
+        return std::vector<int>{};
+    const auto n = ChannelValue(args, err);
+    if (!n)
+        return std::nullopt;
+    return std::vector<int>{*n};
+}
+
 std::optional<std::size_t> ChoiceValue(const Arguments& args, std::string_view option,
                                        const std::vector<std::string_view>& choices,
                                        std::optional<std::size_t> fallback, std::ostream& err) {

@@ -98,6 +98,8 @@ std::optional<int> ChannelValue(const Arguments& args, std::ostream& err);
 
 // The channels `--sum C1,C2,...` names: at least two different ones, 1 to 8.
 std::optional<std::vector<int>> SumChannelsValue(const Arguments& args, std::ostream& err);
+// The channel `--channel C` names or the channels of `--sum`, whichever is given; empty when neither.
+std::optional<std::vector<int>> ChannelOrSumValue(const Arguments& args, std::ostream& err);
 
 // The index in `choices` of the option's value; `fallback` when the option is not given
 // (nothing when it is required, i.e. `fallback` is empty).

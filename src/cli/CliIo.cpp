@@ -5,6 +5,7 @@
 #include "app/FilterText.h"
 #include "app/SettingsFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <istream>
 #include <ostream>
@@ -64,11 +65,18 @@ void FileError(std::ostream& err, const std::string& shown, const FileResult& r)
 
 // Up to `limit` bytes of standard input; nothing when it cannot be read.
 std::optional<std::vector<std::uint8_t>> ReadStdin(std::istream& in, std::size_t limit) {
-    std::vector<std::uint8_t> bytes(limit);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(limit));
+    // In growing pieces: a large limit (an impulse response's 64 MiB) costs nothing for a small input.
+    std::vector<std::uint8_t> bytes;
+    std::size_t got = 0;
+    while (got < limit && in) {
+        bytes.resize(std::min(limit, std::max<std::size_t>(2 * bytes.size(), 65536)));
+        in.read(reinterpret_cast<char*>(bytes.data() + got),
+                static_cast<std::streamsize>(bytes.size() - got));
+        got += static_cast<std::size_t>(in.gcount());
+    }
     if (in.bad())
         return std::nullopt;
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    bytes.resize(got);
     return bytes;
 }
 

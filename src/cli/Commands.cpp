@@ -15,6 +15,7 @@
 #include "dsp/ChannelResponse.h"
 #include "dsp/CoefficientGenerator.h"
 #include "dsp/CurveText.h"
+#include "dsp/PlayedDesign.h"
 #include "dsp/ResponseCurve.h"
 #include "tune/AutoEq.h"
 #include "tune/TimeAlignment.h"
@@ -36,8 +37,9 @@ constexpr const char* kUsage =
     "  new -o FILE.eqs\n"
     "  show FILE.eqs [--set N] [--json]\n"
     "  export FILE.eqs [--set N] -o OUT.bin\n"
-    "  design eq --kind high-shelf|low-shelf|peak --freq HZ --gain DB --q Q [--transform bzt|mzt|bzt-mzt]\n"
-    "  design pass --mode hp|lp --freq HZ [--transform bzt|mzt|bzt-mzt]\n"
+    "  design eq --kind high-shelf|low-shelf|peak (--freq HZ | --plays-at HZ) --gain DB --q Q\n"
+    "         [--transform bzt|mzt|bzt-mzt]\n"
+    "  design pass --mode hp|lp (--freq HZ | --plays-at HZ) [--transform bzt|mzt|bzt-mzt]\n"
     "  curve FILE.eqs [--set N] (--input | --channel C | --sum C1,C2,...) [--phase] [--points N]\n"
     "  filters import FILE.eqs [--set N] --channel C FILTERS.txt -o OUT.eqs [--keep-first-eight]\n"
     "  filters export FILE.eqs [--set N] --channel C [-o FILTERS.txt]\n"
@@ -56,6 +58,8 @@ constexpr const char* kUsage =
 
 constexpr const char* kUsageNotes =
     "  A file named - is standard input (FILE.eqs, FILTERS.txt) or standard output (-o);\n"
+    "  design --plays-at: the stored frequency that plays there at 49500 Hz (crossovers and the\n"
+    "    mzt and bzt-mzt equalisers are designed for 44100 Hz); show gives plays_at_hz of crossovers.\n"
     "  --name=value equals --name value; -- ends the options.\n"
     "  autoeq --house: the target rises by --low-rise (6 dB) below --low-corner (80 Hz) and tilts\n"
     "    by --high-tilt (-1 dB per decade) above --high-corner (1000 Hz); each of them implies --house.\n"
@@ -93,12 +97,31 @@ std::unique_ptr<IcoefficientGenerator> MakeGenerator(const Arguments& a, std::os
     return gen;
 }
 
-// The editor's frequency range; the generators read the value as a whole number.
-std::optional<std::uint16_t> Frequency(const Arguments& a, std::ostream& err) {
-    const auto f = WholeValue(a, "--freq", kFilterTextMinHz, kFilterTextMaxHz, err);
-    if (!f)
+// The frequency to design for: --freq as stored (the editor's range; the generators read a
+// whole number), or --plays-at, the frequency to be played, as the stored one that plays nearest
+// to it (crossovers and the matched-z and mixed equalisers play 12 % above their stored frequency).
+std::optional<std::uint16_t> Frequency(const Arguments& a, DesignUse use, std::ostream& err) {
+    if (a.Has("--freq") == a.Has("--plays-at")) {
+        UsageLine(err, std::string(a.Command()) +
+                           ": give one of --freq HZ (as stored) or --plays-at HZ (as played)");
         return std::nullopt;
-    return static_cast<std::uint16_t>(*f);
+    }
+    if (a.Has("--freq")) {
+        const auto f = WholeValue(a, "--freq", kFilterTextMinHz, kFilterTextMaxHz, err);
+        if (!f)
+            return std::nullopt;
+        return static_cast<std::uint16_t>(*f);
+    }
+    const auto index = TransformValue(a, err);
+    if (!index)
+        return std::nullopt;
+    const Transform transform = *TransformAt(static_cast<int>(*index));
+    const int low = static_cast<int>(PlayedWholeHz(kFilterTextMinHz, transform, use));
+    const int high = static_cast<int>(PlayedWholeHz(kFilterTextMaxHz, transform, use));
+    const auto played = WholeValue(a, "--plays-at", low, high, err);
+    if (!played)
+        return std::nullopt;
+    return StoredHzForPlayed(*played, transform, use, kFilterTextMinHz, kFilterTextMaxHz);
 }
 
 int CmdNew(const Arguments& a, Streams& io) {
@@ -151,7 +174,7 @@ int CmdDesignEq(const Arguments& a, Streams& io) {
     const auto kind = ChoiceValue(a, "--kind", {"high-shelf", "low-shelf", "peak"}, std::nullopt, io.err);
     if (!kind)
         return kExitUsage;
-    const auto freq = Frequency(a, io.err);
+    const auto freq = Frequency(a, DesignUse::Equaliser, io.err);
     if (!freq)
         return kExitUsage;
     // The editor's ranges: a value past them is a typing error, not a design.
@@ -176,7 +199,7 @@ int CmdDesignPass(const Arguments& a, Streams& io) {
     const auto mode = ChoiceValue(a, "--mode", {"hp", "lp"}, std::nullopt, io.err);
     if (!mode)
         return kExitUsage;
-    const auto freq = Frequency(a, io.err);
+    const auto freq = Frequency(a, DesignUse::Crossover, io.err);
     if (!freq)
         return kExitUsage;
     std::string warning;
@@ -199,18 +222,10 @@ int CmdCurve(const Arguments& a, Streams& io) {
     const bool sum = a.Has("--sum");
     if (int(input) + int(a.Has("--channel")) + int(sum) != 1)
         return UsageLine(io.err, "curve: give one of --input, --channel C or --sum C1,C2,...");
-    std::vector<int> channels;
-    if (a.Has("--channel")) {
-        const auto n = ChannelValue(a, io.err);
-        if (!n)
-            return kExitUsage;
-        channels.push_back(*n);
-    } else if (sum) {
-        auto list = SumChannelsValue(a, io.err);
-        if (!list)
-            return kExitUsage;
-        channels = *list;
-    }
+    const auto shown = ChannelOrSumValue(a, io.err);
+    if (!shown)
+        return kExitUsage;
+    const std::vector<int>& channels = *shown;
     std::size_t points = kCurvePoints;
     if (a.Has("--points")) {
         const auto n = WholeValue(a, "--points", 2, kMaxCurvePoints, io.err);
@@ -373,13 +388,15 @@ int CmdAlign(const Arguments& a, Streams& io) {
         request.distance = list.distance;
         request.unit = unit;
         request.celsius = celsius;
+        if (!LoadSettings(a[0], *slot, sets, io))
+            return kExitFileError;
+        // What plays is the channel delay plus the group delay: the alignment keeps the first.
+        request.otherDelayMs = OtherDelays(sets[*slot]);
         result = ComputeAlignment(request);
         if (!result.ok()) {
             io.err << "sonalis-cli: " << result.message << "\n";
             return kExitUsage;
         }
-        if (!LoadSettings(a[0], *slot, sets, io))
-            return kExitFileError;
     } else {
         const ChannelList files = ParseChannelList(*a.Value("--impulses"), "file");
         if (!files.ok())
@@ -403,6 +420,7 @@ int CmdAlign(const Arguments& a, Streams& io) {
             return code;
         ArrivalAlignmentRequest request;
         request.celsius = celsius;
+        request.otherDelayMs = OtherDelays(sets[*slot]);
         for (int ch = 0; ch < kOutputCount; ++ch) {
             const auto c = static_cast<std::size_t>(ch);
             if (!impulses->analysis[c])
@@ -426,7 +444,7 @@ int CmdAlign(const Arguments& a, Streams& io) {
         return kExitFileError;
     // With the settings on standard output, the table goes to stderr.
     std::ostream& report = IsStdStream(*a.Value("-o")) ? io.err : io.out;
-    char line[160];
+    char line[256], other[64];
     for (int ch = 0; ch < kOutputCount; ++ch) {
         const ChannelAlignment& c = result.channels[static_cast<std::size_t>(ch)];
         if (!c.takesPart)
@@ -436,8 +454,11 @@ int CmdAlign(const Arguments& a, Streams& io) {
             std::snprintf(given, sizeof given, "arrives %.3f ms", c.arrivalMs);
         else
             std::snprintf(given, sizeof given, "%s", DistanceText(c.distance, unit).c_str());
-        std::snprintf(line, sizeof line, "%s: %s, delay %.1f ms, %d samples, residual %s mm\n",
-                      ChannelName(ch).c_str(), given, static_cast<double>(c.delayMs), c.samples,
+        other[0] = '\0';
+        if (c.otherDelayMs != 0.0)
+            std::snprintf(other, sizeof other, " (plus %.1f ms on Equalizing Output)", c.otherDelayMs);
+        std::snprintf(line, sizeof line, "%s: %s, delay %.1f ms%s, %d samples, residual %s mm\n",
+                      ChannelName(ch).c_str(), given, static_cast<double>(c.delayMs), other, c.samples,
                       ResidualText(c.residualMm).c_str());
         report << line;
     }
@@ -566,12 +587,15 @@ const Command kCommands[] = {
     {{"design eq",
       {},
       {{"--kind", "KIND", true},
-       {"--freq", "HZ", true},
+       {"--freq", "HZ"},
+       {"--plays-at", "HZ"},
        {"--gain", "DB", true},
        {"--q", "Q", true},
        kTransformOption}},
      CmdDesignEq},
-    {{"design pass", {}, {{"--mode", "hp|lp", true}, {"--freq", "HZ", true}, kTransformOption}},
+    {{"design pass",
+      {},
+      {{"--mode", "hp|lp", true}, {"--freq", "HZ"}, {"--plays-at", "HZ"}, kTransformOption}},
      CmdDesignPass},
     {{"curve",
       {"FILE.eqs"},

@@ -166,18 +166,10 @@ int CmdPredict(const Arguments& a, Streams& io) {
         return kExitUsage;
     if (int(a.Has("--channel")) + int(a.Has("--sum")) != 1)
         return UsageLine(io.err, "predict: give one of --channel C or --sum C1,C2,...");
-    std::vector<int> channels;
-    if (a.Has("--channel")) {
-        const auto n = ChannelValue(a, io.err);
-        if (!n)
-            return kExitUsage;
-        channels.push_back(*n);
-    } else {
-        auto list = SumChannelsValue(a, io.err);
-        if (!list)
-            return kExitUsage;
-        channels = *list;
-    }
+    const auto shown = ChannelOrSumValue(a, io.err);
+    if (!shown)
+        return kExitUsage;
+    const std::vector<int>& channels = *shown;
     const auto points = PointsValue(a, io);
     if (!points)
         return kExitUsage;

@@ -6,6 +6,7 @@
 
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
+#include "app/Md5.h"
 #include "app/SettingsFile.h"
 #include "app/SonalisApp.h"
 #include "comm/Endpoint.h"
@@ -28,13 +29,15 @@
 
 namespace sonalis::cli {
 
-const char* const kLinkUsage = "  push FILE.eqs [--set N] --port PATH [--log]\n"
-                               "  save-slot S --port PATH --from FILE.eqs [--set N] [--log]\n"
-                               "  pull S --port PATH [--base FILE.eqs [--set N]] -o FILE.eqs [--log]\n"
-                               "  flash IMAGE.bin --port PATH [--log]\n"
-                               "  version --port PATH [--log]\n"
-                               "  clip --port PATH [--log]\n"
-                               "  (S is a RAM slot: 0 = Default Set, 1 to 5 = Set 1 to Set 5)\n";
+const char* const kLinkUsage =
+    "  push FILE.eqs [--set N] --port PATH [--log]\n"
+    "  save-slot S --port PATH --from FILE.eqs [--set N] [--log]\n"
+    "    (sends the set live, saves it, reads the slot back; exit 5 when it differs)\n"
+    "  pull S --port PATH [--base FILE.eqs [--set N]] -o FILE.eqs [--log]\n"
+    "  flash IMAGE.bin --port PATH [--log]\n"
+    "  version --port PATH [--log]\n"
+    "  clip --port PATH [--log]\n"
+    "  (S is a RAM slot: 0 = Default Set, 1 to 5 = Set 1 to Set 5)\n";
 
 namespace {
 
@@ -136,23 +139,17 @@ bool StderrIsTerminal(const std::ostream& err) {
 
 // ---- the subcommands ---------------------------------------------------------------
 
-int Push(const Arguments& a, Session& s, Streams& io) {
-    const auto index = SetIndexValue(a, io.err);
-    if (!index)
-        return kExitUsage;
-    auto app = ModelFromFile(a[0], *index, io);
-    if (!app)
-        return kExitFileError;
-    // The same path as the live worker: switch live mode on, take the snapshot, send it.
-    app->ToggleLiveMode();
+// Sends the model's current set live, as the live worker does (live mode on,
+// snapshot, send), and waits for the amplifier's receipt. kExitOk once confirmed.
+int SendLiveAndConfirm(CSonalisApp& app, Session& s) {
+    app.SetLiveMode(true);
     LiveMessage message{};
-    app->TakeLiveSnapshot(message);
+    app.TakeLiveSnapshot(message);
     if (!SendLiveSet(s.Endpoint(), message))
         return s.LinkFailed();
     std::this_thread::sleep_for(CLiveWorker::Options{}.receiptDelay);
     switch (CheckLiveSetReceipt(s.Endpoint())) {
     case Receipt::Confirmed:
-        io.out << "Set " << *index + 1 << " of " << ShownInput(a[0]) << " is live; the target confirmed it\n";
         return kExitOk;
     case Receipt::WrongSet:
         s.Err() << "sonalis-cli: " << kTextWrongSet << '\n';
@@ -162,6 +159,19 @@ int Push(const Arguments& a, Session& s, Streams& io) {
         break;
     }
     return s.LinkFailed();
+}
+
+int Push(const Arguments& a, Session& s, Streams& io) {
+    const auto index = SetIndexValue(a, io.err);
+    if (!index)
+        return kExitUsage;
+    auto app = ModelFromFile(a[0], *index, io);
+    if (!app)
+        return kExitFileError;
+    if (const int code = SendLiveAndConfirm(*app, s); code != kExitOk)
+        return code;
+    io.out << "Set " << *index + 1 << " of " << ShownInput(a[0]) << " is live; the target confirmed it\n";
+    return kExitOk;
 }
 
 int SaveSlot(const Arguments& a, Session& s, Streams& io) {
@@ -175,14 +185,25 @@ int SaveSlot(const Arguments& a, Session& s, Streams& io) {
     auto app = ModelFromFile(from, *index, io);
     if (!app)
         return kExitFileError;
-    // The command names the set by its digest; the amplifier stores it only
-    // when that is the set it holds live (push puts it there). The command
-    // line has no live mode of its own, so it counts as on.
-    app->SetLiveMode(true);
+    // The amplifier stores only the set it holds live, named by its digest, and
+    // acknowledges the command either way: the set goes live first, and the
+    // slot is read back to see that it holds it.
+    if (const int code = SendLiveAndConfirm(*app, s); code != kExitOk)
+        return code;
     if (const int code = s.Outcome(SaveSetToSlot(*app, s.Endpoint(), *slot)); code != kExitOk)
         return code;
-    io.out << "Slot " << int{*slot} << ": save command for set " << *index + 1 << " of " << ShownInput(from)
-           << " acknowledged\n";
+    TargetBlock stored{};
+    if (const int code = s.Outcome({ReadSlot(s.Endpoint(), *slot, stored), std::string(kTextDigestFailed)});
+        code != kExitOk)
+        return code;
+    const Digest expected = Md5(&app->block(), sizeof app->block());
+    if (Md5(&stored, sizeof stored) != expected) {
+        s.Err() << "sonalis-cli: slot " << int{*slot} << " does not hold set " << *index + 1 << " of "
+                << ShownInput(from) << " after the save; the amplifier did not store it\n";
+        return kExitTargetRefused;
+    }
+    io.out << "Slot " << int{*slot} << ": set " << *index + 1 << " of " << ShownInput(from)
+           << " stored; read back, its digest matches\n";
     return kExitOk;
 }
 

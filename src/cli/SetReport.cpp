@@ -2,6 +2,7 @@
 
 #include "app/Defaults.h"
 #include "app/Encoding.h"
+#include "dsp/PlayedDesign.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,9 +65,14 @@ ReportNode Channel(const ParameterSet& set, int channel) {
     std::vector<ReportNode> crossovers;
     for (int x = 0; x < 2; ++x) {
         const CrossoverParams& xo = ch.crossovers[x];
-        crossovers.push_back(Group(std::to_string(x + 1),
-                                   {Flag("on", xo.enabled != 0), Text("mode", xo.passMode == 0 ? "hp" : "lp"),
-                                    Leaf("frequency_hz", xo.frequency), Leaf("order", xo.order)}));
+        crossovers.push_back(
+            Group(std::to_string(x + 1),
+                  {Flag("on", xo.enabled != 0), Text("mode", xo.passMode == 0 ? "hp" : "lp"),
+                   Leaf("frequency_hz", xo.frequency),
+                   // The design frequency stored; where it plays at 49.5 kHz.
+                   Leaf("plays_at_hz", PlayedWholeHz(static_cast<std::int16_t>(xo.frequency),
+                                                     Transform::Bilinear, DesignUse::Crossover)),
+                   Leaf("order", xo.order)}));
     }
     const float total = ch.volume + ch.outputGain;
     return Group(

@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -30,6 +31,10 @@ constexpr std::int64_t kAbandonMs = 1000;
 // An announcement the tool took but did not follow up is repeated after this.
 constexpr std::int64_t kReannounceMs = 1000;
 constexpr std::int64_t kQuietAfterMissedEotMs = 3000;
+// A pseudo-terminal gives no event when the tool reads the announcement, so
+// while one waits unread the line is looked at this often: a quarter of the
+// re-announce pause, so a taken announcement is still renewed on time.
+constexpr std::int64_t kUnreadCheckMs = kReannounceMs / 4;
 constexpr std::size_t kMaxKeptLiveMessages = 64;
 constexpr std::uint8_t kWrongRequestByte = 'x';
 constexpr char kDeviceName[12] = "AURIVOX-A8";
@@ -140,6 +145,14 @@ bool CAurivoxSim::Start(std::string* error) {
         return fail("tcsetattr");
     if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0)
         return fail("pipe");
+    // The tool reading the terminal is the one thing poll() on the master does
+    // not report; the file's access events do. Without them the line is looked
+    // at every kUnreadCheckMs while an announcement waits.
+    readWatch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (readWatch_ >= 0 && ::inotify_add_watch(readWatch_, slavePath_.c_str(), IN_ACCESS) < 0) {
+        ::close(readWatch_);
+        readWatch_ = -1;
+    }
     if (!options_.linkPath.empty()) {
         ::unlink(options_.linkPath.c_str());
         if (::symlink(slavePath_.c_str(), options_.linkPath.c_str()) != 0)
@@ -153,8 +166,7 @@ bool CAurivoxSim::Start(std::string* error) {
 void CAurivoxSim::Stop() {
     if (thread_.joinable()) {
         stop_ = true;
-        const char wake = 1;
-        [[maybe_unused]] const ssize_t n = ::write(wakePipe_[1], &wake, 1);
+        Wake();
         thread_.join();
     }
     CloseTerminal();
@@ -163,7 +175,7 @@ void CAurivoxSim::Stop() {
 void CAurivoxSim::CloseTerminal() {
     if (!options_.linkPath.empty() && !slavePath_.empty())
         ::unlink(options_.linkPath.c_str());
-    for (int* fd : {&slave_, &master_, &wakePipe_[0], &wakePipe_[1]}) {
+    for (int* fd : {&slave_, &master_, &wakePipe_[0], &wakePipe_[1], &readWatch_}) {
         if (*fd >= 0)
             ::close(*fd);
         *fd = -1;
@@ -185,13 +197,55 @@ void CAurivoxSim::InjectFault(Fault fault, int count, int frame) {
     // the line; the target's thread takes that back before this returns.
     if ((fault == Fault::Silence || fault == Fault::WrongRequestByte) && thread_.joinable()) {
         renewRequested_ = true;
+        Wake();
         renewed_.wait_for(lock, std::chrono::seconds(2), [this] { return !renewRequested_; });
     }
 }
 
 void CAurivoxSim::ClearFaults() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    faults_.clear();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        faults_.clear();
+    }
+    // A silenced target speaks again at once, not at its next look at the line.
+    Wake();
+}
+
+void CAurivoxSim::Wake() {
+    if (wakePipe_[1] < 0)
+        return;
+    const char wake = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakePipe_[1], &wake, 1);
+}
+
+void CAurivoxSim::Drain(int fd) {
+    alignas(inotify_event) char drained[512];
+    while (::read(fd, drained, sizeof drained) > 0) {
+    }
+}
+
+int CAurivoxSim::IdleTimeoutMs(std::int64_t now) const {
+    if (link_ == Link::Dead)
+        return -1; // only a stop or an API call can change anything
+    std::int64_t wait = -1;
+    auto until = [&](std::int64_t deadline) {
+        const std::int64_t left = std::max<std::int64_t>(deadline - now + 1, 1);
+        wait = wait < 0 ? left : std::min(wait, left);
+    };
+    if (link_ == Link::InSession || !input_.empty())
+        until(lastInputMs_ + kAbandonMs);
+    if (link_ == Link::Waiting) {
+        const bool queued = SlaveQueued() > 0;
+        if (quietUntilMs_ > now)
+            until(quietUntilMs_);
+        else if (!announced_ && !queued && FaultCount(Fault::Silence) == 0)
+            return 0;              // an announcement is due now
+        if (announced_ && !queued) // taken: renewed after the pause unless the tool follows up
+            until(queueEmptySinceMs_ >= 0 ? queueEmptySinceMs_ + kReannounceMs : now);
+        else if (queued && readWatch_ < 0)
+            until(now + kUnreadCheckMs);
+    }
+    return static_cast<int>(wait);
 }
 
 bool CAurivoxSim::TakeFault(Fault fault) {
@@ -395,10 +449,15 @@ void CAurivoxSim::Abort() {
 void CAurivoxSim::Run() {
     lastInputMs_ = NowMs();
     while (!stop_) {
-        pollfd fds[2] = {{master_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-        const int ready = ::poll(fds, 2, 2); // a vanished line has fd -1, which poll skips
+        pollfd fds[3] = {{master_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}, {readWatch_, POLLIN, 0}};
+        // Sleeps until the tool writes or reads, the API wakes the thread or the
+        // next protocol deadline comes; a closed descriptor is -1, which poll skips.
+        const int ready = ::poll(fds, 3, IdleTimeoutMs(NowMs()));
         if (stop_)
             break;
+        for (int i = 1; i < 3 && ready > 0; ++i)
+            if (fds[i].revents & POLLIN)
+                Drain(fds[i].fd);
         RenewAnnouncement();
         if (link_ == Link::Dead)
             continue;
@@ -644,10 +703,11 @@ void CAurivoxSim::Deliver(const Message& message) {
         message.data[0] == kCommandSaveSet) {
         const std::uint8_t slot = message.data[1];
         bool saved = false;
+        const bool forget = TakeFault(Fault::ForgetSave);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             // The command names the set by its digest; only the set it means is stored.
-            if (slot < kSlotCount && liveSet_ && liveIntact_) {
+            if (!forget && slot < kSlotCount && liveSet_ && liveIntact_) {
                 const Digest digest = Md5(&*liveSet_, sizeof *liveSet_);
                 if (std::memcmp(digest.data(), message.data.data() + 2, kDigestSize) == 0) {
                     slots_[slot] = *liveSet_;

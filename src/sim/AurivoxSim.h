@@ -48,6 +48,7 @@ enum class Fault {
     DigestMismatchOnLoad,    // next `count` load answers carry a wrong digest
     NoDisconnectAnswer,      // the next `count` EOTs get no ACK
     GarbageBeforeAck,        // next `count` frame answers are preceded by one stray byte
+    ForgetSave,              // next `count` save commands are acknowledged but nothing is stored
 };
 
 // A software image as it arrived: the bytes before the trailing checksum and
@@ -134,11 +135,15 @@ private:
     int FaultCount(Fault fault) const;
     std::size_t SlaveQueued() const;
     void CloseTerminal();
+    void Wake();
+    static void Drain(int fd);
+    int IdleTimeoutMs(std::int64_t now) const;
 
     SimOptions options_;
     int master_ = -1;
     int slave_ = -1; // held open so the terminal keeps its settings and queue between the tool's opens
     int wakePipe_[2] = {-1, -1};
+    int readWatch_ = -1; // inotify on the terminal: the tool's reads wake the target
     std::string slavePath_;
     std::thread thread_;
     std::atomic<bool> stop_{false};

@@ -95,7 +95,7 @@ ClipStatus ClipFlagsOfBlock(const TargetBlock& block, const TestTone& tone) {
         const OutputBlock& out = block.outputs[record];
         const auto r = static_cast<std::size_t>(record);
         // A silenced or muted channel carries nothing; a gain code of 0 is minus infinity.
-        if (block.routingCodes[record] == 0 || out.mute != 0 || out.gainCode == 0)
+        if (IsSilenced(block, record) || out.mute != 0 || out.gainCode == 0)
             continue;
         Levels levels = source;
         const double gainDb = 20.0 * std::log10(static_cast<double>(out.gainCode) / 16777216.0);

@@ -14,14 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
-
-volatile std::sig_atomic_t g_stop = 0;
-void OnSignal(int) {
-    g_stop = 1;
-}
 
 constexpr const char* kUsage =
     "usage: sonalis-sim [--link PATH] [--slots FILE] [--pace] [--hw HEX] [--sw HEX]\n"
@@ -30,7 +26,7 @@ constexpr const char* kUsage =
     "--clip: fixed clip-status bytes (0..33); without it the flags follow the set\n"
     "faults: silence, wrong-req, nak-frame (COUNT = frame number), nak-request,\n"
     "        bad-crc, bad-complement, short-answer, drop-line, wrong-receipt,\n"
-    "        bad-digest, no-disconnect-ack, garbage\n";
+    "        bad-digest, no-disconnect-ack, garbage, forget-save\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -61,6 +57,7 @@ constexpr FaultName kFaults[] = {
     {"bad-digest", sonalis::sim::Fault::DigestMismatchOnLoad},
     {"no-disconnect-ack", sonalis::sim::Fault::NoDisconnectAnswer},
     {"garbage", sonalis::sim::Fault::GarbageBeforeAck},
+    {"forget-save", sonalis::sim::Fault::ForgetSave},
 };
 
 } // namespace
@@ -140,17 +137,24 @@ int main(int argc, char** argv) {
         else
             sim.InjectFault(armed.fault, armed.count);
     }
+    // The signals that end the run are taken by sigwait below, not by a handler:
+    // blocked before the target's thread starts, so it inherits the mask and the
+    // main thread sleeps without waking until one arrives.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::string error;
     if (!sim.Start(&error)) {
         std::fprintf(stderr, "sonalis-sim: %s\n", error.c_str());
         return 1;
     }
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
     std::printf("%s\n", sim.PortPath().c_str());
     std::fflush(stdout);
-    while (!g_stop)
-        ::usleep(50 * 1000);
+    int received = 0;
+    while (sigwait(&stopSignals, &received) != 0) {
+    }
     sim.Stop();
     return 0;
 }

@@ -128,6 +128,28 @@ TEST_F(AlignCli, ChannelsOfOneDelayGroupGettingDifferentDelaysAreNamed) {
     EXPECT_EQ(DelayIn(0, 2), 0.6f);
 }
 
+// What a channel plays on "Equalizing Output" counts: the group delays make the totals arrive together.
+TEST_F(AlignCli, TheChannelDelaysOfTheSetCount) {
+    ParameterSet sets[kSetCount];
+    ASSERT_TRUE(ReadSettingsFile(eqs, 0, sets).ok());
+    sets[0].outputs[channelToRecord[1]].delay = 2.0f;
+    ASSERT_TRUE(WriteSettingsFile(eqs, sets).ok());
+    const CliRun run = Cli({"align", eqs, "--distances", "1=200,2=190", "-o", outFile});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "Channel 1: 200.0 cm, delay 1.7 ms, 84 samples, residual -3.0 mm\n"
+                       "Channel 2: 190.0 cm, delay 0.0 ms (plus 2.0 ms on Equalizing Output), 99 samples, "
+                       "residual 0.0 mm\n");
+    EXPECT_EQ(DelayIn(0, 1), 1.7f);
+    EXPECT_EQ(DelayIn(0, 2), 0.0f);
+    // 2 ms of its own lets channel 1 sit 6 ms and more nearer than channel 2.
+    sets[0].outputs[channelToRecord[1]].delay = 0.0f;
+    sets[0].outputs[channelToRecord[0]].delay = 2.0f;
+    ASSERT_TRUE(WriteSettingsFile(eqs, sets).ok());
+    const CliRun near = Cli({"align", eqs, "--distances", "1=10,2=217.8", "-o", outFile});
+    ASSERT_EQ(near.code, 0) << near.err;
+    EXPECT_EQ(DelayIn(0, 1), 4.1f);
+}
+
 TEST_F(AlignCli, BadInputIsOneLineExitTwoAndWritesNothing) {
     const std::pair<std::vector<std::string>, const char*> cases[] = {
         {{"--distances", "1=10,2=217.8"},

@@ -84,6 +84,50 @@ TEST_F(CliTest, DesignPrintsFiveWordsAndFlagsOutOfRangeDesigns) {
     EXPECT_EQ(count, 5); // the words as stored are still printed
 }
 
+// Crossovers (and the matched-z and mixed equalisers) are designed for 44.1 kHz and play at 49.5 kHz:
+// --plays-at designs the stored frequency that plays there; show says where each crossover plays.
+TEST_F(CliTest, APlayedFrequencyDesignsTheStoredOneThatPlaysThere) {
+    const std::vector<std::string> eq = {"design", "eq", "--kind", "peak", "--gain", "6", "--q", "2"};
+    const auto with = [](std::vector<std::string> args, std::initializer_list<std::string> more) {
+        args.insert(args.end(), more);
+        return args;
+    };
+    struct Case {
+        std::vector<std::string> played, stored;
+    };
+    const Case cases[] = {
+        {{"design", "pass", "--mode", "lp", "--plays-at", "2806"},
+         {"design", "pass", "--mode", "lp", "--freq", "2500"}},
+        {{"design", "pass", "--mode", "hp", "--plays-at", "90"},
+         {"design", "pass", "--mode", "hp", "--freq", "80"}},
+        {{"design", "pass", "--mode", "hp", "--plays-at", "2500", "--transform", "mzt"},
+         {"design", "pass", "--mode", "hp", "--freq", "2227", "--transform", "mzt"}},
+        // The bilinear equaliser plays where it is designed; the matched-z one does not.
+        {with(eq, {"--plays-at", "1000"}), with(eq, {"--freq", "1000"})},
+        {with(eq, {"--plays-at", "1000", "--transform", "mzt"}),
+         with(eq, {"--freq", "891", "--transform", "mzt"})},
+        {with(eq, {"--plays-at", "1000", "--transform", "bzt-mzt"}),
+         with(eq, {"--freq", "891", "--transform", "bzt-mzt"})},
+    };
+    for (const Case& c : cases) {
+        const CliRun played = Cli(c.played), stored = Cli(c.stored);
+        SCOPED_TRACE(c.played[c.played.size() - 1]);
+        ASSERT_EQ(played.code, 0) << played.err;
+        ASSERT_EQ(stored.code, 0) << stored.err;
+        EXPECT_EQ(played.out, stored.out);
+    }
+    EXPECT_NE(Cli({"design", "pass", "--mode", "lp", "--plays-at", "2500"}).out,
+              Cli({"design", "pass", "--mode", "lp", "--freq", "2500"}).out);
+
+    sonalis::ParameterSet sets[sonalis::kSetCount];
+    ASSERT_TRUE(sonalis::ReadSettingsFile(eqs, 0, sets).ok());
+    sets[0].outputs[sonalis::channelToRecord[2]].crossovers[1].frequency = 2500;
+    ASSERT_TRUE(sonalis::WriteSettingsFile(eqs, sets).ok());
+    const CliRun json = Cli({"show", eqs, "--json"});
+    ASSERT_EQ(json.code, 0) << json.err;
+    EXPECT_NE(json.out.find("\"frequency_hz\":2500,\"plays_at_hz\":2806"), std::string::npos) << json.out;
+}
+
 TEST_F(CliTest, CurvePrintsOneThousandPoints) {
     const CliRun c = Cli({"curve", eqs, "--channel", "3"});
     ASSERT_EQ(c.code, 0) << c.err;
@@ -150,6 +194,17 @@ std::vector<PlayedLine> PlayedLines(const std::string& text) {
     return lines;
 }
 
+// A channel that only passes its signal: no filter, no crossover, 0 dB, no delay, upright, not muted.
+void Plain(sonalis::OutputChannel& out) {
+    for (auto& x : out.crossovers)
+        x.enabled = 0;
+    for (auto& f : out.filters)
+        f.bypass = 1;
+    out.volume = out.outputGain = 0;
+    out.delay = out.outputDelay = 0;
+    out.invertPhase = out.mute = 0;
+}
+
 } // namespace
 
 TEST_F(CliTest, CurveWithPhaseAndSumsPlayTheChannelsAsTheAmplifierDoes) {
@@ -158,14 +213,9 @@ TEST_F(CliTest, CurveWithPhaseAndSumsPlayTheChannelsAsTheAmplifierDoes) {
     ASSERT_TRUE(sonalis::ReadSettingsFile(eqs, 0, sets).ok());
     for (int channel : {2, 4, 5}) {
         sonalis::OutputChannel& out = sets[0].outputs[sonalis::channelToRecord[channel - 1]];
-        for (auto& x : out.crossovers)
-            x.enabled = 0;
-        for (auto& f : out.filters)
-            f.bypass = 1;
+        Plain(out);
         out.volume = 6.0f;
         out.delay = 2.0f;
-        out.outputGain = 0;
-        out.outputDelay = 0;
         out.invertPhase = channel == 4 ? 1 : 0;
         out.mute = channel == 5 ? 1 : 0;
     }
@@ -206,6 +256,43 @@ TEST_F(CliTest, CurveWithPhaseAndSumsPlayTheChannelsAsTheAmplifierDoes) {
     ASSERT_EQ(two.code, 0) << two.err;
     EXPECT_EQ(two.out, "20.00 0.000\n632.46 0.000\n20000.00 0.000\n");
     EXPECT_EQ(PlayedLines(Cli({"curve", path, "--input", "--phase", "--points", "50"}).out).size(), 50u);
+}
+
+// Channels 7 and 8 in line-out use feed an outside amplifier through the DSP: they are in the sum.
+// A channel without a source ("Silenced") is not.
+TEST_F(CliTest, SumsHoldLineOutputsAndLeaveSilencedChannelsOut) {
+    sonalis::ParameterSet sets[sonalis::kSetCount];
+    ASSERT_TRUE(sonalis::ReadSettingsFile(eqs, 0, sets).ok());
+    for (sonalis::OutputChannel& out : sets[0].outputs)
+        Plain(out);
+    for (std::uint8_t& source : sets[0].routing)
+        source = 1;
+    sets[0].channels78Off = 1;
+    struct Case {
+        const char* name;
+        int silencedChannel; // 0: none
+        double db;           // of the sum of channels 1, 7 and 8, flat
+    };
+    const Case cases[] = {{"all three play", 0, 20 * std::log10(3.0)},
+                          {"channel 1 silenced", 1, 20 * std::log10(2.0)},
+                          {"line output 8 silenced", 8, 20 * std::log10(2.0)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sonalis::ParameterSet set = sets[0];
+        if (c.silencedChannel != 0)
+            set.routing[sonalis::channelToRecord[c.silencedChannel - 1]] = 0;
+        sonalis::ParameterSet file[sonalis::kSetCount];
+        std::copy(std::begin(sets), std::end(sets), file);
+        file[0] = set;
+        const std::string path = (dir / "line-out.eqs").string();
+        ASSERT_TRUE(sonalis::WriteSettingsFile(path, file).ok());
+        const CliRun run = Cli({"curve", path, "--sum", "1,7,8", "--points", "5"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const auto lines = PlayedLines(run.out);
+        ASSERT_EQ(lines.size(), 5u);
+        for (const PlayedLine& p : lines)
+            EXPECT_NEAR(p.db, c.db, 0.002) << p.hz;
+    }
 }
 
 TEST_F(CliTest, BadInputGivesOneLineErrorsAndNonZeroExit) {
@@ -428,6 +515,14 @@ TEST_F(CliTest, UsageErrorsExitTwoNameTheProblemAndWriteNothing) {
          "design pass: --freq must be 20 to 20000, not abc"},
         {{"design", "pass", "--mode", "hp", "--freq", "1000", "--transform", "fft"},
          "design pass: --transform must be bzt, mzt or bzt-mzt, not fft"},
+        {{"design", "pass", "--mode", "hp"},
+         "design pass: give one of --freq HZ (as stored) or --plays-at HZ (as played)"},
+        {{"design", "pass", "--mode", "hp", "--freq", "100", "--plays-at", "112"},
+         "design pass: give one of --freq HZ (as stored) or --plays-at HZ (as played)"},
+        {{"design", "pass", "--mode", "hp", "--plays-at", "21"},
+         "design pass: --plays-at must be 22 to 22449, not 21"},
+        {{"design", "eq", "--kind", "peak", "--plays-at", "20001", "--gain", "1", "--q", "1"},
+         "design eq: --plays-at must be 20 to 20000, not 20001"},
         {{"curve", eqs}, "curve: give one of --input, --channel C or --sum C1,C2,..."},
         {{"curve", eqs, "--input", "--channel", "2"},
          "curve: give one of --input, --channel C or --sum C1,C2,..."},

@@ -146,7 +146,8 @@ std::complex<double> SectionAt(const BiquadCoefficients& c, double hz) {
 // The channel as the block plays it, section by section, with gain, polarity and delay.
 std::complex<double> PlayedAt(const OutputBlock& record, double hz) {
     std::complex<double> h = record.gainCode * 0x1p-24 * (record.invertPhase ? -1.0 : 1.0);
-    for (const BiquadCoefficients& c : ActiveOutputSections(record).span())
+    const ChannelSections sections = ActiveOutputSections(record);
+    for (const BiquadCoefficients& c : sections.span())
         h *= SectionAt(c, hz);
     return h * std::polar(1.0, -2.0 * kPi * hz * record.delaySamples / 49500.0);
 }
@@ -246,6 +247,18 @@ TEST_F(ImpulseCli, AlignFromImpulsesWritesTheDelaysOfTheArrivals) {
     EditSet([](ParameterSet& set) { set.outputs[channelToRecord[0]].outputDelay = 0.5f; });
     ASSERT_EQ(Cli({"align", eqs, "--impulses", "1=" + one + ",2=" + two, "-o", out}).code, 0);
     EXPECT_FLOAT_EQ(DelayIn(out, 1), 1.7f);
+
+    // Measured with 0.3 ms on "Equalizing Output", which stays: the group delay is the rest.
+    EditSet([](ParameterSet& set) {
+        set.outputs[channelToRecord[0]].outputDelay = 0.0f;
+        set.outputs[channelToRecord[0]].delay = 0.3f;
+    });
+    const CliRun kept = Cli({"align", eqs, "--impulses", "1=" + one + ",2=" + two, "-o", out});
+    ASSERT_EQ(kept.code, 0) << kept.err;
+    EXPECT_FLOAT_EQ(DelayIn(out, 1), 1.2f);
+    EXPECT_NE(kept.out.find("Channel 1: arrives 2.700 ms, delay 1.2 ms (plus 0.3 ms on Equalizing Output)"),
+              std::string::npos)
+        << kept.out;
 }
 
 TEST_F(ImpulseCli, AlignFromImpulsesRefusesAndWritesNothing) {

@@ -101,13 +101,40 @@ TEST_F(LinkCliTest, SaveSlotStoresTheLiveSetByItsDigest) {
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_TRUE(SameBlock(sim.Slot(3), BlockOfSet(1)));
     EXPECT_EQ(sim.Counters().savesAccepted, 1);
+    EXPECT_TRUE(Contains(run.out, "read back, its digest matches")) << run.out;
+}
 
-    // A save naming another set than the live one is acknowledged on the line
-    // but not stored by the amplifier.
-    const TargetBlock before = sim.Slot(4);
-    EXPECT_EQ(Cli({"save-slot", "4", "--port", port, "--from", eqs}).code, 0);
-    EXPECT_TRUE(SameBlock(sim.Slot(4), before));
-    EXPECT_EQ(sim.Counters().savesRejected, 1);
+// The amplifier stores only the set it holds live and acknowledges a save either
+// way: save-slot sends the set live first, and reads the slot back to see that it
+// was stored.
+TEST_F(LinkCliTest, SaveSlotSendsTheSetLiveFirstAndReadsTheSlotBack) {
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        int code;
+        const char* says; // on standard error
+        bool stored;
+    };
+    const Case cases[] = {
+        {"a set the amplifier does not hold live", [] {}, 0, "", true},
+        {"acknowledged and not stored", [&] { sim.InjectFault(Fault::ForgetSave); }, 5,
+         "slot 4 does not hold set 2 of", false},
+        {"live set not confirmed", [&] { sim.InjectFault(Fault::WrongReceipt); }, 5,
+         "Target received wrong set", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Cli({"push", eqs, "--set", "1", "--port", port}).code, 0); // the amplifier runs set 1
+        const TargetBlock before = sim.Slot(4);
+        c.fault();
+        const CliRun run = Cli({"save-slot", "4", "--port", port, "--from", eqs, "--set", "2"});
+        EXPECT_EQ(run.code, c.code) << run.err;
+        EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
+        EXPECT_TRUE(SameBlock(sim.Slot(4), c.stored ? BlockOfSet(1) : before));
+        EXPECT_EQ(run.out.empty(), !c.stored) << run.out;
+        sim.ClearFaults();
+        sim.SetSlot(4, FactoryBlock());
+    }
 }
 
 TEST_F(LinkCliTest, PullWritesTheLoadedSetAsSetOne) {

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,6 +171,20 @@ TEST_F(SimTest, AbandonedExchangeIsDroppedAndTheTargetAnnouncesAgain) {
     EXPECT_EQ(line.Byte(), kRequestByte);
     EXPECT_EQ(sim.Counters().exchangesAborted, 1);
     EXPECT_FALSE(sim.LastImage().has_value());
+}
+
+TEST_F(SimTest, AnnouncementTakenWithoutFollowUpIsRenewed) {
+    // The target sleeps while its announcement waits; the tool's read alone
+    // must be enough to have it announce again after the pause.
+    Line line(sim.PortPath());
+    std::this_thread::sleep_for(300ms); // the announcement waits unread; the target sleeps
+    ASSERT_EQ(line.Byte(), kRequestByte);
+    EXPECT_EQ(line.Byte(), kRequestByte);
+    // And a silenced target that is cleared speaks at once, without a line event.
+    sim.InjectFault(Fault::Silence, 1);
+    EXPECT_EQ(line.Byte(600), -1);
+    sim.ClearFaults();
+    EXPECT_EQ(line.Byte(), kRequestByte);
 }
 
 TEST_F(SimTest, SlotsPersistAcrossRestarts) {

@@ -263,11 +263,15 @@ bool ReachesAmplifier(const TargetBlock& block, int record) {
     return block.channels78Off == 0 || recordToChannel[record] < 7;
 }
 
+bool IsSilenced(const TargetBlock& block, int record) {
+    return block.routingCodes[record] == 0;
+}
+
 void PlayedResponse(const CResponseGrid& grid, const TargetBlock& block, int record, std::span<Complex> h,
                     std::span<Complex> ht) {
     const OutputBlock& out = block.outputs[record];
     ChannelPlayback playback = PlaybackOf(out);
-    playback.muted = playback.muted || !ReachesAmplifier(block, record);
+    playback.muted = playback.muted || IsSilenced(block, record);
     const ChannelSections chain = ActiveOutputSections(out);
     ChannelResponse(grid, chain.span(), playback, h, ht);
 }

@@ -85,11 +85,14 @@ ChannelPlayback PlaybackOf(const OutputBlock& record);
 // The response of a block record as the amplifier plays it (sections, gain, polarity, delay, mute).
 void PlayedResponse(const CResponseGrid& grid, const OutputBlock& record, std::span<Complex> h,
                     std::span<Complex> ht);
-// False for channels 7 and 8 while the block switches them to line-out use: they do not reach
-// the power amplifier, whatever their own record says.
+// False for channels 7 and 8 while the block switches them to line-out use: their own power
+// stages are off (for clipping), while their signal still leaves through the DSP at line level
+// to feed an outside amplifier.
 bool ReachesAmplifier(const TargetBlock& block, int record);
-// The response of record `record` of the block as the amplifier plays it: the record's own, and
-// nothing for a channel that does not reach the amplifier.
+// True when the routing gives record `record` no source ("Silenced"): it carries no signal.
+bool IsSilenced(const TargetBlock& block, int record);
+// The response of record `record` of the block as it plays: the record's own (line outputs
+// included), and nothing for a silenced channel.
 void PlayedResponse(const CResponseGrid& grid, const TargetBlock& block, int record, std::span<Complex> h,
                     std::span<Complex> ht);
 

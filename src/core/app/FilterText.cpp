@@ -2,6 +2,7 @@
 
 #include "app/Defaults.h"
 #include "app/SettingsFile.h"
+#include "app/TextLines.h"
 
 #include <algorithm>
 #include <charconv>
@@ -28,29 +29,18 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && Same(text.substr(0, prefix.size()), prefix);
 }
 
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
-}
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsSpace(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsSpace(s.back()))
-        s.remove_suffix(1);
-    return s;
 }
 
 std::vector<std::string_view> Words(std::string_view s) {
     std::vector<std::string_view> words;
     std::size_t i = 0;
     while (i < s.size()) {
-        while (i < s.size() && IsSpace(s[i]))
+        while (i < s.size() && IsTextBlank(s[i]))
             ++i;
         const std::size_t start = i;
-        while (i < s.size() && !IsSpace(s[i]))
+        while (i < s.size() && !IsTextBlank(s[i]))
             ++i;
         if (i > start)
             words.push_back(s.substr(start, i - start));
@@ -364,11 +354,11 @@ std::optional<std::string_view> FilterLineRest(std::string_view line) {
     if (!StartsWith(line, "Filter"))
         return std::nullopt;
     std::size_t i = 6;
-    while (i < line.size() && IsSpace(line[i]))
+    while (i < line.size() && IsTextBlank(line[i]))
         ++i;
     while (i < line.size() && IsDigit(line[i]))
         ++i;
-    while (i < line.size() && IsSpace(line[i]))
+    while (i < line.size() && IsTextBlank(line[i]))
         ++i;
     if (i >= line.size() || line[i] != ':')
         return std::nullopt;
@@ -409,19 +399,10 @@ FilterImportResult ImportFilterText(std::string_view text, bool keepFirstEight) 
     };
     bool sawFilterLine = false, inNotes = false;
     int lineNo = 0, leftOut = 0, firstLeftOut = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        // "\n", "\r\n" and a lone "\r" each end a line.
-        std::size_t end = pos;
-        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-            ++end;
-        const std::string_view raw = text.substr(pos, end - pos);
-        pos = end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n'
-                  ? end + 2
-                  : end + 1;
-        ++lineNo;
-
-        const std::string_view line = Trim(raw);
+    CTextLines lines(text);
+    std::string_view line;
+    while (lines.Next(line)) {
+        lineNo = lines.number();
         if (line.empty() || line[0] == '#' || line[0] == '*')
             continue;
         const auto rest = FilterLineRest(line);
@@ -480,8 +461,8 @@ FilterImportResult ImportFilterText(std::string_view text, bool keepFirstEight) 
         counted += warnings.size() - kFilterTextListedWarnings;
         warnings.resize(kFilterTextListedWarnings);
     }
-    for (const auto& [line, w] : warnings)
-        result.warnings.push_back(At(line, w));
+    for (const auto& [lineNumber, w] : warnings)
+        result.warnings.push_back(At(lineNumber, w));
     result.moreWarnings = counted;
     result.ok = true;
     return result;

@@ -37,7 +37,8 @@ void CSonalisApp::SetRouting(int record, int source) {
     const auto s = static_cast<std::uint8_t>(std::clamp(source, 0, kSourceCount - 1));
     // The current set only: showing one set must not rewrite the others (start-up
     // and a load from the amplifier fill every slot themselves).
-    EditCurrentSet(Notify::Mark, Redraw::None, [&](ParameterSet& set, TargetBlock& block) {
+    // A channel turned "Silenced" (or given a source again) changes what the plot's channels play.
+    EditCurrentSet(Notify::Mark, Redraw::Curve, [&](ParameterSet& set, TargetBlock& block) {
         set.routing[record] = s;
         PackRoutingCodes(set, block);
     });
@@ -88,7 +89,7 @@ void CSonalisApp::SetSurroundDelay2(std::uint16_t ms, Notify notify) {
 }
 
 void CSonalisApp::SetChannels78Off(bool off) {
-    // The plot's channels as played follow: channels 7 and 8 go quiet or come back.
+    // The plot's channels as played follow: channels 7 and 8 are marked as line outputs or not.
     EditCurrentSet(Notify::Mark, Redraw::Curve, [&](ParameterSet& set, TargetBlock& block) {
         set.channels78Off = block.channels78Off = off ? 1 : 0;
     });

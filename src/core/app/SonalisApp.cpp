@@ -195,6 +195,12 @@ void CSonalisApp::SetInvertPhase(bool inverted) {
                         [v](OutputRecord r) { r.channel.invertPhase = r.block.invertPhase = v; });
 }
 
+void CSonalisApp::SetRecordInvertPhase(int record, bool inverted) {
+    const std::uint8_t v = inverted ? 1 : 0;
+    EditRecord(record, Notify::Mark,
+               [v](OutputRecord r) { r.channel.invertPhase = r.block.invertPhase = v; });
+}
+
 void CSonalisApp::TouchInvertPhase() {
     EditSelectedRecords(Notify::Mark, Redraw::Curve, [](OutputRecord) {});
 }

@@ -183,6 +183,8 @@ public:
     void SetOutputGroup(int record, GroupKind kind, int letter);
     // The phase of every selected record, in set and block. Always marks and redraws.
     void SetInvertPhase(bool inverted);
+    // The polarity of one record named by the caller (the junction helper), marked changed.
+    void SetRecordInvertPhase(int record, bool inverted);
     // Marks the block and redraws the curve as a phase edit does, storing nothing.
     void TouchInvertPhase();
     void SetFilterFrequency(int filter, std::uint16_t hz, Notify notify);

@@ -2,6 +2,8 @@
 // The range and step of every value the editor offers, in the unit the user
 // reads (dB, Hz, ms, Q), and the one reader of typed numbers. Pages, the
 // model's limits and the filter-text reader all take their ranges from here.
+#include "dsp/PlayedDesign.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,6 +53,11 @@ inline constexpr ValueRange kFilterQualityRange{0.1, 20.0, 0.1};
 inline constexpr ValueRange kVolumeRange{-6.0, 18.0, 0.1};
 inline constexpr ValueRange kChannelDelayRange{0.0, 2.0, 0.1}; // ms
 inline constexpr ValueRange kCrossoverFrequencyRange{20.0, 20000.0, 1.0};
+// Where those play: crossovers are designed for 44.1 kHz and run at 49.5 kHz. A frequency typed
+// as played is stored as the whole design frequency that plays nearest to it.
+inline constexpr ValueRange kCrossoverPlayedRange{
+    PlayedWholeHz(kCrossoverFrequencyRange.minimum, Transform::Bilinear, DesignUse::Crossover),
+    PlayedWholeHz(kCrossoverFrequencyRange.maximum, Transform::Bilinear, DesignUse::Crossover), 1.0};
 inline constexpr ValueRange kLimiterGainRange{-20.0, 0.0, 0.1};
 inline constexpr ValueRange kLimiterLevelRange{-40.0, 0.0, 0.1}; // activate and deactivate level
 inline constexpr ValueRange kLimiterTimeRange{0.0, 200.0, 1.0};  // attack and release, ms

@@ -133,11 +133,13 @@ namespace {
 // start to the common end, so every way out closes the port and releases the lock.
 class Exchange {
 public:
-    explicit Exchange(ITransferEndpoint& endpoint)
-        : endpoint_(endpoint), port_(endpoint.Port()), timings_(endpoint.Timings()) {}
+    Exchange(ITransferEndpoint& endpoint, LinkFault* fault)
+        : endpoint_(endpoint), port_(endpoint.Port()), timings_(endpoint.Timings()), faultOut_(fault) {}
     Exchange(const Exchange&) = delete;
     Exchange& operator=(const Exchange&) = delete;
     ~Exchange() {
+        if (faultOut_ != nullptr)
+            *faultOut_ = fault_;
         if (!locked_)
             return;
         port_.Close();
@@ -160,6 +162,7 @@ public:
         } else if (rc == kSerialAlreadyOpen) {
             port_.SetReadMode(1);
         } else {
+            Fault(LinkFault::PortUnavailable);
             endpoint_.ShowCannotOpenPort();
             return false;
         }
@@ -168,6 +171,7 @@ public:
             Log(LogKind::RX, "Wait for REQ");
             const int byte = ReadByte(timings_.byteTimeoutMs);
             if (byte < 0) {
+                Fault(LinkFault::NoAnswer);
                 Log(LogKind::ERR, "Can't connect to Target");
                 return false;
             }
@@ -178,6 +182,7 @@ public:
             if (attempt == 5)
                 Log(LogKind::ERR, "No REQ received");
         }
+        Fault(LinkFault::Damaged);
         return false;
     }
 
@@ -203,7 +208,10 @@ public:
 
     bool ReadExactly(std::uint8_t* buffer, std::uint32_t length, std::uint32_t timeoutMs) {
         std::uint32_t count = 0;
-        return port_.Read(buffer, length, &count, nullptr, timeoutMs) == kSerialOk && count == length;
+        if (port_.Read(buffer, length, &count, nullptr, timeoutMs) == kSerialOk && count == length)
+            return true;
+        Fault(count > 0 ? LinkFault::BrokenOff : LinkFault::NoAnswer);
+        return false;
     }
 
     // The write's result is not examined: a lost frame shows as a missing answer.
@@ -218,11 +226,20 @@ public:
 
     const TransferTimings& Timings() const { return timings_; }
 
+    // The first fault is the one that ended the exchange; later steps only follow from it.
+    void Fault(LinkFault fault) {
+        if (fault_ == LinkFault::None)
+            fault_ = fault;
+    }
+    LinkFault fault() const { return fault_; }
+
 private:
     ITransferEndpoint& endpoint_;
     CSerial& port_;
     TransferTimings timings_;
     bool locked_ = false;
+    LinkFault fault_ = LinkFault::None;
+    LinkFault* faultOut_;
 };
 
 // Waits for the ACK of one sent frame; false (logged) on anything else.
@@ -232,6 +249,7 @@ bool AwaitFrameAnswer(Exchange& ex) {
         const int byte = ex.ReadByte(ex.Timings().byteTimeoutMs);
         Exchange::Sleep(ex.Timings().afterAnswerSleepMs);
         if (byte < 0) {
+            ex.Fault(LinkFault::NoAnswer);
             ex.Log(LogKind::ERR, "Wait for answer");
             return false;
         }
@@ -241,12 +259,14 @@ bool AwaitFrameAnswer(Exchange& ex) {
         }
         if (byte == kNakByte) {
             // Refused frames are not sent again.
+            ex.Fault(LinkFault::Refused);
             ex.Log(LogKind::RX, "Negative answer received");
             return false;
         }
         if (attempt == 5)
             ex.Log(LogKind::ERR, "No answer received");
     }
+    ex.Fault(LinkFault::Damaged);
     return false;
 }
 
@@ -268,6 +288,7 @@ bool Disconnect(Exchange& ex, bool afterSend) {
         ex.Log(LogKind::RX, "Wait for answer");
         const int byte = ex.ReadByte(ex.Timings().byteTimeoutMs);
         if (byte < 0) {
+            ex.Fault(LinkFault::NoAnswer);
             ex.Log(LogKind::ERR, "Disconnecting failed");
             return false;
         }
@@ -280,6 +301,7 @@ bool Disconnect(Exchange& ex, bool afterSend) {
         else if (!afterSend)
             ex.Log(LogKind::RX, "No answer received");
     }
+    ex.Fault(LinkFault::Damaged);
     return false;
 }
 
@@ -289,7 +311,7 @@ namespace {
 
 // The exchanges; `lineBusy` tells a lock that was not obtained from a failure.
 bool SendMessage(const std::uint8_t* data, ITransferEndpoint& endpoint, std::uint32_t size,
-                 std::uint8_t frameType, const TransferProgress& progress, bool& lineBusy) {
+                 std::uint8_t frameType, const TransferProgress& progress, bool& lineBusy, LinkFault* fault) {
     const char* announce = nullptr;
     switch (frameType) {
     case kFrame128:
@@ -307,7 +329,7 @@ bool SendMessage(const std::uint8_t* data, ITransferEndpoint& endpoint, std::uin
     if (data == nullptr && size > 0)
         return false;
 
-    Exchange ex(endpoint);
+    Exchange ex(endpoint, fault);
     if (!ex.Lock()) {
         lineBusy = true;
         return false;
@@ -352,10 +374,10 @@ bool SendMessage(const std::uint8_t* data, ITransferEndpoint& endpoint, std::uin
 }
 
 bool ReceiveMessage(AnswerBuffer& buffer, ITransferEndpoint& endpoint, std::span<const std::uint8_t> request,
-                    std::uint16_t* dataLength, bool& lineBusy) {
+                    std::uint16_t* dataLength, bool& lineBusy, LinkFault* fault) {
     if (request.size() > kRequestDataSize)
         return false;
-    Exchange ex(endpoint);
+    Exchange ex(endpoint, fault);
     if (!ex.Lock()) {
         lineBusy = true;
         return false;
@@ -377,6 +399,7 @@ bool ReceiveMessage(AnswerBuffer& buffer, ITransferEndpoint& endpoint, std::span
         ex.Log(LogKind::RX, "Wait for answer");
         const int byte = ex.ReadByte(ex.Timings().byteTimeoutMs);
         if (byte < 0) {
+            ex.Fault(LinkFault::NoAnswer);
             ex.Log(LogKind::ERR, "Can't connect to Target");
             return false;
         }
@@ -385,6 +408,7 @@ bool ReceiveMessage(AnswerBuffer& buffer, ITransferEndpoint& endpoint, std::span
             break;
         }
         if (attempt == 5) {
+            ex.Fault(LinkFault::Damaged);
             ex.Log(LogKind::ERR, "No answer received");
             return false;
         }
@@ -402,6 +426,7 @@ bool ReceiveMessage(AnswerBuffer& buffer, ITransferEndpoint& endpoint, std::span
     // The record is large; keep it off worker stacks.
     auto record = std::make_unique<DecodedFrame>();
     if (!ParseFrame(buffer.data(), buffer.size(), *record)) {
+        ex.Fault(LinkFault::Damaged);
         ex.Log(LogKind::ERR, "Invalid message received");
         return false;
     }
@@ -419,9 +444,10 @@ ExchangeOutcome Outcome(bool done, bool lineBusy) {
 } // namespace
 
 ExchangeOutcome SendXModemExchange(const std::uint8_t* data, ITransferEndpoint& endpoint, std::uint32_t size,
-                                   std::uint8_t frameType, const TransferProgress& progress) {
+                                   std::uint8_t frameType, const TransferProgress& progress,
+                                   LinkFault* fault) {
     bool lineBusy = false;
-    const bool done = SendMessage(data, endpoint, size, frameType, progress, lineBusy);
+    const bool done = SendMessage(data, endpoint, size, frameType, progress, lineBusy, fault);
     return Outcome(done, lineBusy);
 }
 
@@ -431,9 +457,10 @@ bool SendXModemMessage(const std::uint8_t* data, ITransferEndpoint& endpoint, st
 }
 
 ExchangeOutcome ReceiveXModemExchange(AnswerBuffer& buffer, ITransferEndpoint& endpoint,
-                                      std::span<const std::uint8_t> request, std::uint16_t* dataLength) {
+                                      std::span<const std::uint8_t> request, std::uint16_t* dataLength,
+                                      LinkFault* fault) {
     bool lineBusy = false;
-    const bool done = ReceiveMessage(buffer, endpoint, request, dataLength, lineBusy);
+    const bool done = ReceiveMessage(buffer, endpoint, request, dataLength, lineBusy, fault);
     return Outcome(done, lineBusy);
 }
 

@@ -129,12 +129,24 @@ using TransferProgress = std::function<void(std::size_t framesSent, std::size_t 
 // time and nothing was sent or logged.
 enum class ExchangeOutcome { Done, LineBusy, Failed };
 
+// Where a failed exchange went wrong, so the user is told what the line did
+// rather than what the tool concluded from it.
+enum class LinkFault {
+    None,
+    PortUnavailable, // the port could not be opened
+    NoAnswer,        // nothing came back from the amplifier
+    Refused,         // the amplifier answered NAK
+    Damaged,         // bytes came back that are no valid answer
+    BrokenOff,       // an answer frame stopped before its end
+};
+
 // Sends `size` bytes as frames of one type (kFrame128, kFrame1k, kFrame4k).
 // True when every frame and the disconnect were acknowledged.
 bool SendXModemMessage(const std::uint8_t* data, ITransferEndpoint& endpoint, std::uint32_t size,
                        std::uint8_t frameType, const TransferProgress& progress = {});
 ExchangeOutcome SendXModemExchange(const std::uint8_t* data, ITransferEndpoint& endpoint, std::uint32_t size,
-                                   std::uint8_t frameType, const TransferProgress& progress = {});
+                                   std::uint8_t frameType, const TransferProgress& progress = {},
+                                   LinkFault* fault = nullptr);
 
 using AnswerBuffer = std::array<std::uint8_t, kMaxFrameSize>;
 
@@ -145,6 +157,6 @@ bool ReceiveXModemMessage(AnswerBuffer& buffer, ITransferEndpoint& endpoint,
                           std::span<const std::uint8_t> request, std::uint16_t* dataLength = nullptr);
 ExchangeOutcome ReceiveXModemExchange(AnswerBuffer& buffer, ITransferEndpoint& endpoint,
                                       std::span<const std::uint8_t> request,
-                                      std::uint16_t* dataLength = nullptr);
+                                      std::uint16_t* dataLength = nullptr, LinkFault* fault = nullptr);
 
 } // namespace sonalis

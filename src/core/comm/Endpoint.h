@@ -48,4 +48,30 @@ private:
     CSerial port_;
 };
 
+// Another endpoint as an exchange in the background sees it (the live worker,
+// the clip poller): a port that cannot be opened never interrupts the user
+// with a notice; its error is kept for the owner to show as state, and the
+// log hears of it when `logOpenFailures` is set.
+class CBackgroundEndpoint : public ITransferEndpoint {
+public:
+    explicit CBackgroundEndpoint(ITransferEndpoint& inner, bool logOpenFailures)
+        : inner_(inner), logOpenFailures_(logOpenFailures) {}
+    std::string PortName() const override { return inner_.PortName(); }
+    CSerial& Port() override { return inner_.Port(); }
+    void AddLogLine(LogKind kind, const std::string& text) override { inner_.AddLogLine(kind, text); }
+    void ShowCannotOpenPort() override { LogCannotOpenPort(); }
+    void LogCannotOpenPort() override {
+        openError = inner_.Port().LastError();
+        if (logOpenFailures_)
+            inner_.LogCannotOpenPort();
+    }
+    TransferTimings Timings() const override { return inner_.Timings(); }
+
+    std::int32_t openError = 0; // of the last open that failed
+
+private:
+    ITransferEndpoint& inner_;
+    bool logOpenFailures_;
+};
+
 } // namespace sonalis

@@ -6,21 +6,44 @@
 
 namespace sonalis {
 
-void CLiveWorker::QuietEndpoint::ShowCannotOpenPort() {
-    // The send and the receipt request of one round both fail on a missing
-    // port: one notice is enough, and tries of a pending set give none.
-    if (openFailures++ > 0 || quiet)
-        inner_.LogCannotOpenPort();
-    else
-        inner_.ShowCannotOpenPort();
+bool CLiveWorker::State::Settle() {
+    pending_ = false;
+    backoff_ = options_.retryDelay;
+    told_.clear();
+    const bool tell = toldPending_;
+    toldPending_ = false;
+    return tell;
 }
 
-CLiveWorker::CLiveWorker(CSonalisApp& app, ITransferEndpoint& endpoint, WrongSetHandler onWrongSet)
-    : CLiveWorker(app, endpoint, std::move(onWrongSet), Options{}) {}
+void CLiveWorker::State::Defer(std::chrono::steady_clock::time_point now) {
+    pending_ = true;
+    retryAt_ = now + options_.retryDelay;
+}
 
-CLiveWorker::CLiveWorker(CSonalisApp& app, ITransferEndpoint& endpoint, WrongSetHandler onWrongSet,
+std::chrono::milliseconds CLiveWorker::State::Fail(std::chrono::steady_clock::time_point now,
+                                                   bool& toldPending) {
+    pending_ = true;
+    toldPending = !toldPending_;
+    toldPending_ = true;
+    const std::chrono::milliseconds pause = backoff_;
+    retryAt_ = now + pause;
+    backoff_ = std::min(backoff_ * 2, options_.retryMaxDelay);
+    return pause;
+}
+
+bool CLiveWorker::State::News(const std::string& trouble) {
+    if (trouble == told_)
+        return false;
+    told_ = trouble;
+    return true;
+}
+
+CLiveWorker::CLiveWorker(CSonalisApp& app, ITransferEndpoint& endpoint, TroubleHandler onTrouble)
+    : CLiveWorker(app, endpoint, std::move(onTrouble), Options{}) {}
+
+CLiveWorker::CLiveWorker(CSonalisApp& app, ITransferEndpoint& endpoint, TroubleHandler onTrouble,
                          Options options, RoundObserver onRound, PendingObserver onPending)
-    : app_(app), endpoint_(endpoint), onWrongSet_(std::move(onWrongSet)), options_(options),
+    : app_(app), endpoint_(endpoint, false), onTrouble_(std::move(onTrouble)), options_(options),
       onRound_(std::move(onRound)), onPending_(std::move(onPending)) {
     app_.SetChangeListener([this] { Wake(); });
     // Without a thread the program goes on without live updates; the owner
@@ -59,54 +82,57 @@ CLiveWorker::Round CLiveWorker::SendRound(LiveMessage& message, bool retry) {
     const auto start = std::chrono::steady_clock::now();
     Round round;
     round.retry = retry;
-    endpoint_.openFailures = 0;
-    // The send's result is not examined: the receipt request that follows
-    // fails or tells what the target holds.
-    const ExchangeOutcome sent = SendLiveSetExchange(endpoint_, message);
+    endpoint_.openError = 0;
+    LinkFault sendFault = LinkFault::None;
+    const ExchangeOutcome sent = SendLiveSetExchange(endpoint_, message, &sendFault);
     round.sent = sent == ExchangeOutcome::Done;
     round.lineBusy = sent == ExchangeOutcome::LineBusy;
+    round.fault = sendFault;
+    round.openError = endpoint_.openError;
+    // The receipt is asked for after a failed send too: it tells whether an
+    // amplifier answers at all, though it cannot confirm this round's set.
     if (!round.lineBusy) {
         std::unique_lock<std::mutex> lock(mutex_);
         if (wake_.wait_for(lock, options_.receiptDelay, [this] { return stop_; }))
             return round;
     }
     if (!round.lineBusy) {
-        round.receipt = CheckLiveSetReceipt(endpoint_);
+        LinkFault receiptFault = LinkFault::None;
+        round.receipt = CheckLiveSetReceipt(endpoint_, &receiptFault);
         round.lineBusy = round.receipt == Receipt::LineBusy;
+        if (round.fault == LinkFault::None) {
+            round.fault = receiptFault;
+            round.openError = endpoint_.openError;
+        }
     }
     round.duration = std::chrono::steady_clock::now() - start;
     return round;
 }
 
+std::string CLiveWorker::TroubleOf(const Round& round) const {
+    if (round.sent && round.receipt == Receipt::WrongSet)
+        return std::string(kTextWrongSet);
+    // A send that failed without a fault of its own (an answer the protocol
+    // took but the receipt refused) still reads as a wrong set.
+    if (round.fault == LinkFault::None)
+        return std::string(kTextWrongSet);
+    return LinkFaultText(round.fault, endpoint_.PortName(), round.openError);
+}
+
 void CLiveWorker::Run() {
     // Allocated once; the block and digest of one consistent state go in here.
     auto message = std::make_unique<LiveMessage>();
-    bool pending = false;      // the block as it stands must go out again
-    bool toldPending = false;  // the observer heard that the target does not run it
-    bool wrongSetTold = false; // each kind of failure is told once until a set is confirmed
-    bool portTold = false;
-    std::chrono::milliseconds backoff = options_.retryDelay;
-    std::chrono::steady_clock::time_point retryAt{};
-    const auto tell = [&](bool now) {
-        if (now == toldPending)
-            return;
-        toldPending = now;
-        if (onPending_)
-            onPending_(now);
-    };
-    // Confirmed, or live mode is off: nothing is owed to the target any more.
+    State state(options_);
     const auto settle = [&] {
-        pending = false;
-        backoff = options_.retryDelay;
-        wrongSetTold = portTold = false;
-        tell(false);
+        if (state.Settle() && onPending_)
+            onPending_(false);
     };
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(mutex_);
             const auto ready = [this] { return stop_ || woken_; };
-            if (pending && app_.liveTransfer() == 1)
-                wake_.wait_until(lock, retryAt, ready);
+            if (state.pending() && app_.liveTransfer() == 1)
+                wake_.wait_until(lock, state.retryAt(), ready);
             else
                 wake_.wait(lock, ready);
             if (stop_)
@@ -118,7 +144,7 @@ void CLiveWorker::Run() {
             settle();
             continue;
         }
-        const bool retry = pending && std::chrono::steady_clock::now() >= retryAt;
+        const bool retry = state.RetryDue(std::chrono::steady_clock::now());
         if (retry) {
             app_.MarkChanged(); // the block as it stands now goes out again
         } else {
@@ -135,37 +161,29 @@ void CLiveWorker::Run() {
         }
         if (!app_.TakeLiveSnapshot(*message))
             continue;
-        endpoint_.quiet = portTold;
-        const Round round = SendRound(*message, pending);
+        const Round round = SendRound(*message, state.pending());
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stop_)
                 return;
         }
-        if (round.receipt == Receipt::Confirmed) {
+        if (round.confirmed()) {
             settle();
         } else if (round.lineBusy) {
             // A save, load or flash holds the line: that is no failure, and the
             // target may well run the block already. It goes out once the line is free.
-            pending = true;
-            retryAt = std::chrono::steady_clock::now() + options_.retryDelay;
+            state.Defer(std::chrono::steady_clock::now());
         } else {
-            if (endpoint_.openFailures > 0) {
-                portTold = true; // the port's notice said it all
-            } else {
-                // The target answered something else, or nothing: it runs another set.
-                if (!wrongSetTold && onWrongSet_)
-                    onWrongSet_(kTextWrongSet);
-                else
-                    endpoint_.AddLogLine(LogKind::ERR, std::string(kTextWrongSet));
-                wrongSetTold = true;
-            }
+            const std::string trouble = TroubleOf(round);
+            endpoint_.AddLogLine(LogKind::ERR, trouble);
+            if (state.News(trouble) && onTrouble_)
+                onTrouble_(trouble);
+            bool toldPending = false;
+            const std::chrono::milliseconds pause = state.Fail(std::chrono::steady_clock::now(), toldPending);
             endpoint_.AddLogLine(LogKind::ST, "Live set not confirmed, next try in " +
-                                                  std::to_string(backoff.count()) + " ms");
-            pending = true;
-            tell(true);
-            retryAt = std::chrono::steady_clock::now() + backoff;
-            backoff = std::min(backoff * 2, options_.retryMaxDelay);
+                                                  std::to_string(pause.count()) + " ms");
+            if (toldPending && onPending_)
+                onPending_(true);
         }
         if (onRound_)
             onRound_(round);

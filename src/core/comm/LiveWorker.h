@@ -9,6 +9,7 @@
 // made meanwhile.
 #include "app/SonalisApp.h"
 #include "comm/BlockProtocol.h"
+#include "comm/Endpoint.h"
 #include "comm/TargetOperations.h"
 
 #include <chrono>
@@ -38,19 +39,57 @@ public:
         bool lineBusy = false;
         bool retry = false; // a pending set sent again
         Receipt receipt = Receipt::NoAnswer;
+        // Where the send, or else the receipt request, went wrong.
+        LinkFault fault = LinkFault::None;
+        std::int32_t openError = 0; // the port's error when it could not be opened
         std::chrono::steady_clock::duration duration{};
+        // The receipt says only that the amplifier holds an intact set: after
+        // a send that did not go through, that is an older one.
+        bool confirmed() const { return sent && receipt == Receipt::Confirmed; }
     };
-    // Gets kTextWrongSet when the target answered but did not confirm the
-    // set, once until a set is confirmed again (tries in between are quiet).
-    // Runs on the worker thread: a GUI must post it on, never block in it.
-    using WrongSetHandler = std::function<void(std::string_view message)>;
+    // Gets what keeps the set from being confirmed: kTextWrongSet when the
+    // target answered with another set, a link fault's text (LinkFaultText)
+    // otherwise. Told when it changes, until a set is confirmed again; every
+    // try also stands in the log. Runs on the worker thread: a GUI must post
+    // it on, never block in it, and shows it as state, never as a question.
+    using TroubleHandler = std::function<void(std::string_view message)>;
     using RoundObserver = std::function<void(const Round& round)>;
     // Hears when the target stops or starts running what is shown: true while
     // a set is pending (not confirmed), false once confirmed or live mode is off.
     using PendingObserver = std::function<void(bool pending)>;
 
-    CLiveWorker(CSonalisApp& app, ITransferEndpoint& endpoint, WrongSetHandler onWrongSet);
-    CLiveWorker(CSonalisApp& app, ITransferEndpoint& endpoint, WrongSetHandler onWrongSet, Options options,
+    // What the worker owes the amplifier and what it has told; changed only
+    // through its transitions.
+    class State {
+    public:
+        explicit State(const Options& options) : options_(options), backoff_(options.retryDelay) {}
+        bool pending() const { return pending_; }
+        // Pending and its pause has run out.
+        bool RetryDue(std::chrono::steady_clock::time_point now) const { return pending_ && now >= retryAt_; }
+        std::chrono::steady_clock::time_point retryAt() const { return retryAt_; }
+        // Confirmed, or live mode is off: nothing is owed any more. True when
+        // the observer is to hear that the set is no longer pending.
+        bool Settle();
+        // Another exchange held the line: no failure, tried again after the first pause.
+        void Defer(std::chrono::steady_clock::time_point now);
+        // Not confirmed: pending, tried again after the returned pause, which
+        // doubles up to the largest. `toldPending` is set when the observer
+        // is to hear that a set is now pending.
+        std::chrono::milliseconds Fail(std::chrono::steady_clock::time_point now, bool& toldPending);
+        // True when `trouble` differs from what the owner heard last.
+        bool News(const std::string& trouble);
+
+    private:
+        Options options_;
+        bool pending_ = false;     // the block as it stands must go out again
+        bool toldPending_ = false; // the observer heard that the target does not run it
+        std::string told_;         // the trouble the owner heard last
+        std::chrono::milliseconds backoff_;
+        std::chrono::steady_clock::time_point retryAt_{};
+    };
+
+    CLiveWorker(CSonalisApp& app, ITransferEndpoint& endpoint, TroubleHandler onTrouble);
+    CLiveWorker(CSonalisApp& app, ITransferEndpoint& endpoint, TroubleHandler onTrouble, Options options,
                 RoundObserver onRound = {}, PendingObserver onPending = {});
     CLiveWorker(const CLiveWorker&) = delete;
     CLiveWorker& operator=(const CLiveWorker&) = delete;
@@ -70,33 +109,16 @@ public:
     }
 
 private:
-    // The endpoint as the worker's exchanges see it: a port that cannot be
-    // opened is told to the user once per failed round, and not at all while
-    // a pending set is tried again.
-    class QuietEndpoint : public ITransferEndpoint {
-    public:
-        explicit QuietEndpoint(ITransferEndpoint& inner) : inner_(inner) {}
-        std::string PortName() const override { return inner_.PortName(); }
-        CSerial& Port() override { return inner_.Port(); }
-        void AddLogLine(LogKind kind, const std::string& text) override { inner_.AddLogLine(kind, text); }
-        void ShowCannotOpenPort() override;
-        void LogCannotOpenPort() override { inner_.LogCannotOpenPort(); }
-        TransferTimings Timings() const override { return inner_.Timings(); }
-
-        bool quiet = false;
-        int openFailures = 0; // in the present round
-
-    private:
-        ITransferEndpoint& inner_;
-    };
-
     void Run();
     // One send and receipt of the block as it stands.
     Round SendRound(LiveMessage& message, bool retry);
+    // What keeps the round's set from being confirmed, in the user's words.
+    std::string TroubleOf(const Round& round) const;
 
     CSonalisApp& app_;
-    QuietEndpoint endpoint_;
-    WrongSetHandler onWrongSet_;
+    // The worker tells a port that cannot be opened as its trouble, in the log and to the owner.
+    CBackgroundEndpoint endpoint_;
+    TroubleHandler onTrouble_;
     Options options_;
     RoundObserver onRound_;
     PendingObserver onPending_;

@@ -347,28 +347,30 @@ std::string OpenFailureAdvice(std::int32_t code, const std::string& devicePath) 
            ": add your user to the dialout group (sudo adduser $USER dialout), then log out and in again";
 }
 
+std::string OpenFailureReason(std::int32_t code) {
+    switch (code) {
+    case kSerialAlreadyOpen:
+        return "the port is already open";
+    case kSerialTimeout:
+        return "no answer in time";
+    case kSerialInvalidArgument:
+        return "the port refused the settings";
+    case EACCES:
+    case EPERM:
+        return std::generic_category().message(code) + " (add yourself to the dialout group)";
+    default:
+        return std::generic_category().message(code);
+    }
+}
+
+bool DeviceMissing(std::int32_t code) {
+    return code == ENOENT || code == ENODEV || code == ENXIO;
+}
+
 std::string OpenFailureText(std::int32_t code, const std::string& devicePath) {
     if (devicePath.empty())
         return "Cannot open COM port!";
-    std::string reason;
-    switch (code) {
-    case kSerialAlreadyOpen:
-        reason = "the port is already open";
-        break;
-    case kSerialTimeout:
-        reason = "no answer in time";
-        break;
-    case kSerialInvalidArgument:
-        reason = "the port refused the settings";
-        break;
-    default:
-        reason = std::generic_category().message(code);
-        break;
-    }
-    std::string text = "Cannot open " + devicePath + ": " + reason;
-    if (code == EACCES || code == EPERM)
-        text += " (add yourself to the dialout group)";
-    return text;
+    return "Cannot open " + devicePath + ": " + OpenFailureReason(code);
 }
 
 } // namespace sonalis

@@ -88,5 +88,9 @@ std::string OpenFailureAdvice(std::int32_t code, const std::string& devicePath);
 // reason ("Cannot open /dev/ttyUSB0: Permission denied (add yourself to the
 // dialout group)"); without a device, "Cannot open COM port!".
 std::string OpenFailureText(std::int32_t code, const std::string& devicePath);
+// The system's reason alone, to follow a colon ("the port is already open").
+std::string OpenFailureReason(std::int32_t code);
+// Open failures that mean the device node is not there (any more).
+bool DeviceMissing(std::int32_t code);
 
 } // namespace sonalis

@@ -18,14 +18,16 @@ TargetResult Result(TargetStatus status, std::string_view message = {}) {
 // One request and its answer. An intact frame that is too short for the
 // answer asked for is refused, so callers never read bytes the target did not send.
 TargetStatus Ask(ITransferEndpoint& endpoint, std::span<const std::uint8_t> request, std::size_t answerSize,
-                 AnswerBuffer& answer, bool* lineBusy = nullptr) {
+                 AnswerBuffer& answer, bool* lineBusy = nullptr, LinkFault* fault = nullptr) {
     std::uint16_t length = 0;
-    const ExchangeOutcome outcome = ReceiveXModemExchange(answer, endpoint, request, &length);
+    const ExchangeOutcome outcome = ReceiveXModemExchange(answer, endpoint, request, &length, fault);
     if (lineBusy != nullptr)
         *lineBusy = outcome == ExchangeOutcome::LineBusy;
     if (outcome != ExchangeOutcome::Done)
         return TargetStatus::TransferFailed;
     if (length < answerSize) {
+        if (fault != nullptr)
+            *fault = LinkFault::Damaged;
         endpoint.AddLogLine(LogKind::ERR, "Invalid message received");
         return TargetStatus::InvalidAnswer;
     }
@@ -69,6 +71,21 @@ int LoadSetAndRefreshPages(CSonalisApp& app, ITransferEndpoint& endpoint) {
     return changed;
 }
 
+TargetStatus ReadSlot(ITransferEndpoint& endpoint, std::uint8_t slot, TargetBlock& block) {
+    if (slot >= kSlotCount)
+        return TargetStatus::InvalidSlot;
+    auto answer = std::make_unique<AnswerBuffer>();
+    const std::uint8_t request[] = {kRequestLoadSet, slot};
+    if (const TargetStatus status = Ask(endpoint, request, kLoadAnswerSize, *answer);
+        status != TargetStatus::Ok)
+        return status;
+    const Digest digest = Md5(answer->data(), kTargetBlockSize);
+    if (std::memcmp(digest.data(), answer->data() + kLoadAnswerDigestOffset, kDigestSize) != 0)
+        return TargetStatus::DigestMismatch;
+    std::memcpy(&block, answer->data(), kTargetBlockSize);
+    return TargetStatus::Ok;
+}
+
 TargetResult LoadSetFromSlot(CSonalisApp& app, ITransferEndpoint& endpoint, std::uint8_t slot) {
     return LoadSetFromSlot(app, endpoint, slot,
                            [&endpoint](CSonalisApp& a) { LoadSetAndRefreshPages(a, endpoint); });
@@ -80,23 +97,15 @@ TargetResult LoadSetFromSlot(CSonalisApp& app, ITransferEndpoint& endpoint, std:
         return Result(TargetStatus::LiveModeOn, kTextTurnOffLiveMode);
     if (slot >= kSlotCount)
         return Result(TargetStatus::InvalidSlot);
-    auto answer = std::make_unique<AnswerBuffer>();
-    const std::uint8_t request[] = {kRequestLoadSet, slot};
-    if (const TargetStatus status = Ask(endpoint, request, kLoadAnswerSize, *answer);
-        status != TargetStatus::Ok)
+    TargetBlock received;
+    const TargetStatus status = ReadSlot(endpoint, slot, received);
+    if (status == TargetStatus::DigestMismatch)
+        return Result(status, kTextDigestFailed);
+    if (status != TargetStatus::Ok)
         return Result(status);
-
     // Only a block that passes its check replaces the one the pages mirror: a
     // damaged set must reach neither an export nor the next live update.
-    const Digest digest = Md5(answer->data(), kTargetBlockSize);
-    const bool match = std::memcmp(digest.data(), answer->data() + kLoadAnswerDigestOffset, kDigestSize) == 0;
-    if (match) {
-        TargetBlock received;
-        std::memcpy(&received, answer->data(), kTargetBlockSize);
-        app.InstallBlock(received);
-    }
-    if (!match)
-        return Result(TargetStatus::DigestMismatch, kTextDigestFailed);
+    app.InstallBlock(received);
     if (loadSet)
         loadSet(app);
     return Result(TargetStatus::Ok);
@@ -175,24 +184,47 @@ std::optional<ClipStatus> RequestClipStatus(ITransferEndpoint& endpoint) {
     return status;
 }
 
-ExchangeOutcome SendLiveSetExchange(ITransferEndpoint& endpoint, const LiveMessage& message) {
-    return SendXModemExchange(message.data(), endpoint, static_cast<std::uint32_t>(message.size()), kFrame4k);
+ExchangeOutcome SendLiveSetExchange(ITransferEndpoint& endpoint, const LiveMessage& message,
+                                    LinkFault* fault) {
+    return SendXModemExchange(message.data(), endpoint, static_cast<std::uint32_t>(message.size()), kFrame4k,
+                              {}, fault);
 }
 
 bool SendLiveSet(ITransferEndpoint& endpoint, const LiveMessage& message) {
     return SendLiveSetExchange(endpoint, message) == ExchangeOutcome::Done;
 }
 
-Receipt CheckLiveSetReceipt(ITransferEndpoint& endpoint) {
+Receipt CheckLiveSetReceipt(ITransferEndpoint& endpoint, LinkFault* fault) {
     auto answer = std::make_unique<AnswerBuffer>();
     const std::uint8_t request[] = {kRequestReceipt};
     bool lineBusy = false;
-    if (Ask(endpoint, request, kReceiptSize, *answer, &lineBusy) != TargetStatus::Ok)
+    if (Ask(endpoint, request, kReceiptSize, *answer, &lineBusy, fault) != TargetStatus::Ok)
         return lineBusy ? Receipt::LineBusy : Receipt::NoAnswer;
     for (std::size_t i = 0; i < kReceiptSize; ++i)
         if ((*answer)[i] != kReceiptConfirmed)
             return Receipt::WrongSet;
     return Receipt::Confirmed;
+}
+
+std::string LinkFaultText(LinkFault fault, const std::string& port, std::int32_t openError, bool gone) {
+    if (port.empty())
+        return "Amplifier not reachable: no port selected";
+    switch (fault) {
+    case LinkFault::PortUnavailable:
+        return "Amplifier not reachable on " + port + ": " +
+               (gone || DeviceMissing(openError) ? std::string("the adapter is unplugged")
+                                                 : OpenFailureReason(openError));
+    case LinkFault::Refused:
+        return "The amplifier on " + port + " refused the message";
+    case LinkFault::Damaged:
+        return "Damaged answer from the amplifier on " + port;
+    case LinkFault::BrokenOff:
+        return "The amplifier's answer on " + port + " broke off";
+    case LinkFault::NoAnswer:
+    case LinkFault::None:
+        break;
+    }
+    return "No answer from the amplifier on " + port;
 }
 
 } // namespace sonalis

@@ -79,6 +79,10 @@ int LoadSetAndRefreshPages(CSonalisApp& app, ITransferEndpoint& endpoint);
 // The log line for a load that changed `fields` fields.
 std::string LoadedSetLogLine(int fields);
 
+// Reads slot `slot` from the target into `block`, checked against the target's
+// digest (DigestMismatch otherwise); the model is not touched.
+TargetStatus ReadSlot(ITransferEndpoint& endpoint, std::uint8_t slot, TargetBlock& block);
+
 // Reads slot `slot` from the target into the block and checks it against the
 // target's digest; only a matching block reaches `loadSet` (without one, it goes
 // through LoadSetAndRefreshPages).
@@ -111,8 +115,9 @@ TargetStatus RequestClipStatus(ITransferEndpoint& endpoint, ClipStatus& out);
 
 // The live set: block and digest in one 4096-byte frame.
 bool SendLiveSet(ITransferEndpoint& endpoint, const LiveMessage& message);
-// The same, telling a busy line from a failed send.
-ExchangeOutcome SendLiveSetExchange(ITransferEndpoint& endpoint, const LiveMessage& message);
+// The same, telling a busy line from a failed send, and where a failed one went wrong.
+ExchangeOutcome SendLiveSetExchange(ITransferEndpoint& endpoint, const LiveMessage& message,
+                                    LinkFault* fault = nullptr);
 
 enum class Receipt {
     Confirmed, // ten bytes 0x11
@@ -120,6 +125,15 @@ enum class Receipt {
     NoAnswer,  // the exchange failed
     LineBusy,  // another exchange held the line: nothing was asked
 };
-Receipt CheckLiveSetReceipt(ITransferEndpoint& endpoint);
+// The ten receipt bytes say only that the amplifier holds an intact set, not
+// which: a round counts as confirmed only when its own send went through too.
+Receipt CheckLiveSetReceipt(ITransferEndpoint& endpoint, LinkFault* fault = nullptr);
+
+// What the user is told of a link that failed on `port`: "Amplifier not
+// reachable on /dev/ttyUSB0: the adapter is unplugged" (`openError` is the
+// open's error; `gone`: the device was there and has left), "No answer from
+// the amplifier on /dev/ttyS0", a refused, damaged or broken-off answer.
+std::string LinkFaultText(LinkFault fault, const std::string& port, std::int32_t openError = 0,
+                          bool gone = false);
 
 } // namespace sonalis

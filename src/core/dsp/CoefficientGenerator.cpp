@@ -1,5 +1,7 @@
 #include "dsp/CoefficientGenerator.h"
 
+#include "dsp/PlayedDesign.h"
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -19,8 +21,8 @@ namespace {
 
 // Every design except the bilinear equaliser runs at the amplifier's nominal 44.1 kHz;
 // the bilinear equaliser is prewarped for the 49.5 kHz the curves are plotted at.
-constexpr double kDesignRate = 44100.0;
-constexpr double kBilinearEqRate = 49500.0;
+constexpr double kDesignRate = DesignRate(Transform::Bilinear, DesignUse::Crossover);
+constexpr double kBilinearEqRate = DesignRate(Transform::Bilinear, DesignUse::Equaliser);
 
 // Unscaled section: H(z) = (b0 + b1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2).
 struct Section {
@@ -292,10 +294,15 @@ void IcoefficientGenerator::warnOnce() {
 }
 
 bool IcoefficientGenerator::finish(const double scaled[5], BiquadCoefficients& out) {
-    if (quantizeCoefficients(scaled, out))
-        return true;
-    warnOnce();
-    return false;
+    if (!quantizeCoefficients(scaled, out)) {
+        warnOnce();
+        return false;
+    }
+    // Words in range can still describe a section far too loud to send (an unnormalised
+    // matched-z low-pass reaches +90 dB): refused like an unstable one, the record cleared.
+    if (PlaysTooLoud(out))
+        return refuse(out);
+    return true;
 }
 
 bool IcoefficientGenerator::refuse(BiquadCoefficients& out) {

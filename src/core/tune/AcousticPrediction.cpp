@@ -48,7 +48,8 @@ void PredictFromMeasured(std::span<const Complex> measured, std::span<const Comp
 void CAcousticPrediction::Channel(const TargetBlock& block, const ChannelImpulse& impulse,
                                   std::span<Complex> h) {
     const std::size_t n = grid_.size();
-    assert(h.size() >= n && impulse.measured.size() == n);
+    assert(h.size() >= n);
+    // A response on another grid or of no record predicts nothing.
     if (impulse.record < 0 || impulse.record >= kOutputCount || impulse.measured.size() != n) {
         std::fill_n(h.begin(), std::min(n, h.size()), Complex{});
         return;
@@ -118,6 +119,10 @@ JunctionResult BestDelayAndPolarity(const ParameterSet& set, const TargetBlock& 
         return result;
     }
     double from = request.fromHz, to = request.toHz;
+    if (from > 0.0 && to > 0.0 && !(from < to)) {
+        result.error = "the band must rise";
+        return result;
+    }
     if (from <= 0.0 || to <= 0.0) {
         // The crossover between them: where one's low-pass meets the other's high-pass.
         const DriverBand a = PassBand(set.outputs[first.record]), b = PassBand(set.outputs[second.record]);

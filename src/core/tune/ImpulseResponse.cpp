@@ -2,6 +2,7 @@
 
 #include "app/FilterText.h"
 #include "app/SettingsFile.h"
+#include "app/TextLines.h"
 
 #include <sndfile.h>
 
@@ -20,18 +21,6 @@ constexpr double kMaxAbsStartSeconds = 3600.0;
 constexpr double kMaxAbsOffsetDb = 500.0;
 // 4 Mi frames are 87 s at 48 kHz, far past any room's decay.
 constexpr sf_count_t kMaxWavFrames = sf_count_t{1} << 22;
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
 
 std::string At(int line, const std::string& what) {
     return "line " + std::to_string(line) + ": " + what;
@@ -68,37 +57,6 @@ ImpulseImport Refused(int line, std::string message) {
     return refused;
 }
 
-// The lines of a text one at a time: CRLF, LF or a lone CR ends a line.
-class LineReader {
-public:
-    explicit LineReader(std::string_view text) : text_(text) {}
-    bool Next(std::string_view& line) {
-        if (pos_ >= text_.size())
-            return false;
-        // A plain scan: find_first_of looks each byte up in its set, most of the time of a large export.
-        std::size_t end = pos_;
-        while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r')
-            ++end;
-        line = Trim(text_.substr(pos_, end - pos_));
-        pos_ = end;
-        if (pos_ < text_.size() && text_[pos_] == '\r') {
-            ++pos_;
-            if (pos_ < text_.size() && text_[pos_] == '\n')
-                ++pos_;
-        } else if (pos_ < text_.size()) {
-            ++pos_; // '\n'
-        }
-        ++number_;
-        return true;
-    }
-    int number() const { return number_; }
-
-private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
-    int number_ = 0;
-};
-
 enum Field { PeakValue, PeakIndex, Length, Interval, Start, Offset, kFieldCount };
 
 } // namespace
@@ -106,7 +64,7 @@ enum Field { PeakValue, PeakIndex, Length, Interval, Start, Offset, kFieldCount 
 ImpulseImport ImportImpulseText(std::string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
-    LineReader lines(text);
+    CTextLines lines(text);
     std::string_view line;
     std::array<std::optional<double>, kFieldCount> value{};
     std::array<int, kFieldCount> fieldLine{};
@@ -115,7 +73,7 @@ ImpulseImport ImportImpulseText(std::string_view text) {
         if (line.empty())
             continue;
         if (line.front() == '*') {
-            dataStart = Trim(line.substr(1)) == "Data start";
+            dataStart = TrimBlanks(line.substr(1)) == "Data start";
             continue;
         }
         const std::size_t slashes = line.find("//");
@@ -123,7 +81,7 @@ ImpulseImport ImportImpulseText(std::string_view text) {
             return Refused(lines.number(),
                            At(lines.number(), "expected \"VALUE // NAME\" or \"* Data start\" (" +
                                                   QuoteTextLine(line) + ")"));
-        const std::string_view name = Trim(line.substr(slashes + 2));
+        const std::string_view name = TrimBlanks(line.substr(slashes + 2));
         const auto known = std::find(std::begin(kImpulseHeaderFields), std::end(kImpulseHeaderFields), name);
         if (known == std::end(kImpulseHeaderFields))
             continue; // fields other programs add tell nothing needed here
@@ -131,7 +89,7 @@ ImpulseImport ImportImpulseText(std::string_view text) {
         if (value[field])
             return Refused(lines.number(), At(lines.number(), Quoted(name) + " given twice (first on line " +
                                                                   std::to_string(fieldLine[field]) + ")"));
-        const std::string_view valueText = Trim(line.substr(0, slashes));
+        const std::string_view valueText = TrimBlanks(line.substr(0, slashes));
         value[field] = Number(valueText);
         fieldLine[field] = lines.number();
         if (!value[field])

@@ -1,6 +1,7 @@
 #include "tune/Measurement.h"
 
 #include "app/FilterText.h"
+#include "app/TextLines.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,19 +11,8 @@
 namespace sonalis {
 namespace {
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
-}
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
 }
 
 std::string Shortest(double v) {
@@ -51,7 +41,7 @@ std::vector<std::string> Fields(std::string_view line, Separator sep) {
             std::size_t end = line.find(';', start);
             if (end == std::string_view::npos)
                 end = line.size();
-            std::string field(Trim(line.substr(start, end - start)));
+            std::string field(TrimBlanks(line.substr(start, end - start)));
             std::replace(field.begin(), field.end(), ',', '.'); // decimal comma
             fields.push_back(std::move(field));
             start = end + 1;
@@ -63,10 +53,10 @@ std::vector<std::string> Fields(std::string_view line, Separator sep) {
     }
     std::size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && (IsBlank(line[i]) || line[i] == ','))
+        while (i < line.size() && (IsTextBlank(line[i]) || line[i] == ','))
             ++i;
         const std::size_t start = i;
-        while (i < line.size() && !IsBlank(line[i]) && line[i] != ',')
+        while (i < line.size() && !IsTextBlank(line[i]) && line[i] != ',')
             ++i;
         if (i > start)
             fields.emplace_back(line.substr(start, i - start));
@@ -113,24 +103,10 @@ MeasurementImport ImportMeasurementText(std::string_view text) {
     int lineNo = 0;
     int lastLine = 0;
     int skipped = 0, firstSkipped = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        // Any of CRLF, LF or a lone CR ends a line.
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view raw = text.substr(pos, end - pos);
-        pos = end;
-        if (pos < text.size() && text[pos] == '\r') {
-            ++pos;
-            if (pos < text.size() && text[pos] == '\n')
-                ++pos;
-        } else if (pos < text.size()) {
-            ++pos; // '\n'
-        }
-        ++lineNo;
-
-        const std::string_view line = Trim(raw);
+    CTextLines lines(text);
+    std::string_view line;
+    while (lines.Next(line)) {
+        lineNo = lines.number();
         if (line.empty() || line.front() == '*' || line.front() == '#')
             continue;
         if (sep == Separator::Undecided && !LooksNumeric(line))

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace sonalis {
 namespace {
@@ -52,34 +53,13 @@ AlignmentResult Refused(AlignmentStatus status, std::string message) {
     return result;
 }
 
-// The grid delays of the channels taking part from their exact ones, and the
-// refusal when one needs more than the delay column holds; `describe` says
-// what each channel was given ("120.0 cm", "arrives 3.21 ms").
-template <typename Describe> AlignmentResult FinishAlignment(AlignmentResult result, Describe describe) {
-    std::vector<std::string> tooNear, needed;
-    for (ChannelAlignment& c : result.channels) {
-        if (!c.takesPart)
-            continue;
-        c.tenths = static_cast<int>(std::lround(c.exactMs * 10.0));
-        c.delayMs = static_cast<float>(c.tenths) / 10.0f;
-        c.samples = static_cast<int>(DelayToSamples(c.delayMs));
-        // ms times m/s is mm.
-        c.residualMm = (c.tenths / 10.0 - c.exactMs) * result.speedOfSound;
-        if (c.tenths > kAlignmentMaxTenths) {
-            const int ch = static_cast<int>(&c - result.channels.data());
-            tooNear.push_back(ChannelName(ch) + " (" + describe(c) + ")");
-            needed.push_back(Fixed(c.tenths / 10.0, 1));
-        }
-    }
-    if (!tooNear.empty()) {
-        const ChannelAlignment& last = result.channels[static_cast<std::size_t>(result.farthest)];
-        return Refused(AlignmentStatus::SpreadTooLarge,
-                       Enumerate(tooNear) + " would need " + Enumerate(needed) + " ms of delay behind " +
-                           ChannelName(result.farthest) + " (" + describe(last) +
-                           "); the output delay goes up to " + Fixed(kAlignmentMaxTenths / 10.0, 1) + " ms");
-    }
-    result.status = AlignmentStatus::Ok;
-    return result;
+bool GoodTemperature(double celsius) {
+    return std::isfinite(celsius) && celsius >= kAlignmentMinCelsius && celsius <= kAlignmentMaxCelsius;
+}
+AlignmentResult TemperatureRefused() {
+    return Refused(AlignmentStatus::BadTemperature, "the temperature must be " +
+                                                        Fixed(kAlignmentMinCelsius, 0) + " to " +
+                                                        Fixed(kAlignmentMaxCelsius, 0) + " degrees C");
 }
 
 } // namespace
@@ -105,16 +85,79 @@ std::string ResidualText(double mm) {
     return text.append(Fixed(shown, 1));
 }
 
+double LatestArrival(const std::array<std::optional<double>, kOutputCount>& arrivalMs,
+                     const ChannelDelays& otherDelayMs) {
+    double latest = -std::numeric_limits<double>::infinity();
+    for (std::size_t ch = 0; ch < arrivalMs.size(); ++ch)
+        if (arrivalMs[ch])
+            latest = std::max(latest, *arrivalMs[ch] + otherDelayMs[ch]);
+    return latest;
+}
+
+AlignmentResult AlignArrivals(const std::array<std::optional<double>, kOutputCount>& arrivalMs,
+                              const ChannelDelays& otherDelayMs, double latestMs, double speedOfSound,
+                              const std::array<std::string, kOutputCount>& labels) {
+    AlignmentResult result;
+    result.speedOfSound = speedOfSound;
+    const auto named = [&](int ch) {
+        const std::string& label = labels[static_cast<std::size_t>(ch)];
+        return label.empty() ? ChannelName(ch) : ChannelName(ch) + " (" + label + ")";
+    };
+    std::vector<std::string> tooLate, tooEarly, needed;
+    for (int ch = 0; ch < kOutputCount; ++ch) {
+        const auto arrival = arrivalMs[static_cast<std::size_t>(ch)];
+        if (!arrival)
+            continue;
+        ChannelAlignment& c = result.channels[static_cast<std::size_t>(ch)];
+        c.takesPart = true;
+        c.otherDelayMs = otherDelayMs[static_cast<std::size_t>(ch)];
+        c.exactMs = latestMs - *arrival - c.otherDelayMs;
+        c.tenths = static_cast<int>(std::lround(c.exactMs * 10.0));
+        c.delayMs = static_cast<float>(c.tenths) / 10.0f;
+        c.samples = static_cast<int>(DelayToSamples(static_cast<float>(c.otherDelayMs) + c.delayMs));
+        // ms times m/s is mm.
+        c.residualMm = (c.tenths / 10.0 - c.exactMs) * speedOfSound;
+        // The one needing the least group delay arrives last (the first of equals).
+        if (result.latest < 0 || c.exactMs < result.channels[static_cast<std::size_t>(result.latest)].exactMs)
+            result.latest = ch;
+        if (c.tenths < 0) {
+            tooLate.push_back(named(ch));
+        } else if (c.tenths > kAlignmentMaxTenths) {
+            tooEarly.push_back(named(ch));
+            needed.push_back(Fixed(c.tenths / 10.0, 1));
+        }
+    }
+    if (!tooLate.empty()) {
+        result.status = AlignmentStatus::NegativeDelay;
+        result.message = Enumerate(tooLate) + (tooLate.size() > 1 ? " arrive" : " arrives") +
+                         " too late already through the delay on \"Equalizing Output\": aligning would "
+                         "need a negative group delay";
+        return result;
+    }
+    if (!tooEarly.empty()) {
+        result.status = AlignmentStatus::SpreadTooLarge;
+        result.message = Enumerate(tooEarly) + " would need " + Enumerate(needed) + " ms of delay" +
+                         (result.latest >= 0 ? " behind " + named(result.latest) : std::string()) +
+                         "; the output delay goes up to " + Fixed(kAlignmentMaxTenths / 10.0, 1) + " ms";
+        return result;
+    }
+    if (result.latest < 0)
+        return Refused(AlignmentStatus::NoChannel, "no channel takes part");
+    result.status = AlignmentStatus::Ok;
+    return result;
+}
+
 AlignmentResult ComputeAlignment(const AlignmentRequest& request) {
     const double t = request.celsius;
-    if (!std::isfinite(t) || t < kAlignmentMinCelsius || t > kAlignmentMaxCelsius)
-        return Refused(AlignmentStatus::BadTemperature, "the temperature must be " +
-                                                            Fixed(kAlignmentMinCelsius, 0) + " to " +
-                                                            Fixed(kAlignmentMaxCelsius, 0) + " degrees C");
+    if (!GoodTemperature(t))
+        return TemperatureRefused();
     const double cmPerUnit = request.unit == DistanceUnit::Inches ? kCentimetresPerInch : 1.0;
     const double limit = kAlignmentMaxDistanceCm / cmPerUnit;
-    AlignmentResult result;
-    result.speedOfSound = SpeedOfSound(t);
+    const double speed = SpeedOfSound(t);
+    // Centimetres per millisecond: m/s divided by ten.
+    const double cmPerMs = speed / 10.0;
+    std::array<std::optional<double>, kOutputCount> arrivalMs{};
+    std::array<std::string, kOutputCount> labels{};
     for (int ch = 0; ch < kOutputCount; ++ch) {
         const auto& given = request.distance[static_cast<std::size_t>(ch)];
         if (!given)
@@ -123,24 +166,48 @@ AlignmentResult ComputeAlignment(const AlignmentRequest& request) {
             return Refused(AlignmentStatus::BadDistance, ChannelName(ch) + ": the distance must be 0 to " +
                                                              DistanceText(limit, request.unit) + ", not " +
                                                              Fixed(*given, 1));
-        ChannelAlignment& c = result.channels[static_cast<std::size_t>(ch)];
-        c.takesPart = true;
-        c.distance = *given;
-        if (result.farthest < 0 ||
-            *given > result.channels[static_cast<std::size_t>(result.farthest)].distance)
-            result.farthest = ch;
+        arrivalMs[static_cast<std::size_t>(ch)] = *given * cmPerUnit / cmPerMs;
+        labels[static_cast<std::size_t>(ch)] = DistanceText(*given, request.unit);
     }
-    if (result.farthest < 0)
-        return Refused(AlignmentStatus::NoChannel, "no channel takes part");
+    // The channel whose sound, with the delay it keeps, arrives last sets the moment: none then
+    // needs a negative group delay.
+    AlignmentResult result = AlignArrivals(arrivalMs, request.otherDelayMs,
+                                           LatestArrival(arrivalMs, request.otherDelayMs), speed, labels);
+    for (int ch = 0; ch < kOutputCount; ++ch)
+        if (const auto& given = request.distance[static_cast<std::size_t>(ch)])
+            result.channels[static_cast<std::size_t>(ch)].distance = *given;
+    return result;
+}
 
-    const double farthest = result.channels[static_cast<std::size_t>(result.farthest)].distance;
-    // Centimetres per millisecond: m/s divided by ten.
-    const double cmPerMs = result.speedOfSound / 10.0;
-    for (ChannelAlignment& c : result.channels)
-        if (c.takesPart)
-            c.exactMs = (farthest - c.distance) * cmPerUnit / cmPerMs;
-    return FinishAlignment(std::move(result),
-                           [&](const ChannelAlignment& c) { return DistanceText(c.distance, request.unit); });
+AlignmentResult ComputeAlignmentFromArrivals(const ArrivalAlignmentRequest& request) {
+    if (!GoodTemperature(request.celsius))
+        return TemperatureRefused();
+    std::array<std::optional<double>, kOutputCount> ownArrivalMs{};
+    std::array<std::string, kOutputCount> labels{};
+    for (int ch = 0; ch < kOutputCount; ++ch) {
+        const auto c = static_cast<std::size_t>(ch);
+        const auto& arrival = request.arrivalMs[c];
+        if (!arrival)
+            continue;
+        const double delay = request.measuredDelayMs[c];
+        if (!std::isfinite(*arrival) || std::fabs(*arrival) > kAlignmentMaxArrivalMs)
+            return Refused(AlignmentStatus::BadDistance, ChannelName(ch) + ": the arrival must be within " +
+                                                             Fixed(kAlignmentMaxArrivalMs, 0) +
+                                                             " ms of time zero");
+        if (!std::isfinite(delay) || delay < 0.0 || delay > kAlignmentMaxMeasuredDelayMs)
+            return Refused(AlignmentStatus::BadDistance,
+                           ChannelName(ch) + ": the delay when measured must be 0 to " +
+                               Fixed(kAlignmentMaxMeasuredDelayMs, 1) + " ms, not " + Fixed(delay, 1));
+        ownArrivalMs[c] = *arrival - delay;
+        labels[c] = "arrives " + Fixed(*ownArrivalMs[c], 2) + " ms";
+    }
+    AlignmentResult result =
+        AlignArrivals(ownArrivalMs, request.otherDelayMs, LatestArrival(ownArrivalMs, request.otherDelayMs),
+                      SpeedOfSound(request.celsius), labels);
+    for (std::size_t c = 0; c < ownArrivalMs.size(); ++c)
+        if (ownArrivalMs[c])
+            result.channels[c].arrivalMs = *ownArrivalMs[c];
+    return result;
 }
 
 std::string MixedTimeReferences(const std::array<std::optional<bool>, kOutputCount>& hasTimeReference) {
@@ -154,43 +221,11 @@ std::string MixedTimeReferences(const std::array<std::optional<bool>, kOutputCou
            "'s has one: their arrivals cannot be compared";
 }
 
-AlignmentResult ComputeAlignmentFromArrivals(const ArrivalAlignmentRequest& request) {
-    const double t = request.celsius;
-    if (!std::isfinite(t) || t < kAlignmentMinCelsius || t > kAlignmentMaxCelsius)
-        return Refused(AlignmentStatus::BadTemperature, "the temperature must be " +
-                                                            Fixed(kAlignmentMinCelsius, 0) + " to " +
-                                                            Fixed(kAlignmentMaxCelsius, 0) + " degrees C");
-    AlignmentResult result;
-    result.speedOfSound = SpeedOfSound(t);
-    for (int ch = 0; ch < kOutputCount; ++ch) {
-        const auto& arrival = request.arrivalMs[static_cast<std::size_t>(ch)];
-        if (!arrival)
-            continue;
-        const double delay = request.measuredDelayMs[static_cast<std::size_t>(ch)];
-        if (!std::isfinite(*arrival) || std::fabs(*arrival) > kAlignmentMaxArrivalMs)
-            return Refused(AlignmentStatus::BadDistance, ChannelName(ch) + ": the arrival must be within " +
-                                                             Fixed(kAlignmentMaxArrivalMs, 0) +
-                                                             " ms of time zero");
-        if (!std::isfinite(delay) || delay < 0.0 || delay > kAlignmentMaxTenths / 10.0)
-            return Refused(AlignmentStatus::BadDistance,
-                           ChannelName(ch) + ": the delay when measured must be 0 to " +
-                               Fixed(kAlignmentMaxTenths / 10.0, 1) + " ms, not " + Fixed(delay, 1));
-        ChannelAlignment& c = result.channels[static_cast<std::size_t>(ch)];
-        c.takesPart = true;
-        c.arrivalMs = *arrival - delay;
-        if (result.farthest < 0 ||
-            c.arrivalMs > result.channels[static_cast<std::size_t>(result.farthest)].arrivalMs)
-            result.farthest = ch;
-    }
-    if (result.farthest < 0)
-        return Refused(AlignmentStatus::NoChannel, "no channel takes part");
-    const double latest = result.channels[static_cast<std::size_t>(result.farthest)].arrivalMs;
-    for (ChannelAlignment& c : result.channels)
-        if (c.takesPart)
-            c.exactMs = latest - c.arrivalMs;
-    return FinishAlignment(std::move(result), [](const ChannelAlignment& c) {
-        return "arrives " + Fixed(c.arrivalMs, 2) + " ms";
-    });
+ChannelDelays OtherDelays(const ParameterSet& set) {
+    ChannelDelays delays{};
+    for (int ch = 0; ch < kOutputCount; ++ch)
+        delays[static_cast<std::size_t>(ch)] = set.outputs[channelToRecord[ch]].delay;
+    return delays;
 }
 
 void ApplyAlignment(const AlignmentResult& result, ParameterSet& set) {

@@ -1,5 +1,7 @@
 #include "link/ClipDetectDlg.h"
 
+#include "comm/Endpoint.h"
+
 #include "app/ParameterSet.h"
 #include "link/GuiThread.h"
 #include "link/Link.h"
@@ -125,8 +127,10 @@ void CClipDetectDlg::PollLoop() {
         sonalis::ITransferEndpoint* endpoint = endpoint_;
         if (clipDetectionOn_ && endpoint != nullptr) {
             lock.unlock();
-            // A failed request changes nothing on the page; the log tells why.
-            if (const std::optional<sonalis::ClipStatus> status = sonalis::RequestClipStatus(*endpoint))
+            // A failed request changes nothing on the page; the log tells why. A
+            // port that went away is no question for a user editing meanwhile.
+            sonalis::CBackgroundEndpoint background(*endpoint, true);
+            if (const std::optional<sonalis::ClipStatus> status = sonalis::RequestClipStatus(background))
                 PostToGui(this, [this, flags = *status] {
                     // An answer that arrives after detection was switched off leaves the lights as they were.
                     if (clipDetectionOn_)

@@ -36,12 +36,18 @@ std::string LocalPath(const QString& path) {
 // list is read once the burst has settled, and once more a second later in case
 // the driver was bound late. Both lie well within two seconds of the change.
 constexpr int kPortSettleMs = 250;
-constexpr int kPortRecheckMs = 1000;
 
-// Open failures that mean the device node is not there (any more).
-bool DeviceMissing(std::int32_t code) {
-    return code == ENOENT || code == ENODEV || code == ENXIO;
+// Where serial devices come and go: the machine's device and tty class
+// directories, and those of the ports named on the command line (a link the
+// emulated amplifier made, a pseudo-terminal).
+QStringList PortDirectories(const QStringList& extraPorts) {
+    QStringList directories{QStringLiteral("/dev"), QStringLiteral("/sys/class/tty")};
+    for (const QString& port : extraPorts)
+        directories << QFileInfo(port).absolutePath();
+    directories.removeDuplicates();
+    return directories;
 }
+constexpr int kPortRecheckMs = 1000;
 
 } // namespace
 
@@ -63,7 +69,7 @@ CLink::CLink(sonalis::CSonalisApp& app, QStringList extraPorts, PortLister liste
         }
     });
     if (!lister_)
-        WatchPortDirectories({QStringLiteral("/dev"), QStringLiteral("/sys/class/tty")});
+        WatchPortDirectories(PortDirectories(extraPorts_));
     // A port named on the command line (or the emulated amplifier's) is the one meant.
     if (!extraPorts_.isEmpty())
         selected_ = extraPorts_.front();
@@ -81,14 +87,27 @@ void CLink::StartLiveWorker(const sonalis::CLiveWorker::Options& options) {
     liveWorker_.reset();
     liveWorker_ = std::make_unique<sonalis::CLiveWorker>(
         app_, *this,
-        [this](std::string_view message) { PostNotice(NoticeKind::WrongSet, NoticeLevel::Warning, message); },
+        [this](std::string_view trouble) {
+            PostToGui(this, [this, text = FromStd(trouble)] { SetLiveTrouble(text); });
+        },
         options, sonalis::CLiveWorker::RoundObserver{},
         [this](bool pending) {
             liveConfirmed_ = !pending;
-            PostToGui(this, [this, confirmed = !pending] { emit liveConfirmedChanged(confirmed); });
+            PostToGui(this, [this, confirmed = !pending] {
+                if (confirmed)
+                    SetLiveTrouble({});
+                emit liveConfirmedChanged(confirmed);
+            });
         });
     if (!liveWorker_->started()) // live mode can still be switched, but nothing is sent
         PostNotice(NoticeKind::Worker, NoticeLevel::Error, sonalis::kTextNoWorkerThread);
+}
+
+void CLink::SetLiveTrouble(const QString& trouble) {
+    if (trouble == liveTrouble_)
+        return;
+    liveTrouble_ = trouble;
+    emit liveTroubleChanged(trouble);
 }
 
 CLink::~CLink() {
@@ -161,8 +180,8 @@ QStringList CLink::TakeUnshownLines() {
 void CLink::PostNotice(NoticeKind kind, NoticeLevel level, std::string_view text) {
     // Every failure the user is told of also stands in the log.
     AddLogLine(LogKind::ERR, std::string(text));
-    // One box of a kind at a time: the poller asks every second and the live
-    // worker tries a pending set again while the first box is still open.
+    // One box of a kind at a time: a second exchange may fail on the same port
+    // while the first box is still open.
     std::atomic<bool>& open = noticeOpen_[static_cast<std::size_t>(kind)];
     if (open.exchange(true))
         return;
@@ -192,8 +211,8 @@ std::string CLink::OpenFailure() const {
     // Called by the exchange right after its open failed, so the port still holds that error.
     const std::int32_t code = port_.LastError();
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!portName_.empty() && (portGone_ || DeviceMissing(code)))
-        return "the amplifier's port " + portName_ + " is gone";
+    if (!portName_.empty() && (portGone_ || sonalis::DeviceMissing(code)))
+        return sonalis::LinkFaultText(sonalis::LinkFault::PortUnavailable, portName_, code, true);
     return sonalis::OpenFailureText(code, portName_);
 }
 
@@ -219,7 +238,15 @@ QStringList CLink::DetectedPorts() const {
     for (const std::string& path : lister_ ? lister_() : sonalis::EnumerateComPorts())
         if (!path.empty())
             ports << QFile::decodeName(QByteArray::fromStdString(path));
-    ports << extraPorts_;
+    // A port named on the command line is listed as there unless its device was
+    // seen and has left: then it is gone like any other selected port that left.
+    for (const QString& port : extraPorts_) {
+        if (QFileInfo::exists(port))
+            namedSeen_.insert(port);
+        else if (namedSeen_.contains(port))
+            continue;
+        ports << port;
+    }
     ports.removeDuplicates();
     return ports;
 }
@@ -295,6 +322,8 @@ void CLink::SetExtraPorts(const QStringList& ports) {
     for (const QString& port : ports)
         if (!port.isEmpty() && !extraPorts_.contains(port))
             extraPorts_ << port;
+    if (!lister_)
+        WatchPortDirectories(PortDirectories(extraPorts_));
     RefreshPorts();
 }
 

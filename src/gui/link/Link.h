@@ -83,7 +83,9 @@ public:
     // the page built to show the log takes them, and from then on the link keeps none.
     QStringList TakeUnshownLines();
     void SetNoticeSink(NoticeSink sink) { noticeSink_ = std::move(sink); }
-    enum class NoticeKind { Port, WrongSet, Worker };
+    // Notices answer a button the user pressed (a port that cannot be opened) or
+    // the start (no worker thread); background trouble is state, not a notice.
+    enum class NoticeKind { Port, Worker };
     // Logs `text` as an ERR line and shows it, unless a notice of its kind is
     // already queued or open; never two boxes at once. Any thread.
     void PostNotice(NoticeKind kind, NoticeLevel level, std::string_view text);
@@ -91,6 +93,9 @@ public:
     // ---- live mode ------------------------------------------------------------------
     // False while a set sent in live mode is not confirmed by the amplifier.
     bool LiveConfirmed() const { return liveConfirmed_; }
+    // What keeps it from being confirmed ("Amplifier not reachable on /dev/ttyUSB0: the
+    // adapter is unplugged", "Target received wrong set"); empty while nothing does (GUI thread).
+    const QString& liveTrouble() const { return liveTrouble_; }
     const sonalis::CLiveWorker* liveWorker() const { return liveWorker_.get(); }
     // The view switched live mode; the pages enable their buttons by it (GUI thread).
     void TellLiveMode(bool on) { emit liveModeChanged(on); }
@@ -121,6 +126,8 @@ signals:
     void lineAdded(const QString& line);
     void portsChanged();
     void liveConfirmedChanged(bool confirmed);
+    // Link trouble of live mode is state, shown where live mode is shown, never a box.
+    void liveTroubleChanged(const QString& trouble);
     void liveModeChanged(bool on);
 
 private:
@@ -147,7 +154,8 @@ private:
     PortLister lister_;
     QHash<QString, QString> descriptions_;
     QStringList present_;
-    QSet<QString> seen_; // devices present at some time: those that leave are "gone"
+    QSet<QString> seen_;              // devices present at some time: those that leave are "gone"
+    mutable QSet<QString> namedSeen_; // ports named on the command line whose device existed
     QString selected_;
     std::vector<PortChoice> ports_;
     QFileSystemWatcher* watcher_ = nullptr;
@@ -158,7 +166,7 @@ private:
     std::atomic<int> pendingLines_{0};         // posted, not yet out; a GUI-thread line queues behind them
     std::deque<QString> unshownLines_;         // GUI thread; until a page takes them
     bool linesTaken_ = false;
-    std::array<std::atomic<bool>, 3> noticeOpen_{}; // by kind: queued or open
+    std::array<std::atomic<bool>, 2> noticeOpen_{}; // by kind: queued or open
     struct WaitingNotice {
         NoticeKind kind;
         NoticeLevel level;
@@ -168,6 +176,8 @@ private:
     bool noticeBoxOpen_ = false;
     NoticeSink noticeSink_;
     std::atomic<bool> liveConfirmed_{true};
+    QString liveTrouble_; // GUI thread
+    void SetLiveTrouble(const QString& trouble);
 
     std::unique_ptr<sonalis::CLiveWorker> liveWorker_;
 };

@@ -76,7 +76,17 @@ CMainFrame::CMainFrame(sonalis::CSonalisApp& app, const PageTable& pages, const 
         bar->addPermanentWidget(pane);
     }
 
+    // Live mode's link trouble stays in view while it lasts; messages of the moment come and go beside it.
+    auto* linkState = new QLabel(bar);
+    linkState->setObjectName(QStringLiteral("linkState"));
+    linkState->hide();
+    bar->insertPermanentWidget(0, linkState);
+
     view_ = new CSonalisView(app, this);
+    connect(view_, &CSonalisView::liveTroubleChanged, linkState, [linkState](const QString& trouble) {
+        linkState->setText(trouble);
+        linkState->setVisible(!trouble.isEmpty());
+    });
     view_->SetPages(pages, ports);
     // The form keeps its skinned layout; where the screen is too small for the window, it scrolls.
     scroll_ = new QScrollArea(this);

@@ -31,8 +31,8 @@ QString CMeasurementCurves::AcousticKey(int channel) {
 }
 
 std::string CMeasurementCurves::SetImpulse(int record, std::string fileName,
-                                           sonalis::ImpulseResponse response,
-                                           const sonalis::TargetBlock* playedWhenMeasured) {
+                                           sonalis::ImpulseResponse response, bool throughChannel,
+                                           const sonalis::TargetBlock* played) {
     if (!ValidRecord(record))
         return "no such channel";
     const sonalis::OutputChannel& channel = app_.current().outputs[record];
@@ -50,16 +50,16 @@ std::string CMeasurementCurves::SetImpulse(int record, std::string fileName,
     held.fileName = fileName;
     held.delayAtImportMs = static_cast<double>(channel.delay) + channel.outputDelay;
     held.onGrid = {record, analysis.response, {}};
-    if (playedWhenMeasured != nullptr) {
-        const sonalis::CResponseGrid grid(hz);
-        held.onGrid.playedWhenMeasured.resize(hz.size());
-        std::vector<sonalis::Complex> times(hz.size());
-        sonalis::PlayedResponse(grid, *playedWhenMeasured, record, held.onGrid.playedWhenMeasured, times);
+    if (throughChannel) {
+        std::vector<sonalis::Complex> times(prediction_.size());
+        held.onGrid.playedWhenMeasured.resize(prediction_.size());
+        auto lock = app_.LockBlock();
+        sonalis::PlayedResponse(prediction_.grid(), played != nullptr ? *played : app_.block(), record,
+                                held.onGrid.playedWhenMeasured, times);
     }
     held.analysis = std::move(analysis);
     held.response = std::move(response);
-    SetMeasurement(record, std::move(fileName), sonalis::MeasurementOf(held.analysis),
-                   playedWhenMeasured != nullptr);
+    SetMeasurement(record, std::move(fileName), sonalis::MeasurementOf(held.analysis), throughChannel);
     impulses_[static_cast<std::size_t>(record)] = std::move(held);
     // The acoustic curves come with the channel curves.
     app_.UpdateOutputEqGraph(app_.lastRecord());
@@ -74,14 +74,20 @@ const CMeasurementCurves::HeldImpulse* CMeasurementCurves::impulse(int record) c
 
 void CMeasurementCurves::DrawAcoustic() {
     // Called inside the plot's batch of the channel curves, on the output tab only.
-    std::vector<int> channels;
-    for (int n : plot_.ShownChannels())
-        if (impulse(sonalis::channelToRecord[n - 1]) != nullptr)
-            channels.push_back(n);
+    auto measured = [this](const std::vector<int>& from) {
+        std::vector<int> channels;
+        for (int n : from)
+            if (impulse(sonalis::channelToRecord[n - 1]) != nullptr)
+                channels.push_back(n);
+        return channels;
+    };
+    const std::vector<int> channels = measured(plot_.ShownChannels());
+    // The sum of the ticked channels with a response, as the plot's own sum takes the ticked ones.
+    const std::vector<int> summed = measured(plot_.SummedChannels());
     for (int n = 1; n <= sonalis::kOutputCount; ++n)
         if (std::find(channels.begin(), channels.end(), n) == channels.end())
             curves_.Remove(AcousticKey(n));
-    const bool sum = plot_.SumShown() && channels.size() >= 2;
+    const bool sum = summed.size() >= 2;
     if (!sum)
         curves_.Remove(QString::fromUtf8(kAcousticSumKey));
     if (channels.empty())
@@ -112,8 +118,9 @@ void CMeasurementCurves::DrawAcoustic() {
     const sonalis::TargetBlock& block = app_.block();
     for (int n : channels) {
         prediction_.Channel(block, impulse(sonalis::channelToRecord[n - 1])->onGrid, oneH_);
-        for (std::size_t k = 0; k < sumH_.size(); ++k)
-            sumH_[k] += oneH_[k];
+        if (std::find(summed.begin(), summed.end(), n) != summed.end())
+            for (std::size_t k = 0; k < sumH_.size(); ++k)
+                sumH_[k] += oneH_[k];
         PlotCurve& curve = curves_.Edit(AcousticKey(n), CurveKind::Predicted);
         curve.label = QStringLiteral("Ch %1 acoustic (%2 dB at 0)").arg(n).arg(level, 0, 'f', 1);
         curve.style = CurveStyle{CPlotDlg::ChannelColor(n), true, false};

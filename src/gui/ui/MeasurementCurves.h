@@ -72,10 +72,12 @@ public:
     void ClearMeasurement(int record);
     // Analyses `response` for the record's band and holds it, with its magnitude as the
     // record's measurement; the reason when the analysis refuses it (nothing changes then).
-    // `playedWhenMeasured`: the block the amplifier ran while it was measured (a sweep
-    // measured in the program plays through the channel's filters); null: the driver alone.
+    // `throughChannel`: it was measured through the channel as it plays now, which the
+    // predictions then divide out; otherwise of the driver alone. `played`: the block the
+    // amplifier ran while it was measured, when not the block as it is now (a sweep measured
+    // in the program solos the channel).
     std::string SetImpulse(int record, std::string fileName, sonalis::ImpulseResponse response,
-                           const sonalis::TargetBlock* playedWhenMeasured = nullptr);
+                           bool throughChannel = false, const sonalis::TargetBlock* played = nullptr);
     const HeldImpulse* impulse(int record) const;
     // What the channel would measure now (empty without a measurement).
     sonalis::Measurement Predicted(int record) const;

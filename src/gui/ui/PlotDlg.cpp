@@ -370,18 +370,25 @@ std::vector<int> CPlotDlg::ShownChannels() const {
     return channels;
 }
 
-bool CPlotDlg::SumShown() const {
-    const auto* box = control<QCheckBox>(PlotId::Sum);
-    return box != nullptr && box->isChecked();
+std::vector<int> CPlotDlg::SummedChannels() const {
+    std::vector<int> channels;
+    if (const auto* sum = control<QCheckBox>(PlotId::Sum); sum == nullptr || !sum->isChecked())
+        return channels;
+    // The ticked ones only: picking another channel to edit leaves a two-way's sum alone.
+    for (int n = 1; n <= sonalis::kOutputCount; ++n)
+        if (const auto* box = control<QCheckBox>(PlotId::Channel1 + n - 1);
+            box != nullptr && box->isChecked())
+            channels.push_back(n);
+    return channels;
 }
 
 void CPlotDlg::ShowOutputCurves() {
     if (m_app == nullptr)
         return;
-    const auto* sumBox = control<QCheckBox>(PlotId::Sum);
     const auto* inputBox = control<QCheckBox>(PlotId::InputEq);
-    const bool sum = sumBox != nullptr && sumBox->isChecked();
     const std::vector<int> channels = ShownChannels();
+    const std::vector<int> summed = SummedChannels();
+    const bool sum = !summed.empty();
     const int current = CurrentChannel();
 
     CPlotCurves::Batch batch(m_curves);
@@ -402,13 +409,19 @@ void CPlotDlg::ShowOutputCurves() {
             std::fill(m_sumHt.begin(), m_sumHt.end(), sonalis::Complex{});
         }
         for (int n : channels) {
-            sonalis::PlayedResponse(m_grid, block, sonalis::channelToRecord[n - 1], m_h, m_ht);
+            const int record = sonalis::channelToRecord[n - 1];
+            sonalis::PlayedResponse(m_grid, block, record, m_h, m_ht);
             if (withInput)
                 sonalis::MultiplyResponse(m_h, m_ht, m_inputH, m_inputHt);
-            if (sum)
+            if (std::find(summed.begin(), summed.end(), n) != summed.end())
                 sonalis::AddResponse(m_sumH, m_sumHt, m_h, m_ht);
             PlotCurve& curve = m_curves.Edit(ChannelCurveKey(n), CurveKind::Channel);
             curve.label = QStringLiteral("Ch %1").arg(n);
+            // Why a channel plays as it does where the block says more than its own record.
+            if (sonalis::IsSilenced(block, record))
+                curve.label += QString::fromUtf8(kSilencedSuffix);
+            else if (!sonalis::ReachesAmplifier(block, record))
+                curve.label += QString::fromUtf8(kLineOutSuffix);
             curve.style = CurveStyle{ChannelColor(n), false, n == current};
             FillCurve(curve, m_grid.hz(), m_h, m_ht);
         }
@@ -433,9 +446,13 @@ void CPlotDlg::UpdateTitle() {
         title = QStringLiteral("No Plot - %1").arg(QString::fromStdString(page->tabName));
     } else if (ShowsOutput() && m_app != nullptr) {
         QStringList shown;
-        for (int n : ShownChannels())
+        const std::vector<int> summed = SummedChannels();
+        for (int n : ShownChannels()) {
             shown << QStringLiteral("Ch %1").arg(n);
-        if (const auto* box = control<QCheckBox>(PlotId::Sum); box != nullptr && box->isChecked())
+            if (!summed.empty() && std::find(summed.begin(), summed.end(), n) == summed.end())
+                shown.back() += QString::fromUtf8(kNotSummedSuffix);
+        }
+        if (!summed.empty())
             shown << QString::fromUtf8(kSumLabel);
         title += QStringLiteral(" - ") + shown.join(QStringLiteral(", "));
         if (const auto* box = control<QCheckBox>(PlotId::InputEq); box != nullptr && box->isChecked())
@@ -743,6 +760,7 @@ void CPlotDlg::SyncChart() {
         m_chart.ClearData();
         m_drawnKeys.clear();
         m_drawnStyles.clear();
+        m_drawnLabels.clear();
     }
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const PlotCurve& curve = *shown[i];
@@ -754,6 +772,11 @@ void CPlotDlg::SyncChart() {
         const int slot = static_cast<int>(i);
         if (sameKeys) {
             m_chart.ReplaceData(slot, 2, static_cast<int>(n), m_chartValues);
+            // A label the owner changed (a channel turned into a line output, say) is told at once.
+            if (m_drawnLabels[i] != curve.label) {
+                m_chart.SetDataTitle(slot, curve.label);
+                m_drawnLabels[i] = curve.label;
+            }
             // A style the owner changed wins over the user's choice; otherwise the user's stays.
             if (m_drawnStyles[i] == curve.style)
                 continue;
@@ -765,6 +788,7 @@ void CPlotDlg::SyncChart() {
             m_chart.SetDataTitle(slot, curve.label);
             m_drawnKeys.push_back(curve.key);
             m_drawnStyles.push_back(curve.style);
+            m_drawnLabels.push_back(curve.label);
         }
         CDataAttributes& a = m_chart.Attributes(slot);
         a.color = curve.style.color;

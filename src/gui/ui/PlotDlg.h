@@ -64,6 +64,11 @@ public:
     static constexpr const char* kExportFailedText = "Cannot write the curve file.";
     static constexpr const char* kNothingToExportText = "The plot shows no curve to export.";
     static constexpr const char* kSumLabel = "Sum";
+    // Marks in the key: channels 7 and 8 feeding an outside amplifier, and a channel without a source.
+    static constexpr const char* kLineOutSuffix = " (line out)";
+    static constexpr const char* kSilencedSuffix = " (silenced)";
+    // In the title, a channel drawn (as the one edited) but not ticked into the sum.
+    static constexpr const char* kNotSummedSuffix = " (not in Sum)";
     static constexpr const char* kReferenceSuffix = " (ref)";
     // The colour of output channel 1 .. 8 wherever it is drawn, and the key of its curve in curves().
     static QColor ChannelColor(int channel);
@@ -94,10 +99,11 @@ public:
     PlotKind shownKind() const;
 
     // On the output tab: the channel last edited (bold) and the ticked ones, each
-    // as the amplifier plays it, their sum when "Sum" is ticked, all behind the
-    // input EQ when "Input EQ" is ticked. Channels are numbered 1 .. 8 as labelled.
+    // as the amplifier plays it, the sum of the ticked ones when "Sum" is ticked, all
+    // behind the input EQ when "Input EQ" is ticked. Channels are numbered 1 .. 8 as labelled.
     std::vector<int> ShownChannels() const;
-    bool SumShown() const;
+    // The channels in the sum: the ticked ones while "Sum" is ticked (none otherwise).
+    std::vector<int> SummedChannels() const;
     // Called at the end of every redraw of the output tab's curves, inside its batch, so
     // curves that follow the channels (their measured acoustic responses) move with them.
     void SetOutputCurvesHook(std::function<void()> hook) { m_outputHook = std::move(hook); }
@@ -202,6 +208,7 @@ private:
     // updates them in place and keeps what the user chose for them.
     std::vector<QString> m_drawnKeys;
     std::vector<CurveStyle> m_drawnStyles;
+    std::vector<QString> m_drawnLabels;
     std::vector<double> m_chartValues;      // reused for every curve
     std::vector<LegendEntry> m_drawnLegend; // as the last Redraw left it
     Sink m_sink{*this};

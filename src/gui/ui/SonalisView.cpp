@@ -154,6 +154,12 @@ void CSonalisView::OnInitialUpdate() {
     link_ = std::make_shared<CLink>(app_, extraPorts_);
     ShowLinkNoticesInPrompts(*link_);
     connect(link_.get(), &CLink::liveConfirmedChanged, this, [this] { ShowLiveModeText(); });
+    // Link trouble while live mode runs is state beside the live display, not a box that
+    // would take the keyboard from the edit the user is typing in.
+    connect(link_.get(), &CLink::liveTroubleChanged, this, [this](const QString& trouble) {
+        ShowLiveModeText();
+        emit liveTroubleChanged(trouble);
+    });
     tabControl_->services().link = link_;
     // The start-up sets, installed once; every page shows them.
     app_.InstallStartupSets();
@@ -238,6 +244,7 @@ void CSonalisView::ShowLiveModeText() {
     if (app_.liveMode() == 1)
         text = link_ && !link_->LiveConfirmed() ? kLiveNotConfirmedText : kLiveModeOnText;
     liveModeDisplay_->setText(QString::fromUtf8(text));
+    liveModeDisplay_->setToolTip(app_.liveMode() == 1 && link_ ? link_->liveTrouble() : QString());
 }
 
 void CSonalisView::ShowPlotButtonText(bool plotShown) {

@@ -188,6 +188,8 @@ signals:
     void historyChanged();
     // A confirmation for the status bar ("Saved /path/x.eqs").
     void statusMessage(const QString& text);
+    // What keeps live mode's set from being confirmed, for the status bar; empty when nothing does.
+    void liveTroubleChanged(const QString& trouble);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

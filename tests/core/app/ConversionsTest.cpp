@@ -132,6 +132,19 @@ TEST_F(ModelTest, KindBypassPhaseAndLimiterAlwaysMark) {
     EXPECT_EQ(app->block().outputs[0].invertPhase, 0);
 }
 
+TEST_F(ModelTest, OneRecordsPolarityIsSetWhateverIsSelected) {
+    Select({2});
+    app->ClearChanged();
+    app->SetRecordInvertPhase(5, true);
+    EXPECT_EQ(app->blockChanged(), 1);
+    EXPECT_EQ(app->current().outputs[5].invertPhase, 1);
+    EXPECT_EQ(app->current().outputs[2].invertPhase, 0);
+    const TargetBlock expected = BuildTargetBlock(app->current(), app->generator());
+    EXPECT_TRUE(SameBytes(expected, app->block())) << FirstDifference(expected, app->block());
+    app->SetRecordInvertPhase(5, false);
+    EXPECT_EQ(app->block().outputs[5].invertPhase, 0);
+}
+
 TEST_F(ModelTest, LimiterSettersWriteSetAndBlockOfEverySelectedRecord) {
     Select({0, 1, 2});
     ChangeCurrentSet(*app, [&](sonalis::ParameterSet& s) { s.limiters[7].enabled = 0; });

@@ -27,6 +27,7 @@ struct Design {
     bool crossover;        // the design is crossover kCrossover, else filter kFilter
     FilterParams filter;   // kind, frequency, gain, Q
     CrossoverParams xover; // enabled, mode, frequency, order
+    Transform transform = Transform::Bilinear;
 };
 
 // Each one fails its range test at word 1 or 3, so the words after it are what the
@@ -35,6 +36,9 @@ const Design kDesigns[] = {
     {"18 dB high shelf at 440 Hz, Q 11.1", false, {kHighShelf, 0, 440, 18.0f, 11.1f, 0, {}}, {}},
     {"18 dB high shelf at 7087 Hz, Q 19.6", false, {kHighShelf, 0, 7087, 18.0f, 19.6f, 0, {}}, {}},
     {"high-pass crossover at 25000 Hz", true, {}, {1, kHighPass, 25000, 2, 0}},
+    // In range, but far too loud to play: the whole record is cleared.
+    {"matched-z low-pass crossover at 80 Hz", true, {}, {1, kLowPass, 80, 2, 0}, Transform::MatchedZ},
+    {"mixed low-pass crossover at 80 Hz", true, {}, {1, kLowPass, 80, 2, 0}, Transform::Mixed},
 };
 
 class DesignPathTest : public ModelTest {
@@ -224,6 +228,9 @@ TEST_F(DesignPathTest, UnstableDesignsGiveTheSameBlockWhateverPathLedThere) {
     for (const Design& d : kDesigns) {
         for (const Path& p : paths) {
             SetUp();
+            // Choosing a design method redesigns nothing by itself: start from the block of that method.
+            app->SetTransform(d.transform);
+            app->RebuildBlockFromSet();
             p.reach(d);
             SCOPED_TRACE(std::string(d.name) + ", " + p.name);
             // The path leaves exactly the set with the design in place...

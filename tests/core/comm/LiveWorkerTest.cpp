@@ -23,9 +23,9 @@ namespace {
 // Collects the worker's reports; waits for a given number of rounds.
 class WorkerRecorder {
 public:
-    void OnWrongSet(std::string_view text) {
+    void OnTrouble(std::string_view text) {
         std::lock_guard<std::mutex> lock(mutex_);
-        wrongSet_.emplace_back(text);
+        trouble_.emplace_back(text);
     }
     void OnRound(const CLiveWorker::Round& round) {
         {
@@ -42,24 +42,24 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return rounds_;
     }
-    std::vector<std::string> WrongSet() {
+    std::vector<std::string> Trouble() {
         std::lock_guard<std::mutex> lock(mutex_);
-        return wrongSet_;
+        return trouble_;
     }
     std::vector<bool> Pending() {
         std::lock_guard<std::mutex> lock(mutex_);
         return pending_;
     }
-    // Waits until the latest round was confirmed.
-    bool WaitConfirmed(std::chrono::milliseconds limit = 10s) {
+    // Waits until the latest round was confirmed (`count`: and at least that many rounds ran).
+    bool WaitConfirmed(std::chrono::milliseconds limit = 10s, std::size_t count = 1) {
         std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(
-            lock, limit, [&] { return !rounds_.empty() && rounds_.back().receipt == Receipt::Confirmed; });
+        return changed_.wait_for(lock, limit,
+                                 [&] { return rounds_.size() >= count && rounds_.back().confirmed(); });
     }
     std::unique_ptr<CLiveWorker> Start(CSonalisApp& app, ITransferEndpoint& endpoint,
                                        CLiveWorker::Options options) {
         return std::make_unique<CLiveWorker>(
-            app, endpoint, [this](std::string_view t) { OnWrongSet(t); }, options,
+            app, endpoint, [this](std::string_view t) { OnTrouble(t); }, options,
             [this](const CLiveWorker::Round& r) { OnRound(r); },
             [this](bool pending) {
                 std::lock_guard<std::mutex> lock(mutex_);
@@ -71,7 +71,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<CLiveWorker::Round> rounds_;
-    std::vector<std::string> wrongSet_;
+    std::vector<std::string> trouble_;
     std::vector<bool> pending_;
 };
 
@@ -122,7 +122,7 @@ TEST_F(LiveWorkerTest, SendsOnSwitchOnAndOncePerBurstOfChanges) {
     EXPECT_EQ(sim.Counters().liveSetsReceived, 2);
     EXPECT_EQ(sim.Counters().liveSetsIntact, 2);
     EXPECT_TRUE(TargetHoldsCurrentBlock());
-    EXPECT_TRUE(recorder.WrongSet().empty());
+    EXPECT_TRUE(recorder.Trouble().empty());
     const Lines log = link->Take();
     EXPECT_EQ(std::count(log.begin(), log.end(), "ST-->    Prepare XModem4k Message"), 2);
     EXPECT_EQ(std::count(log.begin(), log.end(), "ST-->    Prepare XModem2k Message"), 2);
@@ -142,7 +142,7 @@ TEST_F(LiveWorkerTest, UnconfirmedSetIsTriedAgainUntilConfirmedAndReportedOnce) 
         EXPECT_EQ(rounds[i].receipt, i < 3 ? Receipt::WrongSet : Receipt::Confirmed) << i;
         EXPECT_EQ(rounds[i].retry, i > 0) << i;
     }
-    EXPECT_EQ(recorder.WrongSet(), (std::vector<std::string>{"Target received wrong set"}));
+    EXPECT_EQ(recorder.Trouble(), (std::vector<std::string>{"Target received wrong set"}));
     EXPECT_EQ(recorder.Pending(), (std::vector<bool>{true, false}));
     EXPECT_EQ(sim.Counters().liveSetsIntact, 4);
     EXPECT_TRUE(TargetHoldsCurrentBlock());
@@ -152,12 +152,13 @@ TEST_F(LiveWorkerTest, UnconfirmedSetIsTriedAgainUntilConfirmedAndReportedOnce) 
                              "ST-->    Live set not confirmed, next try in 40 ms",
                              "ST-->    Live set not confirmed, next try in 80 ms"})
         EXPECT_EQ(std::count(log.begin(), log.end(), line), 1) << line;
-    // The tries after the first are told in the log only.
-    EXPECT_EQ(std::count(log.begin(), log.end(), "ERR-->   Target received wrong set"), 2);
+    // Every try stands in the log; the owner heard it once.
+    EXPECT_EQ(std::count(log.begin(), log.end(), "ERR-->   Target received wrong set"), 3);
 }
 
-// A port that cannot be opened is told once (not once per exchange, not per
-// try); when it can be opened again the pending set goes out.
+// A port that cannot be opened is told once as the worker's trouble (not once
+// per exchange, not per try, and never as the port's notice, which would
+// interrupt the user); when it can be opened again the pending set goes out.
 TEST_F(LiveWorkerTest, AMissingPortIsToldOnceAndThePendingSetGoesOutWhenItIsBack) {
     RecordingEndpoint endpoint("", NoPauses());
     auto worker = recorder.Start(app, endpoint.endpoint, kQuickRetries);
@@ -166,18 +167,129 @@ TEST_F(LiveWorkerTest, AMissingPortIsToldOnceAndThePendingSetGoesOutWhenItIsBack
     for (const auto& round : recorder.Rounds()) {
         EXPECT_FALSE(round.sent);
         EXPECT_EQ(round.receipt, Receipt::NoAnswer);
+        EXPECT_EQ(round.fault, LinkFault::PortUnavailable);
     }
-    EXPECT_EQ(endpoint.notices.load(), 1);
-    EXPECT_TRUE(recorder.WrongSet().empty()); // nothing answered: no wrong set either
+    EXPECT_EQ(recorder.Trouble(), (std::vector<std::string>{"Amplifier not reachable: no port selected"}));
     EXPECT_EQ(sim.Counters().liveSetsReceived, 0);
 
     endpoint.endpoint.SetPortName(sim.PortPath());
     ASSERT_TRUE(recorder.WaitConfirmed());
     worker.reset();
-    EXPECT_EQ(endpoint.notices.load(), 1);
+    EXPECT_EQ(endpoint.notices.load(), 0);
     EXPECT_EQ(sim.Counters().liveSetsReceived, 1);
     EXPECT_TRUE(TargetHoldsCurrentBlock());
     EXPECT_EQ(recorder.Pending(), (std::vector<bool>{true, false}));
+}
+
+// The receipt only says that the amplifier holds an intact set. When the send
+// of a round did not go through, the set it holds is the one before: the round
+// is not confirmed, whatever the receipt says, and the set goes out again.
+TEST(LiveWorkerReceipt, ARoundWhoseSendFailedIsNotConfirmedByALaterReceipt) {
+    struct Case {
+        const char* name;
+        bool unplug; // else the amplifier refuses the live frame
+    };
+    for (const Case c :
+         {Case{"adapter out for the send, back for the receipt", true}, Case{"live frame refused", false}}) {
+        SCOPED_TRACE(c.name);
+        TempFiles files;
+        const std::string linkPath = files.Path("amp");
+        sim::SimOptions options;
+        options.linkPath = linkPath;
+        sim::CAurivoxSim sim(options);
+        std::string error;
+        ASSERT_TRUE(sim.Start(&error)) << error;
+        const std::string pts = std::filesystem::read_symlink(linkPath).string();
+
+        CSonalisApp app;
+        LoadStartupModel(app);
+        std::atomic<int> liveSends{0};
+        std::atomic<bool> unplugged{false};
+        // The adapter leaves as the second live set is prepared and is back by
+        // the time the receipt is asked for.
+        CBasicEndpoint endpoint(linkPath, [&](LogKind, const std::string& text) {
+            if (!c.unplug)
+                return;
+            if (text == "Prepare XModem4k Message" && ++liveSends == 2) {
+                std::filesystem::remove(linkPath);
+                unplugged = true;
+            } else if (text == "Prepare XModem2k Message" && unplugged.exchange(false)) {
+                std::filesystem::create_symlink(pts, linkPath);
+            }
+        });
+        WorkerRecorder recorder;
+        auto worker = recorder.Start(app, endpoint, kQuickRetries);
+        app.ToggleLiveMode();
+        ASSERT_TRUE(recorder.WaitConfirmed());
+        const TargetBlock first = *sim.LiveSet();
+
+        if (!c.unplug)
+            sim.InjectFault(Fault::NakFrame, 1, 1);
+        app.SetOutputGain(0, -6.0f);
+        ASSERT_TRUE(recorder.WaitConfirmed(10s, 3));
+        worker.reset();
+
+        const auto rounds = recorder.Rounds();
+        ASSERT_GE(rounds.size(), 3u);
+        EXPECT_FALSE(rounds[1].sent);
+        EXPECT_EQ(rounds[1].receipt, Receipt::Confirmed); // the older set, intact
+        EXPECT_FALSE(rounds[1].confirmed());
+        EXPECT_TRUE(rounds[2].retry);
+        // The amplifier ends with the program's block, not the one before.
+        const auto live = sim.LiveSet();
+        ASSERT_TRUE(live.has_value());
+        const TargetBlock block = BuildTargetBlock(app.current(), app.generator());
+        EXPECT_EQ(std::memcmp(&*live, &block, sizeof block), 0);
+        EXPECT_NE(std::memcmp(&*live, &first, sizeof first), 0);
+        EXPECT_EQ(Md5(&*live, sizeof *live), Md5(&app.block(), sizeof app.block()));
+        EXPECT_EQ(recorder.Pending(), (std::vector<bool>{true, false}));
+        EXPECT_EQ(recorder.Trouble(),
+                  (std::vector<std::string>{
+                      c.unplug ? "Amplifier not reachable on " + linkPath + ": the adapter is unplugged"
+                               : "The amplifier on " + linkPath + " refused the message"}));
+    }
+}
+
+// What the user is told names what the line did: an amplifier that answered
+// with another set, none that answered, an answer damaged or broken off.
+TEST(LiveWorkerTrouble, SaysWhatTheLineDid) {
+    using Told = std::string (*)(const std::string& port);
+    struct Case {
+        Fault fault;
+        Told told;
+    };
+    const Case cases[] = {
+        {Fault::WrongReceipt, [](const std::string&) { return std::string("Target received wrong set"); }},
+        {Fault::Silence, [](const std::string& port) { return "No answer from the amplifier on " + port; }},
+        {Fault::CorruptAnswerCrc,
+         [](const std::string& port) { return "Damaged answer from the amplifier on " + port; }},
+        {Fault::ShortAnswer,
+         [](const std::string& port) { return "The amplifier's answer on " + port + " broke off"; }},
+    };
+    TransferTimings quick = NoPauses();
+    quick.byteTimeoutMs = 100;
+    quick.answerFrameTimeoutMs = 300;
+    for (const Case& c : cases) {
+        // A fresh amplifier each: a broken exchange leaves the line unsettled for a while.
+        sim::CAurivoxSim sim;
+        std::string error;
+        ASSERT_TRUE(sim.Start(&error)) << error;
+        const std::string told = c.told(sim.PortPath());
+        SCOPED_TRACE(told);
+        CSonalisApp app;
+        LoadStartupModel(app);
+        RecordingEndpoint endpoint(sim.PortPath(), quick);
+        WorkerRecorder recorder;
+        sim.InjectFault(c.fault);
+        auto worker = recorder.Start(app, endpoint.endpoint, {5ms, 20ms, 60000ms, 60000ms});
+        app.SetLiveMode(true);
+        ASSERT_TRUE(recorder.WaitRounds(1));
+        worker.reset();
+        EXPECT_FALSE(recorder.Rounds()[0].confirmed());
+        EXPECT_EQ(recorder.Trouble(), std::vector<std::string>{told});
+        const Lines log = endpoint.Take();
+        EXPECT_NE(std::find(log.begin(), log.end(), "ERR-->   " + told), log.end());
+    }
 }
 
 // Switching live mode off drops the pending set: nothing more goes out.
@@ -194,6 +306,9 @@ TEST_F(LiveWorkerTest, LiveModeOffEndsTheTries) {
     while (std::chrono::steady_clock::now() < deadline && recorder.Pending().size() < 2)
         std::this_thread::sleep_for(5ms);
     EXPECT_EQ(recorder.Pending(), (std::vector<bool>{true, false}));
+    // Nothing answers on the port: that is what the user hears, not a wrong set.
+    EXPECT_EQ(recorder.Trouble(),
+              (std::vector<std::string>{"No answer from the amplifier on " + sim.PortPath()}));
     const std::size_t rounds = recorder.Rounds().size();
     const std::uint64_t passes = worker->passes();
     std::this_thread::sleep_for(300ms); // several pauses of the tries
@@ -242,7 +357,7 @@ TEST_F(LiveWorkerTest, ABusyLineDefersTheRoundInsteadOfReportingAWrongSet) {
         std::this_thread::sleep_for(5ms);
     worker.reset();
     EXPECT_EQ(recorder.Rounds().back().receipt, Receipt::Confirmed);
-    EXPECT_TRUE(recorder.WrongSet().empty());
+    EXPECT_TRUE(recorder.Trouble().empty());
     EXPECT_TRUE(TargetHoldsCurrentBlock());
     EXPECT_EQ(sim.Counters().liveSetsReceived, 1);
 }

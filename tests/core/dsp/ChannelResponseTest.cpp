@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -360,7 +361,9 @@ TEST(ChannelResponse, LongChainsAndDegenerateRecordsStayFinite) {
     }
 }
 
-TEST(ChannelResponse, ChannelsSevenAndEightOffForLineOutDoNotPlay) {
+// Channels 7 and 8 in line-out use still play through the DSP (only their power stages are off);
+// a channel the routing leaves "Silenced" carries nothing, wherever it is.
+TEST(ChannelResponse, LineOutputsPlayAndSilencedChannelsDoNot) {
     const std::vector<double> hz = TestFrequencies();
     const CResponseGrid grid(hz);
     TargetBlock block{};
@@ -368,15 +371,22 @@ TEST(ChannelResponse, ChannelsSevenAndEightOffForLineOutDoNotPlay) {
         const auto f = static_cast<float>(r);
         block.outputs[r] =
             Played({"", 0xFF >> r, r % 3 == 0 ? 2 : 0, r % 2 == 0 ? 4 : 0, -1.5f * f, 0.3f * f});
+        block.routingCodes[r] = static_cast<std::uint32_t>(r + 1);
     }
+    // Channel 2 and channel 8 (a line output) have no source.
+    const int silenced[] = {2, 8};
+    for (int channel : silenced)
+        block.routingCodes[channelToRecord[channel - 1]] = 0;
     for (const std::uint8_t off : {std::uint8_t{0}, std::uint8_t{1}}) {
         block.channels78Off = off;
         Response sum(hz.size());
         for (int channel = 1; channel <= kOutputCount; ++channel) {
             SCOPED_TRACE("channel " + std::to_string(channel) + (off != 0 ? ", 7 and 8 off" : ""));
             const int record = channelToRecord[channel - 1];
-            const bool plays = off == 0 || channel < 7;
-            EXPECT_EQ(ReachesAmplifier(block, record), plays);
+            EXPECT_EQ(ReachesAmplifier(block, record), off == 0 || channel < 7);
+            const bool plays =
+                std::find(std::begin(silenced), std::end(silenced), channel) == std::end(silenced);
+            EXPECT_EQ(IsSilenced(block, record), !plays);
             Response got(hz.size());
             PlayedResponse(grid, block, record, got.h, got.ht);
             AddResponse(sum.h, sum.ht, got.h, got.ht);
@@ -388,9 +398,9 @@ TEST(ChannelResponse, ChannelsSevenAndEightOffForLineOutDoNotPlay) {
                     ASSERT_EQ(got.db[k], kCurveMinDb) << hz[k];
             }
         }
-        // The sum of all eight is that of the channels that play, each as its record alone plays.
+        // The sum of all eight is that of the channels with a source, each as its record alone plays.
         Response playing(hz.size());
-        for (int channel = 1; channel <= (off != 0 ? 6 : 8); ++channel) {
+        for (int channel : {1, 3, 4, 5, 6, 7}) {
             const Response one = OfBlock(grid, block.outputs[channelToRecord[channel - 1]]);
             AddResponse(playing.h, playing.ht, one.h, one.ht);
         }

@@ -2,10 +2,12 @@
 // the bilinear design through a generic prewarped bilinear map of the analog
 // prototype, the matched-z design through complex pole/zero mapping.
 #include "dsp/CoefficientGenerator.h"
+#include "dsp/PlayedDesign.h"
 #include "dsp/ResponseCurve.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
@@ -15,6 +17,8 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace sonalis;
@@ -152,11 +156,44 @@ Scaled Mean(const Scaled& a, const Scaled& b) {
 // The generator's words must be the reference's truncated words within one step; a reference
 // value outside [-1, 1) means the design must fail there, with the earlier words final, that
 // word 0 and the later ones untouched.
+// The loudest the reference plays from 10 Hz to 24 kHz at 49500 Hz, sampled densely.
+double SampledPeakDb(const Scaled& ref) {
+    const double b0 = ref[0] * 8, b1 = ref[1] * 8, b2 = ref[2] * 8, a1 = ref[3] * 2, a2 = ref[4] * 2;
+    double peak = 0.0;
+    constexpr int kSamples = 20000;
+    for (int i = 0; i <= kSamples; ++i) {
+        const double hz = 10.0 * std::pow(24000.0 / 10.0, static_cast<double>(i) / kSamples);
+        const std::complex<double> z = std::polar(1.0, -2 * kPi * hz / 49500.0);
+        peak = std::max(peak, std::norm(b0 + b1 * z + b2 * z * z) / std::norm(1.0 + a1 * z + a2 * z * z));
+    }
+    return 10 * std::log10(peak);
+}
+
+// Words in range that play louder than +30 dB somewhere are refused: five zero words, false.
+// Within a hair of the limit the verdict is the design's own; only the words are not compared.
+enum class Loudness { Fine, TooLoud, AtTheLimit };
+Loudness LoudnessOf(const Scaled& ref) {
+    const double peak = SampledPeakDb(ref);
+    return peak > 30.05 ? Loudness::TooLoud : peak < 29.95 ? Loudness::Fine : Loudness::AtTheLimit;
+}
+
 void ExpectWords(const Scaled& ref, bool ok, const BiquadCoefficients& got) {
     int failAt = 5;
     for (int i = 0; i < 5; ++i) {
         if (ref[i] < -1 || ref[i] >= 1) {
             failAt = i;
+            break;
+        }
+    }
+    if (failAt == 5 && !std::isnan(ref[0])) {
+        switch (LoudnessOf(ref)) {
+        case Loudness::TooLoud:
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(got, BiquadCoefficients{});
+            return;
+        case Loudness::AtTheLimit:
+            return;
+        case Loudness::Fine:
             break;
         }
     }
@@ -274,8 +311,9 @@ TEST(MatchedZ, LowPassZerosDoNotDependOnFrequency) {
     coeffMZT gen;
     BiquadCoefficients low{};
     BiquadCoefficients high{};
-    ASSERT_TRUE(gen.designCrossover(PassRecord(kLowPass, 100), low));
-    ASSERT_TRUE(gen.designCrossover(PassRecord(kLowPass, 1000), high));
+    // Above about 2.5 kHz: lower ones play louder than +30 dB and are refused.
+    ASSERT_TRUE(gen.designCrossover(PassRecord(kLowPass, 5000), low));
+    ASSERT_TRUE(gen.designCrossover(PassRecord(kLowPass, 10000), high));
     EXPECT_EQ(low.words[0], 1 << 28);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(low.words[i], high.words[i]);
@@ -438,6 +476,146 @@ TEST(Warning, ShownOncePerGeneratorAndIndependentAcrossGenerators) {
     BiquadCoefficients out{};
     EXPECT_FALSE(silent.designEq(EqRecord(kHighShelf, 1000, 30.0f, 0.707f), out));
     EXPECT_FALSE(silent.warnUnstable());
+}
+
+// Whatever the transform, words in range that would play louder than +30 dB between 10 Hz and
+// 24 kHz are the unstable case: false, a cleared record and the generator's one warning.
+TEST(AllGenerators, DesignsThatPlayFarTooLoudAreRefused) {
+    struct Case {
+        const char* name;
+        std::unique_ptr<IcoefficientGenerator> gen;
+        CrossoverParams pass;
+        bool refused;
+    };
+    Case cases[] = {
+        {"matched-z low-pass 80 Hz", std::make_unique<coeffMZT>(), PassRecord(kLowPass, 80), true},
+        {"mixed low-pass 80 Hz", std::make_unique<coeffBZTMZT>(), PassRecord(kLowPass, 80), true},
+        {"matched-z low-pass 12 kHz", std::make_unique<coeffMZT>(), PassRecord(kLowPass, 12000), false},
+        {"bilinear low-pass 80 Hz", std::make_unique<coeffBZT2>(), PassRecord(kLowPass, 80), false},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Warnings warnings;
+        c.gen->setWarningHandler(warnings.handler());
+        BiquadCoefficients out = Filled();
+        EXPECT_EQ(c.gen->designCrossover(c.pass, out), !c.refused);
+        EXPECT_EQ(warnings.seen.size(), c.refused ? 1u : 0u);
+        if (c.refused)
+            EXPECT_EQ(out, BiquadCoefficients{});
+        else
+            EXPECT_NE(out, BiquadCoefficients{});
+    }
+    // A boost of exactly +30 dB is allowed; a little more is not.
+    coeffBZT2 bilinear;
+    BiquadCoefficients out{};
+    EXPECT_TRUE(bilinear.designEq(EqRecord(kLowShelf, 1000, 30.0f, 0.707f), out));
+    EXPECT_FALSE(bilinear.designEq(EqRecord(kLowShelf, 1000, 30.5f, 0.707f), out));
+    EXPECT_EQ(out, BiquadCoefficients{});
+}
+
+// The exact peak of a section against dense sampling of its words.
+TEST(PeakGain, MatchesTheSampledResponseOfTheWords) {
+    coeffMZT mzt;
+    coeffBZT2 bzt;
+    struct Designed {
+        const char* name;
+        BiquadCoefficients words;
+    };
+    std::vector<Designed> sections;
+    const auto words = [](auto design) {
+        BiquadCoefficients w{};
+        design(w);
+        return w;
+    };
+    // A matched-z low-pass as its (in-range) words would play, designed by hand: the generator refuses it.
+    const double poleRadius = std::exp(-std::sqrt(0.5) * 2 * kPi * 80 * kT);
+    const double poleAngle = std::sqrt(0.5) * 2 * kPi * 80 * kT;
+    const Scaled lowPass80 = ScaleSection(1, 2 * std::exp(-kT), std::exp(-2 * kT),
+                                          -2 * poleRadius * std::cos(poleAngle), poleRadius * poleRadius);
+    BiquadCoefficients raw{};
+    ASSERT_TRUE(quantizeCoefficients(lowPass80.data(), raw));
+    sections.push_back({"matched-z low-pass 80 Hz", raw});
+    sections.push_back({"peak +12 dB Q 8 at 3001 Hz", words([&](BiquadCoefficients& w) {
+                            bzt.designEq(EqRecord(kPeak, 3001, 12.0f, 8.0f), w);
+                        })});
+    sections.push_back({"matched-z peak +18 dB Q 2 at 200 Hz", words([&](BiquadCoefficients& w) {
+                            mzt.designEq(EqRecord(kPeak, 200, 18.0f, 2.0f), w);
+                        })});
+    sections.push_back({"high-pass 20 kHz", words([&](BiquadCoefficients& w) {
+                            bzt.designCrossover(PassRecord(kHighPass, 20000), w);
+                        })});
+    for (const Designed& d : sections) {
+        SCOPED_TRACE(d.name);
+        Scaled asScaled{};
+        for (int i = 0; i < 5; ++i)
+            asScaled[i] = d.words.words[i] / 2147483648.0;
+        const double exact = PeakGainDb(d.words, 10.0, 24000.0);
+        const double sampled = SampledPeakDb(asScaled);
+        EXPECT_GE(exact, sampled - 1e-9);
+        EXPECT_NEAR(exact, sampled, 0.01);
+    }
+    // The figure the low-pass plays at 20 Hz.
+    EXPECT_NEAR(PeakGainDb(raw, 20.0, 20.0), 89.8, 0.05);
+}
+
+namespace {
+// |H| in dB of the words at `hz`, played at 49500 Hz.
+double PlayedDb(const BiquadCoefficients& w, double hz) {
+    const BiquadValues v = ValuesOf(w);
+    const std::complex<double> z = std::polar(1.0, -2 * kPi * hz / 49500.0);
+    return 10 *
+           std::log10(std::norm(v.b0 + v.b1 * z + v.b2 * z * z) / std::norm(1.0 + v.a1 * z + v.a2 * z * z));
+}
+} // namespace
+
+// Where a stored frequency plays is where the amplifier, at 49500 Hz, puts its -3 dB point or peak.
+TEST(PlayedFrequency, IsWhereTheWordsPlayTheirCornerOrPeak) {
+    coeffBZT2 bzt;
+    coeffMZT mzt;
+    coeffBZTMZT mixed;
+    BiquadCoefficients w{};
+    ASSERT_TRUE(bzt.designCrossover(PassRecord(kLowPass, 2500), w));
+    EXPECT_NEAR(PlayedHz(2500, Transform::Bilinear, DesignUse::Crossover), 2806.1, 0.05);
+    EXPECT_NEAR(PlayedDb(w, PlayedHz(2500, Transform::Bilinear, DesignUse::Crossover)), -3.0103, 0.001);
+    EXPECT_LT(PlayedDb(w, 2500), -1.0); // not where it is stored
+    EXPECT_GT(PlayedDb(w, 2500), -3.0);
+    // Peaks: the bilinear equaliser plays where it is stored, the matched-z and mixed ones 12 % higher.
+    struct Peak {
+        IcoefficientGenerator* gen;
+        Transform transform;
+    };
+    for (const Peak& p :
+         {Peak{&bzt, Transform::Bilinear}, Peak{&mzt, Transform::MatchedZ}, Peak{&mixed, Transform::Mixed}}) {
+        SCOPED_TRACE(static_cast<int>(p.transform));
+        ASSERT_TRUE(p.gen->designEq(EqRecord(kPeak, 891, 12.0f, 4.0f), w));
+        const double played = PlayedHz(891, p.transform, DesignUse::Equaliser);
+        double loudestHz = 0, loudest = -1e9;
+        for (double hz = 500; hz < 1500; hz += 0.25)
+            if (const double db = PlayedDb(w, hz); db > loudest)
+                std::tie(loudest, loudestHz) = std::pair(db, hz);
+        EXPECT_NEAR(loudestHz, played, played * 0.004);
+    }
+    EXPECT_EQ(PlayedHz(891, Transform::Bilinear, DesignUse::Equaliser), 891.0);
+}
+
+TEST(PlayedFrequency, AFrequencyToBePlayedIsStoredAsTheWholeOneNearestToIt) {
+    const auto stored = [](double played, Transform t, DesignUse use) {
+        return StoredHzForPlayed(played, t, use, 20, 20000);
+    };
+    EXPECT_EQ(stored(2806, Transform::Bilinear, DesignUse::Crossover), 2500);
+    EXPECT_EQ(stored(2500, Transform::Bilinear, DesignUse::Crossover), 2227); // plays at 2499.7
+    EXPECT_EQ(stored(90, Transform::Mixed, DesignUse::Crossover), 80);
+    EXPECT_EQ(stored(1000, Transform::Bilinear, DesignUse::Equaliser), 1000);
+    EXPECT_EQ(stored(1000, Transform::MatchedZ, DesignUse::Equaliser), 891);
+    // Held within the stored range; not a number reads as its bottom.
+    EXPECT_EQ(stored(5, Transform::Bilinear, DesignUse::Crossover), 20);
+    EXPECT_EQ(stored(30000, Transform::Bilinear, DesignUse::Crossover), 20000);
+    EXPECT_EQ(stored(std::nan(""), Transform::Bilinear, DesignUse::Crossover), 20);
+    // Every stored crossover frequency comes back from where it plays.
+    for (int hz = 20; hz <= 20000; ++hz)
+        ASSERT_EQ(stored(PlayedWholeHz(hz, Transform::Bilinear, DesignUse::Crossover), Transform::Bilinear,
+                         DesignUse::Crossover),
+                  hz);
 }
 
 TEST(AllGenerators, UntrustedRecordsNeverBreakDesignOrCurve) {

@@ -101,6 +101,9 @@ TEST_F(Junction, RefusesWithoutACrossoverOrABand) {
     EXPECT_NE(none.error.find("give the band"), std::string::npos);
     const JunctionResult band = BestDelayAndPolarity(set, block, woofer, tweeter, hz, {1000.0, 4000.0, 2.0});
     EXPECT_TRUE(band.ok) << band.error;
+    const JunctionResult falling =
+        BestDelayAndPolarity(set, block, woofer, tweeter, hz, {4000.0, 1000.0, 2.0});
+    EXPECT_EQ(falling.error, "the band must rise");
     const JunctionResult same = BestDelayAndPolarity(set, block, woofer, woofer, hz, {1000.0, 4000.0, 2.0});
     EXPECT_FALSE(same.ok);
 }

@@ -25,6 +25,7 @@ struct AlignCase {
     DistanceUnit unit;
     double celsius;
     std::map<int, Expected> expected; // figures worked out by hand from 331.3 + 0.606 T
+    std::map<int, double> other{};    // channel -> its delay on "Equalizing Output", ms
 };
 
 AlignmentRequest RequestOf(const AlignCase& c) {
@@ -33,6 +34,8 @@ AlignmentRequest RequestOf(const AlignCase& c) {
         request.distance[static_cast<std::size_t>(channel - 1)] = d;
     request.unit = c.unit;
     request.celsius = c.celsius;
+    for (const auto& [channel, ms] : c.other)
+        request.otherDelayMs[static_cast<std::size_t>(channel - 1)] = ms;
     return request;
 }
 
@@ -59,6 +62,23 @@ const AlignCase kCases[] = {
     // 6 ms at 343.42 m/s is 206.052 cm.
     {"SpreadAtTheLimit", {{1, 10}, {2, 216.052}}, cm, 20, {{1, {60, 297, 0}}, {2, {0, 0, 0}}}},
     {"SpreadRoundsDownToTheLimit", {{1, 10}, {2, 217.7}}, cm, 20, {{1, {60, 297, -16.48}}, {2, {0, 0, 0}}}},
+    // The delay a channel plays already counts: 0.3 ms of it leaves 0.28 ms to the group delay,
+    // and the samples are those of the whole 0.6 ms.
+    {"OtherDelayCounts", {{1, 100}, {2, 80}}, cm, 20, {{1, {0, 0, 0}}, {2, {3, 30, 6.05}}}, {{2, 0.3}}},
+    // A nearer speaker whose channel delay makes it arrive last is the one that waits for nobody.
+    {"OtherDelayMakesTheNearerOneLast",
+     {{1, 200}, {2, 190}},
+     cm,
+     20,
+     {{1, {17, 84, -3.03}}, {2, {0, 99, 0}}},
+     {{2, 2.0}}},
+    // A channel delay on the one arriving last anyway: everyone else waits for it too.
+    {"OtherDelayOnTheFarthest",
+     {{1, 100}, {2, 200}},
+     cm,
+     20,
+     {{1, {40, 198, -4.08}}, {2, {0, 54, 0}}},
+     {{2, 1.1}}},
 };
 
 class AlignmentTable : public ::testing::TestWithParam<AlignCase> {};
@@ -72,9 +92,11 @@ TEST_P(AlignmentTable, DelaysOnTheGridWithSamplesAndResiduals) {
     const double speed = 331.3 + 0.606 * c.celsius;
     EXPECT_DOUBLE_EQ(result.speedOfSound, speed);
     const double toCm = c.unit == in ? 2.54 : 1.0;
-    double farthest = 0;
+    const auto other = [&](int channel) { return c.other.count(channel) ? c.other.at(channel) : 0.0; };
+    const auto arrival = [&](int channel) { return c.distance.at(channel) * toCm / 100.0 / speed * 1000.0; };
+    double latest = 0;
     for (const auto& [channel, d] : c.distance)
-        farthest = std::max(farthest, d);
+        latest = std::max(latest, arrival(channel) + other(channel));
     for (int ch = 0; ch < kOutputCount; ++ch) {
         const ChannelAlignment& got = result.channels[static_cast<std::size_t>(ch)];
         const auto want = c.expected.find(ch + 1);
@@ -84,9 +106,10 @@ TEST_P(AlignmentTable, DelaysOnTheGridWithSamplesAndResiduals) {
         }
         SCOPED_TRACE(ChannelName(ch));
         ASSERT_TRUE(got.takesPart);
-        // Reference: the time the sound of the farthest speaker needs for the extra way.
-        const double exactMs = (farthest - c.distance.at(ch + 1)) * toCm / 100.0 / speed * 1000.0;
+        // Reference: what the channel waits, besides its own delay, for the sound arriving last.
+        const double exactMs = latest - arrival(ch + 1) - other(ch + 1);
         EXPECT_NEAR(got.exactMs, exactMs, 1e-9);
+        EXPECT_EQ(got.otherDelayMs, other(ch + 1));
         EXPECT_EQ(got.tenths, want->second.tenths);
         EXPECT_FLOAT_EQ(got.delayMs, static_cast<float>(want->second.tenths) / 10.0f);
         EXPECT_EQ(got.samples, want->second.samples);
@@ -99,14 +122,62 @@ TEST_P(AlignmentTable, DelaysOnTheGridWithSamplesAndResiduals) {
 INSTANTIATE_TEST_SUITE_P(Distances, AlignmentTable, ::testing::ValuesIn(kCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST(TimeAlignment, TheFarthestChannelTakingPartGetsNothing) {
+TEST(TimeAlignment, TheChannelArrivingLastGetsNothing) {
     AlignmentRequest request;
     request.distance[6] = 190.0;
     request.distance[0] = 85.0;
-    const AlignmentResult result = ComputeAlignment(request);
+    AlignmentResult result = ComputeAlignment(request);
     ASSERT_TRUE(result.ok());
-    EXPECT_EQ(result.farthest, 6);
+    EXPECT_EQ(result.latest, 6);
     EXPECT_EQ(result.channels[6].tenths, 0);
+    // 4 ms on "Equalizing Output" brings channel 1 in after channel 7's 5.5 ms of way.
+    request.otherDelayMs[0] = 4.0;
+    result = ComputeAlignment(request);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.latest, 0);
+    EXPECT_EQ(result.channels[0].tenths, 0);
+    EXPECT_EQ(result.channels[6].tenths, 9); // 2.48 + 4 - 5.53 ms
+}
+
+// The step shared with aligning from measured arrivals: a moment to arrive at that a channel's
+// own delay already passes is refused by name, never written as a negative delay.
+TEST(TimeAlignment, ANegativeGroupDelayIsRefusedNamingTheChannel) {
+    std::array<std::optional<double>, kOutputCount> arrival{};
+    arrival[0] = 3.0;
+    arrival[3] = 2.0;
+    arrival[5] = 2.5;
+    ChannelDelays other{};
+    other[3] = 1.5;
+    other[5] = 1.2;
+    const double speed = SpeedOfSound(20.0);
+    // Channel 1 kept as it is (its arrival is the moment): channels 4 and 6 are in after it already.
+    AlignmentResult result = AlignArrivals(arrival, other, 3.0, speed, {"a", "", "", "b", "", "", "", ""});
+    EXPECT_EQ(result.status, AlignmentStatus::NegativeDelay);
+    EXPECT_EQ(result.message, "Channel 4 (b) and Channel 6 arrive too late already through the delay on "
+                              "\"Equalizing Output\": aligning would need a negative group delay");
+    other[5] = 0.0;
+    result = AlignArrivals(arrival, other, 3.0, speed);
+    EXPECT_EQ(result.message,
+              "Channel 4 arrives too late already through the delay on \"Equalizing Output\": "
+              "aligning would need a negative group delay");
+    // From the latest arrival of what plays, nothing is negative.
+    other[5] = 1.2;
+    result = AlignArrivals(arrival, other, LatestArrival(arrival, other), speed);
+    ASSERT_TRUE(result.ok()) << result.message;
+    EXPECT_EQ(result.latest, 5);
+    EXPECT_EQ(result.channels[0].tenths, 7);
+    EXPECT_EQ(result.channels[3].tenths, 2);
+}
+
+TEST(TimeAlignment, OtherDelaysAreTheEqualizingOutputDelaysByChannel) {
+    ParameterSet set = StartupSets(0)[0];
+    for (int ch = 0; ch < kOutputCount; ++ch) {
+        set.outputs[channelToRecord[ch]].delay = 0.1f * static_cast<float>(ch);
+        set.outputs[channelToRecord[ch]].outputDelay = 5.0f;
+    }
+    const ChannelDelays delays = OtherDelays(set);
+    for (int ch = 0; ch < kOutputCount; ++ch)
+        EXPECT_EQ(delays[static_cast<std::size_t>(ch)], 0.1f * static_cast<float>(ch)) << ch;
 }
 
 TEST(TimeAlignment, RefusalsNameWhatIsWrong) {
@@ -242,7 +313,7 @@ TEST(TimeAlignmentFromArrivals, LatestGetsNothingAndTheRestTheirDifference) {
     request.arrivalMs[6] = 1.27;
     const AlignmentResult r = ComputeAlignmentFromArrivals(request);
     ASSERT_TRUE(r.ok()) << r.message;
-    EXPECT_EQ(r.farthest, 3);
+    EXPECT_EQ(r.latest, 3);
     const std::map<int, Expected> expected = {
         {0, {6, 30, 0.0}},
         {1, {16, 79, 0.0}},
@@ -277,9 +348,9 @@ TEST(TimeAlignmentFromArrivals, RefusalsAreThoseOfTheDistances) {
          "Channel 1 (arrives 1.00 ms) would need 6.2 ms of delay behind Channel 3 (arrives 7.20 ms); the "
          "output delay goes up to 6.0 ms"},
         {"bad delay",
-         {{0, {1.0, 7.0}}},
+         {{0, {1.0, 9.0}}},
          AlignmentStatus::BadDistance,
-         "Channel 1: the delay when measured must be 0 to 6.0 ms, not 7.0"},
+         "Channel 1: the delay when measured must be 0 to 8.0 ms, not 9.0"},
         {"bad arrival", {{4, {std::nan(""), 0.0}}}, AlignmentStatus::BadDistance, nullptr},
     };
     for (const Case& c : cases) {

@@ -6,12 +6,15 @@
 #include "ScriptedPrompt.h"
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
+#include "app/Md5.h"
 #include "app/SonalisApp.h"
 #include "controls/ReadOnlyEdit.h"
 #include "controls/SkinButton.h"
 #include "link/ClipDetectDlg.h"
 #include "link/Communication.h"
 #include "link/Link.h"
+#include "pages/input/InputIds.h"
+#include "pages/table/ProgramPages.h"
 #include "ui/CommandLine.h"
 #include "ui/MainFrame.h"
 #include "ui/Prompt.h"
@@ -22,6 +25,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -386,6 +390,41 @@ TEST(CommPortList, FollowsDevicesThatComeAndGoAndKeepsTheSelection) {
     }
 }
 
+// A port named with --port whose device leaves is listed as gone and stays the
+// choice; once the device is back it is listed as before.
+TEST(CommPortList, ANamedPortThatLeavesIsShownAsGone) {
+    ScriptedPrompt prompt;
+    QTemporaryDir dir;
+    const QString named = dir.filePath("ttyNamed");
+    const auto plug = [&] {
+        QFile node(named);
+        ASSERT_TRUE(node.open(QIODevice::WriteOnly));
+    };
+    plug();
+    CSonalisApp app;
+    std::shared_ptr<CLink> link =
+        MakeLink(app, {named}, [] { return std::vector<std::string>{"/dev/ttyS1"}; });
+    CCommunication page(app, link);
+    page.OnInitDialog();
+    auto* ports = page.control<QComboBox>(CommId::PortList);
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        QString shown;
+    } steps[] = {
+        {"named and there", [] {}, named},
+        {"its device leaves", [&] { ASSERT_TRUE(QFile::remove(named)); }, named + " (gone)"},
+        {"it is back", plug, named},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        link->FollowPorts();
+        EXPECT_EQ(PortItems(ports), (QStringList{"/dev/ttyS1", step.shown})) << step.what;
+        EXPECT_EQ(ports->currentText(), step.shown) << step.what;
+        EXPECT_EQ(link->PortName(), named.toStdString()) << step.what;
+    }
+}
+
 TEST(CommPortList, UnchangedDevicesLeaveListAndSelectionAlone) {
     ScriptedPrompt prompt;
     CSonalisApp app;
@@ -619,18 +658,18 @@ TEST_F(CommPagesTest, SaveNeedsLiveModeAndStoresTheLiveSet) {
     EXPECT_EQ(MessageTexts(), QStringList{"Please turn off Live Mode"});
 }
 
-TEST_F(CommPagesTest, LiveWorkerRunsThroughThePageWarnsOfAWrongSetAndSendsItAgain) {
+TEST_F(CommPagesTest, LiveWorkerRunsThroughThePageShowsAWrongSetAndSendsItAgain) {
     Start();
     sim->InjectFault(Fault::WrongReceipt);
     ClickSwitchMode();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt.messages().empty(); }, kWaitMs));
-    // The display says so until the set sent again is confirmed.
+    // The display says so until the set sent again is confirmed, and its tip says why.
     auto* display = view->control<QLineEdit>(ViewId::LiveModeDisplay);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return display->text() == "Not confirmed"; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return display->text() == "Not confirmed"; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return display->toolTip() == "Target received wrong set"; }, kWaitMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return display->text() == "EQ Mode On"; }, kWaitMs));
+    EXPECT_TRUE(display->toolTip().isEmpty());
     ClickSwitchMode();
-    ASSERT_EQ(MessageTexts(), QStringList{"Target received wrong set"});
-    EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Warning);
+    EXPECT_TRUE(prompt.messages().empty()); // state, not a question
     EXPECT_TRUE(Lines(log).contains("ERR-->   Target received wrong set"));
     EXPECT_TRUE(Lines(log).contains("ST-->    Live set not confirmed, next try in 500 ms"));
     EXPECT_EQ(sim->Counters().liveSetsIntact, 2);
@@ -978,7 +1017,9 @@ public:
     int holdMs = 700;
 };
 
-TEST(ClipPoller, CannotOpenPortIsShownOnceAtATime) {
+// The poller asks every second while the user may be editing elsewhere: a port
+// that cannot be opened is written to the log, never put up as a box.
+TEST(ClipPoller, CannotOpenPortIsLoggedNotShown) {
     HeldPrompt prompt;
     CSonalisApp app;
     CCommunication comm(app, MakeLink(app));
@@ -991,13 +1032,10 @@ TEST(ClipPoller, CannotOpenPortIsShownOnceAtATime) {
 
     auto* log = comm.control<QListWidget>(CommId::Log);
     auto attempts = [&] { return Lines(log).count("ST-->    Prepare XModem2k Message"); };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt.messages().size() == 2; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return attempts() > 4; }, kWaitMs));
     clip.control<QAbstractButton>(ClipId::OnOff)->click();
-    EXPECT_EQ(prompt.maxOpen, 1);
-    // Many failed polls behind two boxes: the others only wrote their log lines.
-    EXPECT_GT(attempts(), 4);
-    for (const auto& request : prompt.messages())
-        EXPECT_EQ(request.text, QStringLiteral("Cannot open COM port!"));
+    EXPECT_TRUE(prompt.messages().empty());
+    EXPECT_GE(Lines(log).count("ERR-->   Cannot open COM port!"), 4);
     ExpectRed(&clip, {});
 }
 
@@ -1011,7 +1049,7 @@ TEST(LinkNotices, KindsWaitForEachOtherNeverTwoBoxesAtOnce) {
     using Kind = CLink::NoticeKind;
     std::thread worker([&] {
         link->PostNotice(Kind::Port, CLink::NoticeLevel::Warning, "port");
-        link->PostNotice(Kind::WrongSet, CLink::NoticeLevel::Warning, "wrong set");
+        link->PostNotice(Kind::Worker, CLink::NoticeLevel::Warning, "no worker");
         link->PostNotice(Kind::Port, CLink::NoticeLevel::Warning, "port again");
     });
     worker.join();
@@ -1021,28 +1059,26 @@ TEST(LinkNotices, KindsWaitForEachOtherNeverTwoBoxesAtOnce) {
     QStringList texts;
     for (const auto& request : prompt.messages())
         texts << request.text;
-    EXPECT_EQ(texts, (QStringList{"port", "wrong set"}));
+    EXPECT_EQ(texts, (QStringList{"port", "no worker"}));
 }
 
-// One wrong-set box at a time, however many rounds fail while it is open;
-// each failure still has its log line.
-TEST_F(CommPagesTest, WrongSetIsShownOnceAtATimeAndLogged) {
-    HeldPrompt held;
-    held.holdMs = 2500;
+// A wrong set is live mode's state, shown beside it, never a box; each failure has its log line.
+TEST_F(CommPagesTest, WrongSetIsShownAsStateAndLogged) {
     Start();
     sim->InjectFault(Fault::WrongReceipt, 2);
     ClickSwitchMode();
-    // A change once the first set is on its way: the second round runs, and
-    // fails, while the first round's box is open.
     ASSERT_TRUE(QTest::qWaitFor([&] { return sim->Counters().liveSetsReceived >= 1; }, kWaitMs));
     app.SetInputGain(3.0f, sonalis::Notify::Mark);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return Lines(log).count("ERR-->   Target received wrong set") == 2 && held.open == 0; },
-        kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Lines(log).count("ERR-->   Target received wrong set") == 2; },
+                                kWaitMs));
+    EXPECT_EQ(view->link()->liveTrouble(), QStringLiteral("Target received wrong set"));
+    EXPECT_EQ(view->control<QLineEdit>(ViewId::LiveModeDisplay)->toolTip(),
+              QStringLiteral("Target received wrong set"));
+    EXPECT_TRUE(prompt.messages().empty());
+    // Confirmed at last: the trouble goes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->link()->liveTrouble().isEmpty(); }, 20000));
     ClickSwitchMode();
-    EXPECT_EQ(held.maxOpen, 1);
-    EXPECT_EQ(held.messages().size(), 1u);
-    EXPECT_EQ(held.messages()[0].icon, IPrompt::Icon::Warning);
+    EXPECT_TRUE(prompt.messages().empty());
 }
 
 TEST(CommLog, KeepsItsNewestLinesOnly) {
@@ -1134,18 +1170,17 @@ protected:
         ports = comm->control<QComboBox>(CommId::PortList);
     }
     QString Display() const { return view->control<QLineEdit>(ViewId::LiveModeDisplay)->text(); }
+    // Live mode's link trouble as the status bar shows it; empty while none is shown.
+    QString StatusTrouble() const {
+        const auto* label = frame->statusBar()->findChild<QLabel*>(QStringLiteral("linkState"));
+        return label != nullptr && label->isVisibleTo(frame.get()) ? label->text() : QString();
+    }
     void ClickSwitchMode() { view->control<QAbstractButton>(ViewId::SwitchMode)->click(); }
     // The amplifier's running set is the block as it stands.
     static bool Runs(const CAurivoxSim& sim, CSonalisApp& app) {
         const std::optional<TargetBlock> live = sim.LiveSet();
         auto lock = app.LockBlock();
         return live.has_value() && SameBlock(*live, app.block());
-    }
-    int Boxes(const QString& text) const {
-        int count = 0;
-        for (const auto& request : prompt.messages())
-            count += request.text == text ? 1 : 0;
-        return count;
     }
     void Edit() { view->control<QCheckBox>(kMuteBoxIds[edits++ % 8])->click(); }
 
@@ -1163,11 +1198,12 @@ protected:
 
 // The second device is chosen and live mode runs; then devices leave and come
 // back. The choice never moves, nothing reaches the other amplifier, the user
-// is told once, and the set shown reaches the chosen amplifier once it is back.
+// sees the trouble beside live mode (never a box), and the set shown reaches
+// the chosen amplifier once it is back.
 TEST_F(TwoAmplifiersTest, TheChosenDeviceLeavesAndComesBack) {
     StartProgram({});
     const QString usb0 = tree.Node("ttyUSB0"), usb1 = tree.Node("ttyUSB1");
-    const QString gone = QStringLiteral("the amplifier's port %1 is gone").arg(usb1);
+    const QString gone = QStringLiteral("Amplifier not reachable on %1: the adapter is unplugged").arg(usb1);
     ports->setCurrentIndex(ports->findData(usb1));
     ASSERT_EQ(link->PortName(), usb1.toStdString());
     ClickSwitchMode();
@@ -1179,34 +1215,28 @@ TEST_F(TwoAmplifiersTest, TheChosenDeviceLeavesAndComesBack) {
         int selectedRow;   // always ttyUSB1's row
         bool secondRuns;   // the chosen amplifier runs the set shown
         const char* display;
-        int goneBoxes;
+        bool troubleShown; // the status bar says the adapter is unplugged
     };
     const Step steps[] = {
-        {"live mode on", [] {}, {usb0, usb1}, 1, true, "EQ Mode On", 0},
+        {"live mode on", [] {}, {usb0, usb1}, 1, true, "EQ Mode On", false},
         {"the chosen device is pulled",
          [&] { tree.Pull("ttyUSB1"); },
          {usb0, usb1 + " (gone)"},
          1,
          true,
          "EQ Mode On",
-         0},
-        {"an edit finds it gone", [&] { Edit(); }, {usb0, usb1 + " (gone)"}, 1, false, "Not confirmed", 1},
-        {"another edit: no second box",
-         [&] { Edit(); },
-         {usb0, usb1 + " (gone)"},
-         1,
-         false,
-         "Not confirmed",
-         1},
+         false},
+        {"an edit finds it gone", [&] { Edit(); }, {usb0, usb1 + " (gone)"}, 1, false, "Not confirmed", true},
+        {"another edit", [&] { Edit(); }, {usb0, usb1 + " (gone)"}, 1, false, "Not confirmed", true},
         {"it is plugged in again",
          [&] { tree.PlugAs("ttyUSB1", QString::fromStdString(second.PortPath())); },
          {usb0, usb1},
          1,
          true,
          "EQ Mode On",
-         1},
-        {"the other device leaves", [&] { tree.Pull("ttyUSB0"); }, {usb1}, 0, true, "EQ Mode On", 1},
-        {"an edit goes to the chosen one", [&] { Edit(); }, {usb1}, 0, true, "EQ Mode On", 1},
+         false},
+        {"the other device leaves", [&] { tree.Pull("ttyUSB0"); }, {usb1}, 0, true, "EQ Mode On", false},
+        {"an edit goes to the chosen one", [&] { Edit(); }, {usb1}, 0, true, "EQ Mode On", false},
     };
     for (const Step& step : steps) {
         step.act();
@@ -1218,14 +1248,90 @@ TEST_F(TwoAmplifiersTest, TheChosenDeviceLeavesAndComesBack) {
             << step.what;
         EXPECT_TRUE(QTest::qWaitFor([&] { return Display() == step.display; }, kWaitMs))
             << step.what << ": " << qPrintable(Display());
-        EXPECT_EQ(Boxes(gone), step.goneBoxes) << step.what;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return StatusTrouble() == (step.troubleShown ? gone : QString()); },
+                                    kWaitMs))
+            << step.what << ": " << qPrintable(StatusTrouble());
+        EXPECT_TRUE(prompt.messages().empty()) << step.what;
         EXPECT_EQ(first.Counters().liveSetsReceived, 0) << step.what;
     }
-    // The wrong-set box is for an amplifier that answered; this one was away.
-    EXPECT_EQ(Boxes(QStringLiteral("Target received wrong set")), 0);
     EXPECT_TRUE(Lines(comm->control<QListWidget>(CommId::Log)).contains("ERR-->   " + gone));
     ClickSwitchMode();
     EXPECT_EQ(Display(), QStringLiteral("EQ Mode Off"));
+}
+
+// The adapter is out while a live set goes out and back before the receipt is
+// asked for: the amplifier then answers for the set it held before, which
+// confirms nothing. The set shown goes out again and the amplifier runs it.
+TEST_F(TwoAmplifiersTest, AnAdapterBackWithinTheReceiptPauseGetsTheSetAgain) {
+    StartProgram({});
+    const QString usb1 = tree.Node("ttyUSB1");
+    ports->setCurrentIndex(ports->findData(usb1));
+    // A receipt pause long enough to plug the adapter in again inside it.
+    link->StartLiveWorker({std::chrono::milliseconds(50), std::chrono::milliseconds(1500),
+                           std::chrono::milliseconds(100), std::chrono::milliseconds(400)});
+    ClickSwitchMode();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Runs(second, app) && Display() == "EQ Mode On"; }, kWaitMs));
+    auto* log = comm->control<QListWidget>(CommId::Log);
+    const auto sends = [&] { return Lines(log).count("ST-->    Prepare XModem4k Message"); };
+    const auto before = sends();
+
+    tree.Pull("ttyUSB1");
+    Edit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sends() == before + 1; }, kWaitMs));
+    QTest::qWait(200); // the send has found no port by now; the receipt is over a second away
+    tree.PlugAs("ttyUSB1", QString::fromStdString(second.PortPath()));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Runs(second, app) && Display() == "EQ Mode On"; }, 10000))
+        << qPrintable(Display());
+    const std::optional<TargetBlock> live = second.LiveSet();
+    ASSERT_TRUE(live.has_value());
+    {
+        auto lock = app.LockBlock();
+        EXPECT_EQ(sonalis::Md5(&*live, sizeof *live), sonalis::Md5(&app.block(), sizeof app.block()));
+        EXPECT_TRUE(SameBlock(app.block(), sonalis::BuildTargetBlock(app.current(), app.generator())));
+    }
+    EXPECT_GE(sends(), before + 2);
+    EXPECT_TRUE(Lines(log).contains("ST-->    Live set not confirmed, next try in 100 ms"));
+    EXPECT_EQ(first.Counters().liveSetsReceived, 0);
+    EXPECT_TRUE(prompt.messages().empty());
+    ClickSwitchMode();
+}
+
+// Live mode with the adapter out: a failed round while the user types into a
+// value edit raises no box; the keys reach the edit and the typed value is
+// stored, while the status bar says why the amplifier does not follow.
+TEST_F(TwoAmplifiersTest, TypingIsNotInterruptedWhileTheAdapterIsOut) {
+    gPages[0] = ProgramPages()[0]; // "Equalizing Input", with its value edits
+    StartProgram({});
+    const QString usb1 = tree.Node("ttyUSB1");
+    ports->setCurrentIndex(ports->findData(usb1));
+    ClickSwitchMode();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Runs(second, app) && Display() == "EQ Mode On"; }, kWaitMs));
+    tree.Pull("ttyUSB1");
+    link->FollowPorts();
+
+    view->tabControl()->ShowPage(0);
+    auto* gain = view->page(0)->control<QLineEdit>(InputId::GainEdit);
+    ASSERT_NE(gain, nullptr);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    gain->setFocus(Qt::MouseFocusReason);
+    gain->selectAll();
+    Edit(); // a change the worker tries to send, and fails, while the edit has the keyboard
+    const QString gone = QStringLiteral("Amplifier not reachable on %1: the adapter is unplugged").arg(usb1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return StatusTrouble() == gone; }, kWaitMs))
+        << qPrintable(StatusTrouble());
+    QTest::keyClicks(gain, QStringLiteral("7"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(gain->hasFocus());
+    EXPECT_EQ(gain->text(), QStringLiteral("7"));
+    QTest::keyClick(gain, Qt::Key_Return);
+    EXPECT_EQ(app.current().inputGain, 7.0f);
+    EXPECT_TRUE(prompt.messages().empty());
+    EXPECT_EQ(Display(), QStringLiteral("Not confirmed"));
+    EXPECT_EQ(view->control<QLineEdit>(ViewId::LiveModeDisplay)->toolTip(), gone);
+    ClickSwitchMode();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return StatusTrouble().isEmpty(); }, kWaitMs));
 }
 
 // A port named with --port is the one used, wherever it sorts among the machine's.

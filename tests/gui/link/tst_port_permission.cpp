@@ -114,8 +114,9 @@ TEST(PortPermission, OtherOpenFailuresGiveNoAdvice) {
     for (const QString& line : lines)
         EXPECT_FALSE(line.contains(QStringLiteral("dialout"))) << qPrintable(line);
     ASSERT_EQ(prompt.messages().size(), 1u);
-    EXPECT_EQ(prompt.messages()[0].text,
-              QStringLiteral("the amplifier's port %1 is gone").arg(dir.filePath("gone")));
+    EXPECT_EQ(
+        prompt.messages()[0].text,
+        QStringLiteral("Amplifier not reachable on %1: the adapter is unplugged").arg(dir.filePath("gone")));
 }
 
 // Root may open any node whatever its mode; the test takes the rights of nobody.

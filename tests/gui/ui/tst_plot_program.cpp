@@ -2,8 +2,10 @@
 // ticked channels as the amplifier plays them, their sum, the reference kept
 // and cleared, the views, the export, and a tab without a curve.
 #include "../../support/ModelState.h"
+#include "Commands.h"
 #include "ScriptedPrompt.h"
 #include "app/BlockBuilder.h"
+#include "app/SettingsFile.h"
 #include "app/SonalisApp.h"
 #include "controls/SkinButton.h"
 #include "pages/output/OutputEQ.h"
@@ -167,6 +169,7 @@ TEST_F(PlotInProgram, TheSumOfTheTickedChannels) {
     app.RefreshAllPages();
     PickChannel(3);
     Tick(PlotId::Channel1);
+    Tick(PlotId::Channel1 + 2);
     Tick(PlotId::Sum);
     ASSERT_GE(Slot("Sum"), 0);
     EXPECT_EQ(plot->chartTitle(), "OutputEQ Graph - Ch 1, Ch 3, Sum");
@@ -192,34 +195,96 @@ TEST_F(PlotInProgram, TheSumOfTheTickedChannels) {
     EXPECT_EQ(Slot("Sum"), -1);
 }
 
-TEST_F(PlotInProgram, ChannelsSevenAndEightOffForLineOutAreQuietAndLeftOutOfTheSum) {
+TEST_F(PlotInProgram, TheSumHoldsTheTickedChannelsOnlyWhicheverIsEdited) {
+    FlatChannels();
+    // Channel 6 is edited, not ticked: drawn, not summed.
+    Tick(PlotId::Channel1);
+    Tick(PlotId::Channel1 + 1);
+    Tick(PlotId::Sum);
+    EXPECT_EQ(plot->chartTitle(), "OutputEQ Graph - Ch 1, Ch 2, Ch 6 (not in Sum), Sum");
+    EXPECT_EQ(plot->SummedChannels(), (std::vector<int>{1, 2}));
+    ASSERT_GE(Slot("Ch 6"), 0);
+    const double two = 20 * std::log10(2.0);
+    for (int k = 0; k < 1000; k += 37)
+        ASSERT_NEAR(Y("Sum", k), two, 1e-9) << k;
+    // Editing another channel leaves the two-way's sum where it was.
+    PickChannel(5);
+    EXPECT_EQ(plot->chartTitle(), "OutputEQ Graph - Ch 1, Ch 2, Ch 5 (not in Sum), Sum");
+    ASSERT_GE(Slot("Ch 5"), 0);
+    for (int k = 0; k < 1000; k += 37)
+        ASSERT_NEAR(Y("Sum", k), two, 1e-9) << k;
+    // Ticking the edited one takes it in.
+    Tick(PlotId::Channel1 + 4);
+    EXPECT_EQ(plot->chartTitle(), "OutputEQ Graph - Ch 1, Ch 2, Ch 5, Sum");
+    for (int k = 0; k < 1000; k += 37)
+        ASSERT_NEAR(Y("Sum", k), 20 * std::log10(3.0), 1e-9) << k;
+}
+
+TEST_F(PlotInProgram, LineOutputsPlayInTheSumAndSilencedChannelsDoNot) {
     FlatChannels();
     for (int channel : {1, 7, 8})
         Tick(PlotId::Channel1 + channel - 1);
     Tick(PlotId::Sum);
-    // Four flat channels at 0 dB in phase: the sum is four times one.
-    for (int k = 0; k < 1000; k += 37) {
-        for (int channel : {1, 6, 7, 8})
-            ASSERT_NEAR(Y(QStringLiteral("Ch %1").arg(channel), k), 0.0, 1e-9) << channel;
-        ASSERT_NEAR(Y("Sum", k), 20 * std::log10(4.0), 1e-9) << k;
-    }
-    // The router page's "Deactivate Channel 7 and 8" takes them off the amplifier: their curves
-    // drop to the floor and the sum holds channels 1 and 6 alone. The block's own records of
-    // channels 7 and 8 are left as they were.
+    const double three = 20 * std::log10(3.0);
+    for (int k = 0; k < 1000; k += 37)
+        ASSERT_NEAR(Y("Sum", k), three, 1e-9) << k;
+    // "Deactivate Channel 7 and 8" turns their power stages off; they feed an outside amplifier
+    // at line level, through the DSP as set: drawn as playing, marked in the key, still summed.
     app.SetChannels78Off(true);
     ASSERT_EQ(app.block().channels78Off, 1);
-    EXPECT_EQ(app.block().outputs[Record(7)].mute, 0);
+    EXPECT_EQ(Slot("Ch 7"), -1);
     for (int k = 0; k < 1000; k += 37) {
-        for (int channel : {7, 8})
-            ASSERT_EQ(Y(QStringLiteral("Ch %1").arg(channel), k), sonalis::kCurveMinDb) << channel;
-        ASSERT_NEAR(Y("Ch 1", k), 0.0, 1e-9);
+        for (const char* title : {"Ch 7 (line out)", "Ch 8 (line out)"})
+            ASSERT_NEAR(Y(title, k), 0.0, 1e-9) << title;
+        ASSERT_NEAR(Y("Sum", k), three, 1e-9) << k;
+    }
+    // A channel the routing leaves "Silenced" gets no signal: at the floor and out of the sum.
+    app.SetRouting(Record(1), 0);
+    for (int k = 0; k < 1000; k += 37) {
+        ASSERT_EQ(Y("Ch 1 (silenced)", k), sonalis::kCurveMinDb) << k;
         ASSERT_NEAR(Y("Sum", k), 20 * std::log10(2.0), 1e-9) << k;
     }
     app.SetChannels78Off(false);
-    for (int k = 0; k < 1000; k += 37) {
-        ASSERT_NEAR(Y("Ch 7", k), 0.0, 1e-9);
-        ASSERT_NEAR(Y("Sum", k), 20 * std::log10(4.0), 1e-9) << k;
+    ASSERT_NEAR(Y("Ch 7", 500), 0.0, 1e-9);
+}
+
+// The plot's sum and sonalis-cli's "curve --sum" of the same channels are one curve.
+TEST_F(PlotInProgram, TheSumEqualsTheCommandLineSumOfTheSameChannels) {
+    // Filters on, different gains and delays, one inverted: a sum with real ripple.
+    ChangeCurrentSet(app, [](sonalis::ParameterSet& set) {
+        set.outputs[Record(2)].invertPhase = 1;
+        set.outputs[Record(2)].delay = 0.7f;
+        set.outputs[Record(7)].volume = -3.0f;
+        set.channels78Off = 1;
+    });
+    app.RebuildBlockFromSet();
+    app.RefreshAllPages();
+    for (int channel : {2, 4, 7})
+        Tick(PlotId::Channel1 + channel - 1);
+    Tick(PlotId::Sum);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath(QStringLiteral("sum.eqs")).toStdString();
+    sonalis::ParameterSet sets[sonalis::kSetCount];
+    std::copy(std::begin(app.sets()), std::end(app.sets()), sets);
+    ASSERT_TRUE(sonalis::WriteSettingsFile(path, sets).ok());
+    std::ostringstream out, err;
+    const std::string set = std::to_string(app.currentSet() + 1);
+    ASSERT_EQ(sonalis::cli::RunCli({"curve", path, "--set", set, "--sum", "2,4,7"}, out, err), 0)
+        << err.str();
+    std::istringstream lines(out.str());
+    const int slot = Slot("Sum");
+    ASSERT_GE(slot, 0);
+    int k = 0;
+    double spread = 0.0;
+    for (double hz, db, degrees, ms; lines >> hz >> db >> degrees >> ms; ++k) {
+        ASSERT_LT(k, 1000);
+        ASSERT_NEAR(plot->xyChart().Data(slot)->X(k), hz, 0.005) << k;
+        ASSERT_NEAR(Y("Sum", k), db, 0.0005 + 1e-9) << hz; // printed to 0.001 dB
+        spread = std::max(spread, std::fabs(db - Y("Sum", 0)));
     }
+    EXPECT_EQ(k, 1000);
+    EXPECT_GT(spread, 3.0); // not a flat line that any sum would match
 }
 
 TEST_F(PlotInProgram, KeepAsReferenceDrawsDashedUntilCleared) {

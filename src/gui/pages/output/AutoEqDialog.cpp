@@ -74,6 +74,9 @@ CAutoEqDialog::CAutoEqDialog(sonalis::CSonalisApp& app, CMeasurementCurves& meas
     impulseRow->addWidget(timeZero_);
     impulseRow->addWidget(loadImpulse_);
     measurementColumn->addLayout(impulseRow);
+    // Unticked, the response is of the driver alone: all of the channel as set is added to it.
+    throughChannel_ = new QCheckBox(QStringLiteral("Measured through this channel as it is set now"));
+    measurementColumn->addWidget(throughChannel_);
     measurementRow->addWidget(name_, 1);
     measurementRow->addWidget(load_);
     measurementRow->addWidget(remove_);
@@ -235,7 +238,8 @@ void CAutoEqDialog::LoadImpulse() {
     if (imported.ok && t0 && !sonalis::StateTimeZero(imported.response, t0, error))
         imported.ok = false;
     if (imported.ok)
-        error = measurements_.SetImpulse(record_, path.toStdString(), std::move(imported.response));
+        error = measurements_.SetImpulse(record_, path.toStdString(), std::move(imported.response),
+                                         throughChannel_->isChecked());
     if (!error.empty()) {
         Prompt().message(IPrompt::Stop, refusal + QStringLiteral(":\r\n") + QString::fromStdString(error));
         return;

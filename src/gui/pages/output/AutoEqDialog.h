@@ -44,6 +44,7 @@ public:
     QPushButton* removeButton() const { return remove_; }
     QPushButton* loadImpulseButton() const { return loadImpulse_; }
     QLineEdit* timeZero() const { return timeZero_; }
+    QCheckBox* throughChannel() const { return throughChannel_; }
     QLabel* measurementName() const { return name_; }
     QComboBox* targetKind() const { return targetKind_; }
     QDoubleSpinBox* lowRise() const { return lowRise_; }
@@ -81,6 +82,7 @@ private:
     QPushButton* remove_ = nullptr;
     QPushButton* loadImpulse_ = nullptr;
     QLineEdit* timeZero_ = nullptr;
+    QCheckBox* throughChannel_ = nullptr;
     QLabel* name_ = nullptr;
     QComboBox* targetKind_ = nullptr;
     QDoubleSpinBox* lowRise_ = nullptr;

@@ -7,6 +7,7 @@
 #include "controls/BitmapSlider.h"
 #include "controls/EditNumber.h"
 #include "controls/SkinButton.h"
+#include "dsp/PlayedDesign.h"
 #include "pages/output/AudioRouter.h"
 #include "ui/FileChooser.h"
 #include "ui/LocalPath.h"
@@ -16,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 using sonalis::CSonalisApp;
@@ -81,6 +84,22 @@ std::uint8_t KindOfItem(int item) {
 std::uint16_t Hz(double value) {
     return static_cast<std::uint16_t>(std::clamp(b::Whole(value), 0, 65535));
 }
+
+// A tooltip worked out when it is asked for, so it follows the set and the design method.
+class ToolTipOnDemand : public QObject {
+public:
+    ToolTipOnDemand(QObject* parent, std::function<QString()> text)
+        : QObject(parent), text_(std::move(text)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ToolTip)
+            if (auto* widget = qobject_cast<QWidget*>(watched))
+                widget->setToolTip(text_());
+        return false;
+    }
+
+private:
+    std::function<QString()> text_;
+};
 
 } // namespace
 
@@ -191,7 +210,33 @@ COutputEQ::COutputEQ(CSonalisApp& app, QWidget* parent) : CBindingPage(app, Outp
             [channel, x](const ParameterSet& s) {
                 return static_cast<double>(channel(s).crossovers[x].frequency);
             },
-            [this, x](double v, Notify notify) { app_.SetCrossoverFrequency(x, Hz(v), notify); }));
+            [this, x, group](double v, Notify notify) {
+                app_.SetCrossoverFrequency(x, Hz(v), notify);
+                ShowStored(*findValue(group.playedEdit));
+            }));
+        // The same frequency as played; typed, it stores the design frequency that plays nearest
+        // to it, so the set (and the block) keep the design frequency as they always have.
+        rows.push_back({.editId = group.playedEdit,
+                        .range = sonalis::kCrossoverPlayedRange,
+                        .read =
+                            [channel, x](const ParameterSet& s) {
+                                return sonalis::PlayedWholeHz(
+                                    static_cast<std::int16_t>(channel(s).crossovers[x].frequency),
+                                    sonalis::Transform::Bilinear, sonalis::DesignUse::Crossover);
+                            },
+                        .write =
+                            [this, x, group](double v, Notify notify) {
+                                app_.SetCrossoverFrequency(
+                                    x,
+                                    sonalis::StoredHzForPlayed(v, sonalis::Transform::Bilinear,
+                                                               sonalis::DesignUse::Crossover,
+                                                               sonalis::kCrossoverFrequencyRange.minimum,
+                                                               sonalis::kCrossoverFrequencyRange.maximum),
+                                    notify);
+                                ShowStored(*findValue(group.frequency));
+                            },
+                        .release = b::Release::AtOnce,
+                        .busy = b::Busy::Skipped});
         // The three controls of a crossover are stored together; copying one copies the crossover.
         choices.push_back(
             {.id = group.enabled,
@@ -224,6 +269,13 @@ COutputEQ::COutputEQ(CSonalisApp& app, QWidget* parent) : CBindingPage(app, Outp
                        .read = [limiter](const ParameterSet& s) { return limiter(s).enabled == 0 ? 1 : 0; },
                        .write = [this](int checked) { app_.SetLimiterEnabled(checked == 0); }});
     Bind(std::move(rows), std::move(choices));
+
+    for (int f = 0; f < sonalis::kFiltersPerOutput; ++f) {
+        auto* played = new ToolTipOnDemand(this, [this, f] { return FilterPlayedText(f); });
+        for (int controlId : {id::kFilters[f].frequency, id::kFilters[f].frequencyEdit})
+            if (QWidget* w = control(controlId))
+                w->installEventFilter(played);
+    }
 
     for (int k = 0; k < kOutputCount; ++k) {
         if (auto* radio = control<CxSkinButton>(id::kRows[k].radio))
@@ -339,6 +391,17 @@ void COutputEQ::RefreshChannel(int record) {
     shownRecord_ = record;
     ShowOnly(app_.current());
     ShowDelayCentimetres();
+}
+
+QString COutputEQ::FilterPlayedText(int filter) const {
+    if (filter < 0 || filter >= sonalis::kFiltersPerOutput)
+        return {};
+    const auto stored =
+        static_cast<std::int16_t>(app_.current().outputs[shownRecord_].filters[filter].frequency);
+    const double played = sonalis::PlayedWholeHz(stored, app_.transform(), sonalis::DesignUse::Equaliser);
+    if (played == static_cast<double>(stored))
+        return {};
+    return QStringLiteral("plays at %1 Hz").arg(played, 0, 'f', 0);
 }
 
 void COutputEQ::ShowDelayCentimetres() {

@@ -43,6 +43,11 @@ public:
 
     void SetRoutingLabel(int record, const QString& source) override;
 
+    // Where filter `filter` of the shown channel plays, as the tooltip of its frequency controls
+    // says: empty where it plays as stored (the bilinear equaliser), "plays at 1122 Hz" for the
+    // matched-z and mixed designs of service mode, which are worked out for 44.1 kHz.
+    QString FilterPlayedText(int filter) const;
+
     bool multiChannel() const;
     // The record the controls show.
     int shownRecord() const { return shownRecord_; }

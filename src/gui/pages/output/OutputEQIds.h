@@ -36,12 +36,13 @@ inline constexpr FilterColumn kFilters[] = {
 // "Crossover Filter 1" and "Crossover Filter 2".
 struct CrossoverGroup {
     int enabled;
-    int frequency, frequencyEdit;
+    int frequency, frequencyEdit; // the frequency stored (the design's)
     int order;
-    int filter; // "HP" / "LP"
+    int filter;     // "HP" / "LP"
+    int playedEdit; // "plays at": where the stored frequency plays, and typed, the one to be played
 };
-inline constexpr CrossoverGroup kCrossovers[] = {{1438, 1063, 1064, 1165, 1167},
-                                                 {1437, 1069, 1070, 1166, 1168}};
+inline constexpr CrossoverGroup kCrossovers[] = {{1438, 1063, 1064, 1165, 1167, 1443},
+                                                 {1437, 1069, 1070, 1166, 1168, 1444}};
 
 inline constexpr int AssignMultiple = 1077;
 inline constexpr int ResetChannel = 1258;

@@ -69,9 +69,13 @@ void AddCrossover(std::vector<ControlSpec>& out, const id::CrossoverGroup& group
         {kStaticId, K::Static, "Freq [Hz]", {x + 88, y + 14, 36, 8}},
         {group.frequencyEdit, K::ColorEdit, "", {x + 88, y + 27, 32, 12}},
         {kStaticId, K::Static, "Order", {x + 6, y + 46, 30, 8}},
-        {group.order, K::ComboList, "", {x + 6, y + 55, 40, 40}},
-        {kStaticId, K::Static, "Filter", {x + 56, y + 46, 30, 8}},
-        {group.filter, K::ComboList, "", {x + 56, y + 55, 40, 40}},
+        {group.order, K::ComboList, "", {x + 6, y + 55, 36, 40}},
+        {kStaticId, K::Static, "Filter", {x + 48, y + 46, 30, 8}},
+        {group.filter, K::ComboList, "", {x + 48, y + 55, 36, 40}},
+        // Beside the stored frequency, where it plays (the design runs at 44.1 kHz, the amplifier at 49.5).
+        {kStaticId, K::Static, "plays at", {x + 88, y + 46, 36, 8}},
+        {group.playedEdit, K::ColorEdit, "", {x + 88, y + 55, 28, 12}},
+        {kStaticId, K::Static, "Hz", {x + 118, y + 57, 10, 8}},
     };
     out.insert(out.end(), std::begin(specs), std::end(specs));
 }

@@ -247,9 +247,17 @@ void COutputGroup::OnTimeAlignment() {
             if (const CMeasurementCurves::HeldImpulse* held =
                     measurements->impulse(sonalis::channelToRecord[ch]))
                 arrivals[static_cast<std::size_t>(ch)] = CTimeAlignmentDialog::MeasuredArrival{
-                    held->analysis.peakMs, held->analysis.absoluteTime, held->delayAtImportMs};
+                    held->analysis.peakMs, held->analysis.absoluteTime, held->delayAtImportMs, held->onGrid};
         alignment_->SetMeasuredArrivals(arrivals);
     }
+    alignment_->onApplyJunction = [this](int channel, float outputDelayMs, bool inverted) {
+        // The delay through the page's column, the polarity through the model: one step.
+        LoadColumn(Kind::Delay, channel, outputDelayMs);
+        app_.SetRecordInvertPhase(sonalis::channelToRecord[channel], inverted);
+        OnCommitted(kTimeAlignment);
+        // The polarity lives on another page: every page shows the set as it is now.
+        app_.ShowSetOnAllPages(app_.currentSet());
+    };
     alignment_->open();
 }
 

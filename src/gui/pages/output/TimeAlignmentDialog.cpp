@@ -2,6 +2,7 @@
 
 #include "app/SonalisApp.h"
 #include "app/ValueRanges.h"
+#include "dsp/ResponseCurve.h"
 #include "pages/output/AudioRouterIds.h"
 #include "ui/RecentFiles.h"
 
@@ -48,8 +49,10 @@ CTimeAlignmentDialog::CTimeAlignmentDialog(const CSonalisApp& app, const QString
     : QDialog(parent), app_(app), fileName_(fileName) {
     setWindowTitle(QStringLiteral("Time Alignment"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Distance of each speaker from the listening position. The "
-                                                "farthest speaker taking part gets no delay."),
+    layout->addWidget(new QLabel(QStringLiteral("Distance of each speaker from the listening position. What "
+                                                "plays is the channel delay (\"Equalizing Output\", kept) "
+                                                "plus the group delay set here: the speaker whose sound "
+                                                "arrives last gets no group delay."),
                                  this));
 
     auto* options = new QHBoxLayout;
@@ -85,16 +88,37 @@ CTimeAlignmentDialog::CTimeAlignmentDialog(const CSonalisApp& app, const QString
     sourceRow->addWidget(fromDistances);
     sourceRow->addWidget(fromMeasurements_);
     sourceRow->addStretch();
+    bestJunction_ = new QPushButton(QStringLiteral("Best delay and polarity"), this);
+    applyJunction_ = new QPushButton(QStringLiteral("Apply Best"), this);
+    sourceRow->addWidget(new QLabel(QStringLiteral("Band [Hz]:"), this));
+    for (QDoubleSpinBox** box : {&junctionFrom_, &junctionTo_}) {
+        *box = new QDoubleSpinBox(this);
+        (*box)->setRange(0.0, 20000.0);
+        (*box)->setDecimals(0);
+        (*box)->setSpecialValueText(QStringLiteral("auto"));
+        sourceRow->addWidget(*box);
+        connect(*box, &QDoubleSpinBox::valueChanged, this, &CTimeAlignmentDialog::Recompute);
+    }
+    junctionFrom_->setAccessibleName(QStringLiteral("Junction band from"));
+    junctionTo_->setAccessibleName(QStringLiteral("Junction band to"));
+    for (QPushButton* b : {bestJunction_, applyJunction_}) {
+        b->setAutoDefault(false);
+        b->setEnabled(false);
+        sourceRow->addWidget(b);
+    }
+    connect(bestJunction_, &QPushButton::clicked, this, &CTimeAlignmentDialog::FindBestJunction);
+    connect(applyJunction_, &QPushButton::clicked, this, &CTimeAlignmentDialog::ApplyJunction);
     layout->addLayout(sourceRow);
 
     auto* grid = new QGridLayout;
-    const char* headings[] = {"Channel", "Source", "Aligned", "", "Delay [ms]", "Samples", "Residual [mm]"};
-    for (int c = 0; c < 7; ++c)
+    const char* headings[] = {"Channel",    "Source",  "Aligned",      "", "Channel Delay [ms]",
+                              "Delay [ms]", "Samples", "Residual [mm]"};
+    for (int c = 0; c < 8; ++c)
         grid->addWidget(new QLabel(QString::fromUtf8(headings[c]), this), 0, c);
     distanceHeading_ = new QLabel(this);
     grid->addWidget(distanceHeading_, 0, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Arrival [ms]"), this), 0, 7);
-    grid->addWidget(new QLabel(QStringLiteral("Delay when measured [ms]"), this), 0, 8);
+    grid->addWidget(new QLabel(QStringLiteral("Arrival [ms]"), this), 0, 8);
+    grid->addWidget(new QLabel(QStringLiteral("Delay when measured [ms]"), this), 0, 9);
     const ParameterSet& set = app_.current();
     for (int ch = 0; ch < kOutputCount; ++ch) {
         Row& row = rows_[static_cast<std::size_t>(ch)];
@@ -114,29 +138,36 @@ CTimeAlignmentDialog::CTimeAlignmentDialog(const CSonalisApp& app, const QString
         row.distance->setValue(kDefaultDistanceCm);
         row.distance->setAccessibleName(QString::fromStdString(ChannelName(ch)) +
                                         QStringLiteral(" distance"));
+        // The delay the channel plays besides the group delay: counted, never changed here.
+        row.otherDelay = new QLabel(this);
+        row.otherDelay->setToolTip(
+            QStringLiteral("The channel's delay on \"Equalizing Output\": it plays with "
+                           "the group delay and is kept"));
         row.delay = new QLabel(this);
         row.samples = new QLabel(this);
         row.residual = new QLabel(this);
-        for (QLabel* readOut : {row.delay, row.samples, row.residual})
+        for (QLabel* readOut : {row.otherDelay, row.delay, row.samples, row.residual})
             readOut->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(row.source, ch + 1, 1);
         grid->addWidget(row.takesPart, ch + 1, 2, Qt::AlignCenter);
         grid->addWidget(row.distance, ch + 1, 3);
-        grid->addWidget(row.delay, ch + 1, 4);
-        grid->addWidget(row.samples, ch + 1, 5);
-        grid->addWidget(row.residual, ch + 1, 6);
+        grid->addWidget(row.otherDelay, ch + 1, 4);
+        grid->addWidget(row.delay, ch + 1, 5);
+        grid->addWidget(row.samples, ch + 1, 6);
+        grid->addWidget(row.residual, ch + 1, 7);
         MeasuredRow& measured = measuredRows_[static_cast<std::size_t>(ch)];
         measured.arrival = new QLabel(QStringLiteral("-"), this);
         measured.arrival->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         measured.delay = new QDoubleSpinBox(this);
-        measured.delay->setRange(kOutputDelayRange.minimum, kOutputDelayRange.maximum);
-        measured.delay->setDecimals(1);
+        measured.delay->setRange(0.0, kAlignmentMaxMeasuredDelayMs);
+        // Two decimals: a delay between the page's steps, from a file, is taken as it is.
+        measured.delay->setDecimals(2);
         measured.delay->setSingleStep(kOutputDelayRange.step);
         measured.delay->setEnabled(false);
         measured.delay->setAccessibleName(QString::fromStdString(ChannelName(ch)) +
                                           QStringLiteral(" delay when measured"));
-        grid->addWidget(measured.arrival, ch + 1, 7);
-        grid->addWidget(measured.delay, ch + 1, 8);
+        grid->addWidget(measured.arrival, ch + 1, 8);
+        grid->addWidget(measured.delay, ch + 1, 9);
         connect(measured.delay, &QDoubleSpinBox::valueChanged, this, &CTimeAlignmentDialog::Recompute);
         connect(row.takesPart, &QCheckBox::toggled, this, &CTimeAlignmentDialog::Recompute);
         connect(row.distance, &QDoubleSpinBox::valueChanged, this, &CTimeAlignmentDialog::Recompute);
@@ -190,6 +221,7 @@ void CTimeAlignmentDialog::SetMeasuredArrivals(const MeasuredArrivals& arrivals)
 void CTimeAlignmentDialog::ComputeFromMeasurements() {
     ArrivalAlignmentRequest request;
     request.celsius = temperature_->value();
+    request.otherDelayMs = OtherDelays(app_.current());
     std::array<std::optional<bool>, kOutputCount> timeReference{};
     for (int ch = 0; ch < kOutputCount; ++ch) {
         const auto c = static_cast<std::size_t>(ch);
@@ -245,6 +277,7 @@ void CTimeAlignmentDialog::Recompute() {
     AlignmentRequest request;
     request.unit = Unit();
     request.celsius = temperature_->value();
+    request.otherDelayMs = OtherDelays(app_.current());
     for (int ch = 0; ch < kOutputCount; ++ch) {
         const Row& row = rows_[static_cast<std::size_t>(ch)];
         row.distance->setEnabled(row.takesPart->isChecked());
@@ -262,6 +295,7 @@ void CTimeAlignmentDialog::Recompute() {
         const Row& row = rows_[static_cast<std::size_t>(ch)];
         const ChannelAlignment& c = result_.channels[static_cast<std::size_t>(ch)];
         const bool shown = result_.ok() && c.takesPart;
+        row.otherDelay->setText(Fixed(request.otherDelayMs[static_cast<std::size_t>(ch)], 1));
         row.delay->setText(shown ? Fixed(c.delayMs, 1) : QStringLiteral("-"));
         row.samples->setText(shown ? QString::number(c.samples) : QStringLiteral("-"));
         row.residual->setText(shown ? QString::fromStdString(ResidualText(c.residualMm))
@@ -278,6 +312,60 @@ void CTimeAlignmentDialog::Recompute() {
     }
     message_->setText(notes.join(QLatin1Char('\n')));
     apply_->setEnabled(result_.ok());
+    // Any change makes an earlier offer stale.
+    offer_.reset();
+    applyJunction_->setEnabled(false);
+    bestJunction_->setEnabled(measured && MeasuredChannels().size() == 2);
+}
+
+std::vector<int> CTimeAlignmentDialog::MeasuredChannels() const {
+    std::vector<int> channels;
+    for (int ch = 0; ch < kOutputCount; ++ch)
+        if (rows_[static_cast<std::size_t>(ch)].takesPart->isChecked() &&
+            arrivals_[static_cast<std::size_t>(ch)])
+            channels.push_back(ch);
+    return channels;
+}
+
+void CTimeAlignmentDialog::FindBestJunction() {
+    const std::vector<int> channels = MeasuredChannels();
+    if (channels.size() != 2)
+        return;
+    const MeasuredArrival& first = *arrivals_[static_cast<std::size_t>(channels[0])];
+    const MeasuredArrival& second = *arrivals_[static_cast<std::size_t>(channels[1])];
+    TargetBlock block;
+    {
+        auto lock = app_.LockBlock();
+        block = app_.block();
+    }
+    const auto& hz = CurveFrequencies();
+    JunctionRequest request;
+    request.fromHz = junctionFrom_->value();
+    request.toHz = junctionTo_->value();
+    const JunctionResult r =
+        BestDelayAndPolarity(app_.current(), block, first.impulse, second.impulse, hz, request);
+    if (!r.ok) {
+        message_->setText(QString::fromStdString(r.error));
+        return;
+    }
+    offer_ = JunctionOffer{channels[1], r.outputDelayMs, r.inverted};
+    message_->setText(QStringLiteral("%1 against %2, %3 to %4 Hz: output delay %5 ms, %6 polarity; the sum "
+                                     "varies by %7 dB (now %8 dB)")
+                          .arg(QString::fromStdString(ChannelName(channels[1])),
+                               QString::fromStdString(ChannelName(channels[0])), Fixed(r.fromHz, 0),
+                               Fixed(r.toHz, 0), Fixed(r.outputDelayMs, 1),
+                               r.inverted ? QStringLiteral("inverted") : QStringLiteral("normal"),
+                               Fixed(r.spreadDb, 1), Fixed(r.presentSpreadDb, 1)));
+    applyJunction_->setEnabled(true);
+}
+
+void CTimeAlignmentDialog::ApplyJunction() {
+    if (!offer_)
+        return;
+    const JunctionOffer offer = *offer_;
+    if (onApplyJunction)
+        onApplyJunction(offer.channel, offer.outputDelayMs, offer.inverted);
+    Recompute();
 }
 
 void CTimeAlignmentDialog::Apply() {

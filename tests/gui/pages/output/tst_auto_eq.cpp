@@ -1,7 +1,10 @@
 // A channel's measurement on the "Equalizing Output" page: loaded in the auto
 // EQ dialog, shown in the real plot window with the target and the predicted
 // result, the prediction following a drag of a filter, the fit written
-// through the model as one undo step.
+// through the model as one undo step. An impulse response loaded there is the
+// channel's measurement too, and each ticked channel's acoustic response and
+// their complex sum follow the channel's polarity at once.
+#include "SyntheticImpulse.h"
 #include "SyntheticRoom.h"
 
 #include "ScriptedPrompt.h"
@@ -21,6 +24,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -62,6 +66,13 @@ double Spread(const PlotCurve& curve, double from, double to) {
     return std::sqrt(std::max(0.0, sq / n - mean * mean));
 }
 
+int ChannelOf(int record) {
+    for (int n = 1; n <= kOutputCount; ++n)
+        if (channelToRecord[n - 1] == record)
+            return n;
+    return 0;
+}
+
 } // namespace
 
 class AutoEqPageTest : public QObject, HostedPage<COutputEQ> {
@@ -91,6 +102,17 @@ class AutoEqPageTest : public QObject, HostedPage<COutputEQ> {
             std::snprintf(line, sizeof line, "%.3f %.4f 0\r\n", hz[k], m.levelDb[k]);
             f.write(line);
         }
+        return path;
+    }
+
+    const PlotCurve* curve(const QString& key) const { return plot->curves().Find(key); }
+
+    QString write(const QString& name, const std::string& text) {
+        const QString path = dir->filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return {};
+        f.write(text.data(), static_cast<qint64>(text.size()));
         return path;
     }
 
@@ -287,6 +309,128 @@ private slots:
                  qPrintable(dialog->result()->text()));
         QVERIFY(std::memcmp(&before, &app->current(), sizeof before) == 0);
         QVERIFY(history.controls.empty());
+        dialog->reject();
+    }
+
+    void loadedResponseIsTheMeasurementAndTheSumFollowsThePolarity() {
+        const ParameterSet before = app->current();
+        // A WAV of a full-range driver, 2 ms after the sample the user names as time zero.
+        const auto x = synthetic::DelayedPulse(4800, 240.0 + 96.0, 0.5);
+        const auto wav =
+            synthetic::WavBytes(x, static_cast<int>(synthetic::kImpulseRate), synthetic::WavFormat::Int24);
+        const QString path = write(QStringLiteral("left.wav"), std::string(wav.begin(), wav.end()));
+        CAutoEqDialog* dialog = openDialog();
+        QVERIFY(dialog != nullptr);
+        dialog->timeZero()->setText(QStringLiteral("240"));
+        {
+            ScriptedPrompt prompt;
+            prompt.path(path);
+            QTest::mouseClick(dialog->loadImpulseButton(), Qt::LeftButton);
+            QVERIFY(prompt.messages().empty());
+        }
+        QVERIFY2(dialog->measurementName()->text() ==
+                     QStringLiteral("left.wav: arrives 2.000 ms, polarity +"),
+                 qPrintable(dialog->measurementName()->text()));
+        const CMeasurementCurves::HeldImpulse* held = measurements->impulse(record);
+        QVERIFY(held != nullptr);
+        QVERIFY(held->analysis.absoluteTime);
+        QVERIFY(measurements->measurement(record) != nullptr);
+        QVERIFY(curve(QStringLiteral("measurement")) != nullptr);
+        // Loading is no edit of the set.
+        QVERIFY(std::memcmp(&before, &app->current(), sizeof before) == 0);
+        QVERIFY(history.controls.empty());
+        dialog->reject();
+
+        // A second channel with the same driver at the same time, ticked with the sum.
+        const int other = channelToRecord[ChannelOf(record) == 1 ? 1 : 0];
+        ImpulseResponse second;
+        second.sampleRateHz = synthetic::kImpulseRate;
+        second.samples = x;
+        second.timeZero = 240.0;
+        QCOMPARE(QString::fromStdString(measurements->SetImpulse(other, "right.txt", second)), QString());
+        // The sum takes the ticked channels: both are ticked.
+        plot->control<QCheckBox>(PlotId::Channel1 + ChannelOf(record) - 1)->setChecked(true);
+        plot->control<QCheckBox>(PlotId::Channel1 + ChannelOf(other) - 1)->setChecked(true);
+        plot->control<QCheckBox>(PlotId::Sum)->setChecked(true);
+        const QString mine = CMeasurementCurves::AcousticKey(ChannelOf(record));
+        const QString theirs = CMeasurementCurves::AcousticKey(ChannelOf(other));
+        const QString sum = QString::fromUtf8(CMeasurementCurves::kAcousticSumKey);
+        for (const QString& key : {mine, theirs, sum})
+            QVERIFY2(curve(key) != nullptr, qPrintable(key));
+        // In phase, the two add to twice the one: 6 dB more.
+        QVERIFY(std::fabs(At(*curve(sum), 1000) - At(*curve(mine), 1000) - 6.02) < 0.05);
+        QVERIFY(!curve(mine)->phaseDeg.empty());
+
+        // Inverting the shown channel on the page cancels the junction at once.
+        driver->click(id::InvertPhase);
+        QCOMPARE(int{app->current().outputs[record].invertPhase}, 1);
+        QVERIFY2(At(*curve(sum), 1000) < At(*curve(mine), 1000) - 40.0,
+                 qPrintable(QString::number(At(*curve(sum), 1000))));
+        QVERIFY2(driver->blockDifferences().isEmpty(), qPrintable(driver->blockDifferences()));
+
+        // Unticked, the other channel's acoustic curve and the sum leave.
+        plot->control<QCheckBox>(PlotId::Channel1 + ChannelOf(other) - 1)->setChecked(false);
+        QVERIFY(curve(theirs) == nullptr && curve(sum) == nullptr && curve(mine) != nullptr);
+        // And they belong to the output tab.
+        plot->ShowForTab(0);
+        QVERIFY(curve(mine) == nullptr);
+    }
+
+    // Measured through the inverted channel: the acoustic curve is the measurement until the
+    // channel changes; of the driver alone, the inversion is added on top.
+    void impulseMeasuredThroughTheChannelHasItDividedOut() {
+        driver->click(id::InvertPhase);
+        QCOMPARE(int{app->current().outputs[record].invertPhase}, 1);
+        const auto x = synthetic::DelayedPulse(4800, 240.0 + 96.0, 0.5);
+        const QString path =
+            write(QStringLiteral("ir.txt"), synthetic::ImpulseText(x, synthetic::kImpulseRate, 240.0));
+        const QString key = CMeasurementCurves::AcousticKey(ChannelOf(record));
+        for (bool through : {true, false}) {
+            CAutoEqDialog* dialog = openDialog();
+            QVERIFY(dialog != nullptr);
+            dialog->throughChannel()->setChecked(through);
+            ScriptedPrompt prompt;
+            prompt.path(path);
+            QTest::mouseClick(dialog->loadImpulseButton(), Qt::LeftButton);
+            QVERIFY(prompt.messages().empty());
+            dialog->reject();
+            const CMeasurementCurves::HeldImpulse* held = measurements->impulse(record);
+            QVERIFY(held != nullptr && curve(key) != nullptr);
+            const std::size_t k = 500; // about 630 Hz
+            const double turned = std::remainder(curve(key)->phaseDeg[k] - held->analysis.phaseDeg[k], 360.0);
+            QVERIFY2(std::fabs(turned - (through ? 0.0 : 180.0)) < 1e-6 ||
+                         std::fabs(turned + (through ? 0.0 : 180.0)) < 1e-6,
+                     qPrintable(QString::number(turned)));
+        }
+    }
+
+    void impulseRefusalsChangeNothing() {
+        CAutoEqDialog* dialog = openDialog();
+        QVERIFY(dialog != nullptr);
+        // A time zero that is no number is refused before any file is asked for.
+        dialog->timeZero()->setText(QStringLiteral("12x"));
+        {
+            ScriptedPrompt prompt;
+            QTest::mouseClick(dialog->loadImpulseButton(), Qt::LeftButton);
+            QCOMPARE(prompt.messages().size(), std::size_t{1});
+            QVERIFY(prompt.messages()[0].text.contains(QStringLiteral("\"12x\" is not a sample index")));
+            QCOMPARE(prompt.requests().size(), std::size_t{1}); // no file chooser
+        }
+        // A broken export names its line; nothing is held.
+        dialog->timeZero()->clear();
+        const QString bad =
+            write(QStringLiteral("bad.txt"), "1 // Peak value before normalisation\n* Data start\n");
+        {
+            ScriptedPrompt prompt;
+            prompt.path(bad);
+            QTest::mouseClick(dialog->loadImpulseButton(), Qt::LeftButton);
+            QCOMPARE(prompt.messages().size(), std::size_t{1});
+            QVERIFY2(prompt.messages()[0].text.contains(QStringLiteral("no \"Peak index\" line")),
+                     qPrintable(prompt.messages()[0].text));
+        }
+        QVERIFY(measurements->impulse(record) == nullptr);
+        QVERIFY(measurements->measurement(record) == nullptr);
+        QCOMPARE(dialog->measurementName()->text(), QStringLiteral("No measurement"));
         dialog->reject();
     }
 };

@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -436,6 +437,51 @@ private slots:
         driver->choose(id::kCrossovers[1].filter, 0);
         QCOMPARE(record(7).crossovers[1].passMode, std::uint8_t{kHighPass});
         QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
+    }
+
+    // A crossover is designed for 44.1 kHz and plays 12 % higher at 49.5 kHz: "plays at" says where,
+    // and a frequency typed there stores the design frequency that plays nearest to it.
+    void crossoverPlaysAtIsShownAndCanBeTyped() {
+        const id::CrossoverGroup& xo = id::kCrossovers[1];
+        driver->typeAndLeave(xo.frequencyEdit, QStringLiteral("2500"));
+        QCOMPARE(text(xo.playedEdit), QStringLiteral("2806"));
+        driver->typeAndReturn(xo.playedEdit, QStringLiteral("2500"));
+        QCOMPARE(record(7).crossovers[1].frequency, std::uint16_t{2227});
+        QCOMPARE(text(xo.frequencyEdit), QStringLiteral("2227"));
+        QCOMPARE(text(xo.playedEdit), QStringLiteral("2500"));
+        QCOMPARE(pos(xo.frequency), driver->slider(xo.frequency)->PositionOf(2227));
+        QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
+        // Past the top it is held at the top of what a crossover can play.
+        driver->typeAndLeave(xo.playedEdit, QStringLiteral("30000"));
+        QCOMPARE(record(7).crossovers[1].frequency, std::uint16_t{20000});
+        QCOMPARE(text(xo.playedEdit), QStringLiteral("22449"));
+        // A drag of the stored frequency moves the read-out with it.
+        driver->drag(xo.frequency, driver->slider(xo.frequency)->PositionOf(80));
+        const double stored = record(7).crossovers[1].frequency;
+        QVERIFY(stored < 200);
+        QCOMPARE(text(xo.playedEdit), QString::number(std::lround(stored * 49500.0 / 44100.0)));
+        QVERIFY2(blockDifferences().isEmpty(), qPrintable(blockDifferences()));
+    }
+
+    // The matched-z and mixed equalisers of service mode are worked out for 44.1 kHz: the
+    // frequency controls of a filter say where it plays; the bilinear one plays as stored.
+    void serviceModeEqualisersSayWhereTheyPlay() {
+        driver->typeAndLeave(id::kFilters[1].frequencyEdit, QStringLiteral("1000"));
+        const auto asked = [&](int controlId) {
+            QWidget* w = driver->get<QWidget>(controlId);
+            QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), w->mapToGlobal(QPoint(2, 2)));
+            QCoreApplication::sendEvent(w, &help);
+            return w->toolTip();
+        };
+        QCOMPARE(asked(id::kFilters[1].frequencyEdit), QString());
+        app->SetTransform(Transform::MatchedZ);
+        QCOMPARE(asked(id::kFilters[1].frequencyEdit), QStringLiteral("plays at 1122 Hz"));
+        app->SetTransform(Transform::Mixed);
+        QCOMPARE(asked(id::kFilters[1].frequency), QStringLiteral("plays at 1122 Hz"));
+        driver->typeAndLeave(id::kFilters[1].frequencyEdit, QStringLiteral("2000"));
+        QCOMPARE(asked(id::kFilters[1].frequencyEdit), QStringLiteral("plays at 2245 Hz"));
+        app->SetTransform(Transform::Bilinear);
+        QCOMPARE(asked(id::kFilters[1].frequency), QString());
     }
 
     void switchesReachTheSelection() {

@@ -3,6 +3,8 @@
 // written, Apply writes them through the page as one undo step, live mode
 // sends them, refusals and split delay groups are said, and the distances
 // come back per settings file.
+#include "ModelState.h"
+#include "SyntheticImpulse.h"
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
 #include "app/SettingsFile.h"
@@ -13,6 +15,7 @@
 #include "ui/MeasurementCurves.h"
 #include "ui/SonalisView.h"
 
+#include "../../../support/ModelState.h"
 #include "PageDriver.h"
 #include "PageLayout.h"
 #include "ProgramWindow.h"
@@ -167,6 +170,35 @@ private slots:
         QCOMPARE(driver->blockDifferences(), QString());
     }
 
+    // A channel's delay on "Equalizing Output" plays with its group delay: shown beside it and
+    // counted, so the totals arrive together; the nearer speaker with 2 ms of its own arrives last.
+    void theChannelDelaysAreShownAndCounted() {
+        ChangeCurrentSet(*app, [](ParameterSet& set) { set.outputs[channelToRecord[1]].delay = 2.0f; });
+        app->RebuildBlockFromSet();
+        app->RefreshAllPages();
+        CTimeAlignmentDialog* dialog = open();
+        for (int ch = 0; ch < kOutputCount; ++ch) {
+            if (dialog->takesPart(ch)->isChecked() != (ch < 2))
+                QTest::mouseClick(dialog->takesPart(ch), Qt::LeftButton);
+        }
+        typeDistance(*dialog, 0, 200.0);
+        typeDistance(*dialog, 1, 190.0);
+        QCOMPARE(dialog->otherDelay(0)->text(), QStringLiteral("0.0"));
+        QCOMPARE(dialog->otherDelay(1)->text(), QStringLiteral("2.0"));
+        QCOMPARE(dialog->delay(0)->text(), QStringLiteral("1.7"));
+        QCOMPARE(dialog->delay(1)->text(), QStringLiteral("0.0"));
+        QCOMPARE(dialog->samples(0)->text(), QStringLiteral("84"));
+        QCOMPARE(dialog->samples(1)->text(), QStringLiteral("99")); // the whole 2.0 ms
+        QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
+        driver->deliver();
+        QCOMPARE(delay(0), 1.7f);
+        QCOMPARE(delay(1), 0.0f);
+        QCOMPARE(app->current().outputs[channelToRecord[1]].delay, 2.0f); // kept
+        QCOMPARE(app->block().outputs[channelToRecord[0]].delaySamples, 84u);
+        QCOMPARE(app->block().outputs[channelToRecord[1]].delaySamples, 99u);
+        QCOMPARE(driver->blockDifferences(), QString());
+    }
+
     void returnInADistanceAppliesAndKeepsTheDialog() {
         CTimeAlignmentDialog* dialog = open();
         enterCar(*dialog);
@@ -195,6 +227,11 @@ private slots:
     }
 
     void fromMeasurementsTakesTheArrivalsLessTheDelaysWhenMeasured() {
+        // Channel 1 measured with 0.25 ms of output delay, between the page's steps.
+        ChangeCurrentSet(*app, [](ParameterSet& s) { s.outputs[channelToRecord[0]].outputDelay = 0.25f; });
+        app->RebuildBlockFromSet();
+        app->ShowSetOnAllPages(app->currentSet());
+        view->Committed(0, QStringLiteral("delay"));
         holdArrivals(true);
         const ParameterSet before = app->current();
         CTimeAlignmentDialog* dialog = open();
@@ -202,7 +239,7 @@ private slots:
         QCOMPARE(dialog->arrival(0)->text(), QStringLiteral("3.000"));
         QCOMPARE(dialog->arrival(1)->text(), QStringLiteral("4.188"));
         QCOMPARE(dialog->arrival(2)->text(), QStringLiteral("-"));
-        QCOMPARE(dialog->measuredDelay(0)->value(), 0.0); // the set's delay when it was loaded
+        QCOMPARE(dialog->measuredDelay(0)->value(), 0.25); // the set's delay when it was loaded
         for (int ch : {0, 1})
             if (!dialog->takesPart(ch)->isChecked())
                 QTest::mouseClick(dialog->takesPart(ch), Qt::LeftButton);
@@ -210,7 +247,8 @@ private slots:
         QVERIFY(!dialog->distance(0)->isEnabled());
         QVERIFY(dialog->measuredDelay(0)->isEnabled());
         QVERIFY(!dialog->measuredDelay(2)->isEnabled());
-        QCOMPARE(dialog->delay(0)->text(), QStringLiteral("1.2"));
+        // Its driver arrives at 2.75 ms, 1.4375 ms before channel 2's.
+        QCOMPARE(dialog->delay(0)->text(), QStringLiteral("1.4"));
         QCOMPARE(dialog->delay(1)->text(), QStringLiteral("0.0"));
         QCOMPARE(dialog->delay(2)->text(), QStringLiteral("-")); // no response: left alone
         // Measured with 0.5 ms on channel 1 already: its driver is 0.5 ms earlier.
@@ -240,6 +278,67 @@ private slots:
         // Without the relative one, the other aligns alone.
         QTest::mouseClick(dialog->takesPart(1), Qt::LeftButton);
         QVERIFY(dialog->applyButton()->isEnabled());
+    }
+
+    void bestDelayAndPolarityIsOfferedAndAppliedAsOneStep() {
+        // Channels 1 and 2 a second-order pair at 2 kHz; the tweeter's sound 0.5 ms early.
+        ChangeCurrentSet(*app, [](ParameterSet& s) {
+            for (int ch : {0, 1}) {
+                OutputChannel& c = s.outputs[channelToRecord[ch]];
+                c.mute = 0;
+                c.delay = c.outputDelay = 0.0f;
+                c.invertPhase = 0;
+                for (FilterParams& f : c.filters)
+                    f.bypass = 1;
+                c.crossovers[0].enabled = c.crossovers[1].enabled = 0;
+            }
+            s.outputs[channelToRecord[0]].crossovers[1] = {1, kLowPass, 2000, 2, 0};
+            s.outputs[channelToRecord[1]].crossovers[0] = {1, kHighPass, 2000, 2, 0};
+        });
+        app->RebuildBlockFromSet();
+        app->ShowSetOnAllPages(app->currentSet());
+        view->Committed(0, QStringLiteral("crossovers"));
+        for (int ch : {0, 1}) {
+            ImpulseResponse r;
+            r.sampleRateHz = synthetic::kImpulseRate;
+            r.samples = synthetic::DelayedPulse(4800, ch == 0 ? 504.0 : 480.0);
+            r.timeZero = 240.0;
+            QCOMPARE(
+                QString::fromStdString(view->measurementCurves()->SetImpulse(channelToRecord[ch], "ir", r)),
+                QString());
+        }
+        CTimeAlignmentDialog* dialog = open();
+        for (int ch = 0; ch < kOutputCount; ++ch)
+            if (dialog->takesPart(ch)->isChecked() != (ch < 2))
+                QTest::mouseClick(dialog->takesPart(ch), Qt::LeftButton);
+        QVERIFY(!dialog->bestJunctionButton()->isEnabled()); // from distances: no measurements
+        QTest::mouseClick(dialog->fromMeasurements(), Qt::LeftButton);
+        QVERIFY(dialog->bestJunctionButton()->isEnabled());
+        const ParameterSet before = app->current();
+        QTest::mouseClick(dialog->bestJunctionButton(), Qt::LeftButton);
+        QVERIFY2(dialog->message()->text().startsWith(QStringLiteral(
+                     "Channel 2 against Channel 1, 1000 to 4000 Hz: output delay 0.5 ms, inverted polarity")),
+                 qPrintable(dialog->message()->text()));
+        QVERIFY(SameSet(app->current(), before)); // offered, not applied
+        // A band of the user's own is searched instead; the offer then waits for Best again.
+        dialog->junctionFrom()->setValue(1500);
+        dialog->junctionTo()->setValue(3000);
+        QVERIFY(!dialog->applyJunctionButton()->isEnabled());
+        QTest::mouseClick(dialog->bestJunctionButton(), Qt::LeftButton);
+        QVERIFY2(dialog->message()->text().contains(
+                     QStringLiteral("1500 to 3000 Hz: output delay 0.5 ms, inverted")),
+                 qPrintable(dialog->message()->text()));
+        QTest::mouseClick(dialog->applyJunctionButton(), Qt::LeftButton);
+        driver->deliver();
+        QCOMPARE(delay(1), 0.5f);
+        QCOMPARE(int{app->current().outputs[channelToRecord[1]].invertPhase}, 1);
+        QCOMPARE(driver->text(kDelay[1].msEdit), QStringLiteral("0.5"));
+        QCOMPARE(driver->blockDifferences(), QString());
+        QCOMPARE(view->UndoText(), QStringLiteral("Undo Time Alignment"));
+        QVERIFY(!dialog->applyJunctionButton()->isEnabled());
+        QVERIFY(view->Undo());
+        QVERIFY(SameSet(app->current(), before));
+        QCOMPARE(driver->blockDifferences(), QString());
     }
 
     void aSpreadOverTheLimitIsRefusedNamingTheChannels() {
