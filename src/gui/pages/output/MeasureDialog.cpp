@@ -497,7 +497,7 @@ void CMeasureDialog::StoreResults() {
             name += ", no timing reference";
         if (measured.size() == 1) {
             const std::string error = measurements_.SetImpulse(
-                record, name, std::move(measured.front().result.response), &measured.front().played);
+                record, name, std::move(measured.front().result.response), true, &measured.front().played);
             if (!error.empty()) {
                 refused << QString::fromStdString(error);
                 continue;
