@@ -107,7 +107,10 @@ protected:
         return live && std::memcmp(&*live, &app.block(), sizeof(TargetBlock)) == 0;
     }
     CMeasureDialog* OpenDialog() {
-        page->control<CxSkinButton>(id::Measure)->click();
+        auto* button = page->control<CxSkinButton>(id::Measure);
+        if (button == nullptr)
+            return nullptr; // the tests' ASSERT on the dialog says so
+        button->click();
         CMeasureDialog* dialog = page->measureDialog();
         if (dialog != nullptr) {
             dialog->SetMuteSettle(std::chrono::milliseconds(200));
