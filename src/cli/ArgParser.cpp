@@ -2,6 +2,7 @@
 
 #include "CliText.h"
 #include "app/ParameterSet.h"
+#include "app/ShownArgument.h"
 
 #include <algorithm>
 #include <charconv>
@@ -68,7 +69,7 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
             !optionsEnded && word.size() > 1 && word[0] == '-' && !(word[1] >= '0' && word[1] <= '9');
         if (!isOption) {
             if (parsed.positional_.size() == grammar.positional.size())
-                return fail("unexpected argument " + word);
+                return fail("unexpected argument " + ShownArgument(word));
             parsed.positional_.push_back(word);
             continue;
         }
@@ -80,7 +81,7 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
         const std::string name = word.substr(0, equals);
         const OptionSpec* spec = FindOption(grammar, name);
         if (spec == nullptr)
-            return fail("unknown option " + name);
+            return fail("unknown option " + ShownArgument(name));
         if (parsed.Has(name))
             return fail("option " + name + " given twice");
         std::string value;
@@ -116,12 +117,13 @@ std::optional<double> NumberValue(const Arguments& args, std::string_view option
     const char* end = text->data() + text->size();
     auto [p, ec] = std::from_chars(text->data(), end, v);
     if (ec != std::errc() || p != end || !std::isfinite(v)) {
-        UsageLine(err, Prefixed(args.Command(), std::string(option) + " is not a number: " + *text));
+        UsageLine(
+            err, Prefixed(args.Command(), std::string(option) + " is not a number: " + ShownArgument(*text)));
         return std::nullopt;
     }
     if (v < low || v > high) {
         UsageLine(err, Prefixed(args.Command(), std::string(option) + " must be " + Shown(low) + " to " +
-                                                    Shown(high) + ", not " + *text));
+                                                    Shown(high) + ", not " + ShownArgument(*text)));
         return std::nullopt;
     }
     return v;
@@ -132,9 +134,9 @@ std::optional<int> WholeValue(const Arguments& args, std::string_view option, in
     const std::string* text = args.Value(option);
     const auto n = text == nullptr ? std::nullopt : Whole(*text, low, high);
     if (!n)
-        UsageLine(err,
-                  Prefixed(args.Command(), std::string(option) + " must be " + std::to_string(low) + " to " +
-                                               std::to_string(high) + (text ? ", not " + *text : "")));
+        UsageLine(err, Prefixed(args.Command(), std::string(option) + " must be " + std::to_string(low) +
+                                                    " to " + std::to_string(high) +
+                                                    (text ? ", not " + ShownArgument(*text) : "")));
     return n;
 }
 
@@ -142,8 +144,9 @@ std::optional<int> WholeArgument(const Arguments& args, std::size_t index, std::
                                  int high, std::ostream& err) {
     const auto n = Whole(args[index], low, high);
     if (!n)
-        UsageLine(err, Prefixed(args.Command(), std::string(what) + " must be " + std::to_string(low) +
-                                                    " to " + std::to_string(high) + ", not " + args[index]));
+        UsageLine(err,
+                  Prefixed(args.Command(), std::string(what) + " must be " + std::to_string(low) + " to " +
+                                               std::to_string(high) + ", not " + ShownArgument(args[index])));
     return n;
 }
 
@@ -171,7 +174,8 @@ std::optional<std::vector<int>> SumChannelsValue(const Arguments& args, std::ost
             std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; });
         const int n = digits ? std::stoi(item) : 0;
         if (n < 1 || n > kOutputCount) {
-            UsageLine(err, Prefixed(args.Command(), "--sum takes channels 1 to 8, not " + item));
+            UsageLine(err,
+                      Prefixed(args.Command(), "--sum takes channels 1 to 8, not " + ShownArgument(item)));
             return std::nullopt;
         }
         if (std::find(channels.begin(), channels.end(), n) != channels.end()) {
@@ -211,8 +215,8 @@ std::optional<std::size_t> ChoiceValue(const Arguments& args, std::string_view o
     std::string list;
     for (std::size_t i = 0; i < choices.size(); ++i)
         list += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + std::string(choices[i]);
-    UsageLine(err, Prefixed(args.Command(),
-                            std::string(option) + " must be " + list + (text ? ", not " + *text : "")));
+    UsageLine(err, Prefixed(args.Command(), std::string(option) + " must be " + list +
+                                                (text ? ", not " + ShownArgument(*text) : "")));
     return std::nullopt;
 }
 

@@ -12,6 +12,7 @@
 #include "app/Defaults.h"
 #include "app/FilterText.h"
 #include "app/SettingsFile.h"
+#include "app/ShownArgument.h"
 #include "dsp/ChannelResponse.h"
 #include "dsp/CoefficientGenerator.h"
 #include "dsp/CurveText.h"
@@ -355,7 +356,7 @@ int CmdFiltersImport(const Arguments& a, Streams& io) {
 
 // align: output delays from the distances of the speakers to the listening position, or from
 // the arrivals in their measured impulse responses. Every refusal is one line and exit 2
-// (an unreadable file exit 1), and then nothing is written.
+// (a file that cannot be read: 1), and then nothing is written.
 int CmdAlign(const Arguments& a, Streams& io) {
     const auto slot = SetIndexValue(a, io.err);
     if (!slot)
@@ -465,11 +466,13 @@ int CmdAlign(const Arguments& a, Streams& io) {
     return kExitOk;
 }
 
-// A measurement or target file read and imported; its warnings on stderr.
-std::optional<Measurement> ReadMeasurement(const std::string& path, std::ostream& err) {
+// A measurement or target file read and imported; its warnings on stderr. On a
+// failure `exitCode` says whether the file could not be read or is no measurement.
+std::optional<Measurement> ReadMeasurement(const std::string& path, std::ostream& err, int& exitCode) {
     MeasurementImport imported = ReadMeasurementFile(path);
     if (!imported.ok) {
         err << "sonalis-cli: " << path << ": " << OneLine(imported.error) << "\n";
+        exitCode = imported.unreadable ? kExitFileError : kExitUsage;
         return std::nullopt;
     }
     for (const std::string& w : imported.warnings)
@@ -478,7 +481,7 @@ std::optional<Measurement> ReadMeasurement(const std::string& path, std::ostream
 }
 
 // autoeq: one channel's eight filters fitted to a measurement of it.
-// Every refusal is one line and exit 2, and then nothing is written.
+// Every refusal is one line and exit 2 (a file that cannot be read: 1), and then nothing is written.
 int CmdAutoEq(const Arguments& a, Streams& io) {
     std::ostream& err = io.err;
     const auto slot = SetIndexValue(a, err);
@@ -533,14 +536,15 @@ int CmdAutoEq(const Arguments& a, Streams& io) {
 
     ParameterSet sets[kSetCount];
     if (!LoadSettings(a[0], *slot, sets, io))
-        return kExitUsage;
-    const auto measurement = ReadMeasurement(a[1], err);
+        return kExitFileError;
+    int failure = kExitUsage;
+    const auto measurement = ReadMeasurement(a[1], err, failure);
     if (!measurement)
-        return kExitUsage;
+        return failure;
     if (const std::string* t = a.Value("--target")) {
-        auto file = ReadMeasurement(*t, err);
+        auto file = ReadMeasurement(*t, err, failure);
         if (!file)
-            return kExitUsage;
+            return failure;
         target.kind = TargetCurve::Kind::File;
         target.file = std::move(*file);
     }
@@ -675,10 +679,11 @@ const Command* FindCommand(const std::vector<std::string>& args, std::size_t& fr
         groupChoices += (groupChoices.empty() ? "" : " or ") + std::string(name.substr(space + 1));
     }
     if (!groupChoices.empty())
-        unknown = args[0] + (args.size() > 1 ? ": unknown subcommand " + args[1] + " (" + groupChoices + ")"
+        unknown = args[0] + (args.size() > 1 ? ": unknown subcommand " + ShownArgument(args[1]) + " (" +
+                                                   groupChoices + ")"
                                              : " needs " + groupChoices);
     else
-        unknown = "unknown command " + args[0];
+        unknown = "unknown command " + ShownArgument(args[0]);
     return nullptr;
 }
 

@@ -88,10 +88,14 @@ public:
             err_ << "sonalis-cli: " << OneLine(result.message) << '\n';
             return kExitTargetRefused;
         case TargetStatus::FileError:
-        case TargetStatus::FileTooLarge:
         case TargetStatus::FileReadError:
             err_ << "sonalis-cli: " << OneLine(result.message) << '\n';
             return kExitFileError;
+        case TargetStatus::FileTooLarge:
+        case TargetStatus::NotAnImage:
+            // The file could be read; it is the wrong thing to send, as a wrong argument is.
+            err_ << "sonalis-cli: flash: " << OneLine(result.message) << '\n';
+            return kExitUsage;
         case TargetStatus::NothingToDo:
         case TargetStatus::LiveModeOff:
         case TargetStatus::LiveModeOn:

@@ -151,7 +151,15 @@ TEST_F(AlignCli, TheChannelDelaysOfTheSetCount) {
 }
 
 TEST_F(AlignCli, BadInputIsOneLineExitTwoAndWritesNothing) {
-    const std::pair<std::vector<std::string>, const char*> cases[] = {
+    // Whatever the list holds, the line repeats at most 40 characters of it.
+    const std::string digits(120000, '7'), cut = std::string(40, '7') + "...";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--distances", digits}, "'" + cut + "' is not CHANNEL=DISTANCE"},
+        {{"--distances", digits + "=100"}, "unknown channel '" + cut + "' (channels are 1 to 8)"},
+        {{"--distances", "1=100,2=x" + digits},
+         "Channel 2: 'x" + std::string(39, '7') + "...' is not a distance"},
+        {{"--distances", "1=100,2=" + std::string(300, '7')},
+         "Channel 2: the distance must be 0 to 10000.0 cm, not 7777777777777778"},
         {{"--distances", "1=10,2=217.8"},
          "Channel 1 (10.0 cm) would need 6.1 ms of delay behind Channel 2 (217.8 cm); the output delay goes "
          "up to 6.0 "
@@ -168,13 +176,14 @@ TEST_F(AlignCli, BadInputIsOneLineExitTwoAndWritesNothing) {
         {{"--distances"}, "option --distances needs a value"},
     };
     for (const auto& [extra, message] : cases) {
-        SCOPED_TRACE(message);
+        SCOPED_TRACE(message.substr(0, 100));
         std::vector<std::string> args = {"align", eqs, "-o", outFile};
         // A missing value must be the last word to be missing.
         args.insert(args.end(), extra.begin(), extra.end());
         const CliRun run = Cli(args);
         EXPECT_EQ(run.code, 2);
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_LT(run.err.size(), 200u);
         EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(fs::exists(outFile));

@@ -14,6 +14,7 @@
 #include <regex>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace sonalis;
@@ -115,8 +116,6 @@ TEST_F(AutoEqCli, RefusesBadInputInOneLineAndWritesNothing) {
         {{"autoeq", eqs, "--channel", "3", empty, "--from", "40", "--to", "400"}, "no measurement data"},
         {{"autoeq", eqs, "--channel", "3", unsorted, "--from", "40", "--to", "400"},
          "line 3: frequencies must ascend"},
-        {{"autoeq", eqs, "--channel", "3", (dir / "missing.txt").string(), "--from", "40", "--to", "400"},
-         "cannot open"},
         {Args({}), "-o OUT.eqs"},
         {{"autoeq", eqs, "--channel", "3", measurement, "--from", "400", "--to", "40"}, "must run upwards"},
         {{"autoeq", eqs, "--channel", "3", measurement, "--from", "10", "--to", "400"}, "20 Hz to 20000 Hz"},
@@ -148,6 +147,37 @@ TEST_F(AutoEqCli, RefusesBadInputInOneLineAndWritesNothing) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(fs::exists(outFile)) << c.part;
+    }
+}
+
+// A file that cannot be read is a file error (exit 1), as for every other command; a
+// FIFO named as the measurement is refused at once, not waited on.
+TEST_F(AutoEqCli, FilesThatCannotBeReadExitOne) {
+    const std::string missing = (dir / "missing.txt").string();
+    const std::string folder = (dir / "folder.txt").string();
+    fs::create_directory(folder);
+    const std::string fifo = (dir / "fifo.txt").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const std::string cannotOpen = ": cannot open the measurement file (a readable regular file is needed)\n";
+    const Case cases[] = {
+        {{"autoeq", eqs, "--channel", "3", missing, "--from", "40", "--to", "400"}, missing + cannotOpen},
+        {{"autoeq", eqs, "--channel", "3", folder, "--from", "40", "--to", "400"}, folder + cannotOpen},
+        {{"autoeq", eqs, "--channel", "3", fifo, "--from", "40", "--to", "400"}, fifo + cannotOpen},
+        {Args({"--target", fifo}), fifo + cannotOpen},
+        {{"autoeq", missing, "--channel", "3", measurement, "--from", "40", "--to", "400"},
+         missing + " cannot be opened: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-o", outFile});
+        const CliRun run = Cli(args);
+        EXPECT_EQ(run.code, 1) << run.err;
+        EXPECT_EQ(run.err, "sonalis-cli: " + c.line);
+        EXPECT_FALSE(fs::exists(outFile));
     }
 }
 

@@ -488,7 +488,27 @@ TEST_F(CliTest, UsageErrorsExitTwoNameTheProblemAndWriteNothing) {
         std::vector<std::string> args;
         std::string problem;
     };
+    // An argument a message repeats is cut after 40 characters, UTF-8 sequences kept whole.
+    const std::string digits(120000, '7');
+    const std::string cut = std::string(40, '7') + "...";
+    std::string umlauts;
+    for (int i = 0; i < 45; ++i)
+        umlauts += "\xC3\xBC"; // ü
     const Case cases[] = {
+        {{"design", "pass", "--mode", "hp", "--freq", digits},
+         "design pass: --freq must be 20 to 20000, not " + cut},
+        {{"design", "pass", "--mode", "hp", "--freq", "1" + digits + "x"},
+         "design pass: --freq must be 20 to 20000, not 1" + std::string(39, '7') + "..."},
+        {{"design", "eq", "--kind", umlauts, "--freq", "100", "--gain", "1", "--q", "1"},
+         "design eq: --kind must be high-shelf, low-shelf or peak, not " + umlauts.substr(0, 80) + "..."},
+        {{"show", eqs, "--" + digits}, "show: unknown option --" + std::string(38, '7') + "..."},
+        {{"new", "-o", out, digits}, "new: unexpected argument " + cut},
+        {{"show", eqs, "--set", digits}, "show: --set must be 1 to 5, not " + cut},
+        {{"curve", eqs, "--sum", "1," + digits}, "curve: --sum takes channels 1 to 8, not " + cut},
+        {{"design", digits}, "design: unknown subcommand " + cut + " (eq or pass)"},
+        {{digits}, "unknown command " + cut},
+        {{"show", eqs, "--set", std::string(40, '7')},
+         "show: --set must be 1 to 5, not " + std::string(40, '7')},
         {{"show", eqs, "--bogus"}, "show: unknown option --bogus"},
         {{"show", "--bogus", eqs}, "show: unknown option --bogus"},
         {{"new", "-o", out, "extra"}, "new: unexpected argument extra"},
@@ -647,6 +667,25 @@ TEST_F(CliTest, ShortSettingsFilesAreFilledFromTheStartupSets) {
         EXPECT_EQ(shown.code, 1) << c.bytes;
         EXPECT_EQ(shown.err, "sonalis-cli: " + cut.string() + " " + c.problem + "\n");
         EXPECT_EQ(shown.out, "");
+    }
+}
+
+// A file longer than five sets is read, with a warning that a save drops the rest.
+TEST_F(CliTest, LongSettingsFilesWarnThatTheTailIsNotKept) {
+    const std::string image = ReadText(eqs);
+    struct Case {
+        std::size_t extra;
+        const char* said;
+    };
+    const Case cases[] = {{1, "has 1 byte after"}, {2, "has 2 bytes after"}};
+    for (const Case& c : cases) {
+        const fs::path longer = dir / "long.eqs";
+        WriteText(longer, image + std::string(c.extra, 'x'));
+        const CliRun shown = Cli({"show", longer.string()});
+        EXPECT_EQ(shown.code, 0) << shown.err;
+        EXPECT_EQ(shown.err, "sonalis-cli: warning: " + longer.string() + " " + c.said +
+                                 " its five sets; saving will not keep them\n");
+        EXPECT_EQ(shown.out, Cli({"show", eqs}).out);
     }
 }
 

@@ -332,9 +332,27 @@ TEST_F(LinkCliTest, FlashRefusesImagesItCannotSend) {
     const std::string big = files.Path("big.bin");
     std::ofstream(big, std::ios::binary).close();
     std::filesystem::resize_file(big, kMaxSoftwareImageSize + 1);
-    const CliRun tooLarge = Cli({"flash", big, "--port", port});
-    EXPECT_EQ(tooLarge.code, 1);
-    EXPECT_TRUE(Contains(tooLarge.err, "File size too large!"));
+    const std::string empty = files.Path("empty.bin");
+    std::ofstream(empty).close();
+    const std::string settings = files.Path("sets.eqs");
+    ASSERT_EQ(Cli({"new", "-o", settings}).code, 0);
+    const std::string exported = files.Path("block.bin");
+    ASSERT_EQ(Cli({"export", settings, "-o", exported}).code, 0);
+    // Refused with the reason on one line, exit 2, before anything is sent.
+    const std::pair<std::string, std::string> refused[] = {
+        {big, "File size too large! " + big + " has 524289 bytes; the amplifier takes at most 524288 bytes."},
+        {empty, empty + " is empty, not a software image. Nothing was sent to the amplifier."},
+        {settings, settings + " is a settings file (10600 bytes), not a software image. Nothing was sent to "
+                              "the amplifier."},
+        {exported, exported +
+                       " has the size of a binary parameter export (3384 bytes), not a software image. "
+                       "Nothing was sent to the amplifier."},
+    };
+    for (const auto& [path, line] : refused) {
+        const CliRun run = Cli({"flash", path, "--port", port});
+        EXPECT_EQ(run.code, 2) << path;
+        EXPECT_EQ(run.err, "sonalis-cli: flash: " + line + "\n");
+    }
     const CliRun missing = Cli({"flash", files.Path("missing.bin"), "--port", port});
     EXPECT_EQ(missing.code, 1);
     EXPECT_TRUE(Contains(missing.err, "missing.bin"));

@@ -338,6 +338,16 @@ FileResult WriteImage(const std::string& requested, const void* data, std::size_
     return {};
 }
 
+// Says how many bytes a file of `total` bytes has past its five sets.
+void NoteTrailingBytes(FileResult& result, std::uint64_t total) {
+    if (!result.ok() || total <= kSettingsFileSize)
+        return;
+    result.trailingBytes = total - kSettingsFileSize;
+    result.detail = "has " + std::to_string(result.trailingBytes) +
+                    (result.trailingBytes == 1 ? " byte" : " bytes") +
+                    " after its five sets; saving will not keep them";
+}
+
 } // namespace
 
 RegularFileRead ReadRegularFile(const std::string& path, std::size_t limit) {
@@ -372,6 +382,7 @@ FileResult ParseSettingsImage(const std::uint8_t* data, std::size_t size, std::u
                               ParameterSet (&sets)[kSetCount]) {
     if (data == nullptr)
         size = 0;
+    const std::size_t total = size;
     size = std::min(size, kSettingsFileSize);
     const std::size_t whole = size / kParameterSetSize;
     if (whole == 0)
@@ -411,6 +422,7 @@ FileResult ParseSettingsImage(const std::uint8_t* data, std::size_t size, std::u
         set.description[kTextLength - 1] = 0;
         set.versionText[kTextLength - 1] = 0;
     }
+    NoteTrailingBytes(result, total);
     return result;
 }
 
@@ -418,8 +430,11 @@ FileResult ReadSettingsFile(const std::string& path, std::uint32_t currentSet,
                             ParameterSet (&sets)[kSetCount]) {
     const RegularFileRead file = ReadRegularFile(path, kSettingsFileSize);
     switch (file.status) {
-    case RegularFileRead::Ok:
-        return ParseSettingsImage(file.bytes.data(), file.bytes.size(), currentSet, sets);
+    case RegularFileRead::Ok: {
+        FileResult result = ParseSettingsImage(file.bytes.data(), file.bytes.size(), currentSet, sets);
+        NoteTrailingBytes(result, file.fileSize);
+        return result;
+    }
     case RegularFileRead::ReadFailed:
         return {FileStatus::ReadFailed, kErrorReadingFile, "cannot be read: " + SystemReason(file.error)};
     case RegularFileRead::NotRegular:

@@ -22,6 +22,9 @@ struct FileResult {
     // bytes, a settings file has 10600"); on success, something to say once
     // ("holds 1 of 5 sets; sets 2 to 5 start from the defaults"). Often empty.
     std::string detail;
+    // Bytes a settings file has after its five sets: read past, and not written back
+    // by a save, so the user is told on opening and asked before the first save.
+    std::uint64_t trailingBytes = 0;
     bool ok() const { return status == FileStatus::Ok; }
 };
 
@@ -47,7 +50,8 @@ struct RegularFileRead {
 };
 RegularFileRead ReadRegularFile(const std::string& path, std::size_t limit);
 
-// Parses a settings image. Bytes past 10600 are ignored. A shorter image of
+// Parses a settings image. Bytes past 10600 are not read; `trailingBytes` and
+// `detail` say how many there are. A shorter image of
 // whole sets (files of one set exist) fills the sets it lacks with the
 // start-up sets and says so in `detail`; one that ends inside a set, or holds
 // not even one, is refused. The slot that is current in the program (or, when

@@ -2,9 +2,11 @@
 
 #include "app/Md5.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace sonalis {
@@ -111,10 +113,66 @@ TargetResult LoadSetFromSlot(CSonalisApp& app, ITransferEndpoint& endpoint, std:
     return Result(TargetStatus::Ok);
 }
 
+TargetResult CheckSoftwareImage(std::span<const std::uint8_t> image, std::uint64_t fileSize,
+                                std::string_view shownName) {
+    const std::string name(shownName);
+    if (fileSize > kMaxSoftwareImageSize || image.size() > kMaxSoftwareImageSize)
+        return Result(TargetStatus::FileTooLarge,
+                      std::string(kTextFileTooLarge) + "\r\n" + name + " has " +
+                          std::to_string(std::max<std::uint64_t>(fileSize, image.size())) +
+                          " bytes; the amplifier takes at most " + std::to_string(kMaxSoftwareImageSize) +
+                          " bytes.");
+    std::string reason;
+    if (image.empty()) {
+        reason = " is empty";
+    } else if (image.size() == kSettingsFileSize) {
+        ParameterSet sets[kSetCount];
+        if (ParseSettingsImage(image.data(), image.size(), 0, sets).ok())
+            reason = " is a settings file (" + std::to_string(kSettingsFileSize) + " bytes)";
+    } else if (image.size() == kTargetBlockSize) {
+        reason =
+            " has the size of a binary parameter export (" + std::to_string(kTargetBlockSize) + " bytes)";
+    }
+    if (reason.empty())
+        return Result(TargetStatus::Ok);
+    return Result(TargetStatus::NotAnImage,
+                  name + reason + ", not a software image.\r\nNothing was sent to the amplifier.");
+}
+
+SoftwareImage ReadSoftwareImage(const std::string& path, std::string_view shownName) {
+    SoftwareImage image;
+    if (path.empty()) {
+        image.result = Result(TargetStatus::NothingToDo);
+        return image;
+    }
+    // Only a regular file is an image; a FIFO or device named as one must not stall the exchange.
+    // One byte past the largest image tells a too large file from a fitting one.
+    RegularFileRead file = ReadRegularFile(path, kMaxSoftwareImageSize + 1);
+    switch (file.status) {
+    case RegularFileRead::OpenFailed:
+        image.result = Result(TargetStatus::FileError, path + ": " + std::strerror(file.error));
+        return image;
+    case RegularFileRead::NotRegular:
+        image.result = Result(TargetStatus::FileError, path + ": not a regular file");
+        return image;
+    case RegularFileRead::ReadFailed:
+        image.result = Result(TargetStatus::FileReadError, kTextErrorReadingFile);
+        return image;
+    case RegularFileRead::Ok:
+        break;
+    }
+    image.result = CheckSoftwareImage(file.bytes, file.fileSize, shownName);
+    if (image.result.ok() && file.bytes.size() < file.fileSize)
+        image.result = Result(TargetStatus::FileReadError, kTextErrorReadingFile);
+    if (image.result.ok())
+        image.bytes = std::move(file.bytes);
+    return image;
+}
+
 TargetResult SendSoftwareImage(ITransferEndpoint& endpoint, std::span<const std::uint8_t> image,
                                const TransferProgress& progress) {
-    if (image.size() > kMaxSoftwareImageSize)
-        return Result(TargetStatus::FileTooLarge, kTextFileTooLarge);
+    if (TargetResult check = CheckSoftwareImage(image, image.size(), "This file"); !check.ok())
+        return check;
     if (!SendXModemMessage(image.data(), endpoint, static_cast<std::uint32_t>(image.size()), kFrame1k,
                            progress))
         return Result(TargetStatus::TransferFailed);
@@ -123,26 +181,10 @@ TargetResult SendSoftwareImage(ITransferEndpoint& endpoint, std::span<const std:
 
 TargetResult FlashSoftwareImage(ITransferEndpoint& endpoint, const std::string& path,
                                 const TransferProgress& progress) {
-    if (path.empty())
-        return Result(TargetStatus::NothingToDo);
-    // Only a regular file is an image; a FIFO or device named as one must not stall the exchange.
-    // One byte past the largest image tells a too large file from a fitting one.
-    const RegularFileRead file = ReadRegularFile(path, kMaxSoftwareImageSize + 1);
-    switch (file.status) {
-    case RegularFileRead::OpenFailed:
-        return Result(TargetStatus::FileError, path + ": " + std::strerror(file.error));
-    case RegularFileRead::NotRegular:
-        return Result(TargetStatus::FileError, path + ": not a regular file");
-    case RegularFileRead::ReadFailed:
-        return Result(TargetStatus::FileReadError, kTextErrorReadingFile);
-    case RegularFileRead::Ok:
-        break;
-    }
-    if (file.fileSize > kMaxSoftwareImageSize || file.bytes.size() > kMaxSoftwareImageSize)
-        return Result(TargetStatus::FileTooLarge, kTextFileTooLarge);
-    if (file.bytes.size() < file.fileSize)
-        return Result(TargetStatus::FileReadError, kTextErrorReadingFile);
-    return SendSoftwareImage(endpoint, file.bytes, progress);
+    const SoftwareImage image = ReadSoftwareImage(path, path);
+    if (!image.result.ok())
+        return image.result;
+    return SendSoftwareImage(endpoint, image.bytes, progress);
 }
 
 TargetStatus ReadVersionInformation(ITransferEndpoint& endpoint, VersionInfo& out) {

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sonalis {
 
@@ -57,6 +58,7 @@ enum class TargetStatus {
     FileError,      // image cannot be opened
     FileTooLarge,
     FileReadError,
+    NotAnImage, // empty, or one of the tool's own files: never sent as software
 };
 
 struct TargetResult {
@@ -90,11 +92,27 @@ TargetResult LoadSetFromSlot(CSonalisApp& app, ITransferEndpoint& endpoint, std:
 TargetResult LoadSetFromSlot(CSonalisApp& app, ITransferEndpoint& endpoint, std::uint8_t slot,
                              const LoadSetCallback& loadSet);
 
-// Sends a software image (at most 524288 bytes) in 1024-byte frames;
+// Whether `image` may go to the amplifier as software. Refused, naming the file as
+// `shownName` and the reason: an empty file, one over 524288 bytes (`fileSize` is its
+// size on disk, the bytes may stop one past the limit), a settings file (10600 bytes
+// that read as five sets) and a binary parameter export (3384 bytes). Flashing such a
+// file could leave the amplifier without working software.
+TargetResult CheckSoftwareImage(std::span<const std::uint8_t> image, std::uint64_t fileSize,
+                                std::string_view shownName);
+
+// An image file read and checked; `bytes` is what was checked, so it is what goes out.
+struct SoftwareImage {
+    TargetResult result;
+    std::vector<std::uint8_t> bytes;
+};
+// An empty path gives NothingToDo. Only a regular file is read.
+SoftwareImage ReadSoftwareImage(const std::string& path, std::string_view shownName);
+
+// Sends a software image in 1024-byte frames after CheckSoftwareImage;
 // `progress` sees frames sent and frames in all.
 TargetResult SendSoftwareImage(ITransferEndpoint& endpoint, std::span<const std::uint8_t> image,
                                const TransferProgress& progress = {});
-// The same for an image file; an empty path does nothing.
+// The same for an image file, named in messages by its path; an empty path does nothing.
 TargetResult FlashSoftwareImage(ITransferEndpoint& endpoint, const std::string& path,
                                 const TransferProgress& progress = {});
 

@@ -188,12 +188,14 @@ MeasurementImport ReadMeasurementFile(const std::string& path) {
     case FilterTextFile::OpenFailed:
     case FilterTextFile::NotRegular:
         refused.error = "cannot open the measurement file (a readable regular file is needed)";
+        refused.unreadable = true;
         break;
     case FilterTextFile::TooLarge:
         refused.error = "larger than 1 MiB: not a measurement export";
         break;
     case FilterTextFile::ReadFailed:
         refused.error = "cannot read the measurement file";
+        refused.unreadable = true;
         break;
     }
     return refused;

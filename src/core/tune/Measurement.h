@@ -44,6 +44,9 @@ struct MeasurementImport {
     std::string error; // "line 12: frequencies must ascend (98.5 Hz after 100 Hz)"
     Measurement measurement;
     std::vector<std::string> warnings; // "3 points without a level skipped (first on line 4)"
+    // The file itself could not be opened or read (missing, no permission, not a regular
+    // file), as opposed to a file whose content is no measurement.
+    bool unreadable = false;
 };
 
 MeasurementImport ImportMeasurementText(std::string_view text);

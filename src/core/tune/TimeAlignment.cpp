@@ -1,6 +1,7 @@
 #include "tune/TimeAlignment.h"
 
 #include "app/Encoding.h"
+#include "app/ShownArgument.h"
 
 #include <algorithm>
 #include <cctype>
@@ -165,7 +166,7 @@ AlignmentResult ComputeAlignment(const AlignmentRequest& request) {
         if (!std::isfinite(*given) || *given < 0.0 || *given > limit)
             return Refused(AlignmentStatus::BadDistance, ChannelName(ch) + ": the distance must be 0 to " +
                                                              DistanceText(limit, request.unit) + ", not " +
-                                                             Fixed(*given, 1));
+                                                             ShownArgument(Fixed(*given, 1)));
         arrivalMs[static_cast<std::size_t>(ch)] = *given * cmPerUnit / cmPerMs;
         labels[static_cast<std::size_t>(ch)] = DistanceText(*given, request.unit);
     }
@@ -290,14 +291,14 @@ ChannelList ParseChannelList(std::string_view text, std::string_view noun) {
             std::string upper = what;
             for (char& c : upper)
                 c = c == ' ' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            list.error = std::string("'").append(item).append("' is not CHANNEL=").append(upper);
+            list.error = "'" + ShownArgument(item) + "' is not CHANNEL=" + upper;
             return list;
         }
         const std::string_view channelText = Trim(item.substr(0, equals));
         const std::string_view valueText = Trim(item.substr(equals + 1));
         const auto channel = Number(channelText);
         if (!channel || *channel != std::floor(*channel) || *channel < 1 || *channel > kOutputCount) {
-            list.error = "unknown channel '" + std::string(channelText) + "' (channels are 1 to 8)";
+            list.error = "unknown channel '" + ShownArgument(channelText) + "' (channels are 1 to 8)";
             return list;
         }
         const int ch = static_cast<int>(*channel) - 1;
@@ -327,8 +328,8 @@ DistanceList ParseDistanceList(std::string_view text, std::string_view noun) {
             continue;
         list.distance[ch] = Number(*items.value[ch]);
         if (!list.distance[ch])
-            list.error = ChannelName(static_cast<int>(ch)) + ": '" + *items.value[ch] + "' is not a " +
-                         std::string(noun);
+            list.error = ChannelName(static_cast<int>(ch)) + ": '" + ShownArgument(*items.value[ch]) +
+                         "' is not a " + std::string(noun);
     }
     if (!list.ok())
         list.distance = {};

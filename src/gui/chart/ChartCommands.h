@@ -15,12 +15,13 @@ constexpr int TitleSize(int choice) {
 inline constexpr int PlotSettings = 999;
 
 // An axis's commands are its base plus an AxisItem, a data set's its base plus
-// a DataItem; Settings is the item of their "Settings...".
+// a DataItem; Settings is the item of their "Settings...". The twenty data sets'
+// blocks (1000 to 2999) end where the caller's numbers begin.
 constexpr int Axis(int index) {
     return 100 * (index + 1);
 }
 constexpr int DataSet(int slot) {
-    return 1100 + 100 * slot;
+    return 1000 + 100 * slot;
 }
 inline constexpr int Settings = 99;
 

@@ -684,6 +684,11 @@ int CXYChart::PlotSettings(QWidget* parent) {
     return dialog.exec() == QDialog::Accepted ? 1 : 0;
 }
 
+// Every chart command has a number of its own, apart from the caller's.
+static_assert(ChartCommand::Axis(CChart::kMaxAxes) <= ChartCommand::PlotSettings);
+static_assert(ChartCommand::PlotSettings < ChartCommand::DataSet(0));
+static_assert(ChartCommand::DataSet(CChart::kMaxDataSets) <= CChart::kFirstCallerCommand);
+
 void CXYChart::BuildMenu(QMenu& menu) const {
     namespace Cmd = ChartCommand;
     namespace Item = ChartCommand::DataItem;

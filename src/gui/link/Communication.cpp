@@ -55,6 +55,7 @@ IPrompt::Icon IconFor(TargetStatus status) {
     case TargetStatus::FileError:
     case TargetStatus::FileTooLarge:
     case TargetStatus::FileReadError:
+    case TargetStatus::NotAnImage:
         return IPrompt::Stop;
     default:
         return IPrompt::Icon::Warning;
@@ -68,6 +69,11 @@ bool FromTheLine(TargetStatus status) {
 
 QString FromStd(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A message's first line, for the log: the rest is the box's explanation.
+QString FirstLine(std::string_view text) {
+    return FromStd(text.substr(0, text.find_first_of("\r\n"))).simplified();
 }
 
 } // namespace
@@ -93,7 +99,10 @@ CCommunication::CCommunication(CSonalisApp& app, std::shared_ptr<CLink> link, QW
         saveButtons_.push_back(save);
         loadButtons_.push_back(load);
     }
-    otherButtons_ = {control(CommId::FlashFile), control(CommId::Update)};
+    otherButtons_ = {control(CommId::Update)};
+    flashButton_ = control(CommId::FlashFile);
+    // Nothing to flash until an image is chosen; the button says so.
+    connect(pathEdit_, &QLineEdit::textChanged, this, [this] { EnableButtons(); });
 
     connect(control<CxSkinButton>(CommId::FlashFile), &QAbstractButton::clicked, this,
             [this] { OnFlashFile(); });
@@ -203,6 +212,11 @@ void CCommunication::EnableButtons() {
         button->setEnabled(idle && !live_);
     for (QWidget* button : otherButtons_)
         button->setEnabled(idle);
+    const QString image = pathEdit_->text();
+    flashButton_->setEnabled(idle && !image.isEmpty());
+    flashButton_->setToolTip(image.isEmpty() ? QString::fromUtf8(kFlashNeedsImageTip)
+                                             : QStringLiteral("Send %1 to the amplifier as its new software")
+                                                   .arg(QFileInfo(image).fileName()));
 }
 
 void CCommunication::ShowResult(const TargetResult& result) {
@@ -244,35 +258,32 @@ void CCommunication::OnSelectImageFile() {
 }
 
 QString FlashQuestion(const QString& path, qint64 size) {
-    return QStringLiteral(
-               "Flash %1 (%2 bytes) to the amplifier?\r\nThe amplifier runs the new software afterwards.")
+    return QStringLiteral("Flash %1 (%2 bytes) to the amplifier?\r\nThe amplifier's software is replaced by "
+                          "this image and runs it afterwards. Keep the amplifier powered and connected "
+                          "until the flash is done.")
         .arg(QFileInfo(path).fileName())
         .arg(size);
-}
-
-QString FlashTooLargeText(const QString& path, qint64 size) {
-    return QStringLiteral("%1\r\n%2 has %3 bytes; the amplifier takes at most %4 bytes.")
-        .arg(FromStd(sonalis::kTextFileTooLarge), QFileInfo(path).fileName())
-        .arg(size)
-        .arg(sonalis::kMaxSoftwareImageSize);
 }
 
 void CCommunication::OnFlashFile() {
     const QString shownPath = pathEdit_->text();
     if (shownPath.isEmpty())
         return; // no image chosen: nothing to ask or send
-    const std::string path = QFile::encodeName(shownPath).toStdString();
-    auto result = std::make_shared<TargetResult>();
-    // The bar counts bytes of the image; the exchange reports the frames acknowledged.
-    const QFileInfo info(shownPath);
-    const qint64 size = info.size();
-    // A readable image of a size the amplifier takes replaces its software: asked first.
-    // Anything else goes the same way and is refused with its reason before a byte is sent.
-    if (info.isFile() && size <= static_cast<qint64>(sonalis::kMaxSoftwareImageSize) &&
-        Prompt().message(IPrompt::Icon::Question, FlashQuestion(shownPath, size),
+    // The bytes checked and asked about are the ones sent, even if the file changes meanwhile.
+    auto image = std::make_shared<sonalis::SoftwareImage>(sonalis::ReadSoftwareImage(
+        QFile::encodeName(shownPath).toStdString(), QFileInfo(shownPath).fileName().toStdString()));
+    if (!image->result.ok()) {
+        ReportFlashEnd(image->result, 0);
+        ShowResult(image->result);
+        return;
+    }
+    const int bytes = static_cast<int>(image->bytes.size());
+    // Replacing the amplifier's software is asked first; Return answers Cancel.
+    if (Prompt().message(IPrompt::Icon::Warning, FlashQuestion(shownPath, bytes),
                          IPrompt::Buttons::FlashCancel) != IPrompt::Answer::Ok)
         return;
-    const int bytes = static_cast<int>(std::clamp<qint64>(size, 0, sonalis::kMaxSoftwareImageSize));
+    auto result = std::make_shared<TargetResult>();
+    // The bar counts bytes of the image; the exchange reports the frames acknowledged.
     progress_->setTextVisible(true);
     progress_->setAlignment(Qt::AlignCenter);
     progress_->setFormat(QStringLiteral("%p% (%v of %m bytes)"));
@@ -281,16 +292,15 @@ void CCommunication::OnFlashFile() {
     progress_->raise(); // over the path field until the flash ends
     progress_->show();
     const bool started = RunOperation(
-        [this, path, result] {
-            *result = sonalis::FlashSoftwareImage(*link_, path, [this](std::size_t sent, std::size_t total) {
-                PostToGui(this, [this, sent, total] { ShowFlashProgress(sent, total); });
-            });
+        [this, image, result] {
+            *result =
+                sonalis::SendSoftwareImage(*link_, image->bytes, [this](std::size_t sent, std::size_t total) {
+                    PostToGui(this, [this, sent, total] { ShowFlashProgress(sent, total); });
+                });
         },
-        [this, result, bytes, shownPath, size] {
+        [this, result, bytes] {
             progress_->hide();
             ReportFlashEnd(*result, bytes);
-            if (result->status == TargetStatus::FileTooLarge)
-                result->message = FlashTooLargeText(shownPath, size).toStdString();
             ShowResult(*result);
         });
     if (!started)
@@ -318,7 +328,7 @@ void CCommunication::ReportFlashEnd(const TargetResult& result, int bytes) {
         kind = LogKind::ERR;
         text = result.status == TargetStatus::TransferFailed
                    ? QStringLiteral("Flash failed after %1 of %2 bytes").arg(progress_->value()).arg(bytes)
-                   : QStringLiteral("Flash failed: %1").arg(FromStd(result.message).simplified());
+                   : QStringLiteral("Flash failed: %1").arg(FirstLine(result.message));
     }
     link_->AddLogLine(kind, text.toStdString());
     if (auto* frame = qobject_cast<QMainWindow*>(window()))

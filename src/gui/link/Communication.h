@@ -14,6 +14,7 @@
 #include "comm/TargetOperations.h"
 #include "link/Link.h"
 #include "link/TargetTask.h"
+#include "ui/FileFilters.h"
 #include "ui/Prompt.h"
 #include "ui/TabDialog.h"
 
@@ -60,7 +61,6 @@ inline constexpr int SoftwareVersion = 1046;
 
 // The page's layout (template 106).
 const PageTemplate& CommunicationLayout();
-inline constexpr const char* kImageFileFilter = "Aurivox Software Image File (*.bin)|*.bin||";
 
 class CCommunication : public CTabDialog {
     Q_OBJECT
@@ -121,7 +121,8 @@ private:
     QProgressBar* progress_ = nullptr;
     std::vector<QWidget*> saveButtons_;
     std::vector<QWidget*> loadButtons_;
-    std::vector<QWidget*> otherButtons_; // "Flash File", "Update"
+    std::vector<QWidget*> otherButtons_; // "Update"
+    QWidget* flashButton_ = nullptr;
 
     CTargetTask task_;
 };
@@ -130,7 +131,7 @@ private:
 // communication page shows `portDescriptions` after the ports' paths.
 PageEntry ClipDetectPageEntry();
 PageEntry CommunicationPageEntry(const QHash<QString, QString>& portDescriptions = {});
-// The flash question: file name and size.
+// The flash question: file name, size and what flashing does.
 QString FlashQuestion(const QString& path, qint64 size);
-// The refusal of an image larger than the amplifier takes.
-QString FlashTooLargeText(const QString& path, qint64 size);
+// The tooltip of "Flash File" while no image is chosen.
+inline constexpr const char* kFlashNeedsImageTip = "Choose a software image with \"Select Image File\" first";

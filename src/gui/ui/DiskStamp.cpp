@@ -17,5 +17,7 @@ DiskStamp DiskStamp::Of(const QString& path) {
     stamp.size = static_cast<long long>(st.st_size);
     stamp.modifiedSeconds = static_cast<long long>(st.st_mtim.tv_sec);
     stamp.modifiedNanoseconds = static_cast<long long>(st.st_mtim.tv_nsec);
+    stamp.changedSeconds = static_cast<long long>(st.st_ctim.tv_sec);
+    stamp.changedNanoseconds = static_cast<long long>(st.st_ctim.tv_nsec);
     return stamp;
 }

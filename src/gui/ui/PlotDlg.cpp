@@ -9,6 +9,7 @@
 #include "dsp/CurveText.h"
 #include "ui/Background.h"
 #include "ui/FileChooser.h"
+#include "ui/FileFilters.h"
 #include "ui/Prompt.h"
 #include "ui/RecentFiles.h"
 #include "ui/SonalisView.h"
@@ -41,7 +42,6 @@ constexpr const char* kResponseKey = "response";
 
 constexpr const char* kSumKey = "sum";
 constexpr const char* kReferencePrefix = "ref/";
-constexpr const char* kCurveFileFilter = "Text files (*.txt)|*.txt|All files (*.*)|*.*||";
 
 // Level, phase and group delay of (h, ht) into the curve, on the grid `hz`.
 void FillCurve(PlotCurve& curve, std::span<const double> hz, std::span<const sonalis::Complex> h,

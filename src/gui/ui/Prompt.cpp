@@ -77,14 +77,8 @@ QString DialogText(const QString& text) {
 }
 
 std::optional<QString> RunFileDialog(const IPrompt::FileDialog& spec, QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(QApplication::activeWindow(), spec.title, spec.directory);
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setNameFilters(QtFileFilters(spec.filter));
-    dialog.setDefaultSuffix(spec.defaultExtension);
-    dialog.setSizeGripEnabled(true);
-    if (mode == QFileDialog::AcceptSave && !spec.overwritePrompt)
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    QFileDialog dialog(QApplication::activeWindow());
+    ConfigureFileDialog(dialog, spec, mode);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
@@ -108,10 +102,12 @@ const char* VerbOf(IPrompt::Buttons buttons) {
     }
 }
 
-// Boxes whose first button loses work: Return presses Cancel.
+// Boxes whose first button loses work or risks the amplifier: Return presses Cancel.
 bool ThrowsAway(IPrompt::Buttons buttons) {
-    return buttons == IPrompt::Buttons::OverwriteSaveAsCancel || buttons == IPrompt::Buttons::ResetCancel ||
-           buttons == IPrompt::Buttons::RevertCancel || buttons == IPrompt::Buttons::AssignCancel;
+    return buttons == IPrompt::Buttons::OverwriteSaveAsCancel ||
+           buttons == IPrompt::Buttons::SaveSaveAsCancel || buttons == IPrompt::Buttons::ResetCancel ||
+           buttons == IPrompt::Buttons::RevertCancel || buttons == IPrompt::Buttons::AssignCancel ||
+           buttons == IPrompt::Buttons::FlashCancel;
 }
 
 } // namespace
@@ -143,16 +139,42 @@ QStringList QtFileFilters(const QString& filter) {
     QStringList parts = filter.split(QLatin1Char('|'));
     QStringList result;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString description = parts[i].trimmed();
+        QString description = parts[i].trimmed();
         QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (QString& pattern : patterns)
+        for (QString& pattern : patterns) {
             pattern = pattern.trimmed();
+            // "*.*" is every file on Windows; here it would leave out names without a dot.
+            if (pattern == QStringLiteral("*.*"))
+                pattern = QStringLiteral("*");
+        }
         if (description.isEmpty() && patterns.isEmpty())
             break; // the closing "||"
-        const QString joined = patterns.join(QLatin1Char(' '));
-        result << (description.contains(QLatin1Char('(')) ? description : description + " (" + joined + ")");
+        if (patterns.isEmpty()) {
+            result << description;
+            continue;
+        }
+        // Qt takes the patterns from the shown text's last parentheses, split at spaces: a list
+        // written there for Windows ("(*.txt;*.frd)") would be one pattern matching nothing.
+        if (const qsizetype open = description.lastIndexOf(QLatin1Char('('));
+            open >= 0 && description.endsWith(QLatin1Char(')')))
+            description = description.left(open).trimmed();
+        const QString shown = QLatin1Char('(') + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+        result << (description.isEmpty() ? shown : description + QLatin1Char(' ') + shown);
     }
     return result;
+}
+
+void ConfigureFileDialog(QFileDialog& dialog, const IPrompt::FileDialog& spec, QFileDialog::AcceptMode mode) {
+    dialog.setWindowTitle(spec.title);
+    if (!spec.directory.isEmpty())
+        dialog.setDirectory(spec.directory);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setNameFilters(QtFileFilters(spec.filter));
+    dialog.setDefaultSuffix(spec.defaultExtension);
+    dialog.setSizeGripEnabled(true);
+    if (mode == QFileDialog::AcceptSave && !spec.overwritePrompt)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
 }
 
 IPrompt::Answer QtPrompt::message(Icon icon, const QString& text, Buttons buttons, const QString& title) {
@@ -190,6 +212,11 @@ IPrompt::Answer QtPrompt::message(Icon icon, const QString& text, Buttons button
         break;
     case Buttons::OverwriteSaveAsCancel:
         named("Overwrite", QMessageBox::DestructiveRole, Answer::Overwrite);
+        named("Save As...", QMessageBox::AcceptRole, Answer::SaveAs);
+        standard(QMessageBox::Cancel, Answer::Cancel);
+        break;
+    case Buttons::SaveSaveAsCancel:
+        named("Save", QMessageBox::DestructiveRole, Answer::Save);
         named("Save As...", QMessageBox::AcceptRole, Answer::SaveAs);
         standard(QMessageBox::Cancel, Answer::Cancel);
         break;

@@ -3,6 +3,7 @@
 // through one small interface, so tests answer them without a person. The
 // program installs the Qt implementation; tests install one of their own.
 #include <QColor>
+#include <QFileDialog>
 #include <QFont>
 #include <QString>
 #include <QStringList>
@@ -16,7 +17,8 @@ public:
     enum class Icon { None, Error, Warning, Information, Question };
     static constexpr Icon Stop = Icon::Error;
     // The file ones ask: save the unsaved changes first; write over a file that changed on disk
-    // (or choose another name); take back the copy an earlier run left. The verb ones confirm an
+    // (or choose another name); save over a file whose tail the save drops (or choose another
+    // name); take back the copy an earlier run left. The verb ones confirm an
     // action with a button named after it and Cancel; the verb answers Ok.
     enum class Buttons {
         Ok,
@@ -25,6 +27,7 @@ public:
         YesNoCancel,
         SaveDiscardCancel,
         OverwriteSaveAsCancel,
+        SaveSaveAsCancel,
         RestoreDiscardCancel,
         ResetCancel,
         RevertCancel,
@@ -62,8 +65,12 @@ IPrompt* SetPrompt(IPrompt* prompt);
 // Caption of the program's message boxes.
 inline constexpr const char* kPromptTitle = "Sonalis Aurivox";
 
-// "A (*.a)|*.a|B|*.b;*.c||" -> {"A (*.a)", "B (*.b *.c)"}.
+// "A (*.a)|*.a|B (*.b;*.c)|*.b;*.c|All (*.*)|*.*||" -> {"A (*.a)", "B (*.b *.c)", "All (*)"}:
+// the shown patterns are the pattern column's, as Qt reads them.
 QStringList QtFileFilters(const QString& filter);
+// A file dialog set up as the program's choosers are: title, folder, filters, default
+// extension, the overwrite question of a save dialog.
+void ConfigureFileDialog(QFileDialog& dialog, const IPrompt::FileDialog& spec, QFileDialog::AcceptMode mode);
 
 // Modal QMessageBox / QFileDialog / QColorDialog / QFontDialog.
 class QtPrompt : public IPrompt {

@@ -129,6 +129,8 @@ bool CRecoveryStore::Write(const void* sets, std::size_t size, const QString& so
         note.setValue(QStringLiteral("size"), sourceStamp.size);
         note.setValue(QStringLiteral("modified"), sourceStamp.modifiedSeconds);
         note.setValue(QStringLiteral("modifiedNs"), sourceStamp.modifiedNanoseconds);
+        note.setValue(QStringLiteral("changed"), sourceStamp.changedSeconds);
+        note.setValue(QStringLiteral("changedNs"), sourceStamp.changedNanoseconds);
         note.sync();
         if (note.status() != QSettings::NoError) {
             if (error)
@@ -178,6 +180,8 @@ std::vector<CRecoveryStore::LeftOver> CRecoveryStore::LeftOvers() const {
         copy.sourceStamp.size = note.value(QStringLiteral("size")).toLongLong();
         copy.sourceStamp.modifiedSeconds = note.value(QStringLiteral("modified")).toLongLong();
         copy.sourceStamp.modifiedNanoseconds = note.value(QStringLiteral("modifiedNs")).toLongLong();
+        copy.sourceStamp.changedSeconds = note.value(QStringLiteral("changed")).toLongLong();
+        copy.sourceStamp.changedNanoseconds = note.value(QStringLiteral("changedNs")).toLongLong();
         found.push_back(std::move(copy));
     }
     std::sort(found.begin(), found.end(),

@@ -389,6 +389,7 @@ bool CSonalisView::ReadSettings(const QString& path) {
     history_.Reset(app_.sets());
     currentFile_ = Shown(path);
     openedStamp_ = stamp;
+    trailingNote_ = result.trailingBytes > 0 ? FileMessage(result, path) : QString();
     recentFiles_.Add(path);
     recentFiles_.RememberFolderOf(path);
     emit recentFilesChanged();
@@ -450,7 +451,24 @@ bool CSonalisView::SaveSettings() {
                                         SuggestedFileName(QString(), QStringLiteral("eqs")));
     if (path.isEmpty())
         return false;
+    if (!trailingNote_.isEmpty() && Shown(path) == currentFile_)
+        if (const std::optional<bool> instead = AskBeforeDroppingTrailingBytes())
+            return *instead;
     return WriteSettings(path);
+}
+
+std::optional<bool> CSonalisView::AskBeforeDroppingTrailingBytes() {
+    switch (Prompt().message(IPrompt::Icon::Warning,
+                             trailingNote_ +
+                                 QStringLiteral(".\r\nSave the settings shown here over it without them?"),
+                             IPrompt::Buttons::SaveSaveAsCancel)) {
+    case IPrompt::Answer::Save:
+        return std::nullopt;
+    case IPrompt::Answer::SaveAs:
+        return SaveSettings();
+    default:
+        return false;
+    }
 }
 
 bool CSonalisView::Save() {
@@ -473,6 +491,10 @@ bool CSonalisView::Save() {
         default:
             return false;
         }
+    } else if (!trailingNote_.isEmpty()) {
+        // The file as opened, with bytes after its sets that a save would drop.
+        if (const std::optional<bool> instead = AskBeforeDroppingTrailingBytes())
+            return *instead;
     }
     return WriteSettings(currentFile_);
 }
@@ -487,6 +509,7 @@ bool CSonalisView::WriteSettings(const QString& path) {
     history_.MarkSaved(app_.sets());
     currentFile_ = Shown(path);
     openedStamp_ = DiskStamp::Of(path);
+    trailingNote_.clear(); // the file now holds the five sets and nothing after them
     recentFiles_.Add(path);
     recentFiles_.RememberFolderOf(path);
     emit recentFilesChanged();
@@ -603,8 +626,9 @@ bool CSonalisView::RestoreLeftOver(const CRecoveryStore::LeftOver& copy) {
     // Unsaved means: different from the file as it is now (or, untitled, from what a fresh start holds).
     sonalis::ParameterSet saved[kSetCount];
     std::copy(std::begin(app_.sets()), std::end(app_.sets()), std::begin(saved));
+    sonalis::FileResult source;
     if (!copy.sourceFile.isEmpty())
-        sonalis::ReadSettingsFile(LocalPath(copy.sourceFile), 0, saved);
+        source = sonalis::ReadSettingsFile(LocalPath(copy.sourceFile), 0, saved);
     app_.ReplaceSets(restored);
     opening_ = true;
     app_.RebuildBlockFromSet();
@@ -613,8 +637,10 @@ bool CSonalisView::RestoreLeftOver(const CRecoveryStore::LeftOver& copy) {
     history_.Reset(app_.sets());
     history_.MarkSaved(saved);
     currentFile_ = copy.sourceFile.isEmpty() ? QString() : Shown(copy.sourceFile);
-    // A save then asks if the file changed after the earlier run opened it.
+    // A save then asks if the file changed after the earlier run opened it, or drops bytes after its sets.
     openedStamp_ = copy.sourceStamp;
+    trailingNote_ =
+        source.ok() && source.trailingBytes > 0 ? FileMessage(source, copy.sourceFile) : QString();
     // This run keeps the changes from now on; the old copy goes once the new one is written.
     if (WriteRecovery())
         CRecoveryStore::Forget(copy);

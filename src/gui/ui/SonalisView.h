@@ -6,6 +6,7 @@
 #include "app/SetHistory.h"
 #include "app/SonalisApp.h"
 #include "ui/DiskStamp.h"
+#include "ui/FileFilters.h"
 #include "ui/PageTemplate.h"
 #include "ui/Prompt.h"
 #include "ui/RecentFiles.h"
@@ -18,6 +19,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class CLink;
 class CMeasurementCurves;
@@ -50,8 +52,6 @@ inline constexpr const char* kLiveModeOnText = "EQ Mode On";
 inline constexpr const char* kLiveModeOffText = "EQ Mode Off";
 // Live mode is on, but the amplifier has not confirmed the set shown.
 inline constexpr const char* kLiveNotConfirmedText = "Not confirmed";
-inline constexpr const char* kSettingsFilter = "Sonalis settings files (*.eqs)|*.eqs||";
-inline constexpr const char* kBinaryFilter = "Sonalis Binary files (*.bin)|*.bin||";
 
 // After "Revert to 'x.eqs'?": what is lost.
 inline constexpr const char* kRevertLost = "\r\nAll changes since the file was saved will be lost!";
@@ -203,6 +203,9 @@ private:
     // Mutes, every page, the set list and name show the sets as they now are.
     void ShowReplacedSets();
     bool WriteSettings(const QString& path);
+    // Before a save over the opened file drops the bytes after its sets: nothing to write
+    // it, else the outcome of what the user chose instead (Save As, or false for Cancel).
+    std::optional<bool> AskBeforeDroppingTrailingBytes();
     // Reads a settings file over the sets, asking nothing.
     bool ReadSettings(const QString& path);
     bool RestoreLeftOver(const CRecoveryStore::LeftOver& copy);
@@ -240,6 +243,8 @@ private:
     // The open file as it was on disk when it was read or written last, to tell whether
     // another program has replaced it since.
     DiskStamp openedStamp_;
+    // What opening said of bytes after the five sets, until a save drops them ("" when none).
+    QString trailingNote_;
     CRecoveryStore recovery_;
     QTimer* recoveryTimer_ = nullptr;
     bool restoring_ = false; // an undo or redo is being shown: the pages' writes are no edits

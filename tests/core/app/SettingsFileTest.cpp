@@ -77,7 +77,9 @@ TEST_F(SettingsFileTest, ShortAndLongFilesByTheirSize) {
         {4240, 1, FileStatus::Ok, 2, "holds 2 of 5 sets; sets 3 to 5 start from the defaults"},
         {8480, 4, FileStatus::Ok, 4, "holds 4 of 5 sets; set 5 starts from the defaults"},
         {10600, 2, FileStatus::Ok, 5, ""},
-        {20000, 0, FileStatus::Ok, 5, ""}, // bytes past the five sets are ignored
+        // Bytes past the five sets are not read, and the user is told a save drops them.
+        {10601, 0, FileStatus::Ok, 5, "has 1 byte after its five sets; saving will not keep them"},
+        {20000, 0, FileStatus::Ok, 5, "has 9400 bytes after its five sets; saving will not keep them"},
         {512, 0, FileStatus::Incompatible, 0,
          "is not a settings file: it has 512 bytes, a settings file has 10600"},
         {0, 0, FileStatus::Incompatible, 0,
@@ -104,6 +106,14 @@ TEST_F(SettingsFileTest, ShortAndLongFilesByTheirSize) {
         const FileResult r = ReadSettingsFile(p.string(), c.currentSet, loaded);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.detail, c.detail);
+        EXPECT_EQ(r.trailingBytes, c.bytes > kSettingsFileSize ? c.bytes - kSettingsFileSize : 0u);
+        // The image in memory says the same as the file.
+        {
+            ParameterSet parsed[kSetCount];
+            const FileResult fromImage = ParseSettingsImage(image.data(), c.bytes, c.currentSet, parsed);
+            EXPECT_EQ(fromImage.detail, r.detail);
+            EXPECT_EQ(fromImage.trailingBytes, r.trailingBytes);
+        }
         if (!r.ok()) {
             EXPECT_EQ(r.message, "Incompatible .eqs file!\r\n");
             for (const ParameterSet& set : loaded)
@@ -122,6 +132,9 @@ TEST_F(SettingsFileTest, ShortAndLongFilesByTheirSize) {
     }
     EXPECT_EQ(FileDetailText(ReadSettingsFile((dir / "short.eqs").string(), 0, sets), "x.eqs"),
               "x.eqs is cut short: it has 10599 bytes and ends inside set 5 (a settings file has 10600)");
+    WriteBytes(dir / "long.eqs", std::vector<std::uint8_t>(image.begin(), image.begin() + 10601));
+    EXPECT_EQ(FileDetailText(ReadSettingsFile((dir / "long.eqs").string(), 0, sets), "x.eqs"),
+              "x.eqs has 1 byte after its five sets; saving will not keep them");
 }
 
 TEST_F(SettingsFileTest, FailuresReportTheUsersMessage) {

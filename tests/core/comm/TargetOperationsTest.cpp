@@ -6,9 +6,11 @@
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
 #include "app/Md5.h"
+#include "app/SettingsFile.h"
 #include "app/SonalisApp.h"
 #include "comm/TargetOperations.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -207,7 +209,8 @@ TEST_F(TargetOpsTest, FlashFileChecksBeforeSending) {
     std::filesystem::resize_file((std::ofstream(big), big), kMaxSoftwareImageSize + 1);
     r = FlashSoftwareImage(link->endpoint, big);
     EXPECT_EQ(r.status, TargetStatus::FileTooLarge);
-    EXPECT_EQ(r.message, "File size too large!");
+    EXPECT_EQ(r.message, "File size too large!\r\n" + big +
+                             " has 524289 bytes; the amplifier takes at most 524288 bytes.");
 
     std::vector<std::uint8_t> tooLarge(kMaxSoftwareImageSize + 1);
     EXPECT_EQ(SendSoftwareImage(link->endpoint, tooLarge).status, TargetStatus::FileTooLarge);
@@ -224,6 +227,54 @@ TEST_F(TargetOpsTest, FlashFileChecksBeforeSending) {
         EXPECT_NE(r.message.find("not a regular file"), std::string::npos);
     }
     EXPECT_TRUE(link->Take().empty());
+}
+
+// The tool's own files and an empty one are never sent as software; files that only
+// come close to them are images like any other.
+TEST_F(TargetOpsTest, FlashRefusesFilesThatAreNoSoftwareImage) {
+    ParameterSet sets[kSetCount];
+    const auto startup = StartupSets(0);
+    std::copy(startup.begin(), startup.end(), sets);
+    const std::string settings = TempFile("sets.eqs");
+    ASSERT_TRUE(WriteSettingsFile(settings, sets).ok());
+    const std::string exported = TempFile("block.bin");
+    ASSERT_TRUE(ExportBinary(exported, app.block()).ok());
+    const std::string empty = TempFile("empty.bin");
+    std::ofstream(empty).close();
+    struct Refused {
+        std::string path;
+        const char* reason;
+    };
+    const Refused refused[] = {
+        {empty, " is empty, not a software image."},
+        {settings, " is a settings file (10600 bytes), not a software image."},
+        {exported, " has the size of a binary parameter export (3384 bytes), not a software image."},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.path);
+        const TargetResult r = FlashSoftwareImage(link->endpoint, c.path);
+        EXPECT_EQ(r.status, TargetStatus::NotAnImage);
+        EXPECT_EQ(r.message, c.path + c.reason + "\r\nNothing was sent to the amplifier.");
+    }
+    // The bytes alone are refused the same way, whoever sends them.
+    std::vector<std::uint8_t> settingsBytes(kSettingsFileSize);
+    std::memcpy(settingsBytes.data(), sets, kSettingsFileSize);
+    EXPECT_EQ(SendSoftwareImage(link->endpoint, settingsBytes).status, TargetStatus::NotAnImage);
+    EXPECT_EQ(SendSoftwareImage(link->endpoint, {}).status, TargetStatus::NotAnImage);
+    EXPECT_TRUE(link->Take().empty());
+    EXPECT_FALSE(sim.LastImage().has_value());
+
+    // 10600 bytes that do not read as settings, and sizes one off the export's, are sent.
+    std::vector<std::uint8_t> notSettings(kSettingsFileSize, 0x5A);
+    for (const std::size_t size : {std::size_t{1}, std::size_t{kTargetBlockSize - 1},
+                                   std::size_t{kTargetBlockSize + 1}, kSettingsFileSize}) {
+        SCOPED_TRACE(size);
+        const std::vector<std::uint8_t> image(notSettings.begin(),
+                                              notSettings.begin() + static_cast<long>(size));
+        ASSERT_TRUE(SendSoftwareImage(link->endpoint, image).ok());
+        ASSERT_TRUE(sim.LastImage().has_value());
+        EXPECT_EQ(sim.LastImage()->bytes, image);
+    }
 }
 
 TEST_F(TargetOpsTest, FlashSendsTheFileWithProgress) {
@@ -243,12 +294,6 @@ TEST_F(TargetOpsTest, FlashSendsTheFileWithProgress) {
     ASSERT_TRUE(got.has_value());
     EXPECT_TRUE(got->checksumVerified);
     EXPECT_EQ(got->bytes, image);
-
-    const std::string empty = TempFile("empty.bin");
-    std::ofstream(empty).close();
-    link->Take();
-    ASSERT_TRUE(FlashSoftwareImage(link->endpoint, empty).ok());
-    EXPECT_EQ(link->Take(), SendLog("Prepare XModem1k Message", 0));
 }
 
 class TargetOpsNoPausesTest : public TargetOpsTest {

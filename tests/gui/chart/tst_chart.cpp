@@ -417,12 +417,19 @@ TEST(ChartMenu, InteractiveMenuTellsItsOwnItemsFromTheCallers) {
     EXPECT_EQ(chart.InteractiveMenu(&own, nullptr, QPoint(10, 10)), CChart::kNotChartCommand);
     EXPECT_EQ(own.actions().size(), 2); // the caller's menu is left as it was
 
-    // The twentieth data set's items carry ids from kFirstCallerCommand on, like the
-    // caller's; chosen from the menu they still reach the data set.
+    // The twentieth data set's items have numbers of their own, below the caller's: from
+    // the menu and as a command they reach the data set, and the caller's first number
+    // stays the caller's with all twenty data sets in the chart.
     ChooseFromMenu({"Data set 20 of 20", "Histogram"});
     EXPECT_EQ(chart.InteractiveMenu(&own, nullptr, QPoint(10, 10)), CChart::kRedraw);
     EXPECT_EQ(chart.Attributes(19).chartType, CXYChart::kHistogram);
     EXPECT_EQ(chart.Attributes(18).chartType, CXYChart::kLine);
+    const int lastSet = Cmd::DataSet(CChart::kMaxDataSets - 1);
+    EXPECT_LT(lastSet + Cmd::Settings, CChart::kFirstCallerCommand);
+    EXPECT_EQ(chart.MenuCommand(lastSet + Cmd::DataItem::ChartType(CXYChart::kScatter)), CChart::kRedraw);
+    EXPECT_EQ(chart.Attributes(19).chartType, CXYChart::kScatter);
+    EXPECT_EQ(chart.MenuCommand(CChart::kFirstCallerCommand), CChart::kFirstCallerCommand);
+    EXPECT_EQ(chart.Attributes(19).chartType, CXYChart::kScatter);
 
     ChooseFromMenu({"Grids", "Major Vertical Grids"});
     EXPECT_EQ(chart.InteractiveMenu(nullptr, QPoint(10, 10)), CChart::kRedraw);

@@ -7,6 +7,7 @@
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
 #include "app/Md5.h"
+#include "app/SettingsFile.h"
 #include "app/SonalisApp.h"
 #include "controls/ReadOnlyEdit.h"
 #include "controls/SkinButton.h"
@@ -550,6 +551,7 @@ TEST(CommLog, FormatsFiltersLeaveEmptyLinesAndClear) {
 
 TEST_F(CommPagesTest, VersionFieldsWithButtonsDisabledDuringTheExchange) {
     Start();
+    SetImagePath(dir.filePath("chosen.bin")); // "Flash File" waits for an image otherwise
     struct Case {
         std::uint32_t hardware, software;
         const char *hardwareText, *softwareText;
@@ -719,8 +721,9 @@ TEST_F(CommPagesTest, LoadShowsAMatchingSetAndKeepsTheOldOneOnADigestMismatch) {
 
 // ---- software update -----------------------------------------------------------------------
 
-TEST_F(CommPagesTest, FlashFileSizesAndFileErrors) {
+TEST_F(CommPagesTest, FlashFileAsksFirstAndRefusesWhatIsNoImage) {
     Start();
+    auto* flash = comm->control<QAbstractButton>(CommId::FlashFile);
     auto* progress = comm->control<QProgressBar>(CommId::FlashProgress);
     ASSERT_NE(progress, nullptr);
     std::vector<int> progressValues;
@@ -730,45 +733,35 @@ TEST_F(CommPagesTest, FlashFileSizesAndFileErrors) {
         progressMaximum = progress->maximum();
     });
 
-    // Empty path: nothing happens.
-    RunButton(CommId::FlashFile);
-    EXPECT_EQ(log->count(), 0);
-    EXPECT_TRUE(prompt.messages().empty());
+    // No image chosen: the button is off and says why.
+    EXPECT_FALSE(flash->isEnabled());
+    EXPECT_EQ(flash->toolTip(), QString::fromUtf8(kFlashNeedsImageTip));
 
-    // Asked first, naming the file and its size; cancelled, nothing is sent.
-    const QString empty = dir.filePath("empty.bin");
-    WriteFile(empty, {});
-    SetImagePath(empty);
-    RunButton(CommId::FlashFile);
-    ASSERT_EQ(prompt.messages().size(), 1u);
-    EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Question);
-    EXPECT_EQ(prompt.messages()[0].buttons, IPrompt::Buttons::FlashCancel);
-    EXPECT_EQ(prompt.messages()[0].text, FlashQuestion(empty, 0));
-    EXPECT_TRUE(prompt.messages()[0].text.startsWith("Flash empty.bin (0 bytes) to the amplifier?"));
-    EXPECT_EQ(log->count(), 0);
-
-    // 0 bytes: connect and disconnect, no frame.
-    prompt.clear();
-    prompt.answer(IPrompt::Answer::Ok);
-    RunButton(CommId::FlashFile);
-    EXPECT_EQ(MessageTexts(), QStringList{FlashQuestion(empty, 0)});
-    EXPECT_FALSE(Lines(log).contains("TX-->    Send XModem Message"));
-    ASSERT_GE(log->count(), 2);
-    EXPECT_EQ(Lines(log)[log->count() - 2], QStringLiteral("ST-->    Disconnected from Target"));
-    EXPECT_EQ(Lines(log).last(), QStringLiteral("ST-->    Flash done: 0 bytes sent"));
-    EXPECT_FALSE(sim->LastImage().has_value());
-
-    // A small image in three frames, with the progress shown in bytes sent of 2500.
+    // Asked first with the warning icon, naming the file, its size and what happens;
+    // cancelled, nothing is sent.
     const std::vector<std::uint8_t> image = Pattern(2500);
     const QString small = dir.filePath("small.bin");
     WriteFile(small, image);
     SetImagePath(small);
+    EXPECT_TRUE(flash->isEnabled());
+    EXPECT_TRUE(flash->toolTip().contains("small.bin"));
+    RunButton(CommId::FlashFile);
+    ASSERT_EQ(prompt.messages().size(), 1u);
+    EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Warning);
+    EXPECT_EQ(prompt.messages()[0].buttons, IPrompt::Buttons::FlashCancel);
+    EXPECT_EQ(prompt.messages()[0].text, FlashQuestion(small, 2500));
+    EXPECT_TRUE(prompt.messages()[0].text.startsWith("Flash small.bin (2500 bytes) to the amplifier?"));
+    EXPECT_TRUE(prompt.messages()[0].text.contains("software is replaced"));
+    EXPECT_EQ(log->count(), 0);
+    EXPECT_FALSE(sim->LastImage().has_value());
+
+    // Confirmed: three frames, with the progress shown in bytes sent of 2500.
     progressValues.clear();
     prompt.clear();
     prompt.answer(IPrompt::Answer::Ok);
     Click(CommId::FlashFile);
     EXPECT_FALSE(progress->isHidden());
-    EXPECT_FALSE(comm->control(CommId::FlashFile)->isEnabled());
+    EXPECT_FALSE(flash->isEnabled());
     WaitIdle();
     EXPECT_TRUE(progress->isHidden());
     EXPECT_EQ(MessageTexts(), QStringList{FlashQuestion(small, 2500)});
@@ -777,32 +770,63 @@ TEST_F(CommPagesTest, FlashFileSizesAndFileErrors) {
     EXPECT_TRUE(sim->LastImage()->checksumVerified);
     EXPECT_EQ(sim->LastImage()->frames, 3u);
     EXPECT_EQ(progressMaximum, 2500);
-    EXPECT_EQ(progressValues, (std::vector<int>{1024, 2048, 2500}));
+    EXPECT_EQ(progressValues, (std::vector<int>{0, 1024, 2048, 2500}));
     EXPECT_EQ(Lines(log).last(), QStringLiteral("ST-->    Flash done: 2500 bytes sent"));
 
-    // Too large by one byte: refused before anything is sent.
+    // What cannot be software is refused with its reason, without a question and
+    // before anything is sent; the log keeps the reason's first line.
     const QString large = dir.filePath("large.bin");
     WriteFile(large, std::vector<std::uint8_t>(524289, 0x5A));
-    SetImagePath(large);
-    Click(CommId::ClearLog);
-    prompt.clear();
-    RunButton(CommId::FlashFile);
-    ASSERT_EQ(MessageTexts(), QStringList{FlashTooLargeText(large, 524289)});
-    EXPECT_EQ(
-        MessageTexts()[0],
-        "File size too large!\r\nlarge.bin has 524289 bytes; the amplifier takes at most 524288 bytes.");
-    EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Stop);
-    EXPECT_EQ(Lines(log), QStringList{"ERR-->   Flash failed: File size too large!"}); // nothing was sent
+    const QString empty = dir.filePath("empty.bin");
+    WriteFile(empty, {});
+    const QString settings = dir.filePath("sets.eqs");
+    {
+        sonalis::ParameterSet sets[sonalis::kSetCount];
+        const auto startup = sonalis::StartupSets(0);
+        std::copy(startup.begin(), startup.end(), sets);
+        ASSERT_TRUE(sonalis::WriteSettingsFile(QFile::encodeName(settings).toStdString(), sets).ok());
+    }
+    const QString exported = dir.filePath("block.bin");
+    ASSERT_TRUE(sonalis::ExportBinary(QFile::encodeName(exported).toStdString(), app.block()).ok());
+    struct Refusal {
+        QString path;
+        QString text;
+    };
+    const Refusal refusals[] = {
+        {large,
+         "File size too large!\r\nlarge.bin has 524289 bytes; the amplifier takes at most 524288 bytes."},
+        {empty, "empty.bin is empty, not a software image.\r\nNothing was sent to the amplifier."},
+        {settings,
+         "sets.eqs is a settings file (10600 bytes), not a software image.\r\nNothing was sent to the "
+         "amplifier."},
+        {exported, "block.bin has the size of a binary parameter export (3384 bytes), not a software "
+                   "image.\r\nNothing was sent to the amplifier."},
+    };
+    const auto sentBefore = sim->LastImage();
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.path.toStdString());
+        SetImagePath(r.path);
+        Click(CommId::ClearLog);
+        prompt.clear();
+        RunButton(CommId::FlashFile);
+        ASSERT_EQ(MessageTexts(), QStringList{r.text});
+        EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Stop);
+        EXPECT_EQ(Lines(log), QStringList{"ERR-->   Flash failed: " + r.text.section("\r\n", 0, 0)});
+        EXPECT_TRUE(flash->isEnabled());
+    }
+    EXPECT_EQ(sim->LastImage()->bytes, sentBefore->bytes);
+    EXPECT_EQ(sim->Counters().requestsAnswered, 0);
 
     // A file that cannot be opened: the platform's error, naming the file.
     prompt.clear();
+    Click(CommId::ClearLog);
     SetImagePath(dir.filePath("missing.bin"));
     RunButton(CommId::FlashFile);
     ASSERT_EQ(prompt.messages().size(), 1u);
     EXPECT_TRUE(prompt.messages()[0].text.contains("missing.bin"));
     EXPECT_EQ(prompt.messages()[0].icon, IPrompt::Icon::Error);
-    EXPECT_TRUE(comm->control(CommId::FlashFile)->isEnabled());
-    ASSERT_EQ(log->count(), 2);
+    EXPECT_TRUE(flash->isEnabled());
+    ASSERT_EQ(log->count(), 1);
     EXPECT_TRUE(Lines(log).last().startsWith("ERR-->   Flash failed: ")) << Lines(log).last().toStdString();
 }
 

@@ -4,6 +4,7 @@
 #include "ProgramWindow.h"
 #include "ScriptedPrompt.h"
 #include "ui/FileChooser.h"
+#include "ui/FileFilters.h"
 #include "ui/PlotDlg.h"
 #include "ui/Prompt.h"
 #include "ui/Recovery.h"
@@ -16,12 +17,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QListView>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -80,7 +84,7 @@ TEST(ConfirmationBoxes, NameTheActionOnTheirButtonWithTheQuestionIcon) {
         {IPrompt::Buttons::RevertCancel, "Revert", "Cancel"},
         {IPrompt::Buttons::AssignCancel, "Assign", "Cancel"},
         {IPrompt::Buttons::ImportCancel, "Import", "Import"},
-        {IPrompt::Buttons::FlashCancel, "Flash", "Flash"},
+        {IPrompt::Buttons::FlashCancel, "Flash", "Cancel"},
     };
     for (const VerbCase& c : cases) {
         SCOPED_TRACE(c.verb);
@@ -97,6 +101,99 @@ TEST(ConfirmationBoxes, NameTheActionOnTheirButtonWithTheQuestionIcon) {
         SeenBox closed;
         EXPECT_EQ(ShowAndPress(c.buttons, QStringLiteral("(none: Esc)"), closed), IPrompt::Answer::Cancel);
         EXPECT_EQ(EscapeAnswer(c.buttons), IPrompt::Answer::Cancel);
+    }
+}
+
+// The names a real file dialog lists with its current filter: shown and enabled.
+QStringList ListedNames(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (view == nullptr || model == nullptr)
+        return {};
+    QStringList names;
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row) {
+        const QModelIndex index = view->model()->index(row, 0, root);
+        if (!view->isRowHidden(row) && (index.flags() & Qt::ItemIsEnabled))
+            names << index.data().toString();
+    }
+    names.sort();
+    return names;
+}
+
+// Each filter of each file dialog, in the real Qt dialog, lists a file of every
+// extension its pattern column names, and only those unless it is the every-file one.
+TEST(FileDialogs, EachFilterListsTheFilesItNames) {
+    for (const char* raw : kProgramFileFilters) {
+        const QString filter = QString::fromUtf8(raw);
+        SCOPED_TRACE(raw);
+        const QStringList parts = filter.split(QLatin1Char('|'));
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QStringList everyFile;
+        for (const QString& name : {QStringLiteral("README"), QStringLiteral("stranger.zzz")})
+            everyFile << name;
+        // One file per named extension, in every pair: "*.txt" gives "sample.txt".
+        for (qsizetype i = 1; i < parts.size(); i += 2)
+            for (const QString& pattern : parts[i].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+                if (pattern.startsWith(QStringLiteral("*.")) && pattern != QStringLiteral("*.*"))
+                    everyFile << QStringLiteral("sample") + pattern.mid(1);
+        everyFile.removeDuplicates();
+        for (const QString& name : everyFile) {
+            QFile file(dir.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        everyFile.sort();
+
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        ConfigureFileDialog(dialog, {QStringLiteral("Open"), filter, QString(), false, dir.path()},
+                            QFileDialog::AcceptOpen);
+        dialog.show();
+        const QStringList shown = dialog.nameFilters();
+        for (qsizetype pair = 0; 2 * pair + 1 < parts.size() && !parts[2 * pair].isEmpty(); ++pair) {
+            SCOPED_TRACE(parts[2 * pair].toStdString());
+            ASSERT_LT(pair, shown.size());
+            QStringList expected;
+            for (const QString& pattern : parts[2 * pair + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+                expected << (pattern == QStringLiteral("*.*")
+                                 ? everyFile
+                                 : QStringList{QStringLiteral("sample") + pattern.mid(1)});
+            expected.removeDuplicates();
+            expected.sort();
+            dialog.selectNameFilter(shown[pair]);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ListedNames(dialog) == expected; }, 5000))
+                << ListedNames(dialog).join(QLatin1Char(' ')).toStdString() << " instead of "
+                << expected.join(QLatin1Char(' ')).toStdString();
+        }
+        dialog.close();
+    }
+}
+
+// The boxes that offer another name instead of losing what is on disk: Return presses Cancel.
+TEST(FileBoxes, OfferSaveAsAndDefaultToCancel) {
+    struct Case {
+        IPrompt::Buttons buttons;
+        const char* first;
+        IPrompt::Answer firstAnswer;
+    };
+    const Case cases[] = {
+        {IPrompt::Buttons::OverwriteSaveAsCancel, "Overwrite", IPrompt::Answer::Overwrite},
+        {IPrompt::Buttons::SaveSaveAsCancel, "Save", IPrompt::Answer::Save},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        SeenBox seen;
+        EXPECT_EQ(ShowAndPress(c.buttons, QString::fromUtf8(c.first), seen), c.firstAnswer);
+        QStringList expected{QString::fromUtf8(c.first), QStringLiteral("Save As..."),
+                             QStringLiteral("Cancel")};
+        expected.sort();
+        EXPECT_EQ(seen.labels, expected);
+        EXPECT_EQ(seen.defaultLabel, QStringLiteral("Cancel"));
+        SeenBox other;
+        EXPECT_EQ(ShowAndPress(c.buttons, QStringLiteral("Save As..."), other), IPrompt::Answer::SaveAs);
+        SeenBox closed;
+        EXPECT_EQ(ShowAndPress(c.buttons, QStringLiteral("(none: Esc)"), closed), IPrompt::Answer::Cancel);
     }
 }
 

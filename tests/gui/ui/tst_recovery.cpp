@@ -233,6 +233,30 @@ private slots:
         }
     }
 
+    // Restored changes to a file with bytes after its five sets: the first save asks, as after opening it.
+    void restoringChangesToAFileWithATailAsksBeforeTheSave() {
+        const QString source = dir->filePath("long.eqs");
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray onDisk = SetsOf(*app) + QByteArray(3, 'x');
+        QCOMPARE(file.write(onDisk), onDisk.size());
+        file.close();
+        QVERIFY(view->OpenSettingsFile(source));
+        driver->typeAndLeave(InputId::GainEdit, "6.5");
+        QVERIFY(view->WriteRecovery());
+
+        QVERIFY(restart());
+        prompt->answer(IPrompt::Answer::Restore);
+        QVERIFY(view->OfferRecovery());
+        prompt->clear();
+        prompt->answer(IPrompt::Answer::Cancel);
+        QTest::keyClick(frame.get(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(prompt->messages().size(), std::size_t{1});
+        QCOMPARE(prompt->messages()[0].buttons, IPrompt::Buttons::SaveSaveAsCancel);
+        QVERIFY(prompt->messages()[0].text.startsWith("long.eqs has 3 bytes after its five sets"));
+        QCOMPARE(Contents(source), onDisk);
+    }
+
     // Another program that still runs keeps its copy to itself.
     void aRunningProgramsCopyIsNotOffered() {
         driver->typeAndLeave(InputId::GainEdit, "1.5");

@@ -435,7 +435,10 @@ TEST(FileFilters, ConvertToQtNameFilters) {
     EXPECT_EQ(QtFileFilters(QStringLiteral("Sonalis settings files (*.eqs)|*.eqs||")),
               QStringList{QStringLiteral("Sonalis settings files (*.eqs)")});
     EXPECT_EQ(QtFileFilters(QStringLiteral("Images|*.bin;*.hex|All files (*.*)|*.*||")),
-              (QStringList{QStringLiteral("Images (*.bin *.hex)"), QStringLiteral("All files (*.*)")}));
+              (QStringList{QStringLiteral("Images (*.bin *.hex)"), QStringLiteral("All files (*)")}));
+    // The shown list is the pattern column's, with spaces, whatever the text wrote.
+    EXPECT_EQ(QtFileFilters(QStringLiteral("Measurement Files (*.txt;*.frd)|*.txt;*.frd|(*.a)|*.a||")),
+              (QStringList{QStringLiteral("Measurement Files (*.txt *.frd)"), QStringLiteral("(*.a)")}));
     EXPECT_TRUE(QtFileFilters(QString()).isEmpty());
 }
 

@@ -46,6 +46,10 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using sonalis::ParameterSet;
 using namespace std::chrono_literals;
@@ -97,6 +101,19 @@ private:
     QAction* command(int id) const { return frame->action(id); }
     // The clock of the history moves only when the test says so.
     void later(std::chrono::milliseconds by = 1s) { now += by; }
+
+    // Ctrl+S with the next box answered `answer` (Save As names `elsewhere`); the boxes it asked.
+    std::vector<ScriptedPrompt::Request> saveAnswering(IPrompt::Answer answer, const QString& elsewhere) {
+        prompt->answer(answer);
+        if (answer == IPrompt::Answer::SaveAs)
+            prompt->path(elsewhere);
+        QTest::keyClick(frame.get(), Qt::Key_S, Qt::ControlModifier);
+        return prompt->messages();
+    }
+    static QByteArray contents(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 
     // Set, controls and block agree with what was recorded.
     void expectState(const ParameterSet& set, const PageView& shown, const char* when) {
@@ -643,7 +660,7 @@ private slots:
         QTest::addColumn<QString>("change");
         QTest::addColumn<IPrompt::Answer>("answer");
         QTest::addColumn<bool>("asks");
-        for (const char* change : {"replaced", "rewritten in place", "touched"}) {
+        for (const char* change : {"replaced", "rewritten in place", "touched", "same size and time"}) {
             QTest::addRow("%s, Overwrite", change) << change << IPrompt::Answer::Overwrite << true;
             QTest::addRow("%s, Save As", change) << change << IPrompt::Answer::SaveAs << true;
             QTest::addRow("%s, Cancel", change) << change << IPrompt::Answer::Cancel << true;
@@ -684,22 +701,30 @@ private slots:
             QCOMPARE(file.write(theirs), theirs.size());
             QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
                                      QFileDevice::FileModificationTime));
+        } else if (change == "same size and time") {
+            // cp other.eqs f.eqs; touch -r ref f.eqs: only the inode's change time tells.
+            struct stat before {};
+            QVERIFY(::stat(QFile::encodeName(path).constData(), &before) == 0);
+            // File times come from a clock that ticks every few milliseconds: let it tick once.
+            std::this_thread::sleep_for(30ms);
+            {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QCOMPARE(file.write(theirs), theirs.size());
+            }
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+            struct stat after {};
+            QVERIFY(::stat(QFile::encodeName(path).constData(), &after) == 0);
+            QCOMPARE(after.st_size, before.st_size);
+            QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
         } else if (change == "removed") {
             QVERIFY(QFile::remove(path));
         }
 
         const QString elsewhere = dir->filePath("mine.eqs");
-        prompt->answer(answer);
-        if (answer == IPrompt::Answer::SaveAs)
-            prompt->path(elsewhere);
-        QTest::keyClick(frame.get(), Qt::Key_S, Qt::ControlModifier);
-
-        const std::vector<ScriptedPrompt::Request> asked = prompt->messages();
+        const std::vector<ScriptedPrompt::Request> asked = saveAnswering(answer, elsewhere);
         QCOMPARE(!asked.empty(), asks);
-        const auto contents = [](const QString& file) {
-            QFile f(file);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        };
         const QByteArray mine(reinterpret_cast<const char*>(app->sets()), sonalis::kSettingsFileSize);
         if (!asks) {
             QCOMPARE(contents(path), mine);
@@ -732,6 +757,68 @@ private slots:
             QTest::keyClick(frame.get(), Qt::Key_S, Qt::ControlModifier);
             QVERIFY(prompt->messages().empty());
             QVERIFY(!view->IsModified());
+        }
+    }
+
+    // A file with bytes after its five sets: told on opening, asked before the first save over it.
+    void savingOverAFileWithATailAsksFirst_data() {
+        QTest::addColumn<IPrompt::Answer>("answer");
+        QTest::addColumn<int>("tail");
+        QTest::newRow("Save") << IPrompt::Answer::Save << 1;
+        QTest::newRow("Save As") << IPrompt::Answer::SaveAs << 2;
+        QTest::newRow("Cancel") << IPrompt::Answer::Cancel << 2;
+    }
+    void savingOverAFileWithATailAsksFirst() {
+        QFETCH(IPrompt::Answer, answer);
+        QFETCH(int, tail);
+        const QString path = dir->filePath("long.eqs");
+        QByteArray theirs(reinterpret_cast<const char*>(app->sets()), sonalis::kSettingsFileSize);
+        theirs.append(QByteArray(tail, 'x'));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(theirs), theirs.size());
+        }
+        QVERIFY(view->OpenSettingsFile(path));
+        const QString note =
+            QStringLiteral("long.eqs has %1 after its five sets; saving will not keep them")
+                .arg(tail == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(tail));
+        QCOMPARE(prompt->messages().size(), std::size_t{1});
+        QCOMPARE(prompt->messages()[0].text, note);
+        prompt->clear();
+
+        later();
+        driver->typeAndLeave(InputId::GainEdit, "2.5");
+        const QString elsewhere = dir->filePath("mine.eqs");
+        const std::vector<ScriptedPrompt::Request> asked = saveAnswering(answer, elsewhere);
+        QVERIFY(!asked.empty());
+        QCOMPARE(asked[0].buttons, IPrompt::Buttons::SaveSaveAsCancel);
+        QCOMPARE(asked[0].icon, IPrompt::Icon::Warning);
+        QVERIFY(asked[0].text.startsWith(note));
+        const QByteArray mine(reinterpret_cast<const char*>(app->sets()), sonalis::kSettingsFileSize);
+        if (answer == IPrompt::Answer::Save) {
+            QCOMPARE(contents(path), mine);
+        } else {
+            QCOMPARE(contents(path), theirs); // the tail is still there
+            QCOMPARE(view->IsModified(), answer == IPrompt::Answer::Cancel);
+        }
+        if (answer == IPrompt::Answer::SaveAs)
+            QCOMPARE(contents(elsewhere), mine);
+
+        // Asked once: after a save the file has no tail; after Cancel the next save asks again.
+        prompt->clear();
+        later();
+        driver->typeAndLeave(InputId::GainEdit, "3");
+        QTest::keyClick(frame.get(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(prompt->messages().empty(), answer != IPrompt::Answer::Cancel);
+        if (answer == IPrompt::Answer::Cancel) {
+            // Save As naming the same file is a save over it too.
+            prompt->clear();
+            prompt->path(path).answer(IPrompt::Answer::Cancel);
+            QVERIFY(!view->SaveSettings());
+            QCOMPARE(prompt->messages().size(), std::size_t{1});
+            QCOMPARE(prompt->messages()[0].buttons, IPrompt::Buttons::SaveSaveAsCancel);
+            QCOMPARE(contents(path), theirs);
         }
     }
 };

@@ -3,6 +3,7 @@
 #include "app/SonalisApp.h"
 #include "tune/AutoEq.h"
 #include "ui/FileChooser.h"
+#include "ui/FileFilters.h"
 #include "ui/MeasurementCurves.h"
 #include "ui/Prompt.h"
 
@@ -23,9 +24,6 @@
 
 namespace {
 
-constexpr const char* kMeasurementFilter =
-    "Measurement Files (*.txt;*.frd;*.csv)|*.txt;*.frd;*.csv|All Files (*.*)|*.*||";
-constexpr const char* kImpulseFilter = "Impulse Responses (*.txt;*.wav)|*.txt;*.wav|All Files (*.*)|*.*||";
 constexpr const char* kNoMeasurement = "No measurement";
 constexpr const char* kTargetKinds[] = {"Flat", "House curve", "Target file"};
 

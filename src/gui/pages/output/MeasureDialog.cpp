@@ -6,6 +6,7 @@
 #include "tune/ImpulseAnalysis.h"
 #include "tune/PositionAverage.h"
 #include "ui/FileChooser.h"
+#include "ui/FileFilters.h"
 #include "ui/MeasurementCurves.h"
 #include "ui/Prompt.h"
 #include "ui/RecentFiles.h"
@@ -36,8 +37,6 @@ using namespace sonalis;
 namespace {
 
 constexpr const char* kGroup = "Measure";
-constexpr const char* kCalibrationFilter =
-    "Microphone calibration (*.txt;*.cal;*.frd)|*.txt;*.cal;*.frd|All files|*||";
 // The meters show -60 .. 0 dBFS.
 constexpr int kMeterFloorDb = -60;
 constexpr double kToneHz = 1000.0;

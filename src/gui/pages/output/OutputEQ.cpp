@@ -10,6 +10,7 @@
 #include "dsp/PlayedDesign.h"
 #include "pages/output/AudioRouter.h"
 #include "ui/FileChooser.h"
+#include "ui/FileFilters.h"
 #include "ui/LocalPath.h"
 #include "ui/MeasurementCurves.h"
 #include "ui/PlotDlg.h"
@@ -42,7 +43,6 @@ constexpr const char* kDisableAllText = "Disable All Filters";
 constexpr const char* kEnableAllText = "Enable All Filters";
 constexpr const char* kLiveModeRefusal = "Please turn off Live Mode";
 constexpr const char* kChannelLost = "\r\nThe current channel settings will be lost!";
-constexpr const char* kFilterFileFilter = "Filter text files (*.txt)|*.txt|All files (*.*)|*.*||";
 constexpr const char* kNoChannelSelected =
     "No channel is selected.\r\nCheck the channels to import the filters into.";
 constexpr const char* kErrorOpeningFilterFile = "Error opening filter file!";

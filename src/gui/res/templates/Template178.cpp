@@ -2,6 +2,7 @@
 // range (presets slider, "Max" / "Min" and "SET"), then what is shown: the view,
 // the output channels, their sum, the input EQ, and the reference.
 #include "res/templates/Templates.h"
+#include "ui/PlotIds.h"
 
 #include <iterator>
 #include <vector>
@@ -17,24 +18,27 @@ constexpr SliderColumn kLevelColumn{{0, 0, 30, 8}, 0, {8, 30, 14, 48}, s::Vertic
 
 std::vector<ControlSpec> Controls() {
     std::vector<ControlSpec> out;
-    AddSliderColumn(out, kLevelColumn, {1360, 1361, "Max"}, 382, 10);
-    const ControlSpec rest[] = {
+    AddSliderColumn(out, kLevelColumn, {PlotId::LevelSlider, PlotId::MaxEdit, "Max"}, 382, 10);
+    const ControlSpec levels[] = {
         {kStaticId, K::Static, "Min", {382, 98, 30, 8}},
-        {1362, K::Edit, "", {382, 108, 30, 12}},
-        {1258, K::PushButton, "SET", {382, 128, 30, 14}},
-        {1363, K::ComboList, "", {418, 10, 84, 60}},
-        {1364, K::CheckBox, "Ch 1", {418, 28, 40, 10}},
-        {1365, K::CheckBox, "Ch 2", {460, 28, 40, 10}},
-        {1366, K::CheckBox, "Ch 3", {418, 39, 40, 10}},
-        {1367, K::CheckBox, "Ch 4", {460, 39, 40, 10}},
-        {1368, K::CheckBox, "Ch 5", {418, 50, 40, 10}},
-        {1369, K::CheckBox, "Ch 6", {460, 50, 40, 10}},
-        {1370, K::CheckBox, "Ch 7", {418, 61, 40, 10}},
-        {1371, K::CheckBox, "Ch 8", {460, 61, 40, 10}},
-        {1372, K::CheckBox, "Sum", {418, 74, 40, 10}},
-        {1373, K::CheckBox, "Input EQ", {460, 74, 44, 10}},
-        {1374, K::PushButton, "Keep as Reference", {418, 90, 84, 14}},
-        {1375, K::PushButton, "Clear Reference", {418, 108, 84, 14}},
+        {PlotId::MinEdit, K::Edit, "", {382, 108, 30, 12}},
+        {PlotId::Set, K::PushButton, "SET", {382, 128, 30, 14}},
+        {PlotId::View, K::ComboList, "", {418, 10, 84, 60}},
+    };
+    out.insert(out.end(), std::begin(levels), std::end(levels));
+    // "Ch 1" to "Ch 8" in two columns, four rows.
+    static const char* const kChannelLabels[] = {"Ch 1", "Ch 2", "Ch 3", "Ch 4",
+                                                 "Ch 5", "Ch 6", "Ch 7", "Ch 8"};
+    for (int i = 0; i < 8; ++i)
+        out.push_back({PlotId::Channel1 + i,
+                       K::CheckBox,
+                       kChannelLabels[i],
+                       {418 + 42 * (i % 2), 28 + 11 * (i / 2), 40, 10}});
+    const ControlSpec rest[] = {
+        {PlotId::Sum, K::CheckBox, "Sum", {418, 74, 40, 10}},
+        {PlotId::InputEq, K::CheckBox, "Input EQ", {460, 74, 44, 10}},
+        {PlotId::KeepReference, K::PushButton, "Keep as Reference", {418, 90, 84, 14}},
+        {PlotId::ClearReference, K::PushButton, "Clear Reference", {418, 108, 84, 14}},
     };
     out.insert(out.end(), std::begin(rest), std::end(rest));
     return out;
