@@ -28,11 +28,16 @@ public:
     bool holdUntilCancelled = false;
     std::atomic<bool> playing{false};
 
+    // Devices plugged in later.
+    std::vector<AudioDeviceInfo> pluggedIn;
+
     AudioDeviceList Devices() override {
-        return {true,
-                "",
-                {{"Simulated", "Simulated", 2, 2, cabin.rateHz},
-                 {kUsbMicrophone, "Simulated", 1, 0, cabin.rateHz}}};
+        AudioDeviceList list{true,
+                             "",
+                             {{"Simulated", "Simulated", 2, 2, cabin.rateHz},
+                              {kUsbMicrophone, "Simulated", 1, 0, cabin.rateHz}}};
+        list.devices.insert(list.devices.begin(), pluggedIn.begin(), pluggedIn.end());
+        return list;
     }
 
     AudioRun PlayAndRecord(const AudioStreamSpec& spec, std::span<const float> play,

@@ -64,7 +64,11 @@ CMeasureDialog::CMeasureDialog(CSonalisApp& app, CMeasurementCurves& measurement
     auto* card = new QGroupBox(QStringLiteral("Sound card"), this);
     auto* cardForm = new QFormLayout(card);
     device_ = new QComboBox(card);
-    cardForm->addRow(QStringLiteral("Device"), device_);
+    auto* deviceRow = new QHBoxLayout;
+    refresh_ = new QPushButton(QStringLiteral("Refresh"), card);
+    deviceRow->addWidget(device_, 1);
+    deviceRow->addWidget(refresh_);
+    cardForm->addRow(QStringLiteral("Device"), deviceRow);
     micDevice_ = new QComboBox(card);
     cardForm->addRow(QStringLiteral("Microphone on"), micDevice_);
     auto makeChannel = [card](int value) {
@@ -165,6 +169,7 @@ CMeasureDialog::CMeasureDialog(CSonalisApp& app, CMeasurementCurves& measurement
     wait_->setInterval(50);
     connect(wait_, &QTimer::timeout, this, &CMeasureDialog::WaitForAmplifier);
     connect(browse, &QPushButton::clicked, this, &CMeasureDialog::ChooseCalibration);
+    connect(refresh_, &QPushButton::clicked, this, &CMeasureDialog::Refresh);
     connect(measure_, &QPushButton::clicked, this, &CMeasureDialog::StartAll);
     connect(cancel_, &QPushButton::clicked, this, &CMeasureDialog::Cancel);
     connect(tone_, &QPushButton::clicked, this, &CMeasureDialog::ToggleTone);
@@ -206,6 +211,17 @@ void CMeasureDialog::FillDevices() {
     }
     if (devices_.empty())
         status_->setText(QStringLiteral("No sound card with inputs and outputs was found."));
+}
+
+void CMeasureDialog::Refresh() {
+    if (running())
+        return;
+    const QString device = device_->currentText(), mic = micDevice_->currentText();
+    FillDevices();
+    if (const int i = device_->findText(device); i >= 0)
+        device_->setCurrentIndex(i);
+    if (const int i = micDevice_->findText(mic); i >= 0)
+        micDevice_->setCurrentIndex(i);
 }
 
 void CMeasureDialog::Restore() {

@@ -56,6 +56,8 @@ public:
     QComboBox* device() const { return device_; }
     // "Same device" (the loopback gives the timing), or a microphone of its own (magnitude only).
     QComboBox* micDevice() const { return micDevice_; }
+    // Lists the devices again (one plugged in since), keeping the ones chosen.
+    QPushButton* refresh() const { return refresh_; }
     QSpinBox* playChannel() const { return play_; }
     QSpinBox* micChannel() const { return mic_; }
     QSpinBox* loopbackChannel() const { return loopback_; }
@@ -83,6 +85,7 @@ private:
     };
     void FillDevices();
     void Restore();
+    void Refresh();
     void Remember() const;
     void ChooseCalibration();
     std::optional<sonalis::SweepSetup> Setup(QString& error) const;
@@ -110,6 +113,7 @@ private:
 
     QComboBox* device_ = nullptr;
     QComboBox* micDevice_ = nullptr;
+    QPushButton* refresh_ = nullptr;
     QSpinBox* play_ = nullptr;
     QSpinBox* mic_ = nullptr;
     QSpinBox* loopback_ = nullptr;

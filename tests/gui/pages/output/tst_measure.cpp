@@ -207,6 +207,12 @@ TEST_F(MeasureProgramTest, PlotMenuOpensTheDialogWhichRemembersItsChoices) {
     EXPECT_EQ(dialog->level()->value(), -20.0);
     EXPECT_EQ(dialog->repeats()->value(), 3);
     EXPECT_EQ(dialog->device()->currentText(), "Simulated (Simulated)");
+    // A card plugged in since is listed after Refresh; the choice stays.
+    card.pluggedIn.push_back({"Scarlett", "ALSA", 4, 4, 48000.0});
+    dialog->refresh()->click();
+    EXPECT_EQ(dialog->device()->count(), 2);
+    EXPECT_GE(dialog->device()->findText("Scarlett (ALSA)"), 0);
+    EXPECT_EQ(dialog->device()->currentText(), "Simulated (Simulated)");
 }
 
 TEST_F(MeasureProgramTest, MicrophoneOfItsOwnMeasuresMagnitudeOnly) {
