@@ -20,7 +20,7 @@ FilterParams EqRecord(int kind, int frequency, float gain, float q) {
 
 // Ten bands, bass, mid, treble; then eight channel filters and two crossovers.
 std::vector<BiquadCoefficients> Sections() {
-    coeffBZT2 gen;
+    BilinearGenerator gen;
     std::vector<BiquadCoefficients> chain;
     auto eq = [&](int kind, int hz, float db, float q) {
         BiquadCoefficients c{};

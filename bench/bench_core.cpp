@@ -50,9 +50,9 @@ template <typename Sink> void ModelSliderStep(benchmark::State& state) {
     app.SelectChannels(0x80 | 0x10); // list entries 0 and 3
     // Every filter and both crossovers on, so the curve evaluates all ten sections.
     for (int f = 0; f < kFiltersPerOutput; ++f)
-        app.SetFilterBypass(f, 0);
-    app.SetCrossover(0, kHighPass, 2, 1);
-    app.SetCrossover(1, kLowPass, 2, 1);
+        app.SetFilterBypass(f, false);
+    app.SetCrossover(0, kHighPass, 2, true);
+    app.SetCrossover(1, kLowPass, 2, true);
     float gain = -12.0f;
     for (auto _ : state) {
         app.SetFilterGain(2, gain, Notify::Quiet);
@@ -86,7 +86,7 @@ BENCHMARK(BM_InputSliderStep)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildTargetBlock(benchmark::State& state) {
     const ParameterSet set = StartupSets(0)[0];
-    coeffBZT2 gen;
+    BilinearGenerator gen;
     for (auto _ : state) {
         TargetBlock block = BuildTargetBlock(set, gen);
         benchmark::DoNotOptimize(block);
@@ -105,7 +105,7 @@ void BM_LoadSetFromBlock(benchmark::State& state) {
     ParameterSet other = StartupSets(0)[3];
     for (OutputChannel& ch : other.outputs)
         ch.volume = 2.5f;
-    coeffBZT2 gen;
+    BilinearGenerator gen;
     const TargetBlock block = BuildTargetBlock(other, gen);
     for (auto _ : state) {
         app.ReplaceSet(app.currentSet(), shown);

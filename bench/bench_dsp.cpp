@@ -27,7 +27,7 @@ FilterParams EqRecord(int kind, int frequency, float gain, float q) {
 std::vector<BiquadCoefficients> InputChain() {
     const int bands[] = {31, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
     const float gains[] = {4.5f, 3.0f, -2.0f, 1.5f, -1.0f, 0.0f, 2.5f, -3.5f, 1.0f, 6.0f};
-    coeffBZT2 gen;
+    BilinearGenerator gen;
     std::vector<BiquadCoefficients> chain;
     for (int i = 0; i < 10; ++i) {
         BiquadCoefficients c{};
@@ -154,7 +154,7 @@ void BM_InputChainCurveStep(benchmark::State& state) {
     CResponseCache cache;
     ResponseCurve curve;
     cache.Compute(chain, curve);
-    coeffBZT2 gen;
+    BilinearGenerator gen;
     float gain = -12.0f;
     std::vector<BiquadCoefficients> steps;
     for (int i = 0; i < 240; ++i, gain += 0.1f) {
@@ -178,7 +178,7 @@ void BM_InputChainCurveNaive(benchmark::State& state) {
 BENCHMARK(BM_InputChainCurveNaive);
 
 void BM_BilinearEqDesign(benchmark::State& state) {
-    coeffBZT2 gen;
+    BilinearGenerator gen;
     BiquadCoefficients c{};
     float gain = -12.0f;
     for (auto _ : state) {
@@ -191,7 +191,7 @@ BENCHMARK(BM_BilinearEqDesign);
 
 // The loudness guard every design now ends with, alone: its share of the design above.
 void BM_DesignLoudnessGuard(benchmark::State& state) {
-    coeffBZT2 gen;
+    BilinearGenerator gen;
     BiquadCoefficients c{};
     gen.designEq(EqRecord(kPeak, 1000, 12.0f, 2.0f), c);
     for (auto _ : state) {

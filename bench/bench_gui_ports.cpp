@@ -2,8 +2,8 @@
 // changes, how soon a plugged or pulled device shows, and one look at the ports.
 #include "app/SonalisApp.h"
 #include "comm/Serial.h"
-#include "link/Communication.h"
 #include "link/Link.h"
+#include "pages/link/Communication.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -80,7 +80,7 @@ void BM_PredictedSumOfEightChannels(benchmark::State& state) {
         c.crossovers[0] = {1, kHighPass, 80, 4, 0};
         c.crossovers[1] = {1, kLowPass, 5000, 4, 0};
     }
-    coeffBZT2 bilinear;
+    BilinearGenerator bilinear;
     const TargetBlock block = BuildTargetBlock(sets[0], bilinear);
     const std::vector<double> hz = LogSpacedHz(kCurvePoints, kCurveMinHz, kCurveMaxHz);
     std::vector<ChannelImpulse> channels;

@@ -11,7 +11,7 @@ using namespace sonalis;
 
 namespace {
 
-void RunFit(benchmark::State& state, const Measurement& m, std::uint32_t transform, bool shelves) {
+void RunFit(benchmark::State& state, const Measurement& m, Transform transform, bool shelves) {
     FilterParams off[kFiltersPerOutput];
     for (auto& f : off)
         f = {kPeak, 0, 1000, 0.0f, 1.0f, 1, {}};
@@ -35,7 +35,8 @@ void BM_AutoEqThreeGridPeaks(benchmark::State& state) {
     const FilterParams room[] = {{kPeak, 0, 63, 5.0f, 4.0f, 0, {}},
                                  {kPeak, 0, 120, -4.0f, 2.5f, 0, {}},
                                  {kPeak, 0, 250, 6.0f, 6.0f, 0, {}}};
-    RunFit(state, synthetic::Measure(hz, std::vector<double>(hz.size(), 75.0), room, 3), 0, false);
+    RunFit(state, synthetic::Measure(hz, std::vector<double>(hz.size(), 75.0), room, 3), Transform::Bilinear,
+           false);
 }
 BENCHMARK(BM_AutoEqThreeGridPeaks)->Unit(benchmark::kMillisecond);
 
@@ -43,7 +44,7 @@ BENCHMARK(BM_AutoEqThreeGridPeaks)->Unit(benchmark::kMillisecond);
 void BM_AutoEqCabin(benchmark::State& state) {
     const std::vector<double> hz = synthetic::MeasurementPoints();
     const auto seed = static_cast<unsigned>(state.range(0));
-    RunFit(state, synthetic::Measure(hz, synthetic::CabinSpeaker(hz, seed), nullptr, 0), 0,
+    RunFit(state, synthetic::Measure(hz, synthetic::CabinSpeaker(hz, seed), nullptr, 0), Transform::Bilinear,
            state.range(1) != 0);
 }
 BENCHMARK(BM_AutoEqCabin)
@@ -53,7 +54,8 @@ BENCHMARK(BM_AutoEqCabin)
 
 void BM_AutoEqCabinMatchedZ(benchmark::State& state) {
     const std::vector<double> hz = synthetic::MeasurementPoints();
-    RunFit(state, synthetic::Measure(hz, synthetic::CabinSpeaker(hz, 1), nullptr, 0, 1), 1, false);
+    RunFit(state, synthetic::Measure(hz, synthetic::CabinSpeaker(hz, 1), nullptr, 0, Transform::MatchedZ),
+           Transform::MatchedZ, false);
 }
 BENCHMARK(BM_AutoEqCabinMatchedZ)->Unit(benchmark::kMillisecond);
 

@@ -59,7 +59,6 @@ struct Grammar {
 class Arguments {
 public:
     // The positional arguments, exactly as many as the grammar names.
-    const std::vector<std::string>& Positional() const { return positional_; }
     const std::string& operator[](std::size_t index) const { return positional_.at(index); }
     bool Has(std::string_view option) const { return Value(option) != nullptr; }
     // The value of an option (empty for a flag that is given); null when it is not given.

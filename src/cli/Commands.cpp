@@ -76,24 +76,21 @@ constexpr const char* kUsageNotes =
 const OptionSpec kSetOption{"--set", "N"};
 const OptionSpec kTransformOption{"--transform", "bzt|mzt|bzt-mzt"};
 
-// The transform index as the model keeps it: 0 bzt, 1 mzt, 2 bzt-mzt.
-std::optional<std::size_t> TransformValue(const Arguments& a, std::ostream& err) {
-    return ChoiceValue(a, "--transform", {"bzt", "mzt", "bzt-mzt"}, 0, err);
+// The names list the transforms in their order: bzt, mzt, bzt-mzt.
+std::optional<Transform> TransformValue(const Arguments& a, std::ostream& err) {
+    const auto index = ChoiceValue(a, "--transform", {"bzt", "mzt", "bzt-mzt"}, 0, err);
+    if (!index)
+        return std::nullopt;
+    return TransformAt(static_cast<int>(*index));
 }
 
 // The generator --transform names; its warning, if it gives one, goes to `warning`.
-std::unique_ptr<IcoefficientGenerator> MakeGenerator(const Arguments& a, std::ostream& err,
+std::unique_ptr<ICoefficientGenerator> MakeGenerator(const Arguments& a, std::ostream& err,
                                                      std::string& warning) {
     const auto t = TransformValue(a, err);
     if (!t)
         return nullptr;
-    std::unique_ptr<IcoefficientGenerator> gen;
-    if (*t == 1)
-        gen = std::make_unique<coeffMZT>();
-    else if (*t == 2)
-        gen = std::make_unique<coeffBZTMZT>();
-    else
-        gen = std::make_unique<coeffBZT2>();
+    std::unique_ptr<ICoefficientGenerator> gen = MakeGenerator(*t);
     gen->setWarningHandler([&warning](std::string_view w) { warning = std::string(w); });
     return gen;
 }
@@ -151,7 +148,7 @@ int CmdExport(const Arguments& a, Streams& io) {
     ParameterSet sets[kSetCount];
     if (!LoadSettings(a[0], *slot, sets, io))
         return kExitFileError;
-    coeffBZT2 bilinear;
+    BilinearGenerator bilinear;
     bilinear.setWarningHandler(PrintWarning(io.err));
     const TargetBlock block = BuildTargetBlock(sets[*slot], bilinear);
     return WriteOutput(*a.Value("-o"), &block, sizeof block, OutputKind::Binary, io) ? kExitOk
@@ -241,7 +238,7 @@ int CmdCurve(const Arguments& a, Streams& io) {
     if (!LoadSettings(a[0], *slot, sets, io))
         return kExitFileError;
     const ParameterSet& set = sets[*slot];
-    coeffBZT2 bilinear;
+    BilinearGenerator bilinear;
     bilinear.setWarningHandler(PrintWarning(io.err));
     const TargetBlock block = BuildTargetBlock(set, bilinear);
 
@@ -355,8 +352,8 @@ int CmdFiltersImport(const Arguments& a, Streams& io) {
 }
 
 // align: output delays from the distances of the speakers to the listening position, or from
-// the arrivals in their measured impulse responses. Every refusal is one line and exit 2
-// (a file that cannot be read: 1), and then nothing is written.
+// the arrivals in their measured impulse responses. Every refusal is one line and exit 2 (a
+// file that cannot be read: 1), and then nothing is written.
 int CmdAlign(const Arguments& a, Streams& io) {
     const auto slot = SetIndexValue(a, io.err);
     if (!slot)
@@ -549,8 +546,8 @@ int CmdAutoEq(const Arguments& a, Streams& io) {
         target.file = std::move(*file);
     }
     const int record = channelToRecord[*channel - 1];
-    const AutoEqResult fit = FitAutoEq(*measurement, target, sets[*slot].outputs[record].filters,
-                                       static_cast<std::uint32_t>(*transform), options);
+    const AutoEqResult fit =
+        FitAutoEq(*measurement, target, sets[*slot].outputs[record].filters, *transform, options);
     if (!fit.ok) {
         err << "sonalis-cli: autoeq: " << OneLine(fit.error) << "\n";
         return kExitUsage;

@@ -2,6 +2,7 @@
 
 #include "CliText.h"
 #include "app/BlockBuilder.h"
+#include "app/ShownArgument.h"
 #include "dsp/CoefficientGenerator.h"
 #include "dsp/CurveText.h"
 #include "dsp/ResponseCurve.h"
@@ -32,7 +33,8 @@ std::optional<ImpulseWindow> WindowValue(const Arguments& a, Streams& io) {
         number(std::string_view(text).substr(comma + 1), window.afterMs))
         return window;
     UsageLine(io.err, std::string(a.Command()) +
-                          ": --window takes BEFORE_MS,AFTER_MS, each 0.1 to 2000, not " + text);
+                          ": --window takes BEFORE_MS,AFTER_MS, each 0.1 to 2000, not " +
+                          ShownArgument(text));
     return std::nullopt;
 }
 
@@ -197,7 +199,7 @@ int CmdPredict(const Arguments& a, Streams& io) {
     if (!impulses)
         return code;
 
-    coeffBZT2 bilinear;
+    BilinearGenerator bilinear;
     bilinear.setWarningHandler(PrintWarning(io.err));
     const TargetBlock block = BuildTargetBlock(set, bilinear);
     CAcousticPrediction prediction(options.gridHz);

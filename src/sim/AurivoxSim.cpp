@@ -94,7 +94,7 @@ ReceivedImage RecoverImage(const std::vector<std::uint8_t>& data, std::size_t fr
 
 TargetBlock FactoryBlock() {
     const auto sets = StartupSets(0);
-    coeffBZT2 bilinear;
+    BilinearGenerator bilinear;
     return BuildTargetBlock(sets[0], bilinear);
 }
 

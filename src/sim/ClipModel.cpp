@@ -58,7 +58,7 @@ ClipStatus ClipFlagsOfBlock(const TargetBlock& block, const TestTone& tone) {
     auto firmware = std::make_unique<ParameterSet>();
     WriteInputDefaults(*firmware);
     UnpackSet(block, *firmware);
-    coeffBZT2 bilinear;
+    BilinearGenerator bilinear;
 
     // Converters: the analogue gain of each input in front of them.
     double hottestAdc = -INFINITY;

@@ -192,7 +192,7 @@ TEST_F(ImpulseCli, PredictIsTheMeasuredResponseTimesTheChannelAsPlayed) {
 
     ParameterSet sets[kSetCount];
     ASSERT_TRUE(ReadSettingsFile(eqs, 0, sets).ok());
-    coeffBZT2 bilinear;
+    BilinearGenerator bilinear;
     const TargetBlock block = BuildTargetBlock(sets[0], bilinear);
     // The tweeter's window for a band from 2 kHz: 5 ms before, 20 ms after its peak.
     const double wooferPeak = 400.0 + [&] {

@@ -54,7 +54,7 @@ protected:
     }
 
     TargetBlock BlockOfSet(int index) {
-        coeffBZT2 bilinear;
+        BilinearGenerator bilinear;
         return BuildTargetBlock(sets[index], bilinear);
     }
 
@@ -147,7 +147,7 @@ TEST_F(LinkCliTest, PullWritesTheLoadedSetAsSetOne) {
     ParameterSet pulled[kSetCount];
     ASSERT_TRUE(ReadSettingsFile(out, 0, pulled).ok());
     // Set 1 packs into the very block the slot held; the rest are the start-up sets.
-    coeffBZT2 bilinear;
+    BilinearGenerator bilinear;
     EXPECT_TRUE(SameBlock(BuildTargetBlock(pulled[0], bilinear), stored));
     EXPECT_FLOAT_EQ(pulled[0].outputs[3].volume, 4.5f);
     EXPECT_EQ(pulled[0].outputs[3].filters[2].frequency, 800);
@@ -271,7 +271,7 @@ TEST_F(LinkCliTest, PullOntoItsBaseTakesWhatTheAmplifierChanged) {
     TargetBlock block = sim.Slot(4);
     block.input[0].filterGains[3 + 4] = block.input[1].filterGains[3 + 4] = 5;
     block.outputs[3].filters[1].frequency = 240;
-    coeffBZT2 bilinear;
+    BilinearGenerator bilinear;
     DesignEqFilter(bilinear, block.outputs[3].filters[1], block.outputs[3].filterCoefficients[1]);
     block.routingCodes[6] = 12;
     block.decoderGains[0] = -90;

@@ -42,10 +42,11 @@ public:
         open_ = false;
         return sonalis::kSerialOk;
     }
-    std::int32_t Configure(std::uint32_t, std::uint8_t, std::uint8_t, std::uint8_t, std::int32_t) override {
+    std::int32_t Configure(std::uint32_t, std::uint8_t, sonalis::SerialParity, sonalis::StopBits,
+                           sonalis::ModemLines) override {
         return open_ ? sonalis::kSerialOk : sonalis::kSerialNotOpen;
     }
-    std::int32_t SetReadMode(std::int32_t) override {
+    std::int32_t SetReadMode(sonalis::ReadMode) override {
         return open_ ? sonalis::kSerialOk : sonalis::kSerialNotOpen;
     }
     std::int32_t Write(const void* data, std::uint32_t length, std::uint32_t* written,
@@ -170,7 +171,7 @@ inline const Model& StartupModel() {
     static const Model model = [] {
         Model m{};
         m.set = sonalis::StartupSets(0)[0];
-        sonalis::coeffBZT2 bilinear;
+        sonalis::BilinearGenerator bilinear;
         m.block = sonalis::BuildTargetBlock(m.set, bilinear);
         return m;
     }();

@@ -27,10 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memset(sets, 0, sizeof sets);
     if (!ParseSettingsImage(image.data(), image.size(), slot, sets).ok())
         return 0;
-    coeffBZT2 bzt;
-    coeffMZT mzt;
-    coeffBZTMZT mixed;
-    IcoefficientGenerator* gens[] = {&bzt, &mzt, &mixed};
+    BilinearGenerator bzt;
+    MatchedZGenerator mzt;
+    MixedGenerator mixed;
+    ICoefficientGenerator* gens[] = {&bzt, &mzt, &mixed};
     const ParameterSet& set = sets[slot];
     const TargetBlock block = BuildTargetBlock(set, *gens[(control >> 3) % 3]);
     const int record = (control >> 2) % kOutputCount;

@@ -24,7 +24,7 @@ ParameterSet StartupSet() {
 }
 
 TargetBlock Pack(const ParameterSet& set) {
-    coeffBZT2 bilinear;
+    BilinearGenerator bilinear;
     return BuildTargetBlock(set, bilinear);
 }
 

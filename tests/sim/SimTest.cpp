@@ -36,8 +36,8 @@ class Line {
 public:
     explicit Line(const std::string& path) {
         EXPECT_EQ(port.Open(path, 0, 0, true), kSerialOk);
-        port.Configure(115200, 8, 0, 0, 0);
-        port.SetReadMode(1);
+        port.Configure(115200, 8, SerialParity::None, StopBits::One, ModemLines::Keep);
+        port.SetReadMode(ReadMode::Blocking);
     }
     int Byte(std::uint32_t timeoutMs = 2500) {
         std::uint8_t b = 0;

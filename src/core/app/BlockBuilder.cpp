@@ -43,12 +43,12 @@ void UnpackOutput(const OutputBlock& in, OutputChannel& channel) {
 // Each design starts from a cleared record: a design that fails its range test leaves
 // zeros after the failing word rather than the previous design's words, so the block
 // depends on the set alone, not on the edits that led to it.
-void DesignEqFilter(IcoefficientGenerator& gen, const FilterParams& filter, BiquadCoefficients& out) {
+void DesignEqFilter(ICoefficientGenerator& gen, const FilterParams& filter, BiquadCoefficients& out) {
     out = BiquadCoefficients{};
     gen.designEq(filter, out);
 }
 
-void DesignCrossover(IcoefficientGenerator& gen, const CrossoverParams& crossover, BiquadCoefficients& out) {
+void DesignCrossover(ICoefficientGenerator& gen, const CrossoverParams& crossover, BiquadCoefficients& out) {
     out = BiquadCoefficients{};
     gen.designCrossover(crossover, out);
 }
@@ -105,7 +105,7 @@ void UnpackCompressor(const TargetBlock& block, Compressor& c) {
     c.compressorCrossover = block.compressorCrossover[0];
 }
 
-void PackCompressorCrossover(std::uint16_t frequency, coeffBZT2& gen, TargetBlock& block) {
+void PackCompressorCrossover(std::uint16_t frequency, BilinearGenerator& gen, TargetBlock& block) {
     block.compressorCrossover[0] = block.compressorCrossover[1] = frequency;
     const auto highHz = static_cast<std::uint16_t>(std::trunc(0.9 * frequency));
     const auto lowHz = static_cast<std::uint16_t>(std::min(std::trunc(1.1 * frequency), 65535.0));
@@ -208,7 +208,7 @@ void PackOutputFields(const OutputChannel& ch, OutputBlock& out) {
     std::memcpy(out.crossovers, ch.crossovers, sizeof out.crossovers);
 }
 
-void PackOutputRecord(const OutputChannel& ch, IcoefficientGenerator& gen, OutputBlock& out) {
+void PackOutputRecord(const OutputChannel& ch, ICoefficientGenerator& gen, OutputBlock& out) {
     PackOutputFields(ch, out);
     for (int x = 0; x < 2; ++x)
         DesignCrossover(gen, ch.crossovers[x], out.crossoverCoefficients[x]);
@@ -306,11 +306,11 @@ TargetBlock PackSetFields(const ParameterSet& set) {
     return block;
 }
 
-TargetBlock BuildTargetBlock(const ParameterSet& set, IcoefficientGenerator& gen) {
+TargetBlock BuildTargetBlock(const ParameterSet& set, ICoefficientGenerator& gen) {
     TargetBlock block = PackSetFields(set);
     for (int r = 0; r < kOutputCount; ++r)
         PackOutputRecord(set.outputs[r], gen, block.outputs[r]);
-    coeffBZT2 compressorGenerator; // the input page's own, independent of the transform choice
+    BilinearGenerator compressorGenerator; // the input page's own, independent of the transform choice
     PackCompressorCrossover(set.compressor.compressorCrossover, compressorGenerator, block);
     return block;
 }

@@ -21,8 +21,8 @@ void PackOutputDelay(const OutputChannel& channel, OutputBlock& out);
 // group values must be unpacked first, since volume and delay are what remains of the totals.
 void UnpackOutput(const OutputBlock& in, OutputChannel& channel);
 // Both design into `out` cleared first, so a failed design gives the same words whatever it held.
-void DesignEqFilter(IcoefficientGenerator& gen, const FilterParams& filter, BiquadCoefficients& out);
-void DesignCrossover(IcoefficientGenerator& gen, const CrossoverParams& crossover, BiquadCoefficients& out);
+void DesignEqFilter(ICoefficientGenerator& gen, const FilterParams& filter, BiquadCoefficients& out);
+void DesignCrossover(ICoefficientGenerator& gen, const CrossoverParams& crossover, BiquadCoefficients& out);
 
 // Input gain word and the thirteen whole-dB filter gains, in both input copies.
 void PackInputGain(float db, TargetBlock& block);
@@ -35,7 +35,7 @@ void UnpackInputGains(const TargetBlock& block, ParameterSet& set);
 void PackCompressorFields(const Compressor& compressor, TargetBlock& block);
 // Crossover words and the band-split filters (high-pass at trunc(0.9 f),
 // low-pass at trunc(1.1 f)) in both compressor copies, designed by `gen`.
-void PackCompressorCrossover(std::uint16_t frequency, coeffBZT2& gen, TargetBlock& block);
+void PackCompressorCrossover(std::uint16_t frequency, BilinearGenerator& gen, TargetBlock& block);
 // The compressor fields and crossover word of the first copy.
 void UnpackCompressor(const TargetBlock& block, Compressor& compressor);
 
@@ -57,7 +57,7 @@ std::uint32_t OutputDelayTenths(float ms);
 
 // Every field of one output record (limiter aside) packed from the channel, its
 // filters and crossovers designed with `gen`; the Fields variant without the designs.
-void PackOutputRecord(const OutputChannel& channel, IcoefficientGenerator& gen, OutputBlock& out);
+void PackOutputRecord(const OutputChannel& channel, ICoefficientGenerator& gen, OutputBlock& out);
 void PackOutputFields(const OutputChannel& channel, OutputBlock& out);
 
 // How often a crossover's one second-order section runs on the signal: not at
@@ -98,7 +98,7 @@ void PlayedResponse(const CResponseGrid& grid, const TargetBlock& block, int rec
 
 // The whole set, as the pages write it when they show it, every filter
 // designed with `gen` and the compressor split with a separate bilinear generator.
-TargetBlock BuildTargetBlock(const ParameterSet& set, IcoefficientGenerator& gen);
+TargetBlock BuildTargetBlock(const ParameterSet& set, ICoefficientGenerator& gen);
 // The same without the filter designs (their words stay zero). The designs follow from
 // the filter and crossover bytes and the compressor crossover word, which are packed.
 TargetBlock PackSetFields(const ParameterSet& set);

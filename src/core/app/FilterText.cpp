@@ -517,31 +517,4 @@ std::string QuoteTextLine(std::string_view line) {
     return Quote(line);
 }
 
-FilterTextFile ReadFilterTextFile(const std::string& path) {
-    FilterTextFile result;
-    // One byte past the limit tells a file that is too large from one that just fits.
-    const RegularFileRead file = ReadRegularFile(path, kFilterTextMaxBytes + 1);
-    switch (file.status) {
-    case RegularFileRead::Ok:
-        break;
-    case RegularFileRead::ReadFailed:
-        result.status = FilterTextFile::ReadFailed;
-        result.error = file.error;
-        return result;
-    case RegularFileRead::OpenFailed:
-        result.status = FilterTextFile::OpenFailed;
-        result.error = file.error;
-        return result;
-    case RegularFileRead::NotRegular:
-        result.status = FilterTextFile::NotRegular;
-        return result;
-    }
-    if (file.bytes.size() > kFilterTextMaxBytes) {
-        result.status = FilterTextFile::TooLarge;
-        return result;
-    }
-    result.text.assign(file.bytes.begin(), file.bytes.end());
-    return result;
-}
-
 } // namespace sonalis

@@ -19,6 +19,7 @@
 // names the line and its text, and the result holds no filters: callers
 // change nothing then.
 #include "app/ParameterSet.h"
+#include "app/RegularFile.h"
 #include "app/ValueRanges.h"
 
 #include <cstdint>
@@ -70,14 +71,11 @@ std::string ExportFilterText(const FilterParams (&filters)[kFiltersPerOutput],
 // Filter files are a few hundred bytes; anything past this is not one.
 inline constexpr std::size_t kFilterTextMaxBytes = std::size_t{1} << 20;
 
-// A filter file read whole: a regular file only (a FIFO or a device would block
-// or never end), at most kFilterTextMaxBytes.
-struct FilterTextFile {
-    enum Status { Ok, OpenFailed, NotRegular, TooLarge, ReadFailed } status = Ok;
-    int error = 0; // errno of an open or read failure
-    std::string text;
-};
-FilterTextFile ReadFilterTextFile(const std::string& path);
+// A filter file read whole: a regular file only, at most kFilterTextMaxBytes.
+using FilterTextFile = RegularTextFile;
+inline FilterTextFile ReadFilterTextFile(const std::string& path) {
+    return ReadRegularTextFile(path, kFilterTextMaxBytes);
+}
 
 // Copies the eight filters into every record r of `set` with bit (1 << r) set
 // in `recordMask`; nothing else of the set changes.

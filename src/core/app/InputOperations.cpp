@@ -96,7 +96,7 @@ void CSonalisApp::SetCompressorField(CompressorField field, std::int32_t value, 
     });
 }
 
-void CSonalisApp::SetCompressorCrossover(int hz, coeffBZT2& gen, Notify notify) {
+void CSonalisApp::SetCompressorCrossover(int hz, BilinearGenerator& gen, Notify notify) {
     const auto limited = Limit<std::uint16_t>(hz, kCompressorCrossoverMinHz, kCompressorCrossoverMaxHz);
     EditCurrentSet(notify, Redraw::None, [&](ParameterSet& set, TargetBlock& block) {
         set.compressor.compressorCrossover = limited;

@@ -1,6 +1,7 @@
 #include "app/SettingsFile.h"
 
 #include "app/Defaults.h"
+#include "app/RegularFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,14 +28,6 @@ namespace {
 FileResult Fail(FileStatus status, const char* message) {
     return FileResult{status, message, {}};
 }
-
-struct FdCloser {
-    int fd;
-    ~FdCloser() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 // A write past the process's file-size limit raises SIGXFSZ, which ends the
 // program by default: a half-done save would then lose both the new and the
@@ -84,27 +77,6 @@ bool WriteAt(int fd, const void* data, std::size_t size, off_t offset, FileSizeS
 }
 
 // Reads until end of file or `limit` bytes; false on a read error.
-// Up to `limit` bytes; the buffer starts at the size the file system reports (and one byte
-// more, to see a file that grew) and grows only if more arrives, so a large limit costs nothing.
-bool ReadUpTo(int fd, std::size_t limit, std::size_t sizeHint, std::vector<std::uint8_t>& out) {
-    out.resize(std::min(limit, sizeHint + 1));
-    std::size_t got = 0;
-    while (got < limit) {
-        if (got == out.size())
-            out.resize(std::min(limit, std::max<std::size_t>(2 * out.size(), 4096)));
-        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    out.resize(got);
-    return true;
-}
-
 // The file a path finally names, following symbolic links one by one, so a
 // link whose file does not exist yet stays a link and its file is created.
 std::string FollowLinks(std::string path) {
@@ -250,8 +222,7 @@ FileResult WriteInPlace(const Place& place, const std::string& path, const void*
     std::vector<std::uint8_t> old;
     if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
         return {FileStatus::OpenFailed, openError, "is not a regular file"};
-    if (!ReadUpTo(file.fd, static_cast<std::size_t>(info.st_size), static_cast<std::size_t>(info.st_size),
-                  old))
+    if (!ReadUpTo(file.fd, static_cast<std::size_t>(info.st_size), old))
         return Failed(FileStatus::OpenFailed, openError, "cannot be read before it is rewritten", errno);
     FileSizeSignalHold hold;
     std::string copyPath;
@@ -349,34 +320,6 @@ void NoteTrailingBytes(FileResult& result, std::uint64_t total) {
 }
 
 } // namespace
-
-RegularFileRead ReadRegularFile(const std::string& path, std::size_t limit) {
-    RegularFileRead result;
-    // Non-blocking open: a FIFO or a device named as the file must not stall the caller.
-    const FdCloser file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-    if (file.fd < 0) {
-        result.status = RegularFileRead::OpenFailed;
-        result.error = errno;
-        return result;
-    }
-    struct stat info {};
-    if (::fstat(file.fd, &info) != 0) {
-        result.status = RegularFileRead::OpenFailed;
-        result.error = errno;
-        return result;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        result.status = RegularFileRead::NotRegular;
-        return result;
-    }
-    result.fileSize = static_cast<std::uint64_t>(info.st_size);
-    if (!ReadUpTo(file.fd, limit, static_cast<std::size_t>(result.fileSize), result.bytes)) {
-        result.status = RegularFileRead::ReadFailed;
-        result.error = errno;
-        result.bytes.clear();
-    }
-    return result;
-}
 
 FileResult ParseSettingsImage(const std::uint8_t* data, std::size_t size, std::uint32_t currentSet,
                               ParameterSet (&sets)[kSetCount]) {

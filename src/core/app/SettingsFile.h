@@ -40,16 +40,6 @@ inline constexpr const char* kErrorWritingData = "Error writing data!";
 inline constexpr const char* kErrorOpeningBinary = "Error opening binary file!";
 inline constexpr const char* kErrorReadingFile = "Error reading file!";
 
-// At most `limit` bytes of a regular file. Anything else (a folder, a FIFO, a
-// device) is refused at once, without waiting for a writer or for data.
-struct RegularFileRead {
-    enum Status { Ok, OpenFailed, NotRegular, ReadFailed } status = Ok;
-    int error = 0;              // errno of an open or read failure
-    std::uint64_t fileSize = 0; // as the file system reports it
-    std::vector<std::uint8_t> bytes;
-};
-RegularFileRead ReadRegularFile(const std::string& path, std::size_t limit);
-
 // Parses a settings image. Bytes past 10600 are not read; `trailingBytes` and
 // `detail` say how many there are. A shorter image of
 // whole sets (files of one set exist) fills the sets it lacks with the

@@ -24,7 +24,7 @@ CSonalisApp::CSonalisApp() : generators_{&bilinear_, &matchedZ_, &mixed_}, chann
 }
 
 void CSonalisApp::SetWarningHandler(const WarningHandler& handler) {
-    for (IcoefficientGenerator* gen : generators_)
+    for (ICoefficientGenerator* gen : generators_)
         gen->setWarningHandler(handler);
 }
 
@@ -37,6 +37,13 @@ std::unique_lock<std::recursive_timed_mutex> CSonalisApp::LockSetMutex(int timeo
     while (!lock.try_lock() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return lock;
+}
+
+ChannelSections CSonalisApp::playingSections(int record) const {
+    if (record < 0 || record >= kOutputCount)
+        return {};
+    return ActiveOutputSections(current().outputs[record], filterCoefficients_[record],
+                                crossoverCoefficients_[record]);
 }
 
 void CSonalisApp::MarkChanged(Notify notify) {
@@ -105,6 +112,9 @@ void CSonalisApp::FinishEdit(Notify notify, Redraw redraw) {
         break;
     case Redraw::Crossover1:
         CompareCrossoverCache(1);
+        break;
+    case Redraw::Input:
+        UpdateInputEqGraph();
         break;
     }
 }
@@ -205,10 +215,10 @@ void CSonalisApp::TouchInvertPhase() {
     EditSelectedRecords(Notify::Mark, Redraw::Curve, [](OutputRecord) {});
 }
 
-void CSonalisApp::SetMute(int record, std::uint8_t value) {
+void CSonalisApp::SetMute(int record, bool muted) {
     // Outside live mode nothing is sent, and switching it on sends the whole block anyway.
     EditRecord(record, liveMode_ == 1 ? Notify::Mark : Notify::Quiet,
-               [&](OutputRecord r) { r.channel.mute = r.block.mute = value; });
+               [&](OutputRecord r) { r.channel.mute = r.block.mute = muted ? 1 : 0; });
 }
 
 // ---- parametric filters -------------------------------------------------------
@@ -239,12 +249,12 @@ void CSonalisApp::SetFilterKind(int filter, std::uint8_t kind) {
     });
 }
 
-void CSonalisApp::SetFilterBypass(int filter, std::uint8_t value) {
+void CSonalisApp::SetFilterBypass(int filter, bool bypass) {
     if (!ValidIndex(filter, kFiltersPerOutput))
         return;
     // The curve leaves switched-off filters out, so switching one changes it.
     EditSelectedRecords(Notify::Mark, Redraw::Curve, [&](OutputRecord r) {
-        r.channel.filters[filter].bypass = r.block.filters[filter].bypass = value;
+        r.channel.filters[filter].bypass = r.block.filters[filter].bypass = bypass ? 1 : 0;
         lastRecord_ = r.index;
     });
 }
@@ -266,23 +276,30 @@ void CSonalisApp::SetFilterQuality(int filter, float quality, Notify notify) {
     SetFilterField(filter, &FilterParams::quality, quality, notify);
 }
 
+void CSonalisApp::WriteOutputFilters(int record, const FilterParams (&filters)[kFiltersPerOutput]) {
+    ApplyOutputFilters(writableCurrent(), static_cast<std::uint8_t>(1u << record), filters);
+    std::memcpy(block_.outputs[record].filters, writableCurrent().outputs[record].filters,
+                sizeof block_.outputs[record].filters);
+    for (int f = 0; f < kFiltersPerOutput; ++f)
+        RedesignFilter(record, f);
+}
+
 void CSonalisApp::ImportOutputFilters(const FilterParams (&filters)[kFiltersPerOutput]) {
-    std::uint8_t records = 0;
-    ForEachSelectedRecord([&](int r) { records = static_cast<std::uint8_t>(records | (1u << r)); });
-    if (records == 0)
-        return;
-    {
-        auto lock = LockBlock();
-        ApplyOutputFilters(writableCurrent(), records, filters);
+    EditCurrentSet(Notify::Mark, Redraw::Curve, [&](ParameterSet&, TargetBlock&) {
+        bool any = false;
         ForEachSelectedRecord([&](int r) {
-            std::memcpy(block_.outputs[r].filters, writableCurrent().outputs[r].filters,
-                        sizeof block_.outputs[r].filters);
-            for (int f = 0; f < kFiltersPerOutput; ++f)
-                RedesignFilter(r, f);
+            WriteOutputFilters(r, filters);
+            any = true;
         });
-    }
-    MarkChanged(Notify::Mark);
-    UpdateOutputEqGraph(lastRecord_);
+        return any; // an empty selection changes nothing
+    });
+}
+
+void CSonalisApp::ImportOutputFilters(int record, const FilterParams (&filters)[kFiltersPerOutput]) {
+    if (!ValidIndex(record, kOutputCount))
+        return;
+    EditCurrentSet(Notify::Mark, Redraw::Curve,
+                   [&](ParameterSet&, TargetBlock&) { WriteOutputFilters(record, filters); });
 }
 
 // ---- crossovers ---------------------------------------------------------------
@@ -315,20 +332,20 @@ CSonalisApp::Redraw CrossoverRedraw(int crossover) {
 }
 } // namespace
 
-void CSonalisApp::SetCrossover(int crossover, std::uint8_t passMode, std::uint8_t order,
-                               std::uint8_t enabled) {
+void CSonalisApp::SetCrossover(int crossover, std::uint8_t passMode, std::uint8_t order, bool enabled) {
     if (!ValidIndex(crossover, 2))
         return;
     EditSelectedRecords(Notify::Mark, CrossoverRedraw(crossover), [&](OutputRecord r) {
         // Switching a crossover on or off, or between orders 2 and 4, changes the curve
         // even when its design does not.
         if (CrossoverPasses(r.channel.crossovers[crossover]) !=
-            CrossoverPasses(CrossoverParams{enabled, passMode, 0, order, 0}))
+            CrossoverPasses(
+                CrossoverParams{enabled ? std::uint8_t{1} : std::uint8_t{0}, passMode, 0, order, 0}))
             curveDirty_ = 1;
         for (CrossoverParams* x : {&r.channel.crossovers[crossover], &r.block.crossovers[crossover]}) {
             x->passMode = passMode;
             x->order = order;
-            x->enabled = enabled;
+            x->enabled = enabled ? 1 : 0;
         }
         RedesignCrossover(r.index, crossover);
     });
@@ -381,15 +398,12 @@ void CSonalisApp::SetLimiterEnabled(bool enabled) {
 void CSonalisApp::SetInputFilterGain(int index, float db, Notify notify) {
     if (index < 0 || index >= kInputFilterCount)
         return;
-    {
-        auto lock = LockBlock();
-        PackInputFilterGain(index, db, block_);
-        FilterParams& filter = InputFilter(writableCurrent(), index);
+    EditCurrentSet(notify, Redraw::Input, [&](ParameterSet& set, TargetBlock& block) {
+        PackInputFilterGain(index, db, block);
+        FilterParams& filter = InputFilter(set, index);
         filter.gain = db;
         DesignEqFilter(generator(), filter, inputCoefficients_[index]);
-    }
-    MarkChanged(notify);
-    UpdateInputEqGraph();
+    });
 }
 
 void CSonalisApp::InitInputFilter(int index, float db) {
@@ -419,12 +433,11 @@ void CSonalisApp::ShowInputCurve() {
 }
 
 void CSonalisApp::SetTurnOffDelay(std::uint16_t ms) {
-    {
-        auto lock = LockBlock();
-        writableCurrent().turnOffDelay = ms;
-        PackTurnOffDelay(ms, block_);
-    }
-    blockChanged_ = 1;
+    // Marks also while dragging: the router's slider stores as it moves.
+    EditCurrentSet(Notify::Mark, Redraw::None, [&](ParameterSet& set, TargetBlock& block) {
+        set.turnOffDelay = ms;
+        PackTurnOffDelay(ms, block);
+    });
 }
 
 // ---- set-wide -----------------------------------------------------------------

@@ -3,6 +3,7 @@
 // current set, the coefficient stores, the generators and the live flags.
 // It knows nothing about windows; it reaches the user interface through the
 // small interfaces below, which the GUI implements and tests replace.
+#include "app/BlockBuilder.h"
 #include "app/ChangeFlag.h"
 #include "app/ParameterSet.h"
 #include "app/TargetBlock.h"
@@ -77,7 +78,7 @@ public:
     // The output record shown in list row `row` of the output EQ page.
     int channelMap(int row) const { return channelMap_[static_cast<unsigned>(row) % kOutputCount]; }
     // The generator of the chosen design transform.
-    IcoefficientGenerator& generator() { return *generators_[static_cast<int>(transform_)]; }
+    ICoefficientGenerator& generator() { return *generators_[static_cast<int>(transform_)]; }
 
     // ---- reading the coefficient stores and curve caches ------------------------
     // The words the curves are drawn from: output records as the block holds them,
@@ -97,14 +98,14 @@ public:
     const BiquadCoefficients& crossoverCoefficients(int record, int crossover) const {
         return crossoverCoefficients(record)[Wrap(crossover, 2)];
     }
+    // The sections record `record` of the current set runs now (filters switched on, crossovers
+    // as often as they run), from the stored words; none for an index outside the records.
+    ChannelSections playingSections(int record) const;
     const InputStore& inputCoefficients() const { return inputCoefficients_; }
     const BiquadCoefficients& inputCoefficients(int index) const {
         return inputCoefficients_[Wrap(index, kInputFilterCount)];
     }
-    // The crossover words of lastRecord and the input words the curves were last drawn for.
-    const BiquadCoefficients& crossoverCurveCache(int crossover) const {
-        return crossoverCurveCache_[Wrap(crossover, 2)];
-    }
+    // The input words the curves were last drawn for.
     const BiquadCoefficients& inputCurveCache(int index) const {
         return inputCurveCache_[Wrap(index, kInputFilterCount)];
     }
@@ -189,14 +190,17 @@ public:
     void TouchInvertPhase();
     void SetFilterFrequency(int filter, std::uint16_t hz, Notify notify);
     void SetFilterKind(int filter, std::uint8_t kind);
-    void SetFilterBypass(int filter, std::uint8_t value);
+    // True switches the filter off.
+    void SetFilterBypass(int filter, bool bypass);
     void SetFilterGain(int filter, float db, Notify notify);
     void SetFilterQuality(int filter, float quality, Notify notify);
     // All eight filters of every selected record at once (a filter-text import,
     // app/FilterText.h): stores them, designs them into the stores and the block,
     // marks the block and redraws the curve. An empty selection changes nothing.
     void ImportOutputFilters(const FilterParams (&filters)[kFiltersPerOutput]);
-    void SetCrossover(int crossover, std::uint8_t passMode, std::uint8_t order, std::uint8_t enabled);
+    // The same for record `record` alone, whatever is selected (an auto EQ fit of one channel).
+    void ImportOutputFilters(int record, const FilterParams (&filters)[kFiltersPerOutput]);
+    void SetCrossover(int crossover, std::uint8_t passMode, std::uint8_t order, bool enabled);
     void SetCrossoverFrequency(int crossover, std::uint16_t hz, Notify notify);
     // The limiter of every selected record, in set and block (levels and gain in tenths of a dB, times in
     // ms).
@@ -216,7 +220,7 @@ public:
     // would draw it, without writing anything; always marks.
     void FollowSelection();
     // The main view's mute box of record `record`: set and block; marks only in live mode.
-    void SetMute(int record, std::uint8_t value);
+    void SetMute(int record, bool muted);
 
     // ---- input page ("Equalizing Input"): the fields the page writes itself ----
     // Each stores the value in the current set and packs it into its block
@@ -268,7 +272,7 @@ public:
     void SetCompressorField(CompressorField field, std::int32_t value, Notify notify);
     // Crossover words and the two band-split filters of both compressor
     // records, designed by `gen` (the page's own generator, not the transform choice).
-    void SetCompressorCrossover(int hz, coeffBZT2& gen, Notify notify);
+    void SetCompressorCrossover(int hz, BilinearGenerator& gen, Notify notify);
     // "EQ On"/"EQ Off": flips both equaliser-off bytes by the state of the first
     // and records the switch in the set; always marks. Returns the new
     // inputEqEnabled (1 = equaliser on).
@@ -342,9 +346,9 @@ public:
         LimiterParams& limiter;
         LimiterParams& blockLimiter;
     };
-    // What an output edit redraws once after writing: nothing, the curve of
-    // lastRecord, or that curve only when crossover 0 / 1 of lastRecord changed.
-    enum class Redraw : std::uint8_t { None, Curve, Crossover0, Crossover1 };
+    // What an edit redraws once after writing: nothing, the curve of lastRecord,
+    // that curve only when crossover 0 / 1 of lastRecord changed, or the input curve.
+    enum class Redraw : std::uint8_t { None, Curve, Crossover0, Crossover1, Input };
 
 private:
     // The one body of every edit of the current set: under the block lock
@@ -399,6 +403,8 @@ private:
     void SetFilterField(int filter, float FilterParams::*field, float value, Notify notify);
     void FinishEdit(Notify notify, Redraw redraw);
     void RedesignFilter(int record, int filter);
+    // All eight filters of `record` in set and block, designed; lastRecord becomes `record`.
+    void WriteOutputFilters(int record, const FilterParams (&filters)[kFiltersPerOutput]);
     void RedesignCrossover(int record, int crossover);
     void CompareCrossoverCache(int crossover);
 
@@ -411,10 +417,10 @@ private:
     BiquadCoefficients crossoverCurveCache_[2]{};
     BiquadCoefficients inputCurveCache_[kInputFilterCount]{};
     // One generator per design transform, in the order of Transform; transform_ picks the one in use.
-    coeffBZT2 bilinear_;
-    coeffMZT matchedZ_;
-    coeffBZTMZT mixed_;
-    IcoefficientGenerator* const generators_[3];
+    BilinearGenerator bilinear_;
+    MatchedZGenerator matchedZ_;
+    MixedGenerator mixed_;
+    ICoefficientGenerator* const generators_[3];
     std::recursive_timed_mutex setMutex_;
     TargetBlock block_{};
     std::uint32_t currentSet_ = 0;

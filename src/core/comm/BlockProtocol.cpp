@@ -157,10 +157,10 @@ public:
     bool Connect() {
         const std::int32_t rc = port_.Open(endpoint_.PortName(), 0, 0, true);
         if (rc == kSerialOk) {
-            port_.Configure(115200, 8, 0, 0, 0);
-            port_.SetReadMode(1);
+            port_.Configure(115200, 8, SerialParity::None, StopBits::One, ModemLines::Keep);
+            port_.SetReadMode(ReadMode::Blocking);
         } else if (rc == kSerialAlreadyOpen) {
-            port_.SetReadMode(1);
+            port_.SetReadMode(ReadMode::Blocking);
         } else {
             Fault(LinkFault::PortUnavailable);
             endpoint_.ShowCannotOpenPort();

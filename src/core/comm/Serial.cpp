@@ -75,7 +75,7 @@ std::int32_t CSerial::Open(const std::string& devicePath, std::uint32_t inputQue
     }
     fd_ = fd;
     overlapped_ = overlapped;
-    readMode_ = 0;
+    readMode_ = ReadMode::NonBlocking;
 
     // The device's default configuration: a raw line that ignores modem
     // control and takes input. Failures here leave the port usable.
@@ -105,8 +105,8 @@ std::int32_t CSerial::Close() {
     return 0;
 }
 
-std::int32_t CSerial::Configure(std::uint32_t baudRate, std::uint8_t dataBits, std::uint8_t parity,
-                                std::uint8_t stopBits, std::int32_t dtrOnRtsOff) {
+std::int32_t CSerial::Configure(std::uint32_t baudRate, std::uint8_t dataBits, SerialParity parity,
+                                StopBits stopBits, ModemLines modemLines) {
     lastError_ = 0;
     if (fd_ < 0)
         return Fail(kSerialNotOpen);
@@ -137,18 +137,18 @@ std::int32_t CSerial::Configure(std::uint32_t baudRate, std::uint8_t dataBits, s
     }
     tcflag_t parityBits = 0;
     switch (parity) {
-    case 0:
+    case SerialParity::None:
         break;
-    case 1:
+    case SerialParity::Odd:
         parityBits = PARENB | PARODD;
         break;
-    case 2:
+    case SerialParity::Even:
         parityBits = PARENB;
         break;
-    case 3:
+    case SerialParity::Mark:
         parityBits = PARENB | CMSPAR | PARODD;
         break;
-    case 4:
+    case SerialParity::Space:
         parityBits = PARENB | CMSPAR;
         break;
     default:
@@ -156,14 +156,14 @@ std::int32_t CSerial::Configure(std::uint32_t baudRate, std::uint8_t dataBits, s
     }
     bool twoStopBits = false;
     switch (stopBits) {
-    case 0:
+    case StopBits::One:
         break;
-    case 1:
+    case StopBits::OneAndHalf:
         if (dataBits != 5)
             return Fail(EINVAL);
         twoStopBits = true; // a 5-bit UART sends 1.5 stop bits for CSTOPB
         break;
-    case 2:
+    case StopBits::Two:
         twoStopBits = true;
         break;
     default:
@@ -174,14 +174,14 @@ std::int32_t CSerial::Configure(std::uint32_t baudRate, std::uint8_t dataBits, s
     ::cfsetospeed(&tio, baud->code);
     tio.c_cflag = (tio.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB)) | size |
                   parityBits | (twoStopBits ? CSTOPB : 0);
-    if (parity != 0)
+    if (parity != SerialParity::None)
         tio.c_iflag |= INPCK;
     else
         tio.c_iflag &= ~static_cast<tcflag_t>(INPCK);
     if (::tcsetattr(fd_, TCSANOW, &tio) != 0)
         return FailErrno();
 
-    if (dtrOnRtsOff == 1) {
+    if (modemLines == ModemLines::DtrOnRtsOff) {
         int dtr = TIOCM_DTR;
         int rts = TIOCM_RTS;
         if (::ioctl(fd_, TIOCMBIS, &dtr) != 0 || ::ioctl(fd_, TIOCMBIC, &rts) != 0)
@@ -190,9 +190,9 @@ std::int32_t CSerial::Configure(std::uint32_t baudRate, std::uint8_t dataBits, s
     return 0;
 }
 
-std::int32_t CSerial::SetReadMode(std::int32_t mode) {
+std::int32_t CSerial::SetReadMode(ReadMode mode) {
     lastError_ = 0;
-    if (mode != 0 && mode != 1)
+    if (mode != ReadMode::NonBlocking && mode != ReadMode::Blocking)
         return Fail(kSerialInvalidArgument);
     if (fd_ < 0)
         return Fail(kSerialNotOpen);
@@ -293,7 +293,7 @@ std::int32_t CSerial::Read(void* buffer, std::uint32_t length, std::uint32_t* by
             rc = errno;
             break;
         }
-        if (readMode_ == 0)
+        if (readMode_ == ReadMode::NonBlocking)
             break; // non-blocking: what was there is all
         if ((rc = WaitReady(POLLIN, deadline)) != 0)
             break;

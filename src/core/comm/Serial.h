@@ -31,6 +31,14 @@ struct SerialOverlapped {
     bool completed = false;
 };
 
+enum class SerialParity : std::uint8_t { None, Odd, Even, Mark, Space };
+// One and a half stop bits exist only with 5 data bits, as on the usual UARTs.
+enum class StopBits : std::uint8_t { One, OneAndHalf, Two };
+// Blocking: a Read of n bytes waits (up to its time-out) for all n.
+enum class ReadMode : std::uint8_t { NonBlocking, Blocking };
+// DtrOnRtsOff raises DTR and drops RTS after the settings; Keep leaves the modem lines.
+enum class ModemLines : std::uint8_t { Keep, DtrOnRtsOff };
+
 class CSerial {
 public:
     CSerial() = default;
@@ -44,11 +52,11 @@ public:
     virtual std::int32_t Open(const std::string& devicePath, std::uint32_t inputQueue = 0,
                               std::uint32_t outputQueue = 0, bool overlapped = false);
     virtual std::int32_t Close();
-    // parity: 0 none, 1 odd, 2 even, 3 mark, 4 space; stopBits: 0 one, 1 one and a half, 2 two.
-    // One and a half stop bits exist only with 5 data bits, as on the usual UARTs.
-    virtual std::int32_t Configure(std::uint32_t baudRate, std::uint8_t dataBits, std::uint8_t parity,
-                                   std::uint8_t stopBits, std::int32_t dtrOnRtsOff);
-    virtual std::int32_t SetReadMode(std::int32_t mode); // 0 non-blocking, 1 blocking
+    // Values outside the enumerations are refused with EINVAL.
+    virtual std::int32_t Configure(std::uint32_t baudRate, std::uint8_t dataBits, SerialParity parity,
+                                   StopBits stopBits, ModemLines modemLines);
+    // A value outside the enumeration is refused with kSerialInvalidArgument.
+    virtual std::int32_t SetReadMode(ReadMode mode);
 
     virtual std::int32_t Write(const void* data, std::uint32_t length, std::uint32_t* bytesWritten,
                                SerialOverlapped* overlapped, std::uint32_t timeoutMs);
@@ -71,7 +79,7 @@ private:
     std::int32_t lastError_ = 0;
     int fd_ = -1;
     bool overlapped_ = false;
-    std::int32_t readMode_ = 0;
+    ReadMode readMode_ = ReadMode::NonBlocking;
 };
 
 // The serial devices of the machine that have a driver: ttyS* that are real

@@ -1,6 +1,7 @@
 #include "comm/TargetOperations.h"
 
 #include "app/Md5.h"
+#include "app/RegularFile.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -14,7 +14,7 @@ namespace {
 
 // Points handed to the vector loops at a time: their buffers live on the stack.
 constexpr std::size_t kBlock = 256;
-constexpr double kDbPerNeper = 10.0 / std::numbers::ln10; // 10 log10(x) = kDbPerNeper ln(x)
+using kernels::kDbPerNeper;
 constexpr double kMsPerSample = 1000.0 / kCurveSampleRate;
 
 // Plain complex products: std::complex's operator* checks for infinities and NaNs through a

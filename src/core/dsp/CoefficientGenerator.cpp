@@ -281,10 +281,10 @@ bool IsDesignableQuality(float quality) {
     return std::isfinite(quality) && quality > 0.0f;
 }
 
-void IcoefficientGenerator::warnOnce() {
-    if (!m_warnUnstable)
+void ICoefficientGenerator::warnOnce() {
+    if (!warnUnstable_)
         return;
-    m_warnUnstable = 0;
+    warnUnstable_ = 0;
     if (!warningHandler_)
         return;
     if (deferred.depth > 0)
@@ -293,7 +293,7 @@ void IcoefficientGenerator::warnOnce() {
         warningHandler_(kUnstableFilterWarning);
 }
 
-bool IcoefficientGenerator::finish(const double scaled[5], BiquadCoefficients& out) {
+bool ICoefficientGenerator::finish(const double scaled[5], BiquadCoefficients& out) {
     if (!quantizeCoefficients(scaled, out)) {
         warnOnce();
         return false;
@@ -305,7 +305,7 @@ bool IcoefficientGenerator::finish(const double scaled[5], BiquadCoefficients& o
     return true;
 }
 
-bool IcoefficientGenerator::refuse(BiquadCoefficients& out) {
+bool ICoefficientGenerator::refuse(BiquadCoefficients& out) {
     out = BiquadCoefficients{};
     warnOnce();
     return false;
@@ -313,11 +313,11 @@ bool IcoefficientGenerator::refuse(BiquadCoefficients& out) {
 
 // Kinds other than 0..2 are not designed: the record stays as it was and no warning is shown.
 
-bool coeffBZT2::designCrossover(const CrossoverParams& crossover, BiquadCoefficients& out) {
+bool BilinearGenerator::designCrossover(const CrossoverParams& crossover, BiquadCoefficients& out) {
     return finish(Scale(BilinearPass(CrossoverFields(crossover), kDesignRate)).data(), out);
 }
 
-bool coeffBZT2::designEq(const FilterParams& filter, BiquadCoefficients& out) {
+bool BilinearGenerator::designEq(const FilterParams& filter, BiquadCoefficients& out) {
     const Fields in = EqFields(filter);
     if (!IsEqKind(in.kind))
         return false;
@@ -326,11 +326,11 @@ bool coeffBZT2::designEq(const FilterParams& filter, BiquadCoefficients& out) {
     return finish(Scale(BilinearEq(in, filter.gain, filter.quality, kBilinearEqRate)).data(), out);
 }
 
-bool coeffMZT::designCrossover(const CrossoverParams& crossover, BiquadCoefficients& out) {
+bool MatchedZGenerator::designCrossover(const CrossoverParams& crossover, BiquadCoefficients& out) {
     return finish(Scale(MatchedPass(CrossoverFields(crossover))).data(), out);
 }
 
-bool coeffMZT::designEq(const FilterParams& filter, BiquadCoefficients& out) {
+bool MatchedZGenerator::designEq(const FilterParams& filter, BiquadCoefficients& out) {
     const Fields in = EqFields(filter);
     if (!IsEqKind(in.kind))
         return false;
@@ -339,12 +339,12 @@ bool coeffMZT::designEq(const FilterParams& filter, BiquadCoefficients& out) {
     return finish(Scale(MatchedEq(in, filter.gain, filter.quality)).data(), out);
 }
 
-bool coeffBZTMZT::designCrossover(const CrossoverParams& crossover, BiquadCoefficients& out) {
+bool MixedGenerator::designCrossover(const CrossoverParams& crossover, BiquadCoefficients& out) {
     const Fields in = CrossoverFields(crossover);
     return finish(MeanOfScaled(BilinearPass(in, kDesignRate), MatchedPass(in)).data(), out);
 }
 
-bool coeffBZTMZT::designEq(const FilterParams& filter, BiquadCoefficients& out) {
+bool MixedGenerator::designEq(const FilterParams& filter, BiquadCoefficients& out) {
     // Both halves at 44.1 kHz, the bilinear one included.
     const Fields in = EqFields(filter);
     if (!IsEqKind(in.kind))
@@ -355,6 +355,18 @@ bool coeffBZTMZT::designEq(const FilterParams& filter, BiquadCoefficients& out) 
                                MatchedEq(in, filter.gain, filter.quality))
                       .data(),
                   out);
+}
+
+std::unique_ptr<ICoefficientGenerator> MakeGenerator(Transform transform) {
+    switch (transform) {
+    case Transform::MatchedZ:
+        return std::make_unique<MatchedZGenerator>();
+    case Transform::Mixed:
+        return std::make_unique<MixedGenerator>();
+    case Transform::Bilinear:
+        break;
+    }
+    return std::make_unique<BilinearGenerator>();
 }
 
 } // namespace sonalis

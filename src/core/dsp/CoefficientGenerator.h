@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -48,9 +49,9 @@ constexpr std::optional<Transform> TransformAt(int index) {
     return static_cast<Transform>(index);
 }
 
-class IcoefficientGenerator {
+class ICoefficientGenerator {
 public:
-    virtual ~IcoefficientGenerator() = default;
+    virtual ~ICoefficientGenerator() = default;
     // A crossover section from its record: its pass mode and frequency. The frequency
     // is read as a signed 16-bit number, as the amplifier's tuning data always has.
     virtual bool designCrossover(const CrossoverParams& crossover, BiquadCoefficients& out) = 0;
@@ -59,7 +60,7 @@ public:
     virtual bool designEq(const FilterParams& filter, BiquadCoefficients& out) = 0;
 
     void setWarningHandler(WarningHandler handler) { warningHandler_ = std::move(handler); }
-    bool warnUnstable() const { return m_warnUnstable != 0; }
+    bool warnUnstable() const { return warnUnstable_ != 0; }
 
 protected:
     // Quantises and raises the once-per-generator warning on failure.
@@ -69,26 +70,29 @@ protected:
     bool refuse(BiquadCoefficients& out);
     void warnOnce();
 
-    std::uint8_t m_warnUnstable = 1;
+    std::uint8_t warnUnstable_ = 1;
     WarningHandler warningHandler_;
 };
 
-class coeffBZT2 : public IcoefficientGenerator {
+class BilinearGenerator : public ICoefficientGenerator {
 public:
     bool designCrossover(const CrossoverParams& crossover, BiquadCoefficients& out) override;
     bool designEq(const FilterParams& filter, BiquadCoefficients& out) override;
 };
 
-class coeffMZT : public IcoefficientGenerator {
+class MatchedZGenerator : public ICoefficientGenerator {
 public:
     bool designCrossover(const CrossoverParams& crossover, BiquadCoefficients& out) override;
     bool designEq(const FilterParams& filter, BiquadCoefficients& out) override;
 };
 
-class coeffBZTMZT : public IcoefficientGenerator {
+class MixedGenerator : public ICoefficientGenerator {
 public:
     bool designCrossover(const CrossoverParams& crossover, BiquadCoefficients& out) override;
     bool designEq(const FilterParams& filter, BiquadCoefficients& out) override;
 };
+
+// A fresh generator of `transform`, with no warning handler.
+std::unique_ptr<ICoefficientGenerator> MakeGenerator(Transform transform);
 
 } // namespace sonalis

@@ -3,8 +3,12 @@
 // level, the fastest this processor runs picked at run time (see ResponseCurve.cpp). Every array
 // holds n points; n may be any count.
 #include <cstddef>
+#include <numbers>
 
 namespace sonalis::kernels {
+
+// 10 log10(x) through the natural logarithm, which is cheaper and comes in vector form.
+inline constexpr double kDbPerNeper = 10.0 / std::numbers::ln10;
 
 // A biquad turned by e^(jw) in numerator and denominator alike, which leaves its response and
 // its complex delay alone: x0 e^jw + x1 + x2 e^-jw = even cos w + middle + j odd sin w.

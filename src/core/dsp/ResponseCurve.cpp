@@ -11,19 +11,12 @@ namespace sonalis {
 
 namespace {
 
-// |N|^2 and |D|^2 of each section are floored at 1e-30 (|N|, |D| of 1e-15). A stored record can
-// be degenerate (a design that failed half way leaves zeroed words, a file can hold anything): an
-// exact zero would otherwise give -inf, +inf or NaN (0/0), which the chart cannot scale. With
-// the floor a vanishing numerator reads as a very deep notch, a vanishing denominator as a very
-// high peak, and a zero sitting on a pole cancels to 0 dB. Q31 words never produce a non-zero
-// magnitude anywhere near the floor on this grid, so real filters are unaffected.
-constexpr double kFloor = 1e-30;
+constexpr double kFloor = kSectionPowerFloor;
 // Numerator and denominator are multiplied up over several sections so that one division and
 // one logarithm serve them all. For Q31 words |N|^2 <= 24^2 and |D|^2 <= 5^2, so over 9 sections
 // both products stay within [1e-270, 1e25] and their quotient within the double range.
 constexpr std::size_t kSectionsPerLog = 9;
-// 10 log10(x) through the natural logarithm, which is cheaper and comes in vector form.
-constexpr double kDbPerNeper = 10.0 / std::numbers::ln10;
+using kernels::kDbPerNeper;
 // Each plotted point is held in the range the chart is set up for.
 constexpr double kMinDb = -200.0;
 constexpr double kMaxDb = 200.0;
@@ -46,9 +39,9 @@ SectionPowers PowersOf(const BiquadCoefficients& c) {
 
 struct Grid {
     std::array<double, kCurvePoints> hz;
-    // cos w and sin^2 w with w = 2 pi f / 49500, for every grid point.
+    // cos w and sin w with w = 2 pi f / 49500, for every grid point.
     alignas(64) std::array<double, kCurvePoints> cosW;
-    alignas(64) std::array<double, kCurvePoints> sin2W;
+    alignas(64) std::array<double, kCurvePoints> sinW;
 };
 
 const Grid& TheGrid() {
@@ -62,7 +55,7 @@ const Grid& TheGrid() {
         for (std::size_t k = 0; k < kCurvePoints; ++k) {
             const double w = 2.0 * std::numbers::pi * g.hz[k] / kCurveSampleRate;
             g.cosW[k] = std::cos(w);
-            g.sin2W[k] = std::sin(w) * std::sin(w);
+            g.sinW[k] = std::sin(w);
         }
         return g;
     }();
@@ -150,14 +143,39 @@ bool UseAvx2(CurveKernel kernel) {
 }
 #endif
 
-// The longest chain the curve takes in one pass; longer ones (only tests build them) are
-// summed pass by pass.
+// Sections taken in one pass over a block of points: batches of kSectionsPerLog whose ratios
+// share one logarithm. Longer chains (only tests build them) are summed pass by pass.
 constexpr std::size_t kBatchesPerPass = 4;
+constexpr std::size_t kSectionsPerPass = kBatchesPerPass * kSectionsPerLog;
+// Points taken at a time (the whole plot grid): the ratios of a block live on the stack.
+constexpr std::size_t kBlock = kCurvePoints;
 
-// out = the summed dB of the sections (at most kBatchesPerPass batches).
-void Pass([[maybe_unused]] CurveKernel kernel, std::span<const BiquadCoefficients> sections, double* out) {
-    const Grid& g = TheGrid();
-    alignas(64) double ratios[kBatchesPerPass][kCurvePoints];
+void Ratios([[maybe_unused]] CurveKernel kernel, const SectionPowers* batch, std::size_t count,
+            const double* cosW, const double* sinW, std::size_t n, double* ratio) {
+#ifdef SONALIS_CURVE_AVX2
+    if (UseAvx2(kernel)) {
+        avx2::Ratios(batch, count, cosW, sinW, n, ratio);
+        return;
+    }
+#endif
+    baseline::Ratios(batch, count, cosW, sinW, n, ratio);
+}
+
+void Decibels([[maybe_unused]] CurveKernel kernel, const double* const* rows, std::size_t batches,
+              std::size_t n, double* out) {
+#ifdef SONALIS_CURVE_AVX2
+    if (UseAvx2(kernel)) {
+        avx2::Decibels(rows, batches, n, out);
+        return;
+    }
+#endif
+    baseline::Decibels(rows, batches, n, out);
+}
+
+// out = the summed dB of at most kSectionsPerPass sections at n <= kBlock points.
+void Pass(CurveKernel kernel, std::span<const BiquadCoefficients> sections, const double* cosW,
+          const double* sinW, std::size_t n, double* out) {
+    alignas(64) double ratios[kBatchesPerPass][kBlock];
     const double* rows[kBatchesPerPass];
     std::array<SectionPowers, kSectionsPerLog> batch;
     std::size_t batches = 0;
@@ -165,33 +183,22 @@ void Pass([[maybe_unused]] CurveKernel kernel, std::span<const BiquadCoefficient
         const std::size_t count = std::min(kSectionsPerLog, sections.size() - first);
         for (std::size_t i = 0; i < count; ++i)
             batch[i] = PowersOf(sections[first + i]);
-#ifdef SONALIS_CURVE_AVX2
-        if (UseAvx2(kernel))
-            avx2::Ratios(batch.data(), count, g.cosW.data(), g.sin2W.data(), ratios[batches]);
-        else
-#endif
-            baseline::Ratios(batch.data(), count, g.cosW.data(), g.sin2W.data(), ratios[batches]);
+        Ratios(kernel, batch.data(), count, cosW, sinW, n, ratios[batches]);
         rows[batches] = ratios[batches];
         ++batches;
     }
-#ifdef SONALIS_CURVE_AVX2
-    if (UseAvx2(kernel)) {
-        avx2::Decibels(rows, batches, out);
-        return;
-    }
-#endif
-    baseline::Decibels(rows, batches, out);
+    Decibels(kernel, rows, batches, n, out);
 }
 
 void AddCurves([[maybe_unused]] CurveKernel kernel, const double* const* curves, std::size_t count,
                double* out) {
 #ifdef SONALIS_CURVE_AVX2
     if (UseAvx2(kernel)) {
-        avx2::AddCurves(curves, count, out);
+        avx2::AddCurves(curves, count, kCurvePoints, out);
         return;
     }
 #endif
-    baseline::AddCurves(curves, count, out);
+    baseline::AddCurves(curves, count, kCurvePoints, out);
 }
 
 void Clamp(ResponseCurve& out) {
@@ -245,20 +252,40 @@ bool CurveKernelIsVectorised() {
     return HasAvx2();
 }
 
-void ComputeResponse(std::span<const BiquadCoefficients> sections, ResponseCurve& out, CurveKernel kernel) {
-    out.frequencyHz = TheGrid().hz;
-    constexpr std::size_t kPerPass = kBatchesPerPass * kSectionsPerLog;
-    Pass(kernel, sections.first(std::min(kPerPass, sections.size())), out.gainDb.data());
-    if (sections.size() > kPerPass) {
-        std::array<double, kCurvePoints> more;
-        for (std::size_t first = kPerPass; first < sections.size(); first += kPerPass) {
-            Pass(kernel, sections.subspan(first, std::min(kPerPass, sections.size() - first)), more.data());
-            for (std::size_t k = 0; k < kCurvePoints; ++k)
-                out.gainDb[k] += more[k];
+void SectionsGainDb(std::span<const BiquadCoefficients> sections, const double* cosW, const double* sinW,
+                    std::size_t n, double* db, bool add, CurveKernel kernel) {
+    for (std::size_t base = 0; base < n; base += kBlock) {
+        const std::size_t m = std::min(kBlock, n - base);
+        for (std::size_t first = 0; first == 0 || first < sections.size(); first += kSectionsPerPass) {
+            const auto part = sections.subspan(first, std::min(kSectionsPerPass, sections.size() - first));
+            if (first == 0 && !add) {
+                Pass(kernel, part, cosW + base, sinW + base, m, db + base);
+                continue;
+            }
+            alignas(64) double more[kBlock];
+            Pass(kernel, part, cosW + base, sinW + base, m, more);
+            for (std::size_t j = 0; j < m; ++j)
+                db[base + j] += more[j];
         }
     }
+}
+
+void ComputeResponse(std::span<const BiquadCoefficients> sections, ResponseCurve& out, CurveKernel kernel) {
+    const Grid& g = TheGrid();
+    out.frequencyHz = g.hz;
+    SectionsGainDb(sections, g.cosW.data(), g.sinW.data(), kCurvePoints, out.gainDb.data(), false, kernel);
     Clamp(out);
 }
+
+namespace {
+
+void SectionCurve(CurveKernel kernel, const BiquadCoefficients& section,
+                  std::array<double, kCurvePoints>& db) {
+    const Grid& g = TheGrid();
+    SectionsGainDb({&section, 1}, g.cosW.data(), g.sinW.data(), kCurvePoints, db.data(), false, kernel);
+}
+
+} // namespace
 
 void CResponseCache::Compute(std::span<const BiquadCoefficients> sections, ResponseCurve& out,
                              CurveKernel kernel) {
@@ -289,10 +316,10 @@ void CResponseCache::Compute(std::span<const BiquadCoefficients> sections, Respo
     if (perSection_.size() != sections.size()) {
         perSection_.resize(sections.size());
         for (std::size_t i = 0; i < sections.size(); ++i)
-            Pass(kernel, sections.subspan(i, 1), perSection_[i].data());
+            SectionCurve(kernel, sections[i], perSection_[i]);
         othersOf_ = kNone;
     } else if (differing == 1) {
-        Pass(kernel, sections.subspan(changed, 1), perSection_[changed].data());
+        SectionCurve(kernel, sections[changed], perSection_[changed]);
     }
     if (differing == 0 && othersOf_ != kNone)
         changed = othersOf_;

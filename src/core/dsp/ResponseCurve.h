@@ -34,6 +34,22 @@ enum class CurveKernel { Best, Baseline };
 // True when Best uses the AVX2 code on this processor.
 bool CurveKernelIsVectorised();
 
+// |N|^2 and |D|^2 of each section are floored at 1e-30 (|N|, |D| of 1e-15) wherever a magnitude
+// of stored sections is worked out (plot, prediction, auto EQ fit). A stored record can be
+// degenerate (a design that failed half way leaves zeroed words, a file can hold anything): an
+// exact zero would otherwise give -inf, +inf or NaN (0/0), which the chart cannot scale. With
+// the floor a vanishing numerator reads as a very deep notch, a vanishing denominator as a very
+// high peak, and a zero sitting on a pole cancels to 0 dB. Q31 words never produce a non-zero
+// magnitude anywhere near the floor, so real filters are unaffected.
+inline constexpr double kSectionPowerFloor = 1e-30;
+
+// The one magnitude evaluator of stored sections: the summed gain in dB of `sections` in a row
+// at n points given as cos w and sin w (w = 2 pi f / 49500; CResponseGrid's c1 and s1), written
+// to `db` or, with `add`, added onto it. The plot and the prediction of a measurement evaluate
+// here, with the floor above.
+void SectionsGainDb(std::span<const BiquadCoefficients> sections, const double* cosW, const double* sinW,
+                    std::size_t n, double* db, bool add = false, CurveKernel kernel = CurveKernel::Best);
+
 // Computes the summed response of the sections into `out`, in fractional dB at 49.5 kHz.
 // Every point is finite and held within [-200, 200] dB, whatever the stored words are
 // (a failed design or a settings file can leave degenerate records).

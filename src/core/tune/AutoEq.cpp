@@ -31,16 +31,6 @@ std::string Number(double v, int decimals) {
     return buf;
 }
 
-std::unique_ptr<IcoefficientGenerator> MakeGenerator(std::uint32_t transformIndex) {
-    // A generator of the active kind of its own: candidates that fail to
-    // design are simply refused, without the user's once-per-run warning.
-    if (transformIndex == 1)
-        return std::make_unique<coeffMZT>();
-    if (transformIndex == 2)
-        return std::make_unique<coeffBZTMZT>();
-    return std::make_unique<coeffBZT2>();
-}
-
 // One filter of the fit. Continuous while it is refined; on the page's steps once quantised.
 struct Band {
     std::uint8_t kind = kPeak;
@@ -68,7 +58,7 @@ double Deviation(const std::vector<double>& error) {
 
 class Fitter {
 public:
-    Fitter(const std::vector<double>& grid, std::vector<double> deviation, IcoefficientGenerator& gen,
+    Fitter(const std::vector<double>& grid, std::vector<double> deviation, ICoefficientGenerator& gen,
            Limits limits)
         : sections_(grid), deviation_(std::move(deviation)), gen_(gen), limits_(limits), n_(grid.size()) {}
 
@@ -124,7 +114,7 @@ public:
 private:
     SectionGrid sections_;
     std::vector<double> deviation_;
-    IcoefficientGenerator& gen_;
+    ICoefficientGenerator& gen_;
     Limits limits_;
     std::size_t n_;
     mutable std::vector<double> scratch_, error_;
@@ -572,13 +562,15 @@ std::string CheckAutoEq(const Measurement& measurement, const TargetCurve& targe
 }
 
 AutoEqResult FitAutoEq(const Measurement& measurement, const TargetCurve& target,
-                       const FilterParams (&current)[kFiltersPerOutput], std::uint32_t transformIndex,
+                       const FilterParams (&current)[kFiltersPerOutput], Transform transform,
                        const AutoEqOptions& options) {
     AutoEqResult result;
     result.error = CheckAutoEq(measurement, target, options);
     if (!result.error.empty())
         return result;
-    const std::unique_ptr<IcoefficientGenerator> gen = MakeGenerator(transformIndex);
+    // A generator of the active kind of its own: candidates that fail to
+    // design are simply refused, without the user's once-per-run warning.
+    const std::unique_ptr<ICoefficientGenerator> gen = MakeGenerator(transform);
 
     // The filters that played during the measurement, as words.
     std::vector<BiquadCoefficients> playing;

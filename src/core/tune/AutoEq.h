@@ -16,6 +16,7 @@
 //   that improves the deviation by less than 0.05 dB is dropped. The result
 //   never leaves the limits and is never worse than the channel as it plays.
 #include "app/ParameterSet.h"
+#include "dsp/CoefficientGenerator.h"
 #include "tune/Measurement.h"
 #include "tune/Target.h"
 
@@ -56,9 +57,9 @@ std::string CheckAutoEq(const Measurement& measurement, const TargetCurve& targe
                         const AutoEqOptions& options);
 
 // `current` are the channel's filters as it plays during the measurement;
-// `transformIndex` chooses the generator as the model does (0 BZT, 1 MZT, 2 BZT/MZT).
+// `transform` chooses the generator as the model does.
 AutoEqResult FitAutoEq(const Measurement& measurement, const TargetCurve& target,
-                       const FilterParams (&current)[kFiltersPerOutput], std::uint32_t transformIndex,
+                       const FilterParams (&current)[kFiltersPerOutput], Transform transform,
                        const AutoEqOptions& options);
 
 } // namespace sonalis

@@ -1,33 +1,45 @@
 #include "tune/ChannelMeasurement.h"
 
-#include "app/BlockBuilder.h"
 #include "tune/SectionResponse.h"
+
+#include <algorithm>
 
 namespace sonalis {
 
-std::vector<double> ChannelResponseAt(const CSonalisApp& app, int record, std::span<const double> hz) {
-    if (record < 0 || record >= kOutputCount)
-        return std::vector<double>(hz.size(), 0.0);
-    const ChannelSections chain = ActiveOutputSections(
-        app.current().outputs[record], app.filterCoefficients(record), app.crossoverCoefficients(record));
-    return SectionsResponseAt(chain.span(), hz);
-}
-
-ChannelMeasurement HoldMeasurement(const CSonalisApp& app, int record, std::string fileName,
+ChannelMeasurement HoldMeasurement(const ChannelSections& playing, std::string fileName,
                                    Measurement measured) {
     ChannelMeasurement held;
     held.fileName = std::move(fileName);
-    held.responseAtLoadDb = ChannelResponseAt(app, record, measured.frequencyHz);
+    held.responseAtLoadDb = SectionsResponseAt(playing.span(), measured.frequencyHz);
     held.measured = std::move(measured);
     return held;
 }
 
-Measurement PredictedMeasurement(const CSonalisApp& app, int record, const ChannelMeasurement& held) {
+Measurement PredictedMeasurement(const ChannelSections& playing, const ChannelMeasurement& held) {
     Measurement now = held.measured;
-    const std::vector<double> response = ChannelResponseAt(app, record, now.frequencyHz);
-    for (std::size_t k = 0; k < now.levelDb.size() && k < held.responseAtLoadDb.size(); ++k)
-        now.levelDb[k] += response[k] - held.responseAtLoadDb[k];
+    now.levelDb = PredictedLevels(now.levelDb, SectionsResponseAt(playing.span(), now.frequencyHz),
+                                  held.responseAtLoadDb);
     return now;
+}
+
+std::vector<double> PredictedLevels(std::span<const double> levelDb, std::span<const double> nowDb,
+                                    std::span<const double> atLoadDb, double offsetDb) {
+    std::vector<double> out(levelDb.begin(), levelDb.end());
+    const std::size_t n = std::min({out.size(), nowDb.size(), atLoadDb.size()});
+    for (std::size_t k = 0; k < n; ++k)
+        out[k] += nowDb[k] - atLoadDb[k] - offsetDb;
+    return out;
+}
+
+double MeanLevelDb(std::span<const double> hz, std::span<const double> levelDb, double fromHz, double toHz) {
+    double sum = 0.0;
+    int count = 0;
+    for (std::size_t k = 0; k < hz.size() && k < levelDb.size(); ++k)
+        if (hz[k] >= fromHz && hz[k] <= toHz) {
+            sum += levelDb[k];
+            ++count;
+        }
+    return count > 0 ? sum / count : 0.0;
 }
 
 } // namespace sonalis

@@ -1,7 +1,7 @@
 #include "tune/ImpulseResponse.h"
 
 #include "app/FilterText.h"
-#include "app/SettingsFile.h"
+#include "app/RegularFile.h"
 #include "app/TextLines.h"
 
 #include <sndfile.h>

@@ -1,6 +1,7 @@
 #include "tune/Measurement.h"
 
 #include "app/FilterText.h"
+#include "app/RegularFile.h"
 #include "app/TextLines.h"
 
 #include <algorithm>
@@ -179,21 +180,20 @@ MeasurementImport ImportMeasurementText(std::string_view text) {
 }
 
 MeasurementImport ReadMeasurementFile(const std::string& path) {
-    static_assert(kMeasurementMaxBytes == kFilterTextMaxBytes);
-    FilterTextFile file = ReadFilterTextFile(path);
+    const RegularTextFile file = ReadRegularTextFile(path, kMeasurementMaxBytes);
     MeasurementImport refused;
     switch (file.status) {
-    case FilterTextFile::Ok:
+    case RegularTextFile::Ok:
         return ImportMeasurementText(file.text);
-    case FilterTextFile::OpenFailed:
-    case FilterTextFile::NotRegular:
+    case RegularTextFile::OpenFailed:
+    case RegularTextFile::NotRegular:
         refused.error = "cannot open the measurement file (a readable regular file is needed)";
         refused.unreadable = true;
         break;
-    case FilterTextFile::TooLarge:
+    case RegularTextFile::TooLarge:
         refused.error = "larger than 1 MiB: not a measurement export";
         break;
-    case FilterTextFile::ReadFailed:
+    case RegularTextFile::ReadFailed:
         refused.error = "cannot read the measurement file";
         refused.unreadable = true;
         break;

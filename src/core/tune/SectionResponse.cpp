@@ -1,17 +1,18 @@
 #include "tune/SectionResponse.h"
 
+#include "dsp/CurveKernels.h"
+#include "dsp/ResponseCurve.h"
+
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace sonalis {
 namespace {
 
-// As the plot: |N|^2 and |D|^2 floored so that a degenerate record (zero words)
-// reads as a deep notch or a high peak instead of an infinity.
-constexpr double kFloor = 1e-30;
-constexpr double kDbPerNeper = 10.0 / std::numbers::ln10;
-
+// The fit scores thousands of candidates and picks among near-equal ones, where the last bits
+// of a score can turn its choice: it keeps plain scalar code, rather than the vector copies of
+// the plot, whose last bits differ between instruction sets and optimisation levels. Floored as
+// every magnitude of stored sections is.
 template <bool Add>
 void Evaluate(const CResponseGrid& grid, const BiquadCoefficients& section, std::span<double> db) {
     const BiquadValues v = ValuesOf(section);
@@ -22,7 +23,8 @@ void Evaluate(const CResponseGrid& grid, const BiquadCoefficients& section, std:
         const double ni = v.b1 * s1[k] + v.b2 * s2[k];
         const double dr = 1.0 + v.a1 * c1[k] + v.a2 * c2[k];
         const double di = v.a1 * s1[k] + v.a2 * s2[k];
-        const double g = kDbPerNeper * std::log((nr * nr + ni * ni + kFloor) / (dr * dr + di * di + kFloor));
+        const double g = kernels::kDbPerNeper * std::log((nr * nr + ni * ni + kSectionPowerFloor) /
+                                                         (dr * dr + di * di + kSectionPowerFloor));
         if constexpr (Add)
             db[k] += g;
         else
@@ -43,10 +45,11 @@ void SectionGrid::AddResponse(const BiquadCoefficients& section, std::span<doubl
 std::vector<double> SectionsResponseAt(std::span<const BiquadCoefficients> sections,
                                        std::span<const double> hz) {
     const CResponseGrid grid(hz);
-    std::vector<Complex> h(hz.size()), ht(hz.size());
-    ChainResponse(grid, sections, h, ht);
     std::vector<double> db(hz.size());
-    MagnitudeDb(h, db);
+    SectionsGainDb(sections, grid.c1(), grid.s1(), db.size(), db.data());
+    // Held as the plotted curves are.
+    for (double& v : db)
+        v = std::clamp(v, kCurveMinDb, kCurveMaxDb);
     return db;
 }
 

@@ -296,7 +296,7 @@ void CAxis::SetupRange(double dataMin, double dataMax) {
     if (!userRange) {
         if (!(dataMin <= dataMax) || !std::isfinite(dataMin) || !std::isfinite(dataMax))
             return; // nothing to fit: keep the range
-        if (m_logarithmic && dataMin > 0) {
+        if (logarithmic_ && dataMin > 0) {
             // A log axis spans whole 1-2-5 values around the data.
             rangeMin = Floor125(dataMin);
             rangeMax = Ceil125(dataMax);
@@ -465,7 +465,7 @@ void CAxis::AppendState(QDataStream& s) const {
         s << f.faceName << f.size << f.weight << f.italic << f.underline << f.strikeOut;
     };
     s << majorTicks << minorTicks << majorTickLength << minorTickLength << lineWidth << rangeMin << rangeMax
-      << title << location << color << titleColor << userRange << m_logarithmic;
+      << title << location << color << titleColor << userRange << logarithmic_;
     font(titleFont);
     font(labelFont);
 }

@@ -88,13 +88,13 @@ public:
 
     // A logarithmic axis places values, ticks and grid lines by the logarithm
     // and puts its ticks on the 1-2-5 values of each decade.
-    void SetLogarithmic(bool logarithmic) { m_logarithmic = logarithmic; }
-    bool IsLogarithmic() const { return m_logarithmic; }
+    void SetLogarithmic(bool logarithmic) { logarithmic_ = logarithmic; }
+    bool IsLogarithmic() const { return logarithmic_; }
 
     bool IsVertical() const { return location == kAxisLeft || location == kAxisRight; }
     // Whether the two ends differ enough to draw ticks.
     bool HasWidth() const;
-    chart::AxisScale Scale() const { return {rangeMin, rangeMax, m_logarithmic}; }
+    chart::AxisScale Scale() const { return {rangeMin, rangeMax, logarithmic_}; }
 
     // Major tick values from the minimum to the maximum.
     std::vector<double> MajorTickValues() const;
@@ -140,5 +140,5 @@ private:
     std::vector<bool> LabelsWithRoom(const std::vector<double>& ticks, const CLogRect& plot,
                                      const QFont& font) const;
 
-    bool m_logarithmic = false;
+    bool logarithmic_ = false;
 };

@@ -25,14 +25,14 @@ constexpr int kMaxTickLengthMm = 1000;
 } // namespace
 
 CAxisSettings::CAxisSettings(CChart& chart, int index, QWidget* parent)
-    : CChartDialog(QStringLiteral("Axis Settings"), parent), m_chart(chart), m_index(index) {
+    : CChartDialog(QStringLiteral("Axis Settings"), parent), chart_(chart), index_(index) {
     for (int i = 0; i < chart.AxisCount(); ++i)
-        m_copies.push_back(*chart.Axis(i));
-    if (m_index < 0 || m_index >= static_cast<int>(m_copies.size()))
-        m_index = 0;
+        copies_.push_back(*chart.Axis(i));
+    if (index_ < 0 || index_ >= static_cast<int>(copies_.size()))
+        index_ = 0;
 
-    m_frame = MakeGroup(Id::Frame);
-    auto* grid = new QGridLayout(m_frame);
+    frame_ = MakeGroup(Id::Frame);
+    auto* grid = new QGridLayout(frame_);
     grid->addWidget(new QLabel(QStringLiteral("Number of major ticks"), this), 0, 0);
     grid->addWidget(MakeEdit(Id::MajorCount), 0, 1);
     grid->addWidget(MakeCheck(Id::MajorAuto, QStringLiteral("Auto")), 0, 2);
@@ -52,12 +52,12 @@ CAxisSettings::CAxisSettings(CChart& chart, int index, QWidget* parent)
     grid->addWidget(MakeEdit(Id::Title), 6, 1, 1, 2);
     AddFontChooser(
         grid, 7, QStringLiteral("Title font"), Id::TitleFontText, Id::TitleFontButton,
-        [this]() -> CFontDescription& { return m_copies[static_cast<std::size_t>(m_index)].titleFont; });
+        [this]() -> CFontDescription& { return copies_[static_cast<std::size_t>(index_)].titleFont; });
     grid->addWidget(new QLabel(QStringLiteral("Title colour"), this), 8, 0);
     grid->addWidget(MakeSwatch(Id::TitleColor), 8, 1);
     AddFontChooser(
         grid, 9, QStringLiteral("Label font"), Id::LabelFontText, Id::LabelFontButton,
-        [this]() -> CFontDescription& { return m_copies[static_cast<std::size_t>(m_index)].labelFont; });
+        [this]() -> CFontDescription& { return copies_[static_cast<std::size_t>(index_)].labelFont; });
     grid->addWidget(new QLabel(QStringLiteral("Label colour"), this), 10, 0);
     grid->addWidget(MakeSwatch(Id::LabelColor), 10, 1);
 
@@ -70,24 +70,23 @@ CAxisSettings::CAxisSettings(CChart& chart, int index, QWidget* parent)
         connect(Control<QLineEdit>(edit), &QLineEdit::textEdited, this,
                 [this, box = box] { SetChecked(box, false); });
 
-    FinishSteppingLayout(m_frame, Id::Previous, Id::Next, [this](int delta) {
-        StepThrough(m_index, static_cast<int>(m_copies.size()), delta);
-    });
+    FinishSteppingLayout(frame_, Id::Previous, Id::Next,
+                         [this](int delta) { StepThrough(index_, static_cast<int>(copies_.size()), delta); });
     Load();
 }
 
 void CAxisSettings::Load() {
-    if (m_copies.empty()) { // a chart without axes: nothing to edit
-        m_frame->setEnabled(false);
+    if (copies_.empty()) { // a chart without axes: nothing to edit
+        frame_->setEnabled(false);
         Control(Id::Previous)->setEnabled(false);
         Control(Id::Next)->setEnabled(false);
         return;
     }
-    const CAxis& a = m_copies[static_cast<std::size_t>(m_index)];
-    m_frame->setTitle(QStringLiteral("Axis %1 of %2, (%3)")
-                          .arg(m_index + 1)
-                          .arg(m_chart.AxisCount())
-                          .arg(CAxis::LocationWord(a.location)));
+    const CAxis& a = copies_[static_cast<std::size_t>(index_)];
+    frame_->setTitle(QStringLiteral("Axis %1 of %2, (%3)")
+                         .arg(index_ + 1)
+                         .arg(chart_.AxisCount())
+                         .arg(CAxis::LocationWord(a.location)));
     SetInt(Id::MajorCount, std::abs(a.majorTicks) + 1);
     SetChecked(Id::MajorAuto, a.majorTicks < 0);
     SetInt(Id::MajorLength, a.majorTickLength / 10);
@@ -105,7 +104,7 @@ void CAxisSettings::Load() {
 }
 
 bool CAxisSettings::Store() {
-    if (m_copies.empty())
+    if (copies_.empty())
         return true;
     const std::optional<int> major = ReadInt(Id::MajorCount, -kMaxTickCount, kMaxTickCount);
     if (!major)
@@ -126,7 +125,7 @@ bool CAxisSettings::Store() {
             return false;
     }
 
-    CAxis& a = m_copies[static_cast<std::size_t>(m_index)];
+    CAxis& a = copies_[static_cast<std::size_t>(index_)];
     const int majorMagnitude = std::abs(*major - 1);
     a.majorTicks = IsChecked(Id::MajorAuto) ? -majorMagnitude : majorMagnitude;
     a.majorTickLength = *majorLength * 10;
@@ -145,10 +144,10 @@ bool CAxisSettings::Store() {
 }
 
 void CAxisSettings::WriteBack() {
-    for (int i = 0; i < static_cast<int>(m_copies.size()) && i < m_chart.AxisCount(); ++i) {
-        CAxis& target = *m_chart.Axis(i);
+    for (int i = 0; i < static_cast<int>(copies_.size()) && i < chart_.AxisCount(); ++i) {
+        CAxis& target = *chart_.Axis(i);
         const int lineWidth = target.lineWidth; // the dialog does not edit the pen width
-        target = m_copies[static_cast<std::size_t>(i)];
+        target = copies_[static_cast<std::size_t>(i)];
         target.lineWidth = lineWidth;
     }
 }

@@ -15,16 +15,16 @@ class CAxisSettings : public CChartDialog {
 public:
     CAxisSettings(CChart& chart, int index, QWidget* parent = nullptr);
 
-    int CurrentIndex() const { return m_index; }
-    const CAxis& Copy(int index) const { return m_copies[static_cast<std::size_t>(index)]; }
+    int CurrentIndex() const { return index_; }
+    const CAxis& Copy(int index) const { return copies_[static_cast<std::size_t>(index)]; }
 
 private:
     void Load() override;
     bool Store() override;
     void WriteBack() override;
 
-    CChart& m_chart;
-    std::vector<CAxis> m_copies;
-    int m_index = 0;
-    QGroupBox* m_frame = nullptr;
+    CChart& chart_;
+    std::vector<CAxis> copies_;
+    int index_ = 0;
+    QGroupBox* frame_ = nullptr;
 };

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 CChart::CChart() {
-    m_dataIds.fill(-1);
+    dataIds_.fill(-1);
 }
 
 CChart::~CChart() = default;
@@ -18,75 +18,75 @@ int CChart::AddData(int extent1, int extent2, std::span<const int> values) {
 }
 
 int CChart::AddData(int extent1, int extent2, std::span<const double> values) {
-    if (m_dataCount >= kMaxDataSets || extent1 < 0 || extent2 < 0)
+    if (dataCount_ >= kMaxDataSets || extent1 < 0 || extent2 < 0)
         return -1;
     const std::int64_t total = static_cast<std::int64_t>(extent1) * extent2;
     if (values.data() == nullptr || static_cast<std::int64_t>(values.size()) < total)
         return -1;
-    const int slot = m_dataCount;
-    m_data[slot] = std::make_unique<CChartData>(
+    const int slot = dataCount_;
+    data_[slot] = std::make_unique<CChartData>(
         extent1, extent2,
         std::vector<double>(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(total)));
-    m_dataIds[slot] = m_nextId++;
-    m_dataTitles[slot].clear();
-    ++m_dataCount;
-    return m_dataIds[slot];
+    dataIds_[slot] = nextId_++;
+    dataTitles_[slot].clear();
+    ++dataCount_;
+    return dataIds_[slot];
 }
 
 bool CChart::ReplaceData(int slot, int extent1, int extent2, std::span<const double> values) {
-    if (slot < 0 || slot >= m_dataCount || extent1 < 0 || extent2 < 0)
+    if (slot < 0 || slot >= dataCount_ || extent1 < 0 || extent2 < 0)
         return false;
     const std::int64_t total = static_cast<std::int64_t>(extent1) * extent2;
     if (values.data() == nullptr || static_cast<std::int64_t>(values.size()) < total)
         return false;
-    m_data[slot]->Assign(extent1, extent2, values.data());
+    data_[slot]->Assign(extent1, extent2, values.data());
     return true;
 }
 
 int CChart::DataId(int slot) const {
-    return slot >= 0 && slot < kMaxDataSets ? m_dataIds[slot] : -1;
+    return slot >= 0 && slot < kMaxDataSets ? dataIds_[slot] : -1;
 }
 
 int CChart::SlotOfId(int id) const {
-    for (int slot = 0; slot < m_dataCount; ++slot)
-        if (m_dataIds[slot] == id)
+    for (int slot = 0; slot < dataCount_; ++slot)
+        if (dataIds_[slot] == id)
             return slot;
     return -1;
 }
 
 const CChartData* CChart::Data(int slot) const {
-    return slot >= 0 && slot < m_dataCount ? m_data[slot].get() : nullptr;
+    return slot >= 0 && slot < dataCount_ ? data_[slot].get() : nullptr;
 }
 
 QString CChart::DataTitle(int slot) const {
-    return slot >= 0 && slot < kMaxDataSets ? m_dataTitles[slot] : QString();
+    return slot >= 0 && slot < kMaxDataSets ? dataTitles_[slot] : QString();
 }
 
 void CChart::SetDataTitle(int slot, const QString& text) {
-    if (slot >= 0 && slot < m_dataCount)
-        m_dataTitles[slot] = text;
+    if (slot >= 0 && slot < dataCount_)
+        dataTitles_[slot] = text;
 }
 
 bool CChart::RemoveData(int id) {
     const int slot = SlotOfId(id);
     if (slot < 0)
         return false;
-    for (int i = slot; i + 1 < m_dataCount; ++i) {
-        m_data[i] = std::move(m_data[i + 1]);
-        m_dataIds[i] = m_dataIds[i + 1];
-        m_dataTitles[i] = m_dataTitles[i + 1];
+    for (int i = slot; i + 1 < dataCount_; ++i) {
+        data_[i] = std::move(data_[i + 1]);
+        dataIds_[i] = dataIds_[i + 1];
+        dataTitles_[i] = dataTitles_[i + 1];
     }
-    const int last = m_dataCount - 1;
-    m_data[last].reset();
-    m_dataIds[last] = -1;
-    m_dataTitles[last].clear();
-    --m_dataCount;
+    const int last = dataCount_ - 1;
+    data_[last].reset();
+    dataIds_[last] = -1;
+    dataTitles_[last].clear();
+    --dataCount_;
     return true;
 }
 
 void CChart::ClearData() {
-    while (m_dataCount > 0)
-        RemoveData(m_dataIds[0]);
+    while (dataCount_ > 0)
+        RemoveData(dataIds_[0]);
 }
 
 void CChart::ComputeRanges(int) {}
@@ -98,20 +98,20 @@ CAxis* CChart::AddAxis(int location) {
         existing->Reset();
         return existing;
     }
-    if (m_axisCount >= kMaxAxes)
+    if (axisCount_ >= kMaxAxes)
         return nullptr;
-    m_axes[m_axisCount] = std::make_unique<CAxis>(location);
-    return m_axes[m_axisCount++].get();
+    axes_[axisCount_] = std::make_unique<CAxis>(location);
+    return axes_[axisCount_++].get();
 }
 
 CAxis* CChart::Axis(int index) const {
-    return index >= 0 && index < m_axisCount ? m_axes[index].get() : nullptr;
+    return index >= 0 && index < axisCount_ ? axes_[index].get() : nullptr;
 }
 
 CAxis* CChart::AxisAt(int location) const {
-    for (int i = 0; i < m_axisCount; ++i)
-        if (m_axes[i]->location == location)
-            return m_axes[i].get();
+    for (int i = 0; i < axisCount_; ++i)
+        if (axes_[i]->location == location)
+            return axes_[i].get();
     return nullptr;
 }
 
@@ -126,7 +126,7 @@ CAxis* CChart::YAxis() const {
 }
 
 void CChart::DrawChart(QPainter&, const CLogRect& drawRect, const CLogRect&) {
-    m_lastRect = drawRect.normalized();
+    lastRect_ = drawRect.normalized();
 }
 
 void CChart::OnDraw(QPainter& painter, const CLogRect& rect) {
@@ -169,7 +169,7 @@ bool CChart::ScreenToData(QPoint point, double& x, double& y) const {
     const CAxis* yAxis = nullptr;
     if (!ConversionAxes(*this, xAxis, yAxis))
         return false;
-    const CLogRect plot = GetPlotRect(m_lastRect);
+    const CLogRect plot = GetPlotRect(lastRect_);
     x = xAxis->ValueAt(point.x(), plot);
     y = yAxis->ValueAt(point.y(), plot);
     return true;
@@ -180,13 +180,13 @@ bool CChart::DataToScreen(double x, double y, QPoint& point) const {
     const CAxis* yAxis = nullptr;
     if (!ConversionAxes(*this, xAxis, yAxis))
         return false;
-    const CLogRect plot = GetPlotRect(m_lastRect);
+    const CLogRect plot = GetPlotRect(lastRect_);
     point = QPoint(chart::ToLogical(xAxis->Position(x, plot)), chart::ToLogical(yAxis->Position(y, plot)));
     return true;
 }
 
 int CChart::AxisSettings(int index, QWidget* parent) {
-    if (index < 0 || index >= m_axisCount)
+    if (index < 0 || index >= axisCount_)
         return 0;
     CAxisSettings dialog(*this, index, parent);
     return dialog.exec() == QDialog::Accepted ? 1 : 0;

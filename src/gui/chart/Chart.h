@@ -57,7 +57,7 @@ public:
     // id (counting from 1, never reused).
     int AddData(int extent1, int extent2, std::span<const int> values);
     int AddData(int extent1, int extent2, std::span<const double> values);
-    int DataCount() const { return m_dataCount; }
+    int DataCount() const { return dataCount_; }
     int DataId(int slot) const;
     int SlotOfId(int id) const; // -1 when no set has the id
     const CChartData* Data(int slot) const;
@@ -75,7 +75,7 @@ public:
     // The axis at a location (0 left, 1 bottom, 2 right, 3 top): an existing
     // one is re-initialised, a new one created; null when four axes exist.
     CAxis* AddAxis(int location);
-    int AxisCount() const { return m_axisCount; }
+    int AxisCount() const { return axisCount_; }
     CAxis* Axis(int index) const;
     CAxis* AxisAt(int location) const;
     // The axes that place the data: bottom (else top) and left (else right).
@@ -88,7 +88,7 @@ public:
     // Draws over `rect` (clipped to it), on the painter's background colour unless that is transparent.
     virtual void OnDraw(QPainter& painter, const CLogRect& rect);
     virtual CLogRect GetPlotRect(const CLogRect& drawRect) const;
-    CLogRect LastDrawnRect() const { return m_lastRect; }
+    CLogRect LastDrawnRect() const { return lastRect_; }
 
     // Between logical points of the last drawing and data values; false (and
     // nothing written) when an axis is missing or its range has no width.
@@ -113,14 +113,14 @@ public:
     virtual int MenuCommand(int id, QWidget* parent = nullptr);
 
 protected:
-    CLogRect m_lastRect;
+    CLogRect lastRect_;
 
 private:
-    std::array<std::unique_ptr<CChartData>, kMaxDataSets> m_data;
-    std::array<int, kMaxDataSets> m_dataIds;
-    std::array<QString, kMaxDataSets> m_dataTitles;
-    std::array<std::unique_ptr<CAxis>, kMaxAxes> m_axes;
-    int m_nextId = 1;
-    short m_dataCount = 0;
-    short m_axisCount = 0;
+    std::array<std::unique_ptr<CChartData>, kMaxDataSets> data_;
+    std::array<int, kMaxDataSets> dataIds_;
+    std::array<QString, kMaxDataSets> dataTitles_;
+    std::array<std::unique_ptr<CAxis>, kMaxAxes> axes_;
+    int nextId_ = 1;
+    short dataCount_ = 0;
+    short axisCount_ = 0;
 };

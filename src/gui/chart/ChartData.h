@@ -10,36 +10,33 @@ class CChartData {
 public:
     // `values` holds extent1 x extent2 numbers.
     CChartData(int extent1, int extent2, std::vector<double> values)
-        : m_values(std::move(values)), m_extent1(extent1), m_extent2(extent2), m_revision(NextRevision()) {}
+        : values_(std::move(values)), extent1_(extent1), extent2_(extent2), revision_(NextRevision()) {}
 
-    const std::vector<double>& Values() const { return m_values; }
+    const std::vector<double>& Values() const { return values_; }
     // New numbers in place (the buffer is reused when it is large enough).
     void Assign(int extent1, int extent2, const double* values) {
-        m_values.assign(values, values + static_cast<std::ptrdiff_t>(extent1) * extent2);
-        m_extent1 = extent1;
-        m_extent2 = extent2;
-        m_revision = NextRevision();
+        values_.assign(values, values + static_cast<std::ptrdiff_t>(extent1) * extent2);
+        extent1_ = extent1;
+        extent2_ = extent2;
+        revision_ = NextRevision();
     }
     // Taken anew by every set of numbers, and never shared by two: a drawing that placed
     // these points can tell whether they still hold.
-    std::uint64_t Revision() const { return m_revision; }
-    int Dimensions() const { return m_dimensions; }
-    int Extent1() const { return m_extent1; }
-    int Extent2() const { return m_extent2; }
-    int Total() const { return static_cast<int>(m_values.size()); }
+    std::uint64_t Revision() const { return revision_; }
+    int Extent2() const { return extent2_; }
+    int Total() const { return static_cast<int>(values_.size()); }
 
     // Only sets of (x, y) pairs are drawn.
-    bool IsDrawable() const { return !m_values.empty() && m_dimensions == 2 && m_extent1 == 2; }
-    int PointCount() const { return m_extent2; }
-    double X(int k) const { return m_values[static_cast<std::size_t>(k)]; }
-    double Y(int k) const { return m_values[static_cast<std::size_t>(m_extent2 + k)]; }
+    bool IsDrawable() const { return !values_.empty() && extent1_ == 2; }
+    int PointCount() const { return extent2_; }
+    double X(int k) const { return values_[static_cast<std::size_t>(k)]; }
+    double Y(int k) const { return values_[static_cast<std::size_t>(extent2_ + k)]; }
 
 private:
-    std::vector<double> m_values;
-    int m_dimensions = 2;
-    int m_extent1 = 0;
-    int m_extent2 = 0;
-    std::uint64_t m_revision = 0;
+    std::vector<double> values_;
+    int extent1_ = 0;
+    int extent2_ = 0;
+    std::uint64_t revision_ = 0;
 
     static std::uint64_t NextRevision() {
         static std::atomic<std::uint64_t> next{0};

@@ -30,14 +30,14 @@ CChartDialog::CChartDialog(const QString& caption, QWidget* parent) : QDialog(pa
 }
 
 QWidget* CChartDialog::Control(int id) const {
-    const auto found = m_controls.find(id);
-    return found != m_controls.end() ? found->second : nullptr;
+    const auto found = controls_.find(id);
+    return found != controls_.end() ? found->second : nullptr;
 }
 
 void CChartDialog::Register(int id, QWidget* widget) {
     widget->setProperty("controlId", id);
     widget->setObjectName(QStringLiteral("control%1").arg(id));
-    m_controls[id] = widget;
+    controls_[id] = widget;
 }
 
 QLineEdit* CChartDialog::MakeEdit(int id) {

@@ -82,7 +82,7 @@ private:
     void Register(int id, QWidget* widget);
     void Refuse(int id, const QString& message);
 
-    std::map<int, QWidget*> m_controls;
+    std::map<int, QWidget*> controls_;
 };
 
 // The five pen styles as the style combo boxes list them.

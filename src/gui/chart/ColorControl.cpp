@@ -13,16 +13,16 @@ CColorControl::CColorControl(QWidget* parent) : QWidget(parent) {
 }
 
 void CColorControl::SetColor(const QColor& color) {
-    if (color == m_color)
+    if (color == color_)
         return;
-    m_color = color;
+    color_ = color;
     update();
-    emit colorChanged(m_color);
+    emit colorChanged(color_);
 }
 
 void CColorControl::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), m_color);
+    painter.fillRect(rect(), color_);
     QStyleOptionFrame frame;
     frame.initFrom(this);
     frame.state |= QStyle::State_Sunken;
@@ -37,16 +37,16 @@ void CColorControl::mousePressEvent(QMouseEvent* event) {
         QWidget::mousePressEvent(event);
         return;
     }
-    m_pressed = true;
+    pressed_ = true;
     event->accept();
 }
 
 void CColorControl::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !m_pressed) {
+    if (event->button() != Qt::LeftButton || !pressed_) {
         QWidget::mouseReleaseEvent(event);
         return;
     }
-    m_pressed = false;
+    pressed_ = false;
     event->accept();
     if (rect().contains(event->position().toPoint()))
         Choose();
@@ -59,12 +59,12 @@ void CColorControl::mouseDoubleClickEvent(QMouseEvent* event) {
         QWidget::mouseDoubleClickEvent(event);
         return;
     }
-    m_pressed = false;
+    pressed_ = false;
     event->accept();
     Choose();
 }
 
 void CColorControl::Choose() {
-    if (const std::optional<QColor> chosen = ChartPrompt().ChooseColor(window(), m_color))
+    if (const std::optional<QColor> chosen = ChartPrompt().ChooseColor(window(), color_))
         SetColor(*chosen);
 }

@@ -10,7 +10,7 @@ class CColorControl : public QWidget {
 public:
     explicit CColorControl(QWidget* parent = nullptr);
 
-    QColor GetColor() const { return m_color; }
+    QColor GetColor() const { return color_; }
     // Takes the colour and repaints.
     void SetColor(const QColor& color);
 
@@ -28,6 +28,6 @@ protected:
 private:
     void Choose();
 
-    QColor m_color{255, 255, 255};
-    bool m_pressed = false; // a left press on the swatch waits for its release
+    QColor color_{255, 255, 255};
+    bool pressed_ = false; // a left press on the swatch waits for its release
 };

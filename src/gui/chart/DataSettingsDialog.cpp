@@ -35,11 +35,11 @@ constexpr int kMaxMarkerSizeMm = 1000;
 } // namespace
 
 CDataSettingsDialog::CDataSettingsDialog(CXYChart& chart, int index, QWidget* parent)
-    : CChartDialog(QStringLiteral("Data Settings"), parent), m_chart(chart), m_count(chart.DataCount()),
-      m_index(index) {
-    for (int slot = 0; slot < m_count; ++slot) {
-        m_titles.push_back(chart.DataTitle(slot));
-        m_attributes.push_back(chart.Attributes(slot));
+    : CChartDialog(QStringLiteral("Data Settings"), parent), chart_(chart), count_(chart.DataCount()),
+      index_(index) {
+    for (int slot = 0; slot < count_; ++slot) {
+        titles_.push_back(chart.DataTitle(slot));
+        attributes_.push_back(chart.Attributes(slot));
     }
 
     QGroupBox* frame = MakeGroup(Id::Frame);
@@ -82,20 +82,19 @@ CDataSettingsDialog::CDataSettingsDialog(CXYChart& chart, int index, QWidget* pa
             [this] { SetChecked(Id::Total, true); });
 
     FinishSteppingLayout(frame, Id::Previous, Id::Next,
-                         [this](int delta) { StepThrough(m_index, m_count, delta); });
+                         [this](int delta) { StepThrough(index_, count_, delta); });
     Load();
 }
 
 void CDataSettingsDialog::Load() {
-    if (m_count == 0) {
+    if (count_ == 0) {
         Control(Id::Frame)->setEnabled(false);
         return;
     }
-    m_index = std::clamp(m_index, 0, m_count - 1);
-    const CDataAttributes& a = m_attributes[static_cast<std::size_t>(m_index)];
-    Control<QGroupBox>(Id::Frame)->setTitle(
-        QStringLiteral("Data set %1 of %2").arg(m_index + 1).arg(m_count));
-    Control<QLineEdit>(Id::Title)->setText(m_titles[static_cast<std::size_t>(m_index)]);
+    index_ = std::clamp(index_, 0, count_ - 1);
+    const CDataAttributes& a = attributes_[static_cast<std::size_t>(index_)];
+    Control<QGroupBox>(Id::Frame)->setTitle(QStringLiteral("Data set %1 of %2").arg(index_ + 1).arg(count_));
+    Control<QLineEdit>(Id::Title)->setText(titles_[static_cast<std::size_t>(index_)]);
     Control<CColorControl>(Id::Color)->SetColor(a.color);
     SetInt(Id::LineSize, a.lineSize);
     Control<QComboBox>(Id::LineStyle)->setCurrentIndex(a.lineStyle);
@@ -111,7 +110,7 @@ void CDataSettingsDialog::Load() {
 }
 
 bool CDataSettingsDialog::Store() {
-    if (m_count == 0)
+    if (count_ == 0)
         return true;
     const std::optional<int> lineSize = ReadInt(Id::LineSize, 0, 1000);
     if (!lineSize)
@@ -126,8 +125,8 @@ bool CDataSettingsDialog::Store() {
     if (!total)
         return false;
 
-    CDataAttributes& a = m_attributes[static_cast<std::size_t>(m_index)];
-    m_titles[static_cast<std::size_t>(m_index)] = Control<QLineEdit>(Id::Title)->text();
+    CDataAttributes& a = attributes_[static_cast<std::size_t>(index_)];
+    titles_[static_cast<std::size_t>(index_)] = Control<QLineEdit>(Id::Title)->text();
     a.color = Control<CColorControl>(Id::Color)->GetColor();
     a.lineSize = *lineSize;
     a.lineStyle = Control<QComboBox>(Id::LineStyle)->currentIndex();
@@ -145,8 +144,8 @@ bool CDataSettingsDialog::Store() {
 }
 
 void CDataSettingsDialog::WriteBack() {
-    for (int slot = 0; slot < m_count && slot < m_chart.DataCount(); ++slot) {
-        m_chart.SetDataTitle(slot, m_titles[static_cast<std::size_t>(slot)]);
-        m_chart.Attributes(slot) = m_attributes[static_cast<std::size_t>(slot)];
+    for (int slot = 0; slot < count_ && slot < chart_.DataCount(); ++slot) {
+        chart_.SetDataTitle(slot, titles_[static_cast<std::size_t>(slot)]);
+        chart_.Attributes(slot) = attributes_[static_cast<std::size_t>(slot)];
     }
 }

@@ -12,17 +12,16 @@ class CDataSettingsDialog : public CChartDialog {
 public:
     CDataSettingsDialog(CXYChart& chart, int index, QWidget* parent = nullptr);
 
-    int CurrentIndex() const { return m_index; }
-    const CDataAttributes& CopyOf(int index) const { return m_attributes[static_cast<std::size_t>(index)]; }
+    int CurrentIndex() const { return index_; }
 
 private:
     void Load() override;
     bool Store() override;
     void WriteBack() override;
 
-    CXYChart& m_chart;
-    int m_count = 0;
-    std::vector<QString> m_titles;
-    std::vector<CDataAttributes> m_attributes;
-    int m_index = 0;
+    CXYChart& chart_;
+    int count_ = 0;
+    std::vector<QString> titles_;
+    std::vector<CDataAttributes> attributes_;
+    int index_ = 0;
 };

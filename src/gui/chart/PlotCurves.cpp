@@ -14,11 +14,11 @@ const std::vector<double>& ViewValues(const PlotCurve& curve, PlotView view) {
 
 PlotCurve& CPlotCurves::Edit(const QString& key, CurveKind kind) {
     // Told when the caller is done: at the end of its batch, or its own Changed().
-    m_pending = true;
-    for (PlotCurve& curve : m_curves)
+    pending_ = true;
+    for (PlotCurve& curve : curves_)
         if (curve.key == key)
             return curve;
-    PlotCurve& added = m_curves.emplace_back();
+    PlotCurve& added = curves_.emplace_back();
     added.key = key;
     added.kind = kind;
     return added;
@@ -31,48 +31,48 @@ void CPlotCurves::Put(const PlotCurve& curve) {
 
 bool CPlotCurves::Remove(const QString& key) {
     const auto found =
-        std::find_if(m_curves.begin(), m_curves.end(), [&](const PlotCurve& c) { return c.key == key; });
-    if (found == m_curves.end())
+        std::find_if(curves_.begin(), curves_.end(), [&](const PlotCurve& c) { return c.key == key; });
+    if (found == curves_.end())
         return false;
-    m_curves.erase(found);
+    curves_.erase(found);
     Changed();
     return true;
 }
 
 int CPlotCurves::RemoveKind(CurveKind kind) {
-    const auto removed = std::erase_if(m_curves, [kind](const PlotCurve& c) { return c.kind == kind; });
+    const auto removed = std::erase_if(curves_, [kind](const PlotCurve& c) { return c.kind == kind; });
     if (removed > 0)
         Changed();
     return static_cast<int>(removed);
 }
 
 void CPlotCurves::Clear() {
-    if (m_curves.empty())
+    if (curves_.empty())
         return;
-    m_curves.clear();
+    curves_.clear();
     Changed();
 }
 
 const PlotCurve* CPlotCurves::Find(const QString& key) const {
-    for (const PlotCurve& curve : m_curves)
+    for (const PlotCurve& curve : curves_)
         if (curve.key == key)
             return &curve;
     return nullptr;
 }
 
 void CPlotCurves::Changed() {
-    m_pending = true;
-    if (m_holds > 0)
+    pending_ = true;
+    if (holds_ > 0)
         return;
-    m_pending = false;
-    if (m_observer)
-        m_observer();
+    pending_ = false;
+    if (observer_)
+        observer_();
 }
 
 void CPlotCurves::Release() {
-    if (--m_holds > 0 || !m_pending)
+    if (--holds_ > 0 || !pending_)
         return;
-    m_pending = false;
-    if (m_observer)
-        m_observer();
+    pending_ = false;
+    if (observer_)
+        observer_();
 }

@@ -73,16 +73,16 @@ public:
     // Holds the observer's call until the outermost batch ends (and only when something changed).
     class Batch {
     public:
-        explicit Batch(CPlotCurves& list) : m_list(list) { ++m_list.m_holds; }
-        ~Batch() { m_list.Release(); }
+        explicit Batch(CPlotCurves& list) : list_(list) { ++list_.holds_; }
+        ~Batch() { list_.Release(); }
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
 
     private:
-        CPlotCurves& m_list;
+        CPlotCurves& list_;
     };
 
-    void SetObserver(Observer observer) { m_observer = std::move(observer); }
+    void SetObserver(Observer observer) { observer_ = std::move(observer); }
 
     // The curve of `key` to fill in (new ones go at the end with `kind`); told
     // at the end of the batch or by Changed().
@@ -95,16 +95,16 @@ public:
     void Clear();
 
     const PlotCurve* Find(const QString& key) const;
-    const std::vector<PlotCurve>& curves() const { return m_curves; }
-    bool empty() const { return m_curves.empty(); }
+    const std::vector<PlotCurve>& curves() const { return curves_; }
+    bool empty() const { return curves_.empty(); }
     // Tells the observer now (or at the end of the batch).
     void Changed();
 
 private:
     void Release();
 
-    std::vector<PlotCurve> m_curves;
-    Observer m_observer;
-    int m_holds = 0;
-    bool m_pending = false;
+    std::vector<PlotCurve> curves_;
+    Observer observer_;
+    int holds_ = 0;
+    bool pending_ = false;
 };

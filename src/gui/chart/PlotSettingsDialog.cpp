@@ -14,7 +14,7 @@
 namespace Id = PlotSettingsId;
 
 CPlotSettingsDialog::CPlotSettingsDialog(CXYChart& chart, QWidget* parent)
-    : CChartDialog(QStringLiteral("XY Plot Settings"), parent), m_chart(chart) {
+    : CChartDialog(QStringLiteral("XY Plot Settings"), parent), chart_(chart) {
     auto* gridBox = new QGroupBox(QStringLiteral("Grids"), this);
     auto* grids = new QGridLayout(gridBox);
     grids->addWidget(MakeCheck(Id::MajorHorizontal, QStringLiteral("Major horizontal")), 0, 0);
@@ -39,7 +39,7 @@ CPlotSettingsDialog::CPlotSettingsDialog(CXYChart& chart, QWidget* parent)
     titles->addWidget(new QLabel(QStringLiteral("Title"), this), 0, 0);
     titles->addWidget(MakeEdit(Id::Title), 0, 1, 1, 2);
     AddFontChooser(titles, 1, QStringLiteral("Title font"), Id::TitleFontText, Id::TitleFontButton,
-                   [this]() -> CFontDescription& { return m_titleFont; });
+                   [this]() -> CFontDescription& { return titleFont_; });
     titles->addWidget(new QLabel(QStringLiteral("Title colour"), this), 2, 0);
     titles->addWidget(MakeSwatch(Id::TitleColor), 2, 1);
     titles->addWidget(new QLabel(QStringLiteral("Background"), this), 3, 0);
@@ -76,7 +76,7 @@ CPlotSettingsDialog::CPlotSettingsDialog(CXYChart& chart, QWidget* parent)
 }
 
 void CPlotSettingsDialog::Load() {
-    const CXYChart& c = m_chart;
+    const CXYChart& c = chart_;
     SetChecked(Id::MajorHorizontal, c.majorHorizontalGrids);
     SetChecked(Id::MajorVertical, c.majorVerticalGrids);
     SetChecked(Id::MinorHorizontal, c.minorHorizontalGrids);
@@ -88,14 +88,14 @@ void CPlotSettingsDialog::Load() {
     Control<QComboBox>(Id::MajorStyle)->setCurrentIndex(c.majorGridStyle);
     Control<QComboBox>(Id::MinorStyle)->setCurrentIndex(c.minorGridStyle);
     Control<QLineEdit>(Id::Title)->setText(c.title);
-    m_titleFont = c.titleFont;
-    RefreshFontText(Id::TitleFontText, m_titleFont);
+    titleFont_ = c.titleFont;
+    RefreshFontText(Id::TitleFontText, titleFont_);
     Control<CColorControl>(Id::TitleColor)->SetColor(c.titleColor);
     Control<CColorControl>(Id::Background)->SetColor(c.plotBackgroundColor);
     Control<CColorControl>(Id::Border)->SetColor(c.frameColor);
 
     // The ranges the chart would plot now.
-    m_chart.SetupRanges();
+    chart_.SetupRanges();
     auto range = [this](const CAxis* axis, int minId, int maxId, int autoId) {
         for (int id : {minId, maxId, autoId})
             Control(id)->setEnabled(axis != nullptr);
@@ -118,7 +118,7 @@ bool CPlotSettingsDialog::Store() {
         return false;
     std::optional<float> values[4];
     const int rangeIds[4] = {Id::XMin, Id::XMax, Id::YMin, Id::YMax};
-    CAxis* axes[2] = {m_chart.XAxis(), m_chart.YAxis()};
+    CAxis* axes[2] = {chart_.XAxis(), chart_.YAxis()};
     for (int i = 0; i < 4; ++i) {
         if (axes[i / 2] == nullptr)
             continue;
@@ -127,7 +127,7 @@ bool CPlotSettingsDialog::Store() {
             return false;
     }
 
-    CXYChart& c = m_chart;
+    CXYChart& c = chart_;
     c.majorHorizontalGrids = IsChecked(Id::MajorHorizontal);
     c.majorVerticalGrids = IsChecked(Id::MajorVertical);
     c.minorHorizontalGrids = IsChecked(Id::MinorHorizontal);
@@ -139,7 +139,7 @@ bool CPlotSettingsDialog::Store() {
     c.majorGridStyle = Control<QComboBox>(Id::MajorStyle)->currentIndex();
     c.minorGridStyle = Control<QComboBox>(Id::MinorStyle)->currentIndex();
     c.title = Control<QLineEdit>(Id::Title)->text();
-    c.titleFont = m_titleFont;
+    c.titleFont = titleFont_;
     c.titleColor = Control<CColorControl>(Id::TitleColor)->GetColor();
     c.plotBackgroundColor = Control<CColorControl>(Id::Background)->GetColor();
     c.frameColor = Control<CColorControl>(Id::Border)->GetColor();

@@ -15,6 +15,6 @@ private:
     void Load() override;
     bool Store() override;
 
-    CXYChart& m_chart;
-    CFontDescription m_titleFont;
+    CXYChart& chart_;
+    CFontDescription titleFont_;
 };

@@ -106,16 +106,16 @@ CXYChart::CXYChart() = default;
 CXYChart::~CXYChart() = default;
 
 CDataAttributes& CXYChart::Attributes(int slot) {
-    return m_attributes[static_cast<std::size_t>(std::clamp(slot, 0, kMaxDataSets - 1))];
+    return attributes_[static_cast<std::size_t>(std::clamp(slot, 0, kMaxDataSets - 1))];
 }
 
 const CDataAttributes& CXYChart::Attributes(int slot) const {
-    return m_attributes[static_cast<std::size_t>(std::clamp(slot, 0, kMaxDataSets - 1))];
+    return attributes_[static_cast<std::size_t>(std::clamp(slot, 0, kMaxDataSets - 1))];
 }
 
 void CXYChart::SetDataDefaults(int slot) {
     if (slot >= 0 && slot < kMaxDataSets)
-        m_attributes[slot] = CDataAttributes{};
+        attributes_[slot] = CDataAttributes{};
 }
 
 bool CXYChart::IsMarked(int k, int pointCount, int frequency) {
@@ -133,7 +133,7 @@ bool CXYChart::IsMarked(int k, int pointCount, int frequency) {
 bool CXYChart::ReplaceData(int slot, int extent1, int extent2, std::span<const double> values) {
     if (!CChart::ReplaceData(slot, extent1, extent2, values))
         return false;
-    m_attributes[slot].rangesValid = false;
+    attributes_[slot].rangesValid = false;
     return true;
 }
 
@@ -143,8 +143,8 @@ bool CXYChart::RemoveData(int id) {
         return false;
     const int count = DataCount();
     for (int i = slot; i + 1 < count; ++i)
-        m_attributes[i] = m_attributes[i + 1];
-    m_attributes[count - 1] = CDataAttributes{};
+        attributes_[i] = attributes_[i + 1];
+    attributes_[count - 1] = CDataAttributes{};
     return CChart::RemoveData(id);
 }
 
@@ -152,7 +152,7 @@ void CXYChart::ComputeRanges(int index) {
     for (int slot = 0; slot < DataCount(); ++slot) {
         if (index >= 0 && slot != index)
             continue;
-        CDataAttributes& a = m_attributes[slot];
+        CDataAttributes& a = attributes_[slot];
         const CChartData* data = Data(slot);
         if (a.rangesValid || data == nullptr)
             continue;
@@ -183,7 +183,7 @@ void CXYChart::SetupRanges() {
     ComputeRanges(-1);
     double xMin = 1e30, xMax = -1e30, yMin = 1e30, yMax = -1e30;
     for (int slot = 0; slot < DataCount(); ++slot) {
-        const CDataAttributes& a = m_attributes[slot];
+        const CDataAttributes& a = attributes_[slot];
         if (!a.rangesValid)
             continue;
         xMin = std::min(xMin, a.xMin);
@@ -328,19 +328,19 @@ const CXYChart::Layout& CXYChart::ComputeLayout(const QTransform& transform, qre
     // The plot rectangle measures the axes' labels: worked out again only when what it
     // depends on changed, not for every drawing of new data.
     QByteArray input = InputKey(transform, ratio, draw);
-    if (input != m_layoutInput || m_layout.key.isEmpty()) {
-        Layout& layout = m_layout;
+    if (input != layoutInput_ || layout_.key.isEmpty()) {
+        Layout& layout = layout_;
         layout.frame.plot = GetPlotRect(draw);
         layout.grids = ComputeGridLines(layout.frame.plot);
         for (int i = 0; i < AxisCount(); ++i)
             Axis(i)->ApplyDrawingMinorTicks();
         layout.frame.device = transform.mapRect(draw.toRectF()).toAlignedRect();
         layout.key = LayerKey(input, layout.frame.plot, layout.grids);
-        m_layoutInput = std::move(input);
+        layoutInput_ = std::move(input);
     }
     for (int i = 0; i < AxisCount(); ++i)
         Axis(i)->ApplyDrawingMinorTicks();
-    return m_layout;
+    return layout_;
 }
 
 const CXYChart::Layout& CXYChart::PrepareLayers(const QPainter& painter, const CLogRect& draw) {
@@ -351,7 +351,7 @@ const CXYChart::Layout& CXYChart::PrepareLayers(const QPainter& painter, const C
 
     // What does not depend on the data is drawn once per look and size and
     // kept as two images, beneath and above the data.
-    if (layout.key != m_layers.key || device != m_layers.deviceRect) {
+    if (layout.key != layers_.key || device != layers_.deviceRect) {
         auto render = [&](QImage& image, auto&& drawLayer) {
             image = QImage(device.size() * ratio, QImage::Format_ARGB32_Premultiplied);
             image.setDevicePixelRatio(ratio);
@@ -360,12 +360,12 @@ const CXYChart::Layout& CXYChart::PrepareLayers(const QPainter& painter, const C
             layer.setTransform(painter.transform() * QTransform::fromTranslate(-device.x(), -device.y()));
             drawLayer(layer);
         };
-        render(m_layers.under, [&](QPainter& p) { RenderUnder(p, draw, plot, layout.grids); });
-        render(m_layers.over, [&](QPainter& p) { RenderOver(p, plot); });
-        SortTiles(m_layers.under, m_layers.underTiles);
-        SortTiles(m_layers.over, m_layers.overTiles);
-        m_layers.key = layout.key;
-        m_layers.deviceRect = device;
+        render(layers_.under, [&](QPainter& p) { RenderUnder(p, draw, plot, layout.grids); });
+        render(layers_.over, [&](QPainter& p) { RenderOver(p, plot); });
+        SortTiles(layers_.under, layers_.underTiles);
+        SortTiles(layers_.over, layers_.overTiles);
+        layers_.key = layout.key;
+        layers_.deviceRect = device;
     }
     return layout;
 }
@@ -381,7 +381,7 @@ std::optional<QRegion> CXYChart::TakeChangedRegion(const QTransform& transform, 
     std::vector<PlacedSet> placed(static_cast<std::size_t>(DataCount()));
     for (int slot = 0; slot < DataCount(); ++slot) {
         PlacedSet& set = placed[static_cast<std::size_t>(slot)];
-        set.look = m_attributes[slot];
+        set.look = attributes_[slot];
         const CChartData* data = Data(slot);
         if (data != nullptr && data->IsDrawable() && data->PointCount() > 0) {
             PlacePoints(slot, layout.frame.plot, set.points);
@@ -389,15 +389,15 @@ std::optional<QRegion> CXYChart::TakeChangedRegion(const QTransform& transform, 
         }
     }
     std::optional<QRegion> changed;
-    if (!m_placedKey.isEmpty() && layout.key == m_placedKey) {
+    if (!placedKey_.isEmpty() && layout.key == placedKey_) {
         changed.emplace();
         const PlacedSet none;
-        for (std::size_t i = 0; i < std::max(placed.size(), m_placed.size()); ++i)
-            *changed += SetChange(i < m_placed.size() ? m_placed[i] : none,
+        for (std::size_t i = 0; i < std::max(placed.size(), placed_.size()); ++i)
+            *changed += SetChange(i < placed_.size() ? placed_[i] : none,
                                   i < placed.size() ? placed[i] : none, layout, transform);
     }
-    m_placedKey = layout.key;
-    m_placed = std::move(placed);
+    placedKey_ = layout.key;
+    placed_ = std::move(placed);
     return changed;
 }
 
@@ -503,9 +503,9 @@ QRegion CXYChart::CoveredRegion(const QPainter& painter, const CLogRect& drawRec
     const Frame& frame = PrepareLayers(painter, draw).frame;
     // On a scaled device a tile's edge can fall inside a pixel, which the
     // layer would then not cover whole.
-    if (m_layers.under.devicePixelRatio() != 1.0)
+    if (layers_.under.devicePixelRatio() != 1.0)
         return {};
-    std::vector<QRect> rects = m_layers.underTiles.opaque;
+    std::vector<QRect> rects = layers_.underTiles.opaque;
     for (QRect& r : rects)
         r.translate(frame.device.topLeft());
     QRegion covered;
@@ -520,7 +520,7 @@ void CXYChart::DrawChart(QPainter& painter, const CLogRect& drawRect, const CLog
     const Layout& layout = PrepareLayers(painter, draw);
     const CLogRect& plot = layout.frame.plot;
     const QRect& device = layout.frame.device;
-    Blit(painter, device, m_layers.under, m_layers.underTiles);
+    Blit(painter, device, layers_.under, layers_.underTiles);
     painter.save();
     painter.setClipRect(plot.shrunk(-1).toRectF(), Qt::IntersectClip);
     // What the painter can reach, in device pixels: a window that repaints part of
@@ -529,13 +529,13 @@ void CXYChart::DrawChart(QPainter& painter, const CLogRect& drawRect, const CLog
     for (int slot = 0; slot < DataCount(); ++slot)
         DrawDataSet(painter, slot, layout, reach);
     painter.restore();
-    Blit(painter, device, m_layers.over, m_layers.overTiles);
-    m_lastRect = draw;
+    Blit(painter, device, layers_.over, layers_.overTiles);
+    lastRect_ = draw;
 }
 
 void CXYChart::PlacePoints(int slot, const CLogRect& plot, std::vector<QPoint>& out) const {
     const CChartData& data = *Data(slot);
-    const CDataAttributes& a = m_attributes[slot];
+    const CDataAttributes& a = attributes_[slot];
     const CAxis* xAxis = XAxis();
     const CAxis* yAxis = YAxis();
     // Without an axis a data set spans the plot with its own range.
@@ -551,11 +551,11 @@ void CXYChart::PlacePoints(int slot, const CLogRect& plot, std::vector<QPoint>& 
 const std::vector<QPoint>& CXYChart::PointsFor(int slot, const CLogRect& plot, const QByteArray& layoutKey) {
     const std::size_t i = static_cast<std::size_t>(slot);
     // Without both axes a set is placed by its own ranges, which the key does not hold.
-    if (XAxis() != nullptr && YAxis() != nullptr && layoutKey == m_placedKey && i < m_placed.size() &&
-        m_placed[i].revision == Data(slot)->Revision() && !m_placed[i].points.empty())
-        return m_placed[i].points;
-    PlacePoints(slot, plot, m_points);
-    return m_points;
+    if (XAxis() != nullptr && YAxis() != nullptr && layoutKey == placedKey_ && i < placed_.size() &&
+        placed_[i].revision == Data(slot)->Revision() && !placed_[i].points.empty())
+        return placed_[i].points;
+    PlacePoints(slot, plot, points_);
+    return points_;
 }
 
 void CXYChart::DrawDataSet(QPainter& painter, int slot, const Layout& layout, const QRect& reach) {
@@ -563,7 +563,7 @@ void CXYChart::DrawDataSet(QPainter& painter, int slot, const Layout& layout, co
     if (data == nullptr || !data->IsDrawable() || data->PointCount() <= 0)
         return;
     const CLogRect& plot = layout.frame.plot;
-    const CDataAttributes& a = m_attributes[slot];
+    const CDataAttributes& a = attributes_[slot];
     const int n = data->PointCount();
     const std::vector<QPoint>& points = PointsFor(slot, plot, layout.key);
     const QPoint first(std::clamp(points[0].x(), plot.left, plot.right),
@@ -571,23 +571,23 @@ void CXYChart::DrawDataSet(QPainter& painter, int slot, const Layout& layout, co
 
     painter.setPen(MakePen(a.color, a.lineSize, a.lineStyle));
     painter.setBrush(Qt::NoBrush);
-    m_path.clear();
+    path_.clear();
     if (a.chartType == kLine) {
         // Points that land where the previous one did add nothing to the line.
-        m_path.push_back(first);
+        path_.push_back(first);
         for (int k = 1; k < n; ++k)
-            if (points[k] != m_path.back())
-                m_path.push_back(points[k]);
+            if (points[k] != path_.back())
+                path_.push_back(points[k]);
     } else if (a.chartType == kHistogram) {
-        m_path.push_back(QPoint(plot.left, first.y()));
+        path_.push_back(QPoint(plot.left, first.y()));
         for (int k = 0; k < n; ++k) {
             const QPoint& p = points[k];
             if (k + 1 < n) {
                 const int middle = p.x() + (points[k + 1].x() - p.x()) / 2;
-                m_path.push_back(QPoint(middle, p.y()));
-                m_path.push_back(QPoint(middle, points[k + 1].y()));
+                path_.push_back(QPoint(middle, p.y()));
+                path_.push_back(QPoint(middle, points[k + 1].y()));
             } else {
-                m_path.push_back(QPoint(plot.right, p.y()));
+                path_.push_back(QPoint(plot.right, p.y()));
             }
         }
     }
@@ -597,14 +597,14 @@ void CXYChart::DrawDataSet(QPainter& painter, int slot, const Layout& layout, co
         const QRectF r = toLogical.mapRect(QRectF(reach.adjusted(-pixels, -pixels, pixels, pixels)));
         return r.adjusted(-units, -units, units, units);
     };
-    if (m_path.size() >= 2) {
+    if (path_.size() >= 2) {
         // A solid line is drawn as the runs of its segments that come near the reach: the
         // others would be clipped away whole, and stroking them costs as much as the rest.
         // A dash pattern runs from the line's start, so a dashed line is drawn whole.
         if (a.lineStyle == 0 && !reach.isEmpty())
             DrawSegmentsNear(painter, widened(a.lineSize / 2 + 2, 1));
         else
-            painter.drawPolyline(m_path.data(), static_cast<int>(m_path.size()));
+            painter.drawPolyline(path_.data(), static_cast<int>(path_.size()));
     }
 
     if (a.markerShape == 0 || a.markerFrequency == 0)
@@ -627,19 +627,19 @@ void CXYChart::DrawSegmentsNear(QPainter& painter, const QRectF& area) {
         return std::max(p.x(), q.x()) >= area.left() && std::min(p.x(), q.x()) <= area.right() &&
                std::max(p.y(), q.y()) >= area.top() && std::min(p.y(), q.y()) <= area.bottom();
     };
-    const int count = static_cast<int>(m_path.size());
+    const int count = static_cast<int>(path_.size());
     int start = -1; // first point of the run being collected
     for (int k = 1; k < count; ++k) {
-        const bool in = near(m_path[k - 1], m_path[k]);
+        const bool in = near(path_[k - 1], path_[k]);
         if (in && start < 0)
             start = k - 1;
         else if (!in && start >= 0) {
-            painter.drawPolyline(m_path.data() + start, k - start);
+            painter.drawPolyline(path_.data() + start, k - start);
             start = -1;
         }
     }
     if (start >= 0)
-        painter.drawPolyline(m_path.data() + start, count - start);
+        painter.drawPolyline(path_.data() + start, count - start);
 }
 
 void CXYChart::DrawMarker(QPainter& painter, const CDataAttributes& a, QPoint at) const {
@@ -719,7 +719,7 @@ void CXYChart::BuildMenu(QMenu& menu) const {
     static const char* const kShapes[] = {"No marker", "Circle marker", "Square marker", "Triangle marker",
                                           "X marker"};
     for (int slot = 0; slot < DataCount(); ++slot) {
-        const CDataAttributes& a = m_attributes[slot];
+        const CDataAttributes& a = attributes_[slot];
         const int base = Cmd::DataSet(slot);
         QMenu& sub = *menu.addMenu(DataMenuTitle(DataTitle(slot), slot, DataCount()));
         for (int t = 0; t < 3; ++t)
@@ -816,7 +816,7 @@ int CXYChart::RunCommand(int id, QWidget* parent) {
 
 bool CXYChart::DataCommand(int slot, int item) {
     namespace Item = ChartCommand::DataItem;
-    CDataAttributes& a = m_attributes[slot];
+    CDataAttributes& a = attributes_[slot];
     if (item >= Item::ChartType(kScatter) && item <= Item::ChartType(kHistogram))
         a.chartType = item - Item::ChartType(0);
     else if (item >= Item::LineSize(1) && item <= Item::LineSize(10))

@@ -66,8 +66,8 @@ public:
                                              const CLogRect& drawRect);
     // The next TakeChangedRegion gives the whole drawing (what is shown is not known).
     void ForgetDrawn() {
-        m_placedKey.clear();
-        m_placed.clear();
+        placedKey_.clear();
+        placed_.clear();
     }
     CLogRect GetPlotRect(const CLogRect& drawRect) const override;
     int DataSettings(int index = 0, QWidget* parent = nullptr) override;
@@ -136,21 +136,21 @@ private:
     void RenderOver(QPainter& painter, const CLogRect& plot) const;
     void PlacePoints(int slot, const CLogRect& plot, std::vector<QPoint>& out) const;
     // The points of `slot` for a drawing with `layoutKey`: those TakeChangedRegion placed
-    // when they still hold, else placed now into m_points.
+    // when they still hold, else placed now into points_.
     const std::vector<QPoint>& PointsFor(int slot, const CLogRect& plot, const QByteArray& layoutKey);
     // `reach`: the device pixels the painter can change.
     void DrawDataSet(QPainter& painter, int slot, const Layout& layout, const QRect& reach);
-    // The runs of m_path's segments that come into `area` (logical), each as one line.
+    // The runs of path_'s segments that come into `area` (logical), each as one line.
     void DrawSegmentsNear(QPainter& painter, const QRectF& area);
     void DrawMarker(QPainter& painter, const CDataAttributes& attributes, QPoint at) const;
 
-    std::array<CDataAttributes, kMaxDataSets> m_attributes;
-    Layers m_layers;
-    QByteArray m_layoutInput; // what m_layout was worked out from
-    Layout m_layout;
-    std::vector<QPoint> m_points; // reused between drawings
-    std::vector<QPoint> m_path;
-    // What the last TakeChangedRegion described (m_placedKey empty: nothing yet).
-    QByteArray m_placedKey;
-    std::vector<PlacedSet> m_placed;
+    std::array<CDataAttributes, kMaxDataSets> attributes_;
+    Layers layers_;
+    QByteArray layoutInput_; // what layout_ was worked out from
+    Layout layout_;
+    std::vector<QPoint> points_; // reused between drawings
+    std::vector<QPoint> path_;
+    // What the last TakeChangedRegion described (placedKey_ empty: nothing yet).
+    QByteArray placedKey_;
+    std::vector<PlacedSet> placed_;
 };

@@ -32,8 +32,8 @@ CBitmapSlider::CBitmapSlider(QWidget* parent) : QWidget(parent) {
     // The face is drawn from transparent bitmaps over whatever the parent paints.
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
-    m_width = width();
-    m_height = height();
+    width_ = width();
+    height_ = height();
 }
 
 CBitmapSlider::~CBitmapSlider() = default;
@@ -50,71 +50,71 @@ bool CBitmapSlider::SetRange(int minimum, int maximum, bool redraw) {
     if (maximum < minimum)
         return false;
     // Showing a set sets every range again: a range and position that stay need no repaint.
-    const int position = std::clamp(m_position, minimum, maximum);
-    const bool same = minimum == m_minimum && maximum == m_maximum && position == m_position;
-    m_minimum = minimum;
-    m_maximum = maximum;
-    m_position = position;
+    const int position = std::clamp(position_, minimum, maximum);
+    const bool same = minimum == minimum_ && maximum == maximum_ && position == position_;
+    minimum_ = minimum;
+    maximum_ = maximum;
+    position_ = position;
     if (redraw && !same)
         update();
     return true;
 }
 
 bool CBitmapSlider::SetRangeMin(int minimum) {
-    return SetRange(minimum, m_maximum);
+    return SetRange(minimum, maximum_);
 }
 
 bool CBitmapSlider::SetRangeMax(int maximum) {
-    return SetRange(m_minimum, maximum);
+    return SetRange(minimum_, maximum);
 }
 
 void CBitmapSlider::SetPos(int position) {
     // Undo and set switches place every slider of every page: only a thumb that moves repaints.
-    const int clamped = std::clamp(position, m_minimum, m_maximum);
-    if (clamped == m_position)
+    const int clamped = std::clamp(position, minimum_, maximum_);
+    if (clamped == position_)
         return;
-    m_position = clamped;
+    position_ = clamped;
     update();
 }
 
 void CBitmapSlider::SetValueRange(const sonalis::ValueRange& range) {
-    m_values = range;
-    m_hasValueRange = true;
+    values_ = range;
+    hasValueRange_ = true;
     const auto low = static_cast<int>(range.MinIndex());
     const auto high = static_cast<int>(range.MaxIndex());
-    if (m_vertical)
+    if (vertical_)
         SetRange(-high, -low);
     else
         SetRange(low, high);
 }
 
 int CBitmapSlider::PositionOf(double value) const {
-    const auto index = static_cast<int>(m_values.IndexOf(value));
-    return std::clamp(m_vertical ? -index : index, m_minimum, m_maximum);
+    const auto index = static_cast<int>(values_.IndexOf(value));
+    return std::clamp(vertical_ ? -index : index, minimum_, maximum_);
 }
 
 double CBitmapSlider::ValueAt(int position) const {
-    return m_values.ValueOf(m_vertical ? -std::int64_t{position} : std::int64_t{position});
+    return values_.ValueOf(vertical_ ? -std::int64_t{position} : std::int64_t{position});
 }
 
 void CBitmapSlider::SetPageSize(int step) {
-    m_pageStep = step;
+    pageStep_ = step;
 }
 
 void CBitmapSlider::SetVertical(bool vertical) {
-    if (vertical == m_vertical)
+    if (vertical == vertical_)
         return;
-    m_vertical = vertical;
+    vertical_ = vertical;
     // The values keep their direction: the largest at the top or the right.
-    if (m_hasValueRange)
-        SetValueRange(m_values);
+    if (hasValueRange_)
+        SetValueRange(values_);
     update();
 }
 
 void CBitmapSlider::DrawFocusRect(bool draw) {
-    if (draw == m_drawFocusRect)
+    if (draw == drawFocusRect_)
         return;
-    m_drawFocusRect = draw;
+    drawFocusRect_ = draw;
     update();
 }
 
@@ -123,30 +123,30 @@ bool CBitmapSlider::SetBitmapChannel(int channelId) {
 }
 
 bool CBitmapSlider::SetBitmapChannel(const QPixmap& channel) {
-    m_channel = QPixmap();
-    m_savedThumbLeft = m_savedThumbTop = -1;
+    channel_ = QPixmap();
+    savedThumbLeft_ = savedThumbTop_ = -1;
     if (channel.isNull() || channel.width() <= 0 || channel.height() <= 0) {
-        m_channelSet = false;
+        channelSet_ = false;
         update();
         return false;
     }
-    m_channel = keyedPixmap(channel);
-    m_width = channel.width();
-    m_height = channel.height();
-    resize(m_width, m_height);
-    m_channelSet = true;
+    channel_ = keyedPixmap(channel);
+    width_ = channel.width();
+    height_ = channel.height();
+    resize(width_, height_);
+    channelSet_ = true;
     update();
     return true;
 }
 
 void CBitmapSlider::clearThumb() {
-    m_thumb = QPixmap();
-    m_activeThumb = QPixmap();
-    m_savedBackground = QPixmap();
-    m_savedThumbLeft = m_savedThumbTop = -1;
-    m_hasActiveThumb = false;
-    m_thumbSet = false;
-    m_thumbWidth = m_thumbHeight = 0;
+    thumb_ = QPixmap();
+    activeThumb_ = QPixmap();
+    savedBackground_ = QPixmap();
+    savedThumbLeft_ = savedThumbTop_ = -1;
+    hasActiveThumb_ = false;
+    thumbSet_ = false;
+    thumbWidth_ = thumbHeight_ = 0;
 }
 
 bool CBitmapSlider::SetBitmapThumb(int thumbId, int activeId) {
@@ -173,28 +173,28 @@ bool CBitmapSlider::SetBitmapThumb(const QPixmap& thumb, const QPixmap& activeTh
         update();
         return false;
     }
-    m_thumb = keyedPixmap(thumb);
+    thumb_ = keyedPixmap(thumb);
     if (!activeThumb.isNull()) {
-        m_activeThumb = keyedPixmap(activeThumb);
-        m_hasActiveThumb = true;
+        activeThumb_ = keyedPixmap(activeThumb);
+        hasActiveThumb_ = true;
     }
-    m_thumbWidth = thumb.width();
-    m_thumbHeight = thumb.height();
-    if (!m_channelSet) {
-        m_width = width();
-        m_height = height();
+    thumbWidth_ = thumb.width();
+    thumbHeight_ = thumb.height();
+    if (!channelSet_) {
+        width_ = width();
+        height_ = height();
     }
-    m_thumbSet = true;
+    thumbSet_ = true;
     update();
     return true;
 }
 
 int CBitmapSlider::extent() const {
-    return m_vertical ? m_height : m_width;
+    return vertical_ ? height_ : width_;
 }
 
 int CBitmapSlider::thumbExtent() const {
-    return m_vertical ? m_thumbHeight : m_thumbWidth;
+    return vertical_ ? thumbHeight_ : thumbWidth_;
 }
 
 int CBitmapSlider::GetTrackLength() const {
@@ -207,52 +207,51 @@ int CBitmapSlider::GetHalfThumb() const {
 
 int CBitmapSlider::PositionToPixel(int position) const {
     const int length = GetTrackLength();
-    const double span = static_cast<double>(m_maximum) - m_minimum;
+    const double span = static_cast<double>(maximum_) - minimum_;
     // An empty range or a thumb filling the channel has no track: the thumb rests at the start.
     if (length <= 0 || span <= 0)
         return GetHalfThumb();
-    const double fraction = (static_cast<double>(position) - m_minimum) / span;
+    const double fraction = (static_cast<double>(position) - minimum_) / span;
     return static_cast<int>(std::trunc(fraction * length)) + GetHalfThumb();
 }
 
 int CBitmapSlider::PixelToPosition(int pixel) const {
     const int length = GetTrackLength();
-    const double span = static_cast<double>(m_maximum) - m_minimum;
+    const double span = static_cast<double>(maximum_) - minimum_;
     if (length <= 0 || span <= 0)
-        return m_minimum;
-    const double value =
-        std::trunc((static_cast<double>(pixel) - GetHalfThumb()) / length * span + m_minimum);
+        return minimum_;
+    const double value = std::trunc((static_cast<double>(pixel) - GetHalfThumb()) / length * span + minimum_);
     // Far outside the track the value may not fit an int; the caller clamps anyway.
     return static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
 }
 
 QRect CBitmapSlider::GetThumbRect() const {
-    const int start = PositionToPixel(m_position) - GetHalfThumb();
-    return m_vertical ? QRect(0, start, m_thumbWidth, m_thumbHeight)
-                      : QRect(start, 0, m_thumbWidth, m_thumbHeight);
+    const int start = PositionToPixel(position_) - GetHalfThumb();
+    return vertical_ ? QRect(0, start, thumbWidth_, thumbHeight_)
+                     : QRect(start, 0, thumbWidth_, thumbHeight_);
 }
 
 QSize CBitmapSlider::sizeHint() const {
-    if (m_channelSet)
-        return QSize(m_width, m_height);
+    if (channelSet_)
+        return QSize(width_, height_);
     return QWidget::sizeHint();
 }
 
 int CBitmapSlider::trackCoordinate(const QPointF& point) const {
-    return static_cast<int>(std::floor(m_vertical ? point.y() : point.x()));
+    return static_cast<int>(std::floor(vertical_ ? point.y() : point.x()));
 }
 
 void CBitmapSlider::moveCentreTo(int mouse) {
     const int half = GetHalfThumb();
     const int low = half;
     const int high = std::max(low, extent() - half);
-    const int centre = std::clamp(mouse - m_grabOffset, low, high);
-    if (centre == PositionToPixel(m_position))
+    const int centre = std::clamp(mouse - grabOffset_, low, high);
+    if (centre == PositionToPixel(position_))
         return;
-    m_position = clampToRange(PixelToPosition(centre), m_minimum, m_maximum);
+    position_ = clampToRange(PixelToPosition(centre), minimum_, maximum_);
     update();
     // Signalled for every new centre pixel, even when the truncated position is unchanged.
-    emit moving(m_position);
+    emit moving(position_);
 }
 
 void CBitmapSlider::mousePressEvent(QMouseEvent* event) {
@@ -262,10 +261,10 @@ void CBitmapSlider::mousePressEvent(QMouseEvent* event) {
     }
     // Qt grabs the mouse for the widget that took the press until the button is released.
     setFocus(Qt::MouseFocusReason);
-    m_dragging = true;
+    dragging_ = true;
     const int mouse = trackCoordinate(event->position());
-    const int centre = PositionToPixel(m_position);
-    m_grabOffset = std::abs(mouse - centre) <= GetHalfThumb() ? mouse - centre : 0;
+    const int centre = PositionToPixel(position_);
+    grabOffset_ = std::abs(mouse - centre) <= GetHalfThumb() ? mouse - centre : 0;
     moveCentreTo(mouse);
     update();
     event->accept();
@@ -276,7 +275,7 @@ void CBitmapSlider::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CBitmapSlider::mouseMoveEvent(QMouseEvent* event) {
-    if (!m_dragging || !isEnabled()) {
+    if (!dragging_ || !isEnabled()) {
         event->ignore();
         return;
     }
@@ -289,10 +288,10 @@ void CBitmapSlider::mouseReleaseEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    m_dragging = false;
+    dragging_ = false;
     update();
-    emit released(m_position);
-    emit moved(m_position);
+    emit released(position_);
+    emit moved(position_);
     event->accept();
 }
 
@@ -301,7 +300,7 @@ void CBitmapSlider::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
-    std::int64_t position = m_position;
+    std::int64_t position = position_;
     switch (event->key()) {
     case Qt::Key_Left:
     case Qt::Key_Up:
@@ -312,35 +311,35 @@ void CBitmapSlider::keyPressEvent(QKeyEvent* event) {
         position += 1;
         break;
     case Qt::Key_PageUp:
-        position -= m_pageStep;
+        position -= pageStep_;
         break;
     case Qt::Key_PageDown:
-        position += m_pageStep;
+        position += pageStep_;
         break;
     case Qt::Key_Home:
-        position = m_minimum;
+        position = minimum_;
         break;
     case Qt::Key_End:
-        position = m_maximum;
+        position = maximum_;
         break;
     default:
         // Enter, Esc and the rest go to the page. Tab never gets here: Qt moves the focus first.
         QWidget::keyPressEvent(event);
         return;
     }
-    m_position = clampToRange(position, m_minimum, m_maximum);
+    position_ = clampToRange(position, minimum_, maximum_);
     update();
-    emit moved(m_position);
+    emit moved(position_);
     event->accept();
 }
 
 void CBitmapSlider::focusInEvent(QFocusEvent* event) {
-    m_hasFocus = true;
+    hasFocus_ = true;
     // While focused, the wheel turned anywhere in the window that leaves it alone is the slider's.
-    if (QWidget* top = window(); top != this && top != m_wheelWindow) {
-        if (m_wheelWindow)
-            m_wheelWindow->removeEventFilter(this);
-        m_wheelWindow = top;
+    if (QWidget* top = window(); top != this && top != wheelWindow_) {
+        if (wheelWindow_)
+            wheelWindow_->removeEventFilter(this);
+        wheelWindow_ = top;
         top->installEventFilter(this);
     }
     update();
@@ -348,29 +347,29 @@ void CBitmapSlider::focusInEvent(QFocusEvent* event) {
 }
 
 void CBitmapSlider::focusOutEvent(QFocusEvent* event) {
-    m_hasFocus = false;
-    if (m_wheelWindow)
-        m_wheelWindow->removeEventFilter(this);
-    m_wheelWindow = nullptr;
-    m_wheelRemainder = 0;
+    hasFocus_ = false;
+    if (wheelWindow_)
+        wheelWindow_->removeEventFilter(this);
+    wheelWindow_ = nullptr;
+    wheelRemainder_ = 0;
     update();
     QWidget::focusOutEvent(event);
 }
 
 void CBitmapSlider::resizeEvent(QResizeEvent* event) {
     // Without a channel the client area is the face.
-    if (!m_channelSet) {
-        m_width = width();
-        m_height = height();
+    if (!channelSet_) {
+        width_ = width();
+        height_ = height();
     }
-    m_savedThumbLeft = m_savedThumbTop = -1;
+    savedThumbLeft_ = savedThumbTop_ = -1;
     QWidget::resizeEvent(event);
 }
 
 void CBitmapSlider::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange) {
         if (!isEnabled())
-            m_dragging = false;
+            dragging_ = false;
         update();
     }
     QWidget::changeEvent(event);
@@ -383,31 +382,31 @@ void CBitmapSlider::paintEvent(QPaintEvent*) {
     QPainter& painter = dc.painter();
 
     // Each paint starts from a fresh buffer, so the last focus rectangle is already gone.
-    m_focusRectDrawn = false;
-    if (m_channelSet)
-        painter.drawPixmap(0, 0, m_channel);
-    if (m_savedThumbLeft != -1 && !m_savedBackground.isNull()) {
+    focusRectDrawn_ = false;
+    if (channelSet_)
+        painter.drawPixmap(0, 0, channel_);
+    if (savedThumbLeft_ != -1 && !savedBackground_.isNull()) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawPixmap(m_savedThumbLeft, m_savedThumbTop, m_savedBackground);
+        painter.drawPixmap(savedThumbLeft_, savedThumbTop_, savedBackground_);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        m_savedThumbLeft = m_savedThumbTop = -1;
+        savedThumbLeft_ = savedThumbTop_ = -1;
     }
-    if (m_thumbSet && isEnabled()) {
-        const QPixmap& thumb = (m_hasActiveThumb && m_dragging) ? m_activeThumb : m_thumb;
+    if (thumbSet_ && isEnabled()) {
+        const QPixmap& thumb = (hasActiveThumb_ && dragging_) ? activeThumb_ : thumb_;
         const QRect place = GetThumbRect();
         if (QPixmap* buffer = dynamic_cast<QPixmap*>(painter.device())) {
             // Keep what lies under the thumb, in buffer pixels.
             const QRect deviceRect = painter.transform().mapRect(place);
-            m_savedBackground = buffer->copy(deviceRect);
-            m_savedBackground.setDevicePixelRatio(buffer->devicePixelRatio());
-            m_savedThumbLeft = place.left();
-            m_savedThumbTop = place.top();
+            savedBackground_ = buffer->copy(deviceRect);
+            savedBackground_.setDevicePixelRatio(buffer->devicePixelRatio());
+            savedThumbLeft_ = place.left();
+            savedThumbTop_ = place.top();
         }
         painter.drawPixmap(place.topLeft(), thumb);
     }
-    if (m_drawFocusRect && m_hasFocus && isEnabled()) {
+    if (drawFocusRect_ && hasFocus_ && isEnabled()) {
         DrawFocusMark(painter, *this);
-        m_focusRectDrawn = true;
+        focusRectDrawn_ = true;
     }
 }
 
@@ -422,13 +421,13 @@ void CBitmapSlider::wheelEvent(QWheelEvent* event) {
 
 bool CBitmapSlider::eventFilter(QObject* watched, QEvent* event) {
     // The window sees a wheel event only when everything under the cursor let it pass.
-    if (watched == m_wheelWindow && event->type() == QEvent::Wheel && m_hasFocus && isVisible())
+    if (watched == wheelWindow_ && event->type() == QEvent::Wheel && hasFocus_ && isVisible())
         return takeWheel(*static_cast<QWheelEvent*>(event));
     return QWidget::eventFilter(watched, event);
 }
 
 bool CBitmapSlider::takeWheel(const QWheelEvent& event) {
-    if (!isEnabled() || m_dragging)
+    if (!isEnabled() || dragging_)
         return false;
     constexpr int kNotch = 120; // eighths of a degree
     const QPoint angle = event.angleDelta();
@@ -437,21 +436,21 @@ bool CBitmapSlider::takeWheel(const QWheelEvent& event) {
     if (event.inverted())
         turn = -turn;
     // Fine-grained wheels send parts of a notch; they add up to whole steps.
-    if ((turn > 0) != (m_wheelRemainder > 0))
-        m_wheelRemainder = 0;
-    m_wheelRemainder += turn;
-    const int notches = m_wheelRemainder / kNotch;
-    m_wheelRemainder -= notches * kNotch;
+    if ((turn > 0) != (wheelRemainder_ > 0))
+        wheelRemainder_ = 0;
+    wheelRemainder_ += turn;
+    const int notches = wheelRemainder_ / kNotch;
+    wheelRemainder_ -= notches * kNotch;
     if (notches == 0)
         return true;
     // Forward is up on a vertical slider, whose minimum is at the top, and right on a horizontal one.
-    const std::int64_t target = static_cast<std::int64_t>(m_position) + (m_vertical ? -notches : notches);
-    const int position = clampToRange(target, m_minimum, m_maximum);
-    if (position != m_position) {
-        m_position = position;
+    const std::int64_t target = static_cast<std::int64_t>(position_) + (vertical_ ? -notches : notches);
+    const int position = clampToRange(target, minimum_, maximum_);
+    if (position != position_) {
+        position_ = position;
         update();
         // As a key press: each notch is a final value; the undo history joins a quick burst into one step.
-        emit moved(m_position);
+        emit moved(position_);
     }
     return true;
 }

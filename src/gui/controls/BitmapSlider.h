@@ -39,31 +39,30 @@ public:
     bool SetRange(int minimum, int maximum, bool redraw = true);
     bool SetRangeMin(int minimum);
     bool SetRangeMax(int maximum);
-    int GetRangeMin() const { return m_minimum; }
-    int GetRangeMax() const { return m_maximum; }
+    int GetRangeMin() const { return minimum_; }
+    int GetRangeMax() const { return maximum_; }
 
     // Clamped to [minimum, maximum]; repaints. Signals nothing.
     void SetPos(int position);
-    int GetPos() const { return m_position; }
+    int GetPos() const { return position_; }
 
     // The values the slider stands for; sets the position range from them.
     void SetValueRange(const sonalis::ValueRange& range);
-    const sonalis::ValueRange& GetValueRange() const { return m_values; }
     // The position nearest to `value` (limited), and the value of a position.
     int PositionOf(double value) const;
     double ValueAt(int position) const;
     // The thumb at the nearest position; repaints, signals nothing.
     void SetValue(double value) { SetPos(PositionOf(value)); }
-    double GetValue() const { return ValueAt(m_position); }
+    double GetValue() const { return ValueAt(position_); }
 
     void SetPageSize(int step);
-    int GetPageSize() const { return m_pageStep; }
+    int GetPageSize() const { return pageStep_; }
 
     void SetVertical(bool vertical);
-    bool IsVertical() const { return m_vertical; }
+    bool IsVertical() const { return vertical_; }
 
     void DrawFocusRect(bool draw = true);
-    bool IsDrawFocusRect() const { return m_drawFocusRect; }
+    bool IsDrawFocusRect() const { return drawFocusRect_; }
 
     // Loads the channel from the bitmap resources (or takes the given pixmap), keys it by
     // its top-left pixel and resizes the control to it without moving it. False when the
@@ -83,16 +82,16 @@ public:
     int PixelToPosition(int pixel) const;    // position for a thumb centre, not clamped to the range
     QRect GetThumbRect() const;              // where the thumb is drawn for the current position
 
-    int GetChannelWidth() const { return m_width; }
-    int GetChannelHeight() const { return m_height; }
-    int GetThumbWidth() const { return m_thumbWidth; }
-    int GetThumbHeight() const { return m_thumbHeight; }
-    bool IsChannelSet() const { return m_channelSet; }
-    bool IsThumbSet() const { return m_thumbSet; }
-    bool HasActiveThumb() const { return m_hasActiveThumb; }
-    bool IsDragging() const { return m_dragging; }
-    bool HasFocusFlag() const { return m_hasFocus; }
-    bool IsFocusRectDrawn() const { return m_focusRectDrawn; }
+    int GetChannelWidth() const { return width_; }
+    int GetChannelHeight() const { return height_; }
+    int GetThumbWidth() const { return thumbWidth_; }
+    int GetThumbHeight() const { return thumbHeight_; }
+    bool IsChannelSet() const { return channelSet_; }
+    bool IsThumbSet() const { return thumbSet_; }
+    bool HasActiveThumb() const { return hasActiveThumb_; }
+    bool IsDragging() const { return dragging_; }
+    bool HasFocusFlag() const { return hasFocus_; }
+    bool IsFocusRectDrawn() const { return focusRectDrawn_; }
 
     QSize sizeHint() const override;
 
@@ -128,33 +127,33 @@ private:
     void moveCentreTo(int mouse);
     void clearThumb();
 
-    int m_maximum = 100;
-    int m_minimum = 0;
-    int m_position = 0;
-    int m_pageStep = 20;
-    int m_width = 0;
-    int m_height = 0;
-    int m_thumbWidth = 0;
-    int m_thumbHeight = 0;
-    int m_savedThumbLeft = -1;
-    int m_savedThumbTop = -1;
-    int m_grabOffset = 0;
-    bool m_vertical = false;
-    bool m_hasActiveThumb = false;
-    bool m_channelSet = false;
-    bool m_thumbSet = false;
-    bool m_dragging = false;
-    bool m_hasFocus = false;
-    bool m_focusRectDrawn = false;
-    bool m_drawFocusRect = true;
-    int m_wheelRemainder = 0; // eighths of a degree short of a whole notch
-    QPointer<QWidget> m_wheelWindow;
+    int maximum_ = 100;
+    int minimum_ = 0;
+    int position_ = 0;
+    int pageStep_ = 20;
+    int width_ = 0;
+    int height_ = 0;
+    int thumbWidth_ = 0;
+    int thumbHeight_ = 0;
+    int savedThumbLeft_ = -1;
+    int savedThumbTop_ = -1;
+    int grabOffset_ = 0;
+    bool vertical_ = false;
+    bool hasActiveThumb_ = false;
+    bool channelSet_ = false;
+    bool thumbSet_ = false;
+    bool dragging_ = false;
+    bool hasFocus_ = false;
+    bool focusRectDrawn_ = false;
+    bool drawFocusRect_ = true;
+    int wheelRemainder_ = 0; // eighths of a degree short of a whole notch
+    QPointer<QWidget> wheelWindow_;
 
     // Keyed (alpha) versions of the loaded bitmaps, made once when they are loaded.
-    QPixmap m_channel;
-    QPixmap m_thumb;
-    QPixmap m_activeThumb;
-    QPixmap m_savedBackground;
-    sonalis::ValueRange m_values{0.0, 100.0, 1.0};
-    bool m_hasValueRange = false;
+    QPixmap channel_;
+    QPixmap thumb_;
+    QPixmap activeThumb_;
+    QPixmap savedBackground_;
+    sonalis::ValueRange values_{0.0, 100.0, 1.0};
+    bool hasValueRange_ = false;
 };

@@ -10,51 +10,51 @@ qreal deviceRatio(const QPaintDevice* device) {
 
 } // namespace
 
-CMemDC::CMemDC(QPainter& target, const QRect& rect, bool copyFirst) : m_target(target) {
+CMemDC::CMemDC(QPainter& target, const QRect& rect, bool copyFirst) : target_(target) {
     QPaintDevice* device = target.device();
     // Printers get the drawing directly: a bitmap would lose their resolution.
-    m_memory = device != nullptr && device->devType() != QInternal::Printer;
+    memory_ = device != nullptr && device->devType() != QInternal::Printer;
 
-    m_rect = rect;
-    if (m_rect.isEmpty()) {
+    rect_ = rect;
+    if (rect_.isEmpty()) {
         if (target.hasClipping())
-            m_rect = target.clipBoundingRect().toAlignedRect();
+            rect_ = target.clipBoundingRect().toAlignedRect();
         else if (device != nullptr)
-            m_rect =
+            rect_ =
                 target.worldTransform().inverted().mapRect(QRect(0, 0, device->width(), device->height()));
     }
-    if (!m_memory || m_rect.isEmpty()) {
-        m_memory = false;
+    if (!memory_ || rect_.isEmpty()) {
+        memory_ = false;
         return;
     }
 
     const qreal ratio = deviceRatio(device);
-    m_deviceRect = target.worldTransform().mapRect(m_rect);
-    m_buffer = QPixmap(m_deviceRect.size() * ratio);
-    m_buffer.setDevicePixelRatio(ratio);
+    deviceRect_ = target.worldTransform().mapRect(rect_);
+    buffer_ = QPixmap(deviceRect_.size() * ratio);
+    buffer_.setDevicePixelRatio(ratio);
     if (copyFirst)
-        m_buffer.fill(Qt::transparent); // the target's pixels show through what is not drawn
+        buffer_.fill(Qt::transparent); // the target's pixels show through what is not drawn
     else
-        m_buffer.fill(target.background().color());
+        buffer_.fill(target.background().color());
 
-    m_painter = std::make_unique<QPainter>(&m_buffer);
+    painter_ = std::make_unique<QPainter>(&buffer_);
     // Same logical coordinates as the target, with the rectangle's corner at the buffer's origin.
-    m_painter->setTransform(target.worldTransform() *
-                            QTransform::fromTranslate(-m_deviceRect.x(), -m_deviceRect.y()));
-    m_painter->setFont(target.font());
-    m_painter->setPen(target.pen());
-    m_painter->setBrush(target.brush());
-    m_painter->setBackground(target.background());
-    m_painter->setRenderHints(target.renderHints());
+    painter_->setTransform(target.worldTransform() *
+                           QTransform::fromTranslate(-deviceRect_.x(), -deviceRect_.y()));
+    painter_->setFont(target.font());
+    painter_->setPen(target.pen());
+    painter_->setBrush(target.brush());
+    painter_->setBackground(target.background());
+    painter_->setRenderHints(target.renderHints());
 }
 
 CMemDC::~CMemDC() {
-    if (!m_memory)
+    if (!memory_)
         return;
-    m_painter->end();
-    m_target.save();
-    m_target.resetTransform();
-    m_target.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    m_target.drawPixmap(m_deviceRect.topLeft(), m_buffer);
-    m_target.restore();
+    painter_->end();
+    target_.save();
+    target_.resetTransform();
+    target_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    target_.drawPixmap(deviceRect_.topLeft(), buffer_);
+    target_.restore();
 }

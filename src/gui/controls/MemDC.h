@@ -23,17 +23,17 @@ public:
     CMemDC(const CMemDC&) = delete;
     CMemDC& operator=(const CMemDC&) = delete;
 
-    QPainter& painter() { return m_memory ? *m_painter : m_target; }
+    QPainter& painter() { return memory_ ? *painter_ : target_; }
     QPainter* operator->() { return &painter(); }
 
-    bool isMemory() const { return m_memory; }
-    QRect rect() const { return m_rect; }
+    bool isMemory() const { return memory_; }
+    QRect rect() const { return rect_; }
 
 private:
-    QPainter& m_target;
-    QRect m_rect;       // logical
-    QRect m_deviceRect; // device pixels
-    bool m_memory = true;
-    QPixmap m_buffer;
-    std::unique_ptr<QPainter> m_painter;
+    QPainter& target_;
+    QRect rect_;       // logical
+    QRect deviceRect_; // device pixels
+    bool memory_ = true;
+    QPixmap buffer_;
+    std::unique_ptr<QPainter> painter_;
 };

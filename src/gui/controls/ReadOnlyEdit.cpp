@@ -1,22 +1,22 @@
 #include "controls/ReadOnlyEdit.h"
 
 CReadOnlyEdit::CReadOnlyEdit(QWidget* parent)
-    : QLineEdit(parent), m_textColor(QColor::fromRgb(kDefaultText)),
-      m_backgroundColor(QColor::fromRgb(kDefaultBackground)) {
+    : QLineEdit(parent), textColor_(QColor::fromRgb(kDefaultText)),
+      backgroundColor_(QColor::fromRgb(kDefaultBackground)) {
     applyColors();
 }
 
 void CReadOnlyEdit::SetTextColor(const QColor& color) {
-    if (color == m_textColor)
+    if (color == textColor_)
         return;
-    m_textColor = color;
+    textColor_ = color;
     applyColors();
 }
 
 void CReadOnlyEdit::SetBackgroundColor(const QColor& color) {
-    if (color == m_backgroundColor)
+    if (color == backgroundColor_)
         return;
-    m_backgroundColor = color;
+    backgroundColor_ = color;
     applyColors();
 }
 
@@ -24,9 +24,9 @@ void CReadOnlyEdit::applyColors() {
     QPalette colours = palette();
     // All groups, so a disabled or read-only read-out keeps its colours.
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        colours.setColor(group, QPalette::Text, m_textColor);
-        colours.setColor(group, QPalette::Base, m_backgroundColor);
-        colours.setColor(group, QPalette::Window, m_backgroundColor);
+        colours.setColor(group, QPalette::Text, textColor_);
+        colours.setColor(group, QPalette::Base, backgroundColor_);
+        colours.setColor(group, QPalette::Window, backgroundColor_);
     }
     setPalette(colours);
     update();

@@ -17,13 +17,13 @@ public:
     explicit CReadOnlyEdit(QWidget* parent = nullptr);
 
     void SetTextColor(const QColor& color);
-    QColor GetTextColor() const { return m_textColor; }
+    QColor GetTextColor() const { return textColor_; }
     void SetBackgroundColor(const QColor& color);
-    QColor GetBackgroundColor() const { return m_backgroundColor; }
+    QColor GetBackgroundColor() const { return backgroundColor_; }
 
 private:
     void applyColors();
 
-    QColor m_textColor;
-    QColor m_backgroundColor;
+    QColor textColor_;
+    QColor backgroundColor_;
 };

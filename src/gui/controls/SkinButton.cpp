@@ -65,12 +65,12 @@ CxSkinButton::CxSkinButton(Kind kind, const QString& text, QWidget* parent) : QA
     setText(text);
     setMouseTracking(true);
     setAttribute(Qt::WA_NoSystemBackground);
-    m_textColor = palette().color(QPalette::ButtonText);
+    textColor_ = palette().color(QPalette::ButtonText);
     SetKind(kind);
 }
 
 void CxSkinButton::SetKind(Kind kind) {
-    m_kind = kind;
+    kind_ = kind;
     setCheckable(kind != PushButton);
     if (kind == PushButton)
         setChecked(false);
@@ -84,37 +84,36 @@ bool CxSkinButton::SetSkin(int normalId, int pressedId, int mouseOverId, int mas
 
 bool CxSkinButton::SetSkin(const QPixmap& normal, const QPixmap& pressed, const QPixmap& mouseOver,
                            const QPixmap& mask, int drawMode) {
-    m_normal = normal;
-    m_pressedImage = pressed;
-    m_mouseOverImage = mouseOver;
-    m_disabled = normal;
-    m_mask = mask;
+    normal_ = normal;
+    pressedImage_ = pressed;
+    mouseOverImage_ = mouseOver;
+    disabled_ = normal;
+    mask_ = mask;
     // Negative and unknown modes draw at the images' own size.
-    m_drawMode = (drawMode == DrawStretch || drawMode == DrawTile) ? drawMode : DrawNormal;
+    drawMode_ = (drawMode == DrawStretch || drawMode == DrawTile) ? drawMode : DrawNormal;
 
-    m_normalKeyed = throughMask(m_normal, m_mask);
-    m_pressedKeyed = throughMask(m_pressedImage, m_mask);
-    m_mouseOverKeyed = throughMask(m_mouseOverImage, m_mask);
-    m_disabledKeyed = m_normalKeyed;
+    normalKeyed_ = throughMask(normal_, mask_);
+    pressedKeyed_ = throughMask(pressedImage_, mask_);
+    mouseOverKeyed_ = throughMask(mouseOverImage_, mask_);
+    disabledKeyed_ = normalKeyed_;
 
-    m_region = maskRegion(m_mask);
-    if (m_drawMode == DrawNormal && !m_mask.isNull())
-        resize(m_mask.size());
+    region_ = maskRegion(mask_);
+    if (drawMode_ == DrawNormal && !mask_.isNull())
+        resize(mask_.size());
     applyRegion();
     update();
-    return !m_normal.isNull() && !m_mask.isNull();
+    return !normal_.isNull() && !mask_.isNull();
 }
 
 void CxSkinButton::applyRegion() {
-    if (m_mask.isNull()) {
+    if (mask_.isNull()) {
         clearMask();
         return;
     }
-    QRegion shape = m_region;
+    QRegion shape = region_;
     // A stretched face is drawn through the stretched mask, so its outline follows.
-    if (m_drawMode == DrawStretch && m_mask.width() > 0 && m_mask.height() > 0 && size() != m_mask.size()) {
-        shape =
-            RegionFromMask(m_mask.toImage().scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    if (drawMode_ == DrawStretch && mask_.width() > 0 && mask_.height() > 0 && size() != mask_.size()) {
+        shape = RegionFromMask(mask_.toImage().scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
     }
     if (shape.isEmpty()) {
         // An empty mask would mean "no mask" to Qt; a region outside the widget hides it
@@ -126,26 +125,26 @@ void CxSkinButton::applyRegion() {
 }
 
 void CxSkinButton::SetTextColor(const QColor& color) {
-    if (color == m_textColor)
+    if (color == textColor_)
         return;
-    m_textColor = color;
+    textColor_ = color;
     update();
 }
 
 QSize CxSkinButton::sizeHint() const {
-    if (!m_mask.isNull())
-        return m_mask.size();
+    if (!mask_.isNull())
+        return mask_.size();
     return QSize(128, 25);
 }
 
 bool CxSkinButton::hitButton(const QPoint& pos) const {
-    if (m_mask.isNull())
+    if (mask_.isNull())
         return rect().contains(pos);
     return mask().contains(pos);
 }
 
 void CxSkinButton::drawImage(QPainter& painter, const QPixmap& keyed, const QPixmap& raw) const {
-    switch (m_drawMode) {
+    switch (drawMode_) {
     case DrawStretch:
         painter.drawPixmap(rect(), keyed);
         break;
@@ -165,8 +164,8 @@ void CxSkinButton::paintEvent(QPaintEvent*) {
     painter.setFont(font());
 
     if (!isEnabled()) {
-        if (!m_disabled.isNull())
-            drawImage(painter, m_disabledKeyed, m_disabled);
+        if (!disabled_.isNull())
+            drawImage(painter, disabledKeyed_, disabled_);
         else
             painter.fillRect(rect(), palette().color(QPalette::Button));
         // Engraved: highlight first, then the grey text one pixel up and to the left.
@@ -180,39 +179,39 @@ void CxSkinButton::paintEvent(QPaintEvent*) {
     // isDown() is only on while the cursor is over the button with the button held.
     const bool pushedLook = isDown() || isChecked();
     if (!pushedLook) {
-        const bool hover = m_mouseOver && !m_mouseOverImage.isNull();
-        const QPixmap& keyed = hover ? m_mouseOverKeyed : m_normalKeyed;
-        const QPixmap& raw = hover ? m_mouseOverImage : m_normal;
+        const bool hover = mouseOver_ && !mouseOverImage_.isNull();
+        const QPixmap& keyed = hover ? mouseOverKeyed_ : normalKeyed_;
+        const QPixmap& raw = hover ? mouseOverImage_ : normal_;
         if (!raw.isNull())
             drawImage(painter, keyed, raw);
         else
             painter.fillRect(rect(), palette().color(QPalette::Button));
-        painter.setPen(m_textColor);
+        painter.setPen(textColor_);
         painter.drawText(textRect, alignment, text());
     } else {
-        if (!m_pressedImage.isNull())
-            drawImage(painter, m_pressedKeyed, m_pressedImage);
+        if (!pressedImage_.isNull())
+            drawImage(painter, pressedKeyed_, pressedImage_);
         else
             painter.fillRect(rect(), palette().color(QPalette::Dark));
-        painter.setPen(m_textColor);
+        painter.setPen(textColor_);
         painter.drawText(textRect.translated(1, 1), alignment, text());
     }
     // Where Space (or an arrow key) will act.
     if (hasFocus())
-        DrawFocusMark(painter, *this, m_mask.isNull() ? QRegion() : mask());
+        DrawFocusMark(painter, *this, mask_.isNull() ? QRegion() : mask());
 }
 
 void CxSkinButton::mouseMoveEvent(QMouseEvent* event) {
-    if (!m_pressed && !m_mouseOver) {
-        m_mouseOver = true;
+    if (!pressed_ && !mouseOver_) {
+        mouseOver_ = true;
         update();
     }
     QAbstractButton::mouseMoveEvent(event);
 }
 
 void CxSkinButton::leaveEvent(QEvent* event) {
-    if (m_mouseOver) {
-        m_mouseOver = false;
+    if (mouseOver_) {
+        mouseOver_ = false;
         update();
     }
     QAbstractButton::leaveEvent(event);
@@ -220,9 +219,9 @@ void CxSkinButton::leaveEvent(QEvent* event) {
 
 void CxSkinButton::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        m_mouseOver = false;
+        mouseOver_ = false;
         QAbstractButton::mousePressEvent(event);
-        m_pressed = isDown();
+        pressed_ = isDown();
         return;
     }
     QAbstractButton::mousePressEvent(event);
@@ -232,7 +231,7 @@ void CxSkinButton::mouseReleaseEvent(QMouseEvent* event) {
     // The base class checks or toggles through nextCheckState() only when the cursor is
     // still over the button, and emits clicked().
     if (event->button() == Qt::LeftButton)
-        m_pressed = false;
+        pressed_ = false;
     QAbstractButton::mouseReleaseEvent(event);
 }
 
@@ -240,7 +239,7 @@ void CxSkinButton::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     const bool arrow =
         key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right;
-    if (m_kind != RadioButton || !arrow || event->modifiers() != Qt::NoModifier) {
+    if (kind_ != RadioButton || !arrow || event->modifiers() != Qt::NoModifier) {
         QAbstractButton::keyPressEvent(event);
         return;
     }
@@ -261,7 +260,7 @@ QList<CxSkinButton*> CxSkinButton::groupRadios() const {
     QList<CxSkinButton*> radios;
     if (QWidget* owner = parentWidget()) {
         for (CxSkinButton* other : owner->findChildren<CxSkinButton*>(QString(), Qt::FindDirectChildrenOnly))
-            if (other->m_kind == RadioButton && other->m_radioGroup == m_radioGroup && other->isVisible() &&
+            if (other->kind_ == RadioButton && other->radioGroup_ == radioGroup_ && other->isVisible() &&
                 other->isEnabled())
                 radios << other;
     }
@@ -272,24 +271,24 @@ QList<CxSkinButton*> CxSkinButton::groupRadios() const {
 }
 
 void CxSkinButton::focusOutEvent(QFocusEvent* event) {
-    m_pressed = false;
+    pressed_ = false;
     QAbstractButton::focusOutEvent(event);
 }
 
 void CxSkinButton::resizeEvent(QResizeEvent* event) {
     QAbstractButton::resizeEvent(event);
-    if (m_drawMode == DrawStretch)
+    if (drawMode_ == DrawStretch)
         applyRegion();
 }
 
 bool CxSkinButton::event(QEvent* event) {
     if (event->type() == QEvent::UngrabMouse)
-        m_pressed = false;
+        pressed_ = false;
     return QAbstractButton::event(event);
 }
 
 void CxSkinButton::nextCheckState() {
-    if (m_kind != RadioButton) {
+    if (kind_ != RadioButton) {
         QAbstractButton::nextCheckState();
         return;
     }
@@ -300,7 +299,7 @@ void CxSkinButton::nextCheckState() {
 
 void CxSkinButton::checkStateSet() {
     // Qt calls this also when the state stays; a real change repaints through the base class.
-    if (m_kind == RadioButton && isChecked())
+    if (kind_ == RadioButton && isChecked())
         clearOtherRadios();
 }
 
@@ -310,7 +309,7 @@ void CxSkinButton::clearOtherRadios() {
         return;
     const auto siblings = owner->findChildren<CxSkinButton*>(QString(), Qt::FindDirectChildrenOnly);
     for (CxSkinButton* other : siblings) {
-        if (other != this && other->m_kind == RadioButton && other->m_radioGroup == m_radioGroup &&
+        if (other != this && other->kind_ == RadioButton && other->radioGroup_ == radioGroup_ &&
             other->isChecked())
             other->setChecked(false);
     }

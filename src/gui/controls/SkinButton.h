@@ -24,7 +24,7 @@ public:
     explicit CxSkinButton(QWidget* parent = nullptr);
     CxSkinButton(Kind kind, const QString& text, QWidget* parent = nullptr);
 
-    Kind GetKind() const { return m_kind; }
+    Kind GetKind() const { return kind_; }
     void SetKind(Kind kind);
 
     // Images by bitmap id; the disabled image is the normal one again. Negative modes
@@ -39,16 +39,16 @@ public:
     bool GetCheck() const { return isChecked(); }
 
     void SetTextColor(const QColor& color);
-    QColor GetTextColor() const { return m_textColor; }
+    QColor GetTextColor() const { return textColor_; }
 
-    void SetRadioGroup(int group) { m_radioGroup = group; }
-    int GetRadioGroup() const { return m_radioGroup; }
+    void SetRadioGroup(int group) { radioGroup_ = group; }
+    int GetRadioGroup() const { return radioGroup_; }
 
-    int GetDrawMode() const { return m_drawMode; }
-    bool IsMouseOver() const { return m_mouseOver; }
-    bool IsPressed() const { return m_pressed; }
+    int GetDrawMode() const { return drawMode_; }
+    bool IsMouseOver() const { return mouseOver_; }
+    bool IsPressed() const { return pressed_; }
     // The outline made from the mask (empty for an all-white mask), in widget coordinates.
-    QRegion GetWindowRegion() const { return m_region; }
+    QRegion GetWindowRegion() const { return region_; }
 
     QSize sizeHint() const override;
 
@@ -74,14 +74,14 @@ private:
     // The radios of this one's group among its siblings, top to bottom, then left to right.
     QList<CxSkinButton*> groupRadios() const;
 
-    Kind m_kind = PushButton;
-    bool m_mouseOver = false;
-    bool m_pressed = false;
-    QPixmap m_normal, m_pressedImage, m_disabled, m_mask, m_mouseOverImage;
+    Kind kind_ = PushButton;
+    bool mouseOver_ = false;
+    bool pressed_ = false;
+    QPixmap normal_, pressedImage_, disabled_, mask_, mouseOverImage_;
     // The images with the mask applied (white mask pixels transparent).
-    QPixmap m_normalKeyed, m_pressedKeyed, m_disabledKeyed, m_mouseOverKeyed;
-    QColor m_textColor;
-    QRegion m_region;
-    int m_drawMode = DrawNormal;
-    int m_radioGroup = 0;
+    QPixmap normalKeyed_, pressedKeyed_, disabledKeyed_, mouseOverKeyed_;
+    QColor textColor_;
+    QRegion region_;
+    int drawMode_ = DrawNormal;
+    int radioGroup_ = 0;
 };

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <chrono>
 
-using sonalis::CSerial;
 using sonalis::SerialOverlapped;
 
 std::int32_t CInterruptibleSerial::Open(const std::string& devicePath, std::uint32_t inputQueue,

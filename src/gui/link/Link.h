@@ -74,7 +74,6 @@ public:
     void SetTimings(const sonalis::TransferTimings& timings);
     // Ends every exchange under way and refuses new ones (the program is closing).
     void AbortTransfers();
-    bool Aborted() const { return port_.Interrupted(); }
 
     // ---- log and notices ----------------------------------------------------------
     // Lines of a hidden kind reach the log as empty lines.
@@ -96,7 +95,6 @@ public:
     // What keeps it from being confirmed ("Amplifier not reachable on /dev/ttyUSB0: the
     // adapter is unplugged", "Target received wrong set"); empty while nothing does (GUI thread).
     const QString& liveTrouble() const { return liveTrouble_; }
-    const sonalis::CLiveWorker* liveWorker() const { return liveWorker_.get(); }
     // The view switched live mode; the pages enable their buttons by it (GUI thread).
     void TellLiveMode(bool on) { emit liveModeChanged(on); }
     // A new worker with other pauses (tests shorten the retry pauses); GUI thread, live mode off.
@@ -106,7 +104,6 @@ public:
     const std::vector<PortChoice>& ports() const { return ports_; }
     // Index of the selected port in ports(); -1 when none is selected.
     int selectedIndex() const;
-    QString selectedPort() const { return selected_; }
     // The user's choice; a path not in the list is ignored.
     void SelectPort(const QString& path);
     // Reads the devices again; the selection stays (a first port is selected when there was none).
@@ -136,7 +133,6 @@ private:
     QStringList DetectedPorts() const;
     // Rebuilds the rows from `present` and the selection; true when they changed.
     bool SetPorts(const QStringList& present);
-    void SetSelected(const QString& path);
     void OnPortDirectoryChanged();
     // Shows the notices that wait, one box after the other (GUI thread).
     void ShowWaitingNotices();

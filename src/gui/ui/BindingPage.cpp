@@ -6,6 +6,7 @@
 #include "controls/EditNumber.h"
 #include "controls/ReadOnlyEdit.h"
 #include "controls/SkinButton.h"
+#include "ui/BusyScope.h"
 #include "ui/ControlName.h"
 
 #include <QAbstractButton>
@@ -133,10 +134,8 @@ void CBindingPage::SetEditText(QLineEdit* e, const QString& text) {
     // untouched by the user, is left alone instead of being set and repainted again.
     if (e == nullptr || (!e->isModified() && e->text() == text))
         return;
-    const std::uint8_t wasBusy = busy;
-    busy = 1;
+    const CBusyScope scope(busy);
     e->setText(text);
-    busy = wasBusy;
 }
 
 void CBindingPage::ShowStored(const ValueBinding& row) {
@@ -173,9 +172,7 @@ void CBindingPage::Apply(const ValueBinding& row, double value, Trigger trigger)
     const bool skipsWhileBusy = row.busy == binding::Busy::Skipped;
     if (skipsWhileBusy && busy != 0)
         return;
-    const std::uint8_t wasBusy = busy;
-    if (skipsWhileBusy)
-        busy = 1;
+    const CBusyScope scope(busy, skipsWhileBusy);
     const bool moving = trigger == Trigger::Moving;
     SetEditText(edit(row), ValueText(row, value, moving && row.dragText == binding::DragText::Whole));
     typed_[Index(row)] = false;
@@ -185,14 +182,13 @@ void CBindingPage::Apply(const ValueBinding& row, double value, Trigger trigger)
         row.write(value, Notify::Mark);
     else if (row.drag != binding::Drag::Shows)
         row.write(value, row.drag == binding::Drag::StoresMarked ? Notify::Mark : Notify::Quiet);
-    busy = wasBusy;
 }
 
 void CBindingPage::OnEditChanged(const ValueBinding& row) {
     if (busy != 0)
         return;
     typed_[Index(row)] = true;
-    busy = 1;
+    const CBusyScope scope(busy);
     // Typing moves the slider only; while the text is not a number it shows the stored value.
     if (CBitmapSlider* s = slider(row); s && edit(row)) {
         const std::optional<double> typed = TypedValue(row, edit(row)->text());
@@ -201,7 +197,6 @@ void CBindingPage::OnEditChanged(const ValueBinding& row) {
         else if (row.read)
             s->SetValue(row.read(app_.current()));
     }
-    busy = 0;
 }
 
 void CBindingPage::OnEditCommit(const ValueBinding& row) {
@@ -217,19 +212,17 @@ void CBindingPage::OnEditCommit(const ValueBinding& row) {
         return;
     }
     if (CBitmapSlider* s = slider(row)) {
-        const std::uint8_t wasBusy = busy;
-        busy = 1;
+        const CBusyScope scope(busy);
         s->SetValue(*typed);
-        busy = wasBusy;
     }
-    if (row.busy == binding::Busy::Skipped && busy != 0)
+    const bool skipsWhileBusy = row.busy == binding::Busy::Skipped;
+    if (skipsWhileBusy && busy != 0)
         return;
-    const std::uint8_t wasBusy = busy;
-    if (row.busy == binding::Busy::Skipped)
-        busy = 1;
-    const double value = row.group ? row.group(*typed, binding::Edit::Typed) : *typed;
-    row.write(value, Notify::Mark);
-    busy = wasBusy;
+    {
+        const CBusyScope scope(busy, skipsWhileBusy);
+        const double value = row.group ? row.group(*typed, binding::Edit::Typed) : *typed;
+        row.write(value, Notify::Mark);
+    }
     // The read-out tells what was stored.
     ShowStored(row);
     OnCommitted(row.editId);
@@ -267,10 +260,8 @@ bool CBindingPage::eventFilter(QObject* watched, QEvent* event) {
 void CBindingPage::Place(const ValueBinding& row, double value) {
     const double nearest = row.range.Nearest(value);
     if (CBitmapSlider* s = slider(row)) {
-        const std::uint8_t wasBusy = busy;
-        busy = 1;
+        const CBusyScope scope(busy);
         s->SetValue(nearest);
-        busy = wasBusy;
     }
     Apply(row, nearest, Trigger::Moved);
 }
@@ -284,23 +275,20 @@ void CBindingPage::ShowChoice(const ChoiceBinding& row, int index) {
     if (index < 0)
         return;
     QWidget* w = control(row.id);
-    const std::uint8_t wasBusy = busy;
-    busy = 1;
+    const CBusyScope scope(busy);
     if (auto* skin = qobject_cast<CxSkinButton*>(w))
         skin->SetCheck(index != 0);
     else if (auto* button = qobject_cast<QAbstractButton*>(w))
         button->setChecked(index != 0);
     else if (auto* combo = qobject_cast<QComboBox*>(w))
         combo->setCurrentIndex(index);
-    busy = wasBusy;
 }
 
 void CBindingPage::ShowValue(const ValueBinding& row, double value) {
-    const std::uint8_t wasBusy = busy;
-    busy = 1;
-    if (CBitmapSlider* s = slider(row))
+    if (CBitmapSlider* s = slider(row)) {
+        const CBusyScope scope(busy);
         s->SetValue(value);
-    busy = wasBusy;
+    }
     SetEditText(edit(row), ValueText(row, value));
     typed_[Index(row)] = false;
 }

@@ -2,6 +2,7 @@
 
 #include "app/BlockBuilder.h"
 #include "app/SonalisApp.h"
+#include "tune/SectionResponse.h"
 #include "ui/PlotDlg.h"
 
 #include <QFileInfo>
@@ -161,8 +162,9 @@ void CMeasurementCurves::SetMeasurement(int record, std::string fileName, sonali
     for (double hz : plotHz)
         if (hz >= measured.frequencyHz.front() && hz <= measured.frequencyHz.back())
             held.gridHz.push_back(hz);
-    held.loadOnGridDb = sonalis::ChannelResponseAt(app_, record, held.gridHz);
-    held.data = sonalis::HoldMeasurement(app_, record, std::move(fileName), std::move(measured));
+    const sonalis::ChannelSections playing = app_.playingSections(record);
+    held.loadOnGridDb = sonalis::SectionsResponseAt(playing.span(), held.gridHz);
+    held.data = sonalis::HoldMeasurement(playing, std::move(fileName), std::move(measured));
     if (!throughChannel) {
         // Nothing of the channel played: all of its response now is added to the measurement.
         std::fill(held.loadOnGridDb.begin(), held.loadOnGridDb.end(), 0.0);
@@ -186,7 +188,8 @@ void CMeasurementCurves::ClearMeasurement(int record) {
 
 sonalis::Measurement CMeasurementCurves::Predicted(int record) const {
     const sonalis::ChannelMeasurement* held = measurement(record);
-    return held != nullptr ? sonalis::PredictedMeasurement(app_, record, *held) : sonalis::Measurement{};
+    return held != nullptr ? sonalis::PredictedMeasurement(app_.playingSections(record), *held)
+                           : sonalis::Measurement{};
 }
 
 void CMeasurementCurves::SetSmoothing(int index) {
@@ -246,14 +249,7 @@ void CMeasurementCurves::Draw() {
     // three curves sit on the response and a change of level still shows.
     const double from = std::max(options_.fromHz, held.gridHz.front()),
                  to = std::min(options_.toHz, held.gridHz.back());
-    double sum = 0.0;
-    int count = 0;
-    for (std::size_t k = 0; k < held.gridHz.size(); ++k)
-        if (held.gridHz[k] >= from && held.gridHz[k] <= to) {
-            sum += held.measuredOnGrid[k];
-            ++count;
-        }
-    const double level = count > 0 ? sum / count : 0.0;
+    const double level = sonalis::MeanLevelDb(held.gridHz, held.measuredOnGrid, from, to);
 
     PlotCurve& measured = curves_.Edit(QString::fromUtf8(kMeasuredKey), CurveKind::Measurement);
     measured.label = QStringLiteral("Measured: %1 (%2 dB at 0)").arg(name).arg(level, 0, 'f', 1);
@@ -266,10 +262,9 @@ void CMeasurementCurves::Draw() {
     // The target sits at the level of the measurement as the channel plays now.
     sonalis::Measurement now;
     now.frequencyHz = held.gridHz;
-    now.levelDb = held.measuredOnGrid;
-    const std::vector<double> response = sonalis::ChannelResponseAt(app_, record, held.gridHz);
-    for (std::size_t k = 0; k < now.levelDb.size(); ++k)
-        now.levelDb[k] += response[k] - held.loadOnGridDb[k] - level;
+    now.levelDb = sonalis::PredictedLevels(
+        held.measuredOnGrid, sonalis::SectionsResponseAt(app_.playingSections(record).span(), held.gridHz),
+        held.loadOnGridDb, level);
 
     PlotCurve& target = curves_.Edit(QString::fromUtf8(kTargetKey), CurveKind::Target);
     target.label = QStringLiteral("Target");

@@ -5,7 +5,7 @@
 #include "controls/ControlId.h"
 #include "controls/ReadOnlyEdit.h"
 #include "controls/SkinButton.h"
-#include "res/templates/Templates.h"
+#include "ui/PageTemplates.h"
 #include "ui/SpinButton.h"
 #include "ui/TabCtrl.h"
 

@@ -89,12 +89,12 @@ CPlotDlg::CPlotDlg(QWidget* parent) : QDialog(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     const PageTemplate& tmpl = FindTemplate(kTemplateId);
     setWindowTitle(QString::fromUtf8(tmpl.caption));
-    m_templateSize = TemplatePixelSize(tmpl);
-    resize(m_templateSize);
+    templateSize_ = TemplatePixelSize(tmpl);
+    resize(templateSize_);
     setMinimumSize(DluToPixelsX(kMinimumWidthDlu), DluToPixelsY(kMinimumHeightDlu));
-    m_controls.build(tmpl, this);
-    for (const auto& [id, widget] : m_controls.all())
-        m_anchored.emplace_back(widget, widget->pos());
+    controls_.build(tmpl, this);
+    for (const auto& [id, widget] : controls_.all())
+        anchored_.emplace_back(widget, widget->pos());
 
     if (auto* slider = control<CBitmapSlider>(PlotId::LevelSlider)) {
         slider->SetControlId(PlotId::LevelSlider);
@@ -115,7 +115,7 @@ CPlotDlg::CPlotDlg(QWidget* parent) : QDialog(parent) {
         colours.setColor(QPalette::Text, Qt::black);
         colours.setColor(QPalette::Base, Qt::white);
         edit->setPalette(colours);
-        edit->setText(QString::number(id == PlotId::MaxEdit ? m_levelMax : m_levelMin));
+        edit->setText(QString::number(id == PlotId::MaxEdit ? levelMax_ : levelMin_));
     }
     if (auto* set = control<QPushButton>(PlotId::Set))
         connect(set, &QPushButton::clicked, this, [this] { OnSet(); });
@@ -136,14 +136,14 @@ CPlotDlg::CPlotDlg(QWidget* parent) : QDialog(parent) {
         connect(keep, &QPushButton::clicked, this, [this] { KeepReference(); });
     if (auto* clear = control<QPushButton>(PlotId::ClearReference))
         connect(clear, &QPushButton::clicked, this, [this] { ClearReference(); });
-    m_grid.Assign(sonalis::CurveFrequencies());
-    for (auto* buffer : {&m_h, &m_ht, &m_sumH, &m_sumHt, &m_inputH, &m_inputHt})
-        buffer->resize(m_grid.size());
+    grid_.Assign(sonalis::CurveFrequencies());
+    for (auto* buffer : {&h_, &ht_, &sumH_, &sumHt_, &inputH_, &inputHt_})
+        buffer->resize(grid_.size());
     EnableShowControls();
 
     if (auto* view = qobject_cast<CSonalisView*>(parent))
-        m_app = &view->app();
-    m_curves.SetObserver([this] { SyncChart(); });
+        app_ = &view->app();
+    curves_.SetObserver([this] { SyncChart(); });
     SetUpChart();
 }
 
@@ -159,38 +159,38 @@ std::pair<int, int> CPlotDlg::LevelPreset(int i) {
 }
 
 QRect CPlotDlg::chartArea() const {
-    const int strip = m_templateSize.width() - DluToPixelsX(kChartRightDlu);
+    const int strip = templateSize_.width() - DluToPixelsX(kChartRightDlu);
     return QRect(0, 0, std::max(0, width() - strip), height());
 }
 
 void CPlotDlg::SetUpChart() {
-    m_chart.titleFont = BoldArial(14);
-    m_chart.majorHorizontalGrids = true;
-    m_chart.majorVerticalGrids = true;
-    m_chart.minorVerticalGrids = true;
-    m_chart.title = m_chartTitle;
+    chart_.titleFont = BoldArial(14);
+    chart_.majorHorizontalGrids = true;
+    chart_.majorVerticalGrids = true;
+    chart_.minorVerticalGrids = true;
+    chart_.title = chartTitle_;
 
     auto fixed = [this](int location, int low, int high, int ticks, const char* title, int titleSize) {
-        CAxis* axis = m_chart.AddAxis(location);
+        CAxis* axis = chart_.AddAxis(location);
         axis->SetUserRange(low, high);
         axis->majorTicks = ticks;
         axis->title = QString::fromUtf8(title);
         axis->titleFont = BoldArial(titleSize);
         return axis;
     };
-    fixed(kAxisLeft, m_levelMin, m_levelMax, 3, "dB", 10);
+    fixed(kAxisLeft, levelMin_, levelMax_, 3, "dB", 10);
     // The frequency axis is logarithmic, as the curves' points are spaced.
-    fixed(kAxisBottom, m_freqMin, m_freqMax, 9, "Frequency (Hz)", 12)->SetLogarithmic(true);
+    fixed(kAxisBottom, freqMin_, freqMax_, 9, "Frequency (Hz)", 12)->SetLogarithmic(true);
     SetUpLevelAxis();
 }
 
 void CPlotDlg::SetUpLevelAxis() {
-    CAxis* axis = m_chart.AxisAt(kAxisLeft);
+    CAxis* axis = chart_.AxisAt(kAxisLeft);
     if (axis == nullptr)
         return;
-    switch (m_view) {
+    switch (view_) {
     case PlotView::Magnitude:
-        axis->SetUserRange(m_levelMin, m_levelMax);
+        axis->SetUserRange(levelMin_, levelMax_);
         axis->majorTicks = 3;
         axis->title = QStringLiteral("dB");
         break;
@@ -203,8 +203,8 @@ void CPlotDlg::SetUpLevelAxis() {
         // Whole milliseconds around the delays drawn, from 0 up.
         double low = 0.0;
         double high = 1.0;
-        for (int slot = 0; slot < m_chart.DataCount(); ++slot) {
-            const CChartData* values = m_chart.Data(slot);
+        for (int slot = 0; slot < chart_.DataCount(); ++slot) {
+            const CChartData* values = chart_.Data(slot);
             for (int k = 0; values != nullptr && k < values->PointCount(); ++k) {
                 low = std::min(low, std::floor(values->Y(k)));
                 high = std::max(high, std::ceil(values->Y(k)));
@@ -223,18 +223,18 @@ void CPlotDlg::Redraw() {
     // the rest of a large window would only be copied over itself.
     if (!isVisible()) {
         // Nothing to compare with: showing the window draws all of it.
-        m_chart.ForgetDrawn();
+        chart_.ForgetDrawn();
         return;
     }
     const QRect area = chartArea();
     std::optional<QRegion> changed;
     if (!area.isEmpty())
-        changed = m_chart.TakeChangedRegion(chart::LogicalTransform(), devicePixelRatioF(),
-                                            CLogRect::ForPixels(area.size()));
+        changed = chart_.TakeChangedRegion(chart::LogicalTransform(), devicePixelRatioF(),
+                                           CLogRect::ForPixels(area.size()));
     std::vector<LegendEntry> legend = LegendEntries();
-    if (legend != m_drawnLegend) {
+    if (legend != drawnLegend_) {
         changed.reset();
-        m_drawnLegend = std::move(legend);
+        drawnLegend_ = std::move(legend);
     }
     if (changed)
         update(*changed);
@@ -260,10 +260,10 @@ bool CPlotDlg::OnSet() {
         RefuseSet(QString::fromUtf8(kMaxAboveMinText), maxEdit);
         return false;
     }
-    m_levelMin = low;
-    m_levelMax = high;
+    levelMin_ = low;
+    levelMax_ = high;
     // The level range is the magnitude view's; the other views keep their own axis.
-    if (CAxis* first = m_chart.Axis(0); first != nullptr && m_view == PlotView::Magnitude)
+    if (CAxis* first = chart_.Axis(0); first != nullptr && view_ == PlotView::Magnitude)
         first->SetUserRange(low, high);
     Redraw();
     return true;
@@ -277,7 +277,7 @@ void CPlotDlg::RefuseSet(const QString& message, QLineEdit* edit) {
 
 void CPlotDlg::ApplyLevelPreset(int position) {
     const auto [high, low] = LevelPreset(std::clamp(position, -10, 10) + 10);
-    if (CAxis* first = m_chart.Axis(0); first != nullptr && m_view == PlotView::Magnitude)
+    if (CAxis* first = chart_.Axis(0); first != nullptr && view_ == PlotView::Magnitude)
         first->SetUserRange(low, high);
     if (auto* minEdit = control<QLineEdit>(PlotId::MinEdit))
         minEdit->setText(QString::number(low));
@@ -287,49 +287,49 @@ void CPlotDlg::ApplyLevelPreset(int position) {
 }
 
 void CPlotDlg::SetPages(PagePlots pages) {
-    m_pages = std::move(pages);
+    pages_ = std::move(pages);
 }
 
 PlotKind CPlotDlg::shownKind() const {
-    return m_tab >= 0 ? m_pages[static_cast<std::size_t>(m_tab)].kind : PlotKind::None;
+    return tab_ >= 0 ? pages_[static_cast<std::size_t>(tab_)].kind : PlotKind::None;
 }
 
 bool CPlotDlg::DrawsCurves() const {
     // None chosen yet: whatever the model hands over is shown.
-    return m_tab < 0 || shownKind() != PlotKind::None;
+    return tab_ < 0 || shownKind() != PlotKind::None;
 }
 
 bool CPlotDlg::ShowsOutput() const {
-    return m_tab >= 0 && shownKind() == PlotKind::OutputChannels;
+    return tab_ >= 0 && shownKind() == PlotKind::OutputChannels;
 }
 
 void CPlotDlg::ShowForTab(int tabIndex) {
-    if (tabIndex < 0 || tabIndex >= static_cast<int>(m_pages.size()))
+    if (tabIndex < 0 || tabIndex >= static_cast<int>(pages_.size()))
         return;
-    m_tab = tabIndex;
+    tab_ = tabIndex;
     const auto* slider = control<CBitmapSlider>(PlotId::LevelSlider);
     const int preset = slider != nullptr ? slider->GetPos() : 1;
     {
         // The last tab's curves go (its references with them); curves others put
         // in (measurements, targets) stay for the tabs that draw curves.
-        CPlotCurves::Batch batch(m_curves);
+        CPlotCurves::Batch batch(curves_);
         for (CurveKind kind : {CurveKind::Response, CurveKind::Channel, CurveKind::Sum, CurveKind::Reference})
-            m_curves.RemoveKind(kind);
+            curves_.RemoveKind(kind);
     }
     EnableShowControls();
     switch (shownKind()) {
     case PlotKind::InputChain:
         SetUpChart();
-        if (m_app != nullptr)
-            m_app->UpdateInputEqGraph();
+        if (app_ != nullptr)
+            app_->UpdateInputEqGraph();
         ApplyLevelPreset(preset);
         break;
     case PlotKind::OutputChannels:
         SetUpChart();
         ApplyLevelPreset(preset);
         // The model redraws the channel it edited last; its curve brings every shown channel.
-        if (m_app != nullptr)
-            m_app->UpdateOutputEqGraph(m_app->lastRecord());
+        if (app_ != nullptr)
+            app_->UpdateOutputEqGraph(app_->lastRecord());
         break;
     case PlotKind::None: // no curve; the levels stay
         break;
@@ -351,10 +351,10 @@ QString CPlotDlg::ChannelCurveKey(int channel) {
 }
 
 int CPlotDlg::CurrentChannel() const {
-    if (m_app == nullptr)
+    if (app_ == nullptr)
         return 0;
     for (int n = 1; n <= sonalis::kOutputCount; ++n)
-        if (sonalis::channelToRecord[n - 1] == m_app->lastRecord())
+        if (sonalis::channelToRecord[n - 1] == app_->lastRecord())
             return n;
     return 1;
 }
@@ -383,7 +383,7 @@ std::vector<int> CPlotDlg::SummedChannels() const {
 }
 
 void CPlotDlg::ShowOutputCurves() {
-    if (m_app == nullptr)
+    if (app_ == nullptr)
         return;
     const auto* inputBox = control<QCheckBox>(PlotId::InputEq);
     const std::vector<int> channels = ShownChannels();
@@ -391,31 +391,31 @@ void CPlotDlg::ShowOutputCurves() {
     const bool sum = !summed.empty();
     const int current = CurrentChannel();
 
-    CPlotCurves::Batch batch(m_curves);
-    m_curves.Remove(QString::fromUtf8(kResponseKey));
+    CPlotCurves::Batch batch(curves_);
+    curves_.Remove(QString::fromUtf8(kResponseKey));
     for (int n = 1; n <= sonalis::kOutputCount; ++n)
         if (std::find(channels.begin(), channels.end(), n) == channels.end())
-            m_curves.Remove(ChannelCurveKey(n));
+            curves_.Remove(ChannelCurveKey(n));
     {
         // One state of the running block for every curve.
-        auto lock = m_app->LockBlock();
-        const sonalis::TargetBlock& block = m_app->block();
+        auto lock = app_->LockBlock();
+        const sonalis::TargetBlock& block = app_->block();
         // The input EQ is common to every channel; while the amplifier has it off it does nothing.
         const bool withInput = inputBox != nullptr && inputBox->isChecked() && block.input[0].eqBypass == 0;
         if (withInput)
-            sonalis::ChainResponse(m_grid, m_app->inputCoefficients(), m_inputH, m_inputHt);
+            sonalis::ChainResponse(grid_, app_->inputCoefficients(), inputH_, inputHt_);
         if (sum) {
-            std::fill(m_sumH.begin(), m_sumH.end(), sonalis::Complex{});
-            std::fill(m_sumHt.begin(), m_sumHt.end(), sonalis::Complex{});
+            std::fill(sumH_.begin(), sumH_.end(), sonalis::Complex{});
+            std::fill(sumHt_.begin(), sumHt_.end(), sonalis::Complex{});
         }
         for (int n : channels) {
             const int record = sonalis::channelToRecord[n - 1];
-            sonalis::PlayedResponse(m_grid, block, record, m_h, m_ht);
+            sonalis::PlayedResponse(grid_, block, record, h_, ht_);
             if (withInput)
-                sonalis::MultiplyResponse(m_h, m_ht, m_inputH, m_inputHt);
+                sonalis::MultiplyResponse(h_, ht_, inputH_, inputHt_);
             if (std::find(summed.begin(), summed.end(), n) != summed.end())
-                sonalis::AddResponse(m_sumH, m_sumHt, m_h, m_ht);
-            PlotCurve& curve = m_curves.Edit(ChannelCurveKey(n), CurveKind::Channel);
+                sonalis::AddResponse(sumH_, sumHt_, h_, ht_);
+            PlotCurve& curve = curves_.Edit(ChannelCurveKey(n), CurveKind::Channel);
             curve.label = QStringLiteral("Ch %1").arg(n);
             // Why a channel plays as it does where the block says more than its own record.
             if (sonalis::IsSilenced(block, record))
@@ -423,28 +423,28 @@ void CPlotDlg::ShowOutputCurves() {
             else if (!sonalis::ReachesAmplifier(block, record))
                 curve.label += QString::fromUtf8(kLineOutSuffix);
             curve.style = CurveStyle{ChannelColor(n), false, n == current};
-            FillCurve(curve, m_grid.hz(), m_h, m_ht);
+            FillCurve(curve, grid_.hz(), h_, ht_);
         }
     }
     if (sum) {
-        PlotCurve& curve = m_curves.Edit(QString::fromUtf8(kSumKey), CurveKind::Sum);
+        PlotCurve& curve = curves_.Edit(QString::fromUtf8(kSumKey), CurveKind::Sum);
         curve.label = QString::fromUtf8(kSumLabel);
         curve.style = CurveStyle{QColor(255, 255, 255), false, false};
-        FillCurve(curve, m_grid.hz(), m_sumH, m_sumHt);
+        FillCurve(curve, grid_.hz(), sumH_, sumHt_);
     } else {
-        m_curves.Remove(QString::fromUtf8(kSumKey));
+        curves_.Remove(QString::fromUtf8(kSumKey));
     }
-    if (m_outputHook)
-        m_outputHook();
+    if (outputHook_)
+        outputHook_();
     UpdateTitle();
 }
 
 void CPlotDlg::UpdateTitle() {
-    const PagePlot* page = m_tab >= 0 ? &m_pages[static_cast<std::size_t>(m_tab)] : nullptr;
+    const PagePlot* page = tab_ >= 0 ? &pages_[static_cast<std::size_t>(tab_)] : nullptr;
     QString title = page != nullptr ? QString::fromStdString(page->title) : QString();
     if (page != nullptr && page->kind == PlotKind::None) {
         title = QStringLiteral("No Plot - %1").arg(QString::fromStdString(page->tabName));
-    } else if (ShowsOutput() && m_app != nullptr) {
+    } else if (ShowsOutput() && app_ != nullptr) {
         QStringList shown;
         const std::vector<int> summed = SummedChannels();
         for (int n : ShownChannels()) {
@@ -458,8 +458,8 @@ void CPlotDlg::UpdateTitle() {
         if (const auto* box = control<QCheckBox>(PlotId::InputEq); box != nullptr && box->isChecked())
             title += QStringLiteral(" (with Input EQ)");
     }
-    m_chartTitle = title;
-    m_chart.title = title;
+    chartTitle_ = title;
+    chart_.title = title;
 }
 
 void CPlotDlg::EnableShowControls() {
@@ -476,23 +476,23 @@ void CPlotDlg::KeepReference() {
         return;
     // Copies first: putting them in may move the list's curves.
     std::vector<PlotCurve> kept;
-    for (const PlotCurve& curve : m_curves.curves())
+    for (const PlotCurve& curve : curves_.curves())
         if (curve.kind != CurveKind::Reference)
             kept.push_back(curve);
-    CPlotCurves::Batch batch(m_curves);
-    m_curves.RemoveKind(CurveKind::Reference);
+    CPlotCurves::Batch batch(curves_);
+    curves_.RemoveKind(CurveKind::Reference);
     for (PlotCurve& curve : kept) {
         curve.key = QString::fromUtf8(kReferencePrefix) + curve.key;
         curve.label += QString::fromUtf8(kReferenceSuffix);
         curve.kind = CurveKind::Reference;
         curve.style.dashed = true;
         curve.style.bold = false;
-        m_curves.Put(curve);
+        curves_.Put(curve);
     }
 }
 
 void CPlotDlg::ClearReference() {
-    m_curves.RemoveKind(CurveKind::Reference);
+    curves_.RemoveKind(CurveKind::Reference);
 }
 
 std::string CPlotDlg::ExportText() const {
@@ -500,8 +500,8 @@ std::string CPlotDlg::ExportText() const {
         return {};
     // The curves the view draws, grouped by their frequency grid (the first grid first).
     std::vector<std::vector<const PlotCurve*>> tables;
-    for (const PlotCurve& curve : m_curves.curves()) {
-        if (ViewValues(curve, m_view).empty() || curve.magnitudeDb.size() != curve.hz.size())
+    for (const PlotCurve& curve : curves_.curves()) {
+        if (ViewValues(curve, view_).empty() || curve.magnitudeDb.size() != curve.hz.size())
             continue;
         auto same = std::find_if(tables.begin(), tables.end(), [&](const std::vector<const PlotCurve*>& t) {
             return t.front()->hz == curve.hz;
@@ -528,7 +528,7 @@ std::string CPlotDlg::ExportText() const {
         if (out.tellp() > 0)
             out << "\n";
         sonalis::WriteCurveTable(out, table.front()->hz, columns,
-                                 "Sonalis plot: " + m_chartTitle.toStdString());
+                                 "Sonalis plot: " + chartTitle_.toStdString());
     }
     return out.str();
 }
@@ -569,9 +569,9 @@ void CPlotDlg::HidePlot() {
 }
 
 void CPlotDlg::PlaceOnFirstShow() {
-    if (m_placed)
+    if (placed_)
         return; // shown again: where the user left it
-    m_placed = true;
+    placed_ = true;
     QSettings profile(QString::fromUtf8(kProfileOrganization), QString::fromUtf8(kProfileApplication));
     // Restoring moves a place remembered from another screen layout back onto a screen.
     if (restoreGeometry(
@@ -631,8 +631,8 @@ void CPlotDlg::hideEvent(QHideEvent* event) {
 
 void CPlotDlg::PlaceControls() {
     // The level controls keep their distance from the right edge.
-    const int shift = width() - m_templateSize.width();
-    for (const auto& [widget, origin] : m_anchored)
+    const int shift = width() - templateSize_.width();
+    for (const auto& [widget, origin] : anchored_)
         widget->move(origin.x() + shift, origin.y());
 }
 
@@ -647,14 +647,14 @@ void CPlotDlg::paintEvent(QPaintEvent* event) {
     // A drawing of the whole chart shows it as it is now, whatever asked for it (an
     // expose, a resize, an update from outside): the next change is compared with that.
     if (!area.isEmpty() && QRegion(area).subtracted(asked).isEmpty()) {
-        m_chart.TakeChangedRegion(chart::LogicalTransform(), devicePixelRatioF(), chartRect);
-        m_drawnLegend = LegendEntries();
+        chart_.TakeChangedRegion(chart::LogicalTransform(), devicePixelRatioF(), chartRect);
+        drawnLegend_ = LegendEntries();
     }
     // Where the plot is opaque the background would only be painted over.
     QRegion covered;
     if (!area.isEmpty()) {
         painter.setTransform(chart::LogicalTransform());
-        covered = m_chart.CoveredRegion(painter, chartRect);
+        covered = chart_.CoveredRegion(painter, chartRect);
         painter.resetTransform();
     }
     if (const QRegion background = asked.subtracted(covered); !background.isEmpty()) {
@@ -668,7 +668,7 @@ void CPlotDlg::paintEvent(QPaintEvent* event) {
     // Around the plot the window's own background shows through.
     painter.setBackground(Qt::transparent);
     painter.setTransform(chart::LogicalTransform());
-    m_chart.OnDraw(painter, chartRect);
+    chart_.OnDraw(painter, chartRect);
     painter.resetTransform();
     DrawLegend(painter);
 }
@@ -686,30 +686,30 @@ void CPlotDlg::contextMenuEvent(QContextMenuEvent* event) {
     }
     QMenu own;
     own.addAction(QString::fromUtf8(kExportText))->setData(kExportCommand);
-    if (m_measureAction)
+    if (measureAction_)
         own.addAction(QString::fromUtf8(kMeasureText))->setData(kMeasureCommand);
-    const int result = m_chart.InteractiveMenu(&own, this, event->globalPos());
+    const int result = chart_.InteractiveMenu(&own, this, event->globalPos());
     if (result == kExportCommand)
         ExportCurves();
-    else if (result == kMeasureCommand && m_measureAction)
-        m_measureAction();
+    else if (result == kMeasureCommand && measureAction_)
+        measureAction_();
     else if (result == CChart::kRedraw)
         Redraw();
 }
 
 void CPlotDlg::Sink::ShowResponse(Chain chain, const sonalis::CurveOnRequest& curve) {
-    if (m_owner.ShowsOutput() && m_owner.m_app != nullptr) {
+    if (owner_.ShowsOutput() && owner_.app_ != nullptr) {
         // Every shown channel follows the edit (the input EQ's too, when it is multiplied in).
-        const auto* inputBox = m_owner.control<QCheckBox>(PlotId::InputEq);
+        const auto* inputBox = owner_.control<QCheckBox>(PlotId::InputEq);
         if (chain == Chain::Output || (inputBox != nullptr && inputBox->isChecked()))
-            m_owner.ShowOutputCurves();
+            owner_.ShowOutputCurves();
         return;
     }
     // Another tab's chain is not this tab's curve.
-    if (m_owner.m_tab >= 0 &&
-        m_owner.shownKind() != (chain == Chain::Input ? PlotKind::InputChain : PlotKind::OutputChannels))
+    if (owner_.tab_ >= 0 &&
+        owner_.shownKind() != (chain == Chain::Input ? PlotKind::InputChain : PlotKind::OutputChannels))
         return;
-    CPlotCurves& list = m_owner.m_curves;
+    CPlotCurves& list = owner_.curves_;
     CPlotCurves::Batch batch(list);
     // The curve the model hands over replaces whatever the tab showed.
     list.RemoveKind(CurveKind::Channel);
@@ -717,11 +717,11 @@ void CPlotDlg::Sink::ShowResponse(Chain chain, const sonalis::CurveOnRequest& cu
     PlotCurve& shown = list.Edit(QString::fromUtf8(kResponseKey), CurveKind::Response);
     shown.label = QString::fromUtf8(chain == Chain::Input ? "Input EQ" : "Output EQ");
     shown.style = CurveStyle{QColor::fromRgb(kCurveColor), false, true};
-    if (chain == Chain::Input && m_owner.m_app != nullptr) {
+    if (chain == Chain::Input && owner_.app_ != nullptr) {
         // The same words through the complex path give the phase and group delay views too.
-        CPlotDlg& o = m_owner;
-        sonalis::ChainResponse(o.m_grid, o.m_app->inputCoefficients(), o.m_h, o.m_ht);
-        FillCurve(shown, o.m_grid.hz(), o.m_h, o.m_ht);
+        CPlotDlg& o = owner_;
+        sonalis::ChainResponse(o.grid_, o.app_->inputCoefficients(), o.h_, o.ht_);
+        FillCurve(shown, o.grid_.hz(), o.h_, o.ht_);
         return;
     }
     const sonalis::ResponseCurve& magnitude = curve.get();
@@ -735,69 +735,68 @@ void CPlotDlg::SetView(PlotView view) {
     if (auto* combo = control<QComboBox>(PlotId::View);
         combo != nullptr && combo->currentIndex() != int(view))
         combo->setCurrentIndex(static_cast<int>(view)); // comes back here through the combo
-    if (view == m_view)
+    if (view == view_)
         return;
-    m_view = view;
+    view_ = view;
     SyncChart();
 }
 
 void CPlotDlg::SyncChart() {
-    const std::vector<PlotCurve>& list = m_curves.curves();
+    const std::vector<PlotCurve>& list = curves_.curves();
     // The curves this view can show, in list order.
     std::vector<const PlotCurve*> shown;
     shown.reserve(list.size());
     for (const PlotCurve& curve : list)
-        if (DrawsCurves() && !ViewValues(curve, m_view).empty())
+        if (DrawsCurves() && !ViewValues(curve, view_).empty())
             shown.push_back(&curve);
     if (shown.size() > static_cast<std::size_t>(CChart::kMaxDataSets))
         shown.resize(CChart::kMaxDataSets); // the chart holds no more; the first ones win
 
-    bool sameKeys =
-        shown.size() == m_drawnKeys.size() && static_cast<int>(shown.size()) == m_chart.DataCount();
+    bool sameKeys = shown.size() == drawnKeys_.size() && static_cast<int>(shown.size()) == chart_.DataCount();
     for (std::size_t i = 0; sameKeys && i < shown.size(); ++i)
-        sameKeys = shown[i]->key == m_drawnKeys[i];
+        sameKeys = shown[i]->key == drawnKeys_[i];
     if (!sameKeys) {
-        m_chart.ClearData();
-        m_drawnKeys.clear();
-        m_drawnStyles.clear();
-        m_drawnLabels.clear();
+        chart_.ClearData();
+        drawnKeys_.clear();
+        drawnStyles_.clear();
+        drawnLabels_.clear();
     }
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const PlotCurve& curve = *shown[i];
-        const std::vector<double>& y = ViewValues(curve, m_view);
+        const std::vector<double>& y = ViewValues(curve, view_);
         const std::size_t n = curve.hz.size();
-        m_chartValues.resize(2 * n);
-        std::copy(curve.hz.begin(), curve.hz.end(), m_chartValues.begin());
-        std::copy(y.begin(), y.end(), m_chartValues.begin() + static_cast<std::ptrdiff_t>(n));
+        chartValues_.resize(2 * n);
+        std::copy(curve.hz.begin(), curve.hz.end(), chartValues_.begin());
+        std::copy(y.begin(), y.end(), chartValues_.begin() + static_cast<std::ptrdiff_t>(n));
         const int slot = static_cast<int>(i);
         if (sameKeys) {
-            m_chart.ReplaceData(slot, 2, static_cast<int>(n), m_chartValues);
+            chart_.ReplaceData(slot, 2, static_cast<int>(n), chartValues_);
             // A label the owner changed (a channel turned into a line output, say) is told at once.
-            if (m_drawnLabels[i] != curve.label) {
-                m_chart.SetDataTitle(slot, curve.label);
-                m_drawnLabels[i] = curve.label;
+            if (drawnLabels_[i] != curve.label) {
+                chart_.SetDataTitle(slot, curve.label);
+                drawnLabels_[i] = curve.label;
             }
             // A style the owner changed wins over the user's choice; otherwise the user's stays.
-            if (m_drawnStyles[i] == curve.style)
+            if (drawnStyles_[i] == curve.style)
                 continue;
         } else {
-            const int id = m_chart.AddData(2, static_cast<int>(n), m_chartValues);
+            const int id = chart_.AddData(2, static_cast<int>(n), chartValues_);
             if (id < 0)
                 break;
-            m_chart.SetDataDefaults(slot);
-            m_chart.SetDataTitle(slot, curve.label);
-            m_drawnKeys.push_back(curve.key);
-            m_drawnStyles.push_back(curve.style);
-            m_drawnLabels.push_back(curve.label);
+            chart_.SetDataDefaults(slot);
+            chart_.SetDataTitle(slot, curve.label);
+            drawnKeys_.push_back(curve.key);
+            drawnStyles_.push_back(curve.style);
+            drawnLabels_.push_back(curve.label);
         }
-        CDataAttributes& a = m_chart.Attributes(slot);
+        CDataAttributes& a = chart_.Attributes(slot);
         a.color = curve.style.color;
         a.lineSize = curve.style.bold ? kCurveLineSize : kThinLineSize;
         a.lineStyle = curve.style.dashed ? 1 : 0;
-        m_drawnStyles[i] = curve.style;
-        m_chart.SetDataTitle(slot, curve.label);
+        drawnStyles_[i] = curve.style;
+        chart_.SetDataTitle(slot, curve.label);
     }
-    m_chart.ComputeRanges(-1);
+    chart_.ComputeRanges(-1);
     SetUpLevelAxis();
     // Painted with the next pass of the event loop, so a burst of slider
     // messages costs one drawing, not one per message.
@@ -806,19 +805,19 @@ void CPlotDlg::SyncChart() {
 
 std::vector<CPlotDlg::LegendEntry> CPlotDlg::LegendEntries() const {
     std::vector<LegendEntry> entries;
-    if (m_chart.DataCount() < 2)
+    if (chart_.DataCount() < 2)
         return entries; // one curve needs no key
-    for (int slot = 0; slot < m_chart.DataCount(); ++slot) {
-        const CDataAttributes& a = m_chart.Attributes(slot);
-        entries.push_back({a.color, a.lineStyle, m_chart.DataTitle(slot)});
+    for (int slot = 0; slot < chart_.DataCount(); ++slot) {
+        const CDataAttributes& a = chart_.Attributes(slot);
+        entries.push_back({a.color, a.lineStyle, chart_.DataTitle(slot)});
     }
     return entries;
 }
 
 void CPlotDlg::DrawLegend(QPainter& painter) const {
-    if (m_chart.DataCount() < 2)
+    if (chart_.DataCount() < 2)
         return; // one curve needs no key
-    const CLogRect plot = m_chart.GetPlotRect(m_chart.LastDrawnRect());
+    const CLogRect plot = chart_.GetPlotRect(chart_.LastDrawnRect());
     const QPoint corner = chart::LogicalTransform().map(QPointF(plot.left, plot.top)).toPoint();
     QFont font = painter.font();
     font.setPixelSize(11);
@@ -826,13 +825,13 @@ void CPlotDlg::DrawLegend(QPainter& painter) const {
     painter.setFont(font);
     const int line = QFontMetrics(font).height();
     int y = corner.y() + 4 + line;
-    for (int slot = 0; slot < m_chart.DataCount(); ++slot) {
-        const CDataAttributes& a = m_chart.Attributes(slot);
+    for (int slot = 0; slot < chart_.DataCount(); ++slot) {
+        const CDataAttributes& a = chart_.Attributes(slot);
         const int x = corner.x() + 6;
         painter.setPen(chart::MakePen(a.color, 2, a.lineStyle));
         painter.drawLine(x, y - line / 3, x + 18, y - line / 3);
         painter.setPen(a.color);
-        painter.drawText(x + 24, y, m_chart.DataTitle(slot));
+        painter.drawText(x + 24, y, chart_.DataTitle(slot));
         y += line;
     }
 }

@@ -65,24 +65,24 @@ public:
     explicit CPlotDlg(QWidget* parent = nullptr);
     ~CPlotDlg() override;
 
-    CChart& chart() { return m_chart; }
-    CXYChart& xyChart() { return m_chart; }
+    CChart& chart() { return chart_; }
+    CXYChart& xyChart() { return chart_; }
     // Everything the plot shows (chart/PlotCurves.h): the chart draws this list
     // after every change, in the view chosen.
-    CPlotCurves& curves() { return m_curves; }
-    const CPlotCurves& curves() const { return m_curves; }
-    PlotView view() const { return m_view; }
+    CPlotCurves& curves() { return curves_; }
+    const CPlotCurves& curves() const { return curves_; }
+    PlotView view() const { return view_; }
     void SetView(PlotView view);
     // Where the model draws its curves: ShowResponse replaces the chart's
     // data by the curve and redraws.
-    sonalis::ICurveSink& curveSink() { return m_sink; }
+    sonalis::ICurveSink& curveSink() { return sink_; }
 
     // What each tab of the view shows, in tab order (the page table's rows).
     void SetPages(PagePlots pages);
     // The view's tab selection: curve, title and level range from the tab's row (no row: nothing
     // changes). A tab without a response shows no curve; references belong to the tab they were kept on.
     void ShowForTab(int tabIndex);
-    int shownTab() const { return m_tab; }
+    int shownTab() const { return tab_; }
     // The shown tab's kind (none chosen yet: PlotKind::None).
     PlotKind shownKind() const;
 
@@ -94,9 +94,9 @@ public:
     std::vector<int> SummedChannels() const;
     // Called at the end of every redraw of the output tab's curves, inside its batch, so
     // curves that follow the channels (their measured acoustic responses) move with them.
-    void SetOutputCurvesHook(std::function<void()> hook) { m_outputHook = std::move(hook); }
+    void SetOutputCurvesHook(std::function<void()> hook) { outputHook_ = std::move(hook); }
     // What "Measure..." of the context menu opens (empty: no such item).
-    void SetMeasureAction(std::function<void()> action) { m_measureAction = std::move(action); }
+    void SetMeasureAction(std::function<void()> action) { measureAction_ = std::move(action); }
     // "Keep as Reference": a dashed copy of every curve shown now, until "Clear Reference".
     void KeepReference();
     void ClearReference();
@@ -115,13 +115,11 @@ public:
 
     // The model whose curves a tab selection recomputes (the view's, when the
     // window is made by the view).
-    void SetModel(sonalis::CSonalisApp* app) { m_app = app; }
+    void SetModel(sonalis::CSonalisApp* app) { app_ = app; }
 
-    int levelMin() const { return m_levelMin; }
-    int levelMax() const { return m_levelMax; }
-    int freqMin() const { return m_freqMin; }
-    int freqMax() const { return m_freqMax; }
-    QString chartTitle() const { return m_chartTitle; }
+    int levelMin() const { return levelMin_; }
+    int levelMax() const { return levelMax_; }
+    QString chartTitle() const { return chartTitle_; }
     // Preset i (0 to 20): (5 + 5 i, -(5 + 5 i)).
     static std::pair<int, int> LevelPreset(int i);
 
@@ -131,8 +129,8 @@ public:
     // The preset of slider position p (-10 to 10) into the edits, then "SET".
     void ApplyLevelPreset(int position);
 
-    QWidget* control(int id) const { return m_controls.find(id); }
-    template <typename T> T* control(int id) const { return m_controls.get<T>(id); }
+    QWidget* control(int id) const { return controls_.find(id); }
+    template <typename T> T* control(int id) const { return controls_.get<T>(id); }
     // Where the chart is drawn: the client area left of the level controls.
     QRect chartArea() const;
 
@@ -145,11 +143,11 @@ protected:
 private:
     class Sink : public sonalis::ICurveSink {
     public:
-        explicit Sink(CPlotDlg& owner) : m_owner(owner) {}
+        explicit Sink(CPlotDlg& owner) : owner_(owner) {}
         void ShowResponse(Chain chain, const sonalis::CurveOnRequest& curve) override;
 
     private:
-        CPlotDlg& m_owner;
+        CPlotDlg& owner_;
     };
 
     void SetUpChart();
@@ -184,32 +182,32 @@ private:
     };
     std::vector<LegendEntry> LegendEntries() const;
 
-    CXYChart m_chart;
-    CPlotCurves m_curves;
-    PlotView m_view = PlotView::Magnitude;
-    PagePlots m_pages;
-    int m_tab = -1; // none chosen yet: whatever the model hands over is shown
+    CXYChart chart_;
+    CPlotCurves curves_;
+    PlotView view_ = PlotView::Magnitude;
+    PagePlots pages_;
+    int tab_ = -1; // none chosen yet: whatever the model hands over is shown
     // Buffers of the output curves, reused by every redraw.
-    sonalis::CResponseGrid m_grid;
-    std::vector<sonalis::Complex> m_h, m_ht, m_sumH, m_sumHt, m_inputH, m_inputHt;
+    sonalis::CResponseGrid grid_;
+    std::vector<sonalis::Complex> h_, ht_, sumH_, sumHt_, inputH_, inputHt_;
     // What the chart's data sets hold, slot by slot: a list of the same keys
     // updates them in place and keeps what the user chose for them.
-    std::vector<QString> m_drawnKeys;
-    std::vector<CurveStyle> m_drawnStyles;
-    std::vector<QString> m_drawnLabels;
-    std::vector<double> m_chartValues;      // reused for every curve
-    std::vector<LegendEntry> m_drawnLegend; // as the last Redraw left it
-    Sink m_sink{*this};
-    TemplateControls m_controls;
-    sonalis::CSonalisApp* m_app = nullptr;
-    std::function<void()> m_outputHook;
-    std::function<void()> m_measureAction;
-    QSize m_templateSize;
-    std::vector<std::pair<QWidget*, QPoint>> m_anchored; // controls kept at the right edge
-    int m_levelMin = -40;
-    int m_levelMax = 25;
-    int m_freqMin = 20;
-    int m_freqMax = 20000;
-    QString m_chartTitle;
-    bool m_placed = false;
+    std::vector<QString> drawnKeys_;
+    std::vector<CurveStyle> drawnStyles_;
+    std::vector<QString> drawnLabels_;
+    std::vector<double> chartValues_;      // reused for every curve
+    std::vector<LegendEntry> drawnLegend_; // as the last Redraw left it
+    Sink sink_{*this};
+    TemplateControls controls_;
+    sonalis::CSonalisApp* app_ = nullptr;
+    std::function<void()> outputHook_;
+    std::function<void()> measureAction_;
+    QSize templateSize_;
+    std::vector<std::pair<QWidget*, QPoint>> anchored_; // controls kept at the right edge
+    int levelMin_ = -40;
+    int levelMax_ = 25;
+    int freqMin_ = 20;
+    int freqMax_ = 20000;
+    QString chartTitle_;
+    bool placed_ = false;
 };

@@ -274,8 +274,7 @@ void CSonalisView::OnMuteClicked(int id) {
     for (int n = 0; n < kOutputCount; ++n) {
         if (kMuteBoxIds[static_cast<std::size_t>(n)] != id)
             continue;
-        app_.SetMute(sonalis::channelToRecord[n],
-                     muteButtons_[static_cast<std::size_t>(n)]->isChecked() ? 1 : 0);
+        app_.SetMute(sonalis::channelToRecord[n], muteButtons_[static_cast<std::size_t>(n)]->isChecked());
         if (QCheckBox* box = control<QCheckBox>(id))
             Committed(id, box->text() + QStringLiteral(" mute"));
     }

@@ -19,7 +19,6 @@ public:
     void SetPos(int position);
     int GetPos() const { return position_; }
     void SetBuddy(QLineEdit* buddy);
-    QLineEdit* GetBuddy() const { return buddy_; }
 
     // One arrow click: +1 for the upper arrow, -1 for the lower one.
     void Step(int delta);

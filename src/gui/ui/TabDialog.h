@@ -44,8 +44,6 @@ public:
     QWidget* control(int id) const { return controls_.find(id); }
     template <typename T> T* control(int id) const { return controls_.get<T>(id); }
 
-    DialogKeys dialogKeys() const { return keys_; }
-
     // The collaborators of the page's tab control (null for a page built alone).
     PageServices* services() const { return services_; }
     void SetServices(PageServices* services) { services_ = services; }

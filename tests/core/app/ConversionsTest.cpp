@@ -38,7 +38,7 @@ TEST_F(ModelTest, GroupOperationsAlwaysMarkAndAddToTheChannelValue) {
 
 TEST_F(ModelTest, FilterDragRedesignsEveryStepAndMarksOnRelease) {
     Select({1, 5}); // records 3 and 5
-    app->SetFilterBypass(2, 0);
+    app->SetFilterBypass(2, false);
     app->ClearChanged();
     const int callsBefore = curves.outputCalls;
     const TargetBlock before = app->block();
@@ -74,15 +74,15 @@ TEST_F(ModelTest, CurveShowsOnlyFiltersAndCrossoversThatAreOn) {
         return *std::max_element(curves.last.gainDb.begin(), curves.last.gainDb.end());
     };
     EXPECT_NEAR(peakOf(), 0.0, 1e-3);
-    app->SetFilterBypass(0, 0);
+    app->SetFilterBypass(0, false);
     EXPECT_NEAR(peakOf(), 9.0, 0.3);
-    app->SetFilterBypass(0, 1);
+    app->SetFilterBypass(0, true);
     EXPECT_NEAR(peakOf(), 0.0, 1e-3);
     // A crossover switched on with an unchanged design still redraws.
-    app->SetCrossover(1, kLowPass, 2, 0);
+    app->SetCrossover(1, kLowPass, 2, false);
     app->SetCrossoverFrequency(1, 1000, Notify::Mark);
     const int calls = curves.outputCalls;
-    app->SetCrossover(1, kLowPass, 2, 1);
+    app->SetCrossover(1, kLowPass, 2, true);
     EXPECT_EQ(curves.outputCalls, calls + 1);
     EXPECT_LT(curves.last.gainDb.back(), -20.0);
 }
@@ -90,13 +90,13 @@ TEST_F(ModelTest, CurveShowsOnlyFiltersAndCrossoversThatAreOn) {
 TEST_F(ModelTest, OrderFourCrossoverIsItsSectionRunTwice) {
     Select({2}); // record 0
     app->SetCrossoverFrequency(1, 1000, Notify::Mark);
-    app->SetCrossover(1, kLowPass, 2, 1);
+    app->SetCrossover(1, kLowPass, 2, true);
     // The crossover is designed at 44.1 kHz and plotted at 49.5 kHz, which moves the corner.
     EXPECT_NEAR(curves.gainAt(1000.0 * 49500.0 / 44100.0), -3.0, 0.2);
     const sonalis::ResponseCurve second = curves.last;
     const int calls = curves.outputCalls;
     // The same design with order 4: the words do not change, the curve does.
-    app->SetCrossover(1, kLowPass, 4, 1);
+    app->SetCrossover(1, kLowPass, 4, true);
     EXPECT_EQ(curves.outputCalls, calls + 1);
     const sonalis::ResponseCurve fourth = curves.last;
     for (std::size_t k = 0; k < sonalis::kCurvePoints; ++k)
@@ -104,9 +104,9 @@ TEST_F(ModelTest, OrderFourCrossoverIsItsSectionRunTwice) {
     // 24 dB per octave: two octaves above the corner the order-2 section gives about -24 dB.
     EXPECT_NEAR(curves.gainAt(4000.0 * 49500.0 / 44100.0), -48.0, 2.0);
     // Off, the order no longer matters; back on at order 2, the curve is the single section.
-    app->SetCrossover(1, kLowPass, 4, 0);
+    app->SetCrossover(1, kLowPass, 4, false);
     EXPECT_NEAR(curves.peak(), 0.0, 1e-3);
-    app->SetCrossover(1, kLowPass, 2, 1);
+    app->SetCrossover(1, kLowPass, 2, true);
     EXPECT_EQ(curves.last.gainDb, second.gainDb);
 }
 
@@ -117,7 +117,7 @@ TEST_F(ModelTest, KindBypassPhaseAndLimiterAlwaysMark) {
         std::function<void()> run;
     } steps[] = {
         {"kind", [&] { app->SetFilterKind(0, kLowShelf); }},
-        {"bypass", [&] { app->SetFilterBypass(0, 0); }},
+        {"bypass", [&] { app->SetFilterBypass(0, false); }},
         {"phase touched", [&] { app->TouchInvertPhase(); }},
         {"limiter on", [&] { app->SetLimiterEnabled(true); }},
     };
@@ -186,12 +186,12 @@ TEST_F(ModelTest, NoSelectionWritesNothingButStillMarksAndRedrawsTheRememberedRe
 
 TEST_F(ModelTest, CrossoverCurveRedrawsOnlyWhenCoefficientsChange) {
     Select({3}); // record 4
-    app->SetCrossover(0, kHighPass, 2, 1);
+    app->SetCrossover(0, kHighPass, 2, true);
     EXPECT_EQ(app->blockChanged(), 1);
     const int afterFirst = curves.outputCalls;
     EXPECT_EQ(afterFirst, 1);
     EXPECT_EQ(app->curveDirty(), 0);
-    app->SetCrossover(0, kHighPass, 2, 1); // same design: no redraw
+    app->SetCrossover(0, kHighPass, 2, true); // same design: no redraw
     EXPECT_EQ(curves.outputCalls, afterFirst);
     app->ClearChanged();
     app->SetCrossoverFrequency(0, 300, Notify::Quiet);
@@ -252,10 +252,10 @@ TEST_F(ModelTest, BlockAfterEditsMatchesBuildTargetBlockOfTheSet) {
     Select({0, 3, 6});
     app->SetVolume(-2.5f, Notify::Mark);
     app->SetDelay(1.3f, Notify::Mark);
-    app->SetFilterBypass(4, 0);
+    app->SetFilterBypass(4, false);
     app->SetFilterGain(4, -7.5f, Notify::Mark);
     app->SetFilterQuality(4, 2.2f, Notify::Mark);
-    app->SetCrossover(1, kLowPass, 4, 1);
+    app->SetCrossover(1, kLowPass, 4, true);
     app->SetCrossoverFrequency(1, 3500, Notify::Mark);
     app->SetLimiterActivateLevel(-40);
     app->SetOutputGain(5, 1.5f);
@@ -301,13 +301,13 @@ TEST_F(ModelTest, SelectionNameGroupAndWholeSetOperations) {
 }
 
 TEST_F(ModelTest, MuteWritesSetAndBlockAndMarksOnlyInLiveMode) {
-    app->SetMute(3, 1); // "Channel 5"
+    app->SetMute(3, true); // "Channel 5"
     EXPECT_EQ(app->current().outputs[3].mute, 1);
     EXPECT_EQ(app->block().outputs[3].mute, 1);
     EXPECT_EQ(app->blockChanged(), 0);
     app->SetLiveMode(true);
     app->ClearChanged(); // switching on sends the block at once
-    app->SetMute(3, 0);
+    app->SetMute(3, false);
     EXPECT_EQ(app->block().outputs[3].mute, 0);
     EXPECT_EQ(app->blockChanged(), 1);
 }
@@ -358,7 +358,7 @@ TEST_F(ModelTest, MagnitudeCurveReadAfterUnreadEditsIsTheChainsOwn) {
                                                           {2, 8}, {5, -3}, {3, 1}, {3, 2}, {4, -12}};
     int checked = 0;
     for (std::size_t i = 0; i < edits.size(); ++i) {
-        app->SetFilterBypass(edits[i].first, 0);
+        app->SetFilterBypass(edits[i].first, false);
         app->SetFilterGain(edits[i].first, edits[i].second, sonalis::Notify::Quiet);
         if (sink.calls % sink.readEvery != 0)
             continue;

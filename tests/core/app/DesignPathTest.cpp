@@ -59,12 +59,12 @@ protected:
     // A stable design first, so the record holds words of its own before the path starts.
     void Prime(int record) {
         app->SelectChannels(static_cast<std::uint8_t>(0x80u >> EntryOf(record)));
-        app->SetFilterBypass(kFilter, 0);
+        app->SetFilterBypass(kFilter, false);
         app->SetFilterGain(kFilter, 6.0f, Notify::Mark);
         app->SetFilterGain(kFilter, 0.0f, Notify::Mark);
-        app->SetCrossover(kCrossover, kHighPass, 2, 1);
+        app->SetCrossover(kCrossover, kHighPass, 2, true);
         app->SetCrossoverFrequency(kCrossover, 1000, Notify::Mark);
-        app->SetCrossover(kCrossover, kHighPass, 2, 0);
+        app->SetCrossover(kCrossover, kHighPass, 2, false);
         app->SetCrossoverFrequency(kCrossover, 20, Notify::Mark);
     }
 
@@ -79,7 +79,7 @@ protected:
     void Type(const Design& d) {
         if (d.crossover) {
             app->SetCrossoverFrequency(kCrossover, d.xover.frequency, Notify::Mark);
-            app->SetCrossover(kCrossover, d.xover.passMode, d.xover.order, d.xover.enabled);
+            app->SetCrossover(kCrossover, d.xover.passMode, d.xover.order, d.xover.enabled != 0);
             return;
         }
         app->SetFilterKind(kFilter, d.filter.kind);
@@ -91,7 +91,7 @@ protected:
     // Slider drags: every step designs, the release stores the last value again.
     void Drag(const Design& d) {
         if (d.crossover) {
-            app->SetCrossover(kCrossover, d.xover.passMode, d.xover.order, d.xover.enabled);
+            app->SetCrossover(kCrossover, d.xover.passMode, d.xover.order, d.xover.enabled != 0);
             for (int hz = 20000; hz < d.xover.frequency; hz += 1700)
                 app->SetCrossoverFrequency(kCrossover, static_cast<std::uint16_t>(hz), Notify::Quiet);
             app->SetCrossoverFrequency(kCrossover, d.xover.frequency, Notify::Mark);
@@ -116,10 +116,10 @@ protected:
         app->SetFilterFrequency(kFilter, f.frequency, Notify::Mark);
         app->SetFilterGain(kFilter, f.gain, Notify::Mark);
         app->SetFilterQuality(kFilter, f.quality, Notify::Mark);
-        app->SetFilterBypass(kFilter, f.bypass);
+        app->SetFilterBypass(kFilter, f.bypass != 0);
         app->SetFilterKind(kFilter, f.kind);
         app->SetCrossoverFrequency(kCrossover, x.frequency, Notify::Mark);
-        app->SetCrossover(kCrossover, x.passMode, x.order, x.enabled);
+        app->SetCrossover(kCrossover, x.passMode, x.order, x.enabled != 0);
     }
 
     std::string BlockMismatch() const {

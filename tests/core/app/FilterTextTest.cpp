@@ -327,7 +327,7 @@ TEST(FilterText, FirstOrderShelfFollowsTheSixDecibelSlopeWithinTheStatedDeviatio
     const std::size_t at = w.find("within ");
     ASSERT_NE(at, std::string::npos) << w;
     const double stated = std::stod(w.substr(at + 7));
-    coeffBZT2 gen;
+    BilinearGenerator gen;
     BiquadCoefficients words{};
     DesignEqFilter(gen, r.filters[0], words);
     ResponseCurve curve;
@@ -383,7 +383,7 @@ TEST_F(ModelTest, ImportIntoTheSelectedChannelsKeepsTheBlockMirroringTheSet) {
     // The plotted curve is the response of the designed words of the filters that are on.
     const int shown = app->lastRecord();
     ASSERT_TRUE(shown == 3 || shown == 2);
-    coeffBZT2 fresh;
+    BilinearGenerator fresh;
     std::vector<BiquadCoefficients> chain;
     for (const FilterParams& f : r.filters) {
         if (f.bypass)
@@ -399,6 +399,27 @@ TEST_F(ModelTest, ImportIntoTheSelectedChannelsKeepsTheBlockMirroringTheSet) {
     // And it shows the file's 63 Hz dip.
     const auto dip = std::min_element(designed.gainDb.begin(), designed.gainDb.begin() + 300);
     EXPECT_NEAR(designed.frequencyHz[static_cast<std::size_t>(dip - designed.gainDb.begin())], 63.0, 3.0);
+}
+
+// A fit of one channel reaches that record alone; the selection stays as the user left it.
+TEST_F(ModelTest, ImportIntoOneRecordLeavesTheSelectionAndTheOtherRecords) {
+    const FilterImportResult r = ImportFilterText(kIssueExample);
+    ASSERT_TRUE(r.ok);
+    Select({1, 6}); // records 3 and 2
+    const std::uint8_t selection = app->selectedChannels();
+    const ParameterSet before = app->current();
+    const int callsBefore = curves.outputCalls;
+    app->ImportOutputFilters(5, r.filters);
+
+    ParameterSet expected = before;
+    std::memcpy(expected.outputs[5].filters, r.filters, sizeof r.filters);
+    EXPECT_EQ(std::memcmp(&app->current(), &expected, sizeof expected), 0);
+    EXPECT_EQ(app->selectedChannels(), selection);
+    const TargetBlock rebuilt = BuildTargetBlock(app->current(), app->generator());
+    EXPECT_TRUE(SameBytes(app->block(), rebuilt)) << FirstDifference(app->block(), rebuilt);
+    EXPECT_EQ(app->blockChanged(), 1);
+    EXPECT_EQ(curves.outputCalls, callsBefore + 1);
+    EXPECT_EQ(app->lastRecord(), 5);
 }
 
 TEST_F(ModelTest, ImportWithNoChannelSelectedChangesNothing) {

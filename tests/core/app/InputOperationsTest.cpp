@@ -65,7 +65,7 @@ TEST_F(ModelTest, GainBytesAreStoredInSetAndBlockWithinTheirRanges) {
 
 TEST_F(ModelTest, EachInputWriteMarksOnlyWithNotify) {
     using Write = std::function<void(Notify)>;
-    coeffBZT2 own;
+    BilinearGenerator own;
     const std::pair<const char*, Write> writes[] = {
         {"input gain", [&](Notify n) { app->SetInputGain(-3.0f, n); }},
         {"preamp", [&](Notify n) { app->SetPreampGain(-3, n); }},
@@ -161,9 +161,9 @@ TEST_F(ModelTest, CompressorFieldsGoToBothRecordsWithinTheirRanges) {
 
 TEST_F(ModelTest, CompressorCrossoverSplitsWithThePagesOwnGenerator) {
     app->SetTransform(Transform::MatchedZ); // the model's choice must not matter for the band split
-    coeffBZT2 own;
+    BilinearGenerator own;
     const auto design = [](int mode, int hz) {
-        coeffBZT2 gen;
+        BilinearGenerator gen;
         BiquadCoefficients out{};
         gen.designCrossover(
             CrossoverParams{1, static_cast<std::uint8_t>(mode), static_cast<std::uint16_t>(hz), 2, 0}, out);
@@ -212,7 +212,7 @@ TEST_F(ModelTest, InputWritesKeepTheBlockMirroringTheCurrentSet) {
     app->SelectSet(3);
     const ParameterSet otherBefore = app->sets()[1];
     app->InstallBlock(BuildTargetBlock(app->current(), app->generator()));
-    coeffBZT2 own;
+    BilinearGenerator own;
     app->SetInputGain(-7.5f, Notify::Mark);
     app->SetPreampGain(-9, Notify::Mark);
     app->SetPowerampGain(3, Notify::Quiet);

@@ -12,10 +12,10 @@ using namespace sonalis;
 namespace {
 
 void ExerciseDownstream(const ParameterSet& set) {
-    coeffBZT2 bzt;
-    coeffMZT mzt;
-    coeffBZTMZT mixed;
-    for (IcoefficientGenerator* gen : std::initializer_list<IcoefficientGenerator*>{&bzt, &mzt, &mixed}) {
+    BilinearGenerator bzt;
+    MatchedZGenerator mzt;
+    MixedGenerator mixed;
+    for (ICoefficientGenerator* gen : std::initializer_list<ICoefficientGenerator*>{&bzt, &mzt, &mixed}) {
         const TargetBlock block = BuildTargetBlock(set, *gen);
         ASSERT_EQ(block.blockSize, kTargetBlockSize);
         std::vector<BiquadCoefficients> chain(std::begin(block.outputs[3].filterCoefficients),

@@ -23,8 +23,8 @@ protected:
     // Opened the way the protocol opens it: overlapped, 115200 8N1, blocking reads.
     void OpenForTransfer() {
         ASSERT_EQ(port.Open(pty.slavePath, 0, 0, true), kSerialOk);
-        ASSERT_EQ(port.Configure(115200, 8, 0, 0, 0), kSerialOk);
-        ASSERT_EQ(port.SetReadMode(1), kSerialOk);
+        ASSERT_EQ(port.Configure(115200, 8, SerialParity::None, StopBits::One, ModemLines::Keep), kSerialOk);
+        ASSERT_EQ(port.SetReadMode(ReadMode::Blocking), kSerialOk);
     }
     // The line as the other end sees it: a pseudo-terminal's two ends share one set of settings.
     struct LineSettings {
@@ -70,8 +70,8 @@ TEST_F(SerialTest, ClosedPortGivesNotOpenAndCloseIsHarmless) {
     std::uint8_t byte = 0;
     EXPECT_EQ(port.Read(&byte, 1, nullptr, nullptr, 10), kSerialNotOpen);
     EXPECT_EQ(port.Write(&byte, 1, nullptr, nullptr, 10), kSerialNotOpen);
-    EXPECT_EQ(port.Configure(115200, 8, 0, 0, 0), kSerialNotOpen);
-    EXPECT_EQ(port.SetReadMode(1), kSerialNotOpen);
+    EXPECT_EQ(port.Configure(115200, 8, SerialParity::None, StopBits::One, ModemLines::Keep), kSerialNotOpen);
+    EXPECT_EQ(port.SetReadMode(ReadMode::Blocking), kSerialNotOpen);
     EXPECT_EQ(port.LastError(), kSerialNotOpen);
 }
 
@@ -95,8 +95,8 @@ TEST_F(SerialTest, OpenIsExclusive) {
 
 TEST_F(SerialTest, UnknownModesAreRefusedWithoutChange) {
     OpenForTransfer();
-    EXPECT_EQ(port.SetReadMode(2), kSerialInvalidArgument);
-    EXPECT_EQ(port.SetReadMode(-1), kSerialInvalidArgument);
+    EXPECT_EQ(port.SetReadMode(static_cast<ReadMode>(2)), kSerialInvalidArgument);
+    EXPECT_EQ(port.SetReadMode(static_cast<ReadMode>(255)), kSerialInvalidArgument);
     // Still in blocking mode: a 1-byte read waits for its time-out.
     std::uint8_t byte = 0;
     EXPECT_EQ(port.Read(&byte, 1, nullptr, nullptr, 20), kSerialTimeout);
@@ -106,25 +106,31 @@ TEST_F(SerialTest, LineSettingsRoundTrip) {
     ASSERT_EQ(port.Open(pty.slavePath, 0, 0, true), kSerialOk);
     // A pseudo-terminal always carries 8 data bits without parity; speed and
     // stop bits are kept as set.
-    for (const auto& [baud, stop] : {std::pair{115200u, 0}, {9600u, 2}, {57600u, 0}, {1200u, 2}}) {
+    for (const auto& [baud, stop] : {std::pair{115200u, StopBits::One},
+                                     {9600u, StopBits::Two},
+                                     {57600u, StopBits::One},
+                                     {1200u, StopBits::Two}}) {
         SCOPED_TRACE(baud);
-        ASSERT_EQ(port.Configure(baud, 8, 0, static_cast<std::uint8_t>(stop), 0), kSerialOk);
+        ASSERT_EQ(port.Configure(baud, 8, SerialParity::None, stop, ModemLines::Keep), kSerialOk);
         const LineSettings line = Line();
         EXPECT_EQ(line.baud, baud);
         EXPECT_EQ(line.dataBits, 8);
         EXPECT_FALSE(line.parity);
-        EXPECT_EQ(line.twoStopBits, stop == 2);
+        EXPECT_EQ(line.twoStopBits, stop == StopBits::Two);
     }
     // Refused settings leave the last good ones.
-    EXPECT_EQ(port.Configure(12345, 8, 0, 0, 0), EINVAL);
-    EXPECT_EQ(port.Configure(115200, 9, 0, 0, 0), EINVAL);
-    EXPECT_EQ(port.Configure(115200, 8, 5, 0, 0), EINVAL);
-    EXPECT_EQ(port.Configure(115200, 8, 0, 1, 0), EINVAL); // 1.5 stop bits need 5 data bits
-    EXPECT_EQ(port.Configure(115200, 8, 0, 3, 0), EINVAL);
+    EXPECT_EQ(port.Configure(12345, 8, SerialParity::None, StopBits::One, ModemLines::Keep), EINVAL);
+    EXPECT_EQ(port.Configure(115200, 9, SerialParity::None, StopBits::One, ModemLines::Keep), EINVAL);
+    EXPECT_EQ(port.Configure(115200, 8, static_cast<SerialParity>(5), StopBits::One, ModemLines::Keep),
+              EINVAL);
+    EXPECT_EQ(port.Configure(115200, 8, SerialParity::None, StopBits::OneAndHalf, ModemLines::Keep),
+              EINVAL); // 1.5 stop bits need 5 data bits
+    EXPECT_EQ(port.Configure(115200, 8, SerialParity::None, static_cast<StopBits>(3), ModemLines::Keep),
+              EINVAL);
     EXPECT_EQ(Line().baud, 1200u);
     EXPECT_TRUE(Line().twoStopBits);
     // A pseudo-terminal has no modem lines to drive.
-    EXPECT_EQ(port.Configure(115200, 8, 0, 0, 1), ENOTTY);
+    EXPECT_EQ(port.Configure(115200, 8, SerialParity::None, StopBits::One, ModemLines::DtrOnRtsOff), ENOTTY);
 }
 
 TEST_F(SerialTest, BlockingReadOfOneByteEmptiesTheInput) {
@@ -172,7 +178,7 @@ TEST_F(SerialTest, BlockingReadCollectsBytesArrivingInPieces) {
 
 TEST_F(SerialTest, NonBlockingReadReturnsWhatIsThere) {
     ASSERT_EQ(port.Open(pty.slavePath, 0, 0, true), kSerialOk);
-    ASSERT_EQ(port.SetReadMode(0), kSerialOk);
+    ASSERT_EQ(port.SetReadMode(ReadMode::NonBlocking), kSerialOk);
     std::uint8_t buffer[8] = {};
     std::uint32_t count = 1;
     EXPECT_EQ(port.Read(buffer, 8, &count, nullptr, 1000), kSerialOk);
@@ -185,7 +191,7 @@ TEST_F(SerialTest, NonBlockingReadReturnsWhatIsThere) {
 
 TEST_F(SerialTest, WithoutOverlappedModeOnlyUnlimitedCallsWithoutRecordAreTaken) {
     ASSERT_EQ(port.Open(pty.slavePath, 0, 0, false), kSerialOk);
-    ASSERT_EQ(port.SetReadMode(1), kSerialOk);
+    ASSERT_EQ(port.SetReadMode(ReadMode::Blocking), kSerialOk);
     std::uint8_t byte = 'q';
     SerialOverlapped record;
     EXPECT_EQ(port.Read(&byte, 1, nullptr, nullptr, 10), kSerialBadCall);

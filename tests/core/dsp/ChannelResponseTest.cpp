@@ -115,7 +115,7 @@ OutputBlock Played(const ChannelCase& c) {
     ch.delay = c.delayMs;
     ch.invertPhase = c.inverted ? 1 : 0;
     ch.mute = c.muted ? 1 : 0;
-    coeffBZT2 gen;
+    BilinearGenerator gen;
     OutputBlock r{};
     PackOutputRecord(ch, gen, r);
     r.mute = ch.mute;
@@ -228,7 +228,7 @@ TEST(ChannelResponse, RandomChannelsMatchThePlainEvaluation) {
         ch.volume = static_cast<float>(uniform(-20, 6));
         ch.delay = static_cast<float>(uniform(0, 10));
         ch.invertPhase = static_cast<std::uint8_t>(random() % 2);
-        coeffBZT2 gen;
+        BilinearGenerator gen;
         OutputBlock r{};
         PackOutputRecord(ch, gen, r);
         r.invertPhase = ch.invertPhase;
@@ -315,7 +315,7 @@ TEST(ChannelResponse, SumsOfChannels) {
 }
 
 TEST(ChannelResponse, InputChainMultipliedIn) {
-    coeffBZT2 gen;
+    BilinearGenerator gen;
     std::vector<BiquadCoefficients> input;
     for (const FilterParams& f :
          {Filter(kPeak, 63, 8, 1.4f), Filter(kLowShelf, 100, -5, 0.7f), Filter(kHighShelf, 10000, 6, 0.7f)}) {

@@ -274,16 +274,16 @@ struct Warnings {
 } // namespace
 
 TEST(Bilinear, EqTableMatchesPrewarpedPrototypeAt49500) {
-    CheckEqTable<coeffBZT2>(
+    CheckEqTable<BilinearGenerator>(
         [](const EqCase& c) { return BilinearEq(c.kind, c.frequency, c.gain, c.q, 49500.0); });
 }
 
 TEST(Bilinear, PassTableMatchesButterworthPrototypeAt44100) {
-    CheckPassTable<coeffBZT2>(BilinearPass);
+    CheckPassTable<BilinearGenerator>(BilinearPass);
 }
 
 TEST(Bilinear, HighPassAt1kHzHasSymmetricNumerator) {
-    coeffBZT2 gen;
+    BilinearGenerator gen;
     BiquadCoefficients out{};
     ASSERT_TRUE(gen.designCrossover(PassRecord(kHighPass, 1000), out));
     EXPECT_EQ(out.words[0], out.words[2]);
@@ -291,7 +291,7 @@ TEST(Bilinear, HighPassAt1kHzHasSymmetricNumerator) {
 }
 
 TEST(Bilinear, EqualiserIsDesignedAt49500NotAt44100) {
-    coeffBZT2 gen;
+    BilinearGenerator gen;
     BiquadCoefficients out = Filled();
     ASSERT_TRUE(gen.designEq(EqRecord(kPeak, 1000, 10.0f, 2.0f), out));
     ExpectWords(BilinearEq(kPeak, 1000, 10.0f, 2.0f, 49500.0), true, out);
@@ -300,15 +300,16 @@ TEST(Bilinear, EqualiserIsDesignedAt49500NotAt44100) {
 }
 
 TEST(MatchedZ, EqTableMatchesComplexRootMapping) {
-    CheckEqTable<coeffMZT>([](const EqCase& c) { return MatchedEq(c.kind, c.frequency, c.gain, c.q); });
+    CheckEqTable<MatchedZGenerator>(
+        [](const EqCase& c) { return MatchedEq(c.kind, c.frequency, c.gain, c.q); });
 }
 
 TEST(MatchedZ, PassTableMatchesComplexRootMapping) {
-    CheckPassTable<coeffMZT>(MatchedPass);
+    CheckPassTable<MatchedZGenerator>(MatchedPass);
 }
 
 TEST(MatchedZ, LowPassZerosDoNotDependOnFrequency) {
-    coeffMZT gen;
+    MatchedZGenerator gen;
     BiquadCoefficients low{};
     BiquadCoefficients high{};
     // Above about 2.5 kHz: lower ones play louder than +30 dB and are refused.
@@ -322,24 +323,24 @@ TEST(MatchedZ, LowPassZerosDoNotDependOnFrequency) {
 
 TEST(Mixed, EqTableIsConversionOfMeanOfScaledDesigns) {
     // Both halves at 44100 Hz, the bilinear one included.
-    CheckEqTable<coeffBZTMZT>([](const EqCase& c) {
+    CheckEqTable<MixedGenerator>([](const EqCase& c) {
         return Mean(BilinearEq(c.kind, c.frequency, c.gain, c.q, 44100.0),
                     MatchedEq(c.kind, c.frequency, c.gain, c.q));
     });
 }
 
 TEST(Mixed, PassTableIsConversionOfMeanOfScaledDesigns) {
-    CheckPassTable<coeffBZTMZT>(
+    CheckPassTable<MixedGenerator>(
         [](int mode, double f) { return Mean(BilinearPass(mode, f), MatchedPass(mode, f)); });
 }
 
 namespace {
 
-std::vector<std::unique_ptr<IcoefficientGenerator>> AllGenerators() {
-    std::vector<std::unique_ptr<IcoefficientGenerator>> gens;
-    gens.push_back(std::make_unique<coeffBZT2>());
-    gens.push_back(std::make_unique<coeffMZT>());
-    gens.push_back(std::make_unique<coeffBZTMZT>());
+std::vector<std::unique_ptr<ICoefficientGenerator>> AllGenerators() {
+    std::vector<std::unique_ptr<ICoefficientGenerator>> gens;
+    gens.push_back(std::make_unique<BilinearGenerator>());
+    gens.push_back(std::make_unique<MatchedZGenerator>());
+    gens.push_back(std::make_unique<MixedGenerator>());
     return gens;
 }
 
@@ -376,12 +377,12 @@ TEST(AllGenerators, UnknownKindLeavesRecordAndWarningAlone) {
 
 TEST(AllGenerators, FrequencyIsReadAsSigned16Bits) {
     // 0xFC18 is -1000: the designs must equal those of a -1000 Hz record, not of 64536 Hz.
-    coeffBZT2 bzt;
+    BilinearGenerator bzt;
     BiquadCoefficients out = Filled();
     const bool ok = bzt.designEq(EqRecord(kPeak, 0xFC18, 6.0f, 1.0f), out);
     ExpectWords(BilinearEq(kPeak, -1000, 6.0f, 1.0f, 49500.0), ok, out);
 
-    coeffMZT mzt;
+    MatchedZGenerator mzt;
     out = Filled();
     const bool mok = mzt.designCrossover(PassRecord(kHighPass, 0xFC18), out);
     ExpectWords(MatchedPass(0, -1000), mok, out);
@@ -423,16 +424,16 @@ TEST(AllGenerators, SeededRecordsMatchTheReferences) {
         const FilterParams eq = EqRecord(c.kind, c.frequency, c.gain, c.q);
         const CrossoverParams pass = PassRecord(m, pf);
         BiquadCoefficients out = Filled();
-        coeffBZT2 bilinear;
+        BilinearGenerator bilinear;
         ExpectWords(BilinearEq(c.kind, c.frequency, c.gain, c.q, 49500.0), bilinear.designEq(eq, out), out);
         out = Filled();
         ExpectWords(BilinearPass(m, pf), bilinear.designCrossover(pass, out), out);
-        coeffMZT matched;
+        MatchedZGenerator matched;
         out = Filled();
         ExpectWords(MatchedEq(c.kind, c.frequency, c.gain, c.q), matched.designEq(eq, out), out);
         out = Filled();
         ExpectWords(MatchedPass(m, pf), matched.designCrossover(pass, out), out);
-        coeffBZTMZT mixed;
+        MixedGenerator mixed;
         out = Filled();
         ExpectWords(Mean(BilinearEq(c.kind, c.frequency, c.gain, c.q, 44100.0),
                          MatchedEq(c.kind, c.frequency, c.gain, c.q)),
@@ -446,13 +447,13 @@ TEST(Warning, ShownOncePerGeneratorAndIndependentAcrossGenerators) {
     // A +30 dB high shelf leaves the range of b0 in the bilinear and the mixed designs; the
     // matched-z design keeps b0 = 1, so it is made to fail by a negative Q (poles outside the circle).
     struct Failing {
-        IcoefficientGenerator* gen;
+        ICoefficientGenerator* gen;
         float gain;
         float q;
     };
-    coeffBZT2 bzt;
-    coeffMZT mzt;
-    coeffBZTMZT mixed;
+    BilinearGenerator bzt;
+    MatchedZGenerator mzt;
+    MixedGenerator mixed;
     const Failing failing[] = {{&bzt, 30.0f, 0.707f}, {&mzt, 0.0f, -0.05f}, {&mixed, 30.0f, 0.707f}};
     Warnings warnings;
     for (const Failing& f : failing)
@@ -472,7 +473,7 @@ TEST(Warning, ShownOncePerGeneratorAndIndependentAcrossGenerators) {
         EXPECT_EQ(w, kUnstableFilterWarning);
 
     // A generator without a handler still spends its one warning.
-    coeffBZT2 silent;
+    BilinearGenerator silent;
     BiquadCoefficients out{};
     EXPECT_FALSE(silent.designEq(EqRecord(kHighShelf, 1000, 30.0f, 0.707f), out));
     EXPECT_FALSE(silent.warnUnstable());
@@ -483,15 +484,16 @@ TEST(Warning, ShownOncePerGeneratorAndIndependentAcrossGenerators) {
 TEST(AllGenerators, DesignsThatPlayFarTooLoudAreRefused) {
     struct Case {
         const char* name;
-        std::unique_ptr<IcoefficientGenerator> gen;
+        std::unique_ptr<ICoefficientGenerator> gen;
         CrossoverParams pass;
         bool refused;
     };
     Case cases[] = {
-        {"matched-z low-pass 80 Hz", std::make_unique<coeffMZT>(), PassRecord(kLowPass, 80), true},
-        {"mixed low-pass 80 Hz", std::make_unique<coeffBZTMZT>(), PassRecord(kLowPass, 80), true},
-        {"matched-z low-pass 12 kHz", std::make_unique<coeffMZT>(), PassRecord(kLowPass, 12000), false},
-        {"bilinear low-pass 80 Hz", std::make_unique<coeffBZT2>(), PassRecord(kLowPass, 80), false},
+        {"matched-z low-pass 80 Hz", std::make_unique<MatchedZGenerator>(), PassRecord(kLowPass, 80), true},
+        {"mixed low-pass 80 Hz", std::make_unique<MixedGenerator>(), PassRecord(kLowPass, 80), true},
+        {"matched-z low-pass 12 kHz", std::make_unique<MatchedZGenerator>(), PassRecord(kLowPass, 12000),
+         false},
+        {"bilinear low-pass 80 Hz", std::make_unique<BilinearGenerator>(), PassRecord(kLowPass, 80), false},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -506,7 +508,7 @@ TEST(AllGenerators, DesignsThatPlayFarTooLoudAreRefused) {
             EXPECT_NE(out, BiquadCoefficients{});
     }
     // A boost of exactly +30 dB is allowed; a little more is not.
-    coeffBZT2 bilinear;
+    BilinearGenerator bilinear;
     BiquadCoefficients out{};
     EXPECT_TRUE(bilinear.designEq(EqRecord(kLowShelf, 1000, 30.0f, 0.707f), out));
     EXPECT_FALSE(bilinear.designEq(EqRecord(kLowShelf, 1000, 30.5f, 0.707f), out));
@@ -515,8 +517,8 @@ TEST(AllGenerators, DesignsThatPlayFarTooLoudAreRefused) {
 
 // The exact peak of a section against dense sampling of its words.
 TEST(PeakGain, MatchesTheSampledResponseOfTheWords) {
-    coeffMZT mzt;
-    coeffBZT2 bzt;
+    MatchedZGenerator mzt;
+    BilinearGenerator bzt;
     struct Designed {
         const char* name;
         BiquadCoefficients words;
@@ -570,9 +572,9 @@ double PlayedDb(const BiquadCoefficients& w, double hz) {
 
 // Where a stored frequency plays is where the amplifier, at 49500 Hz, puts its -3 dB point or peak.
 TEST(PlayedFrequency, IsWhereTheWordsPlayTheirCornerOrPeak) {
-    coeffBZT2 bzt;
-    coeffMZT mzt;
-    coeffBZTMZT mixed;
+    BilinearGenerator bzt;
+    MatchedZGenerator mzt;
+    MixedGenerator mixed;
     BiquadCoefficients w{};
     ASSERT_TRUE(bzt.designCrossover(PassRecord(kLowPass, 2500), w));
     EXPECT_NEAR(PlayedHz(2500, Transform::Bilinear, DesignUse::Crossover), 2806.1, 0.05);
@@ -581,7 +583,7 @@ TEST(PlayedFrequency, IsWhereTheWordsPlayTheirCornerOrPeak) {
     EXPECT_GT(PlayedDb(w, 2500), -3.0);
     // Peaks: the bilinear equaliser plays where it is stored, the matched-z and mixed ones 12 % higher.
     struct Peak {
-        IcoefficientGenerator* gen;
+        ICoefficientGenerator* gen;
         Transform transform;
     };
     for (const Peak& p :

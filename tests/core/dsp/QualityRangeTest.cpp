@@ -24,11 +24,11 @@ std::ostream& operator<<(std::ostream& os, const QualityCase& c) {
     return os << c.name;
 }
 
-std::vector<std::unique_ptr<IcoefficientGenerator>> AllGenerators() {
-    std::vector<std::unique_ptr<IcoefficientGenerator>> all;
-    all.push_back(std::make_unique<coeffBZT2>());
-    all.push_back(std::make_unique<coeffMZT>());
-    all.push_back(std::make_unique<coeffBZTMZT>());
+std::vector<std::unique_ptr<ICoefficientGenerator>> AllGenerators() {
+    std::vector<std::unique_ptr<ICoefficientGenerator>> all;
+    all.push_back(std::make_unique<BilinearGenerator>());
+    all.push_back(std::make_unique<MatchedZGenerator>());
+    all.push_back(std::make_unique<MixedGenerator>());
     return all;
 }
 

@@ -48,7 +48,7 @@ void ExpectMatchesNaive(const std::vector<BiquadCoefficients>& chain) {
 }
 
 // Thirteen zero-dB input filters: ten bands, bass, mid and treble.
-std::vector<BiquadCoefficients> FlatInputChain(IcoefficientGenerator& gen) {
+std::vector<BiquadCoefficients> FlatInputChain(ICoefficientGenerator& gen) {
     const int bands[] = {31, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
     std::vector<BiquadCoefficients> chain;
     for (int f : bands) {
@@ -64,6 +64,39 @@ std::vector<BiquadCoefficients> FlatInputChain(IcoefficientGenerator& gen) {
     }
     return chain;
 }
+
+// Peak and shelf designs drawn over the page's whole range from a fixed seed, so every run sees
+// the same ones.
+class RandomDesigns {
+public:
+    explicit RandomDesigns(unsigned seed) : rng_(seed) {
+        gen_.setWarningHandler([](std::string_view) {}); // some leave the range; plotted as stored
+    }
+    // As the generator leaves it, also a refused design.
+    BiquadCoefficients Stored() {
+        BiquadCoefficients c{};
+        gen_.designEq(Next(), c);
+        return c;
+    }
+    // One the generator accepts.
+    BiquadCoefficients Accepted() {
+        BiquadCoefficients c{};
+        while (!gen_.designEq(Next(), c)) {
+        }
+        return c;
+    }
+    std::mt19937& rng() { return rng_; }
+
+private:
+    FilterParams Next() { return EqRecord(kind_(rng_), hz_(rng_), gain_(rng_), q_(rng_)); }
+
+    std::mt19937 rng_;
+    std::uniform_real_distribution<float> gain_{-18.0f, 18.0f};
+    std::uniform_real_distribution<float> q_{0.1f, 20.0f};
+    std::uniform_int_distribution<int> hz_{20, 20000};
+    std::uniform_int_distribution<int> kind_{0, 2};
+    BilinearGenerator gen_;
+};
 
 } // namespace
 
@@ -85,10 +118,10 @@ TEST(ResponseCurve, GridIsLogSpacedFrom20HzTo20kHz) {
 }
 
 TEST(ResponseCurve, ZeroDbSectionsGiveAFlatCurve) {
-    coeffBZT2 bzt;
-    coeffMZT mzt;
-    coeffBZTMZT mixed;
-    for (IcoefficientGenerator* gen : std::initializer_list<IcoefficientGenerator*>{&bzt, &mzt, &mixed}) {
+    BilinearGenerator bzt;
+    MatchedZGenerator mzt;
+    MixedGenerator mixed;
+    for (ICoefficientGenerator* gen : std::initializer_list<ICoefficientGenerator*>{&bzt, &mzt, &mixed}) {
         ResponseCurve curve;
         ComputeResponse(FlatInputChain(*gen), curve);
         // b carries two fraction bits fewer than a, so narrow bass bands, whose poles sit close
@@ -99,7 +132,7 @@ TEST(ResponseCurve, ZeroDbSectionsGiveAFlatCurve) {
 }
 
 TEST(ResponseCurve, TenDbPeakAt1kHzShowsAt1kHz) {
-    coeffBZT2 gen;
+    BilinearGenerator gen;
     std::vector<BiquadCoefficients> chain = FlatInputChain(gen);
     ASSERT_TRUE(gen.designEq(EqRecord(kPeak, 1000, 10.0f, 2.0f), chain[5]));
     ResponseCurve curve;
@@ -135,7 +168,7 @@ TEST(ResponseCurve, LongChainsAreSummedAcrossLogBatches) {
     std::uniform_real_distribution<float> gain(-12.0f, 12.0f);
     std::uniform_real_distribution<float> q(0.5f, 4.0f);
     std::uniform_int_distribution<int> hz(20, 20000);
-    coeffBZT2 gen;
+    BilinearGenerator gen;
     std::vector<BiquadCoefficients> chain(40);
     for (BiquadCoefficients& c : chain)
         ASSERT_TRUE(gen.designEq(EqRecord(kPeak, hz(rng), gain(rng), q(rng)), c));
@@ -199,18 +232,8 @@ TEST(ResponseCurve, DegenerateRecordsStayFiniteAndInRange) {
 // The old formula (cos/sin of w and 2w, one logarithm per section) as a naive reference:
 // every kernel and the per-section cache agree with it to 1e-6 dB on random designs.
 TEST(ResponseCurve, EveryKernelAndTheStepCacheMatchTheNaiveFormula) {
-    std::mt19937 rng(20261219);
-    std::uniform_real_distribution<float> gain(-18.0f, 18.0f);
-    std::uniform_real_distribution<float> q(0.1f, 20.0f);
-    std::uniform_int_distribution<int> hz(20, 20000);
-    std::uniform_int_distribution<int> kind(0, 2);
-    coeffBZT2 gen;
-    gen.setWarningHandler([](std::string_view) {}); // some random designs leave the range; plotted as stored
-    const auto design = [&] {
-        BiquadCoefficients c{};
-        gen.designEq(EqRecord(kind(rng), hz(rng), gain(rng), q(rng)), c);
-        return c;
-    };
+    RandomDesigns designs(20261219);
+    const auto design = [&] { return designs.Stored(); };
     const auto expectNaive = [](const std::vector<BiquadCoefficients>& chain, const ResponseCurve& curve) {
         for (std::size_t k = 0; k < kCurvePoints; ++k)
             ASSERT_NEAR(curve.gainDb[k], std::clamp(NaiveDb(chain, curve.frequencyHz[k]), -200.0, 200.0),
@@ -241,6 +264,37 @@ TEST(ResponseCurve, EveryKernelAndTheStepCacheMatchTheNaiveFormula) {
             dragged.pop_back(); // another chain
             cache.Compute(dragged, curve, kernel);
             expectNaive(dragged, curve);
+        }
+    }
+}
+
+// The magnitude evaluator the plot, the fit and the prediction share, at points of any count
+// and order (tails shorter than a vector included), written or added, on both kernels.
+TEST(ResponseCurve, SectionsAtAnyPointsMatchTheNaiveFormula) {
+    RandomDesigns designs(31337);
+    std::uniform_real_distribution<double> point(1.0, 24000.0);
+    for (std::size_t n :
+         {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{257}, std::size_t{1001}}) {
+        std::vector<BiquadCoefficients> chain(n % 2 == 0 ? 13 : 40); // 40: more than one pass
+        for (BiquadCoefficients& c : chain)
+            c = designs.Accepted();
+        std::vector<double> f(n), cosW(n), sinW(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            f[k] = point(designs.rng());
+            const double w = 2 * std::numbers::pi * f[k] / 49500.0;
+            cosW[k] = std::cos(w);
+            sinW[k] = std::sin(w);
+        }
+        for (CurveKernel kernel : {CurveKernel::Best, CurveKernel::Baseline}) {
+            SCOPED_TRACE(testing::Message() << n << " points, kernel " << static_cast<int>(kernel));
+            std::vector<double> db(n, 0.0), added(n, 5.0);
+            SectionsGainDb(chain, cosW.data(), sinW.data(), n, db.data(), false, kernel);
+            SectionsGainDb(chain, cosW.data(), sinW.data(), n, added.data(), true, kernel);
+            for (std::size_t k = 0; k < n; ++k) {
+                const double expected = NaiveDb(chain, f[k]);
+                ASSERT_NEAR(db[k], expected, 1e-6) << f[k] << " Hz";
+                ASSERT_NEAR(added[k], expected + 5.0, 1e-6) << f[k] << " Hz";
+            }
         }
     }
 }

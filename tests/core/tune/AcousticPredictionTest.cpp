@@ -17,7 +17,7 @@ namespace {
 
 struct Junction : ::testing::Test {
     ParameterSet set = StartupSets()[0];
-    coeffBZT2 bilinear;
+    BilinearGenerator bilinear;
     std::vector<double> hz = LogSpacedHz(400, 20.0, 20000.0);
     static constexpr int kWoofer = 0, kTweeter = 1; // records
 

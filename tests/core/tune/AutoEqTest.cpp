@@ -47,7 +47,7 @@ std::string Show(const AutoEqResult& r) {
 // The deviation from a flat target over the band when the channel plays
 // `after` instead of `before` during measurement `m`, with the level left free.
 double IndependentRms(const Measurement& m, const FilterParams* before, const FilterParams* after,
-                      double fromHz, double toHz, std::uint32_t transform = 0) {
+                      double fromHz, double toHz, Transform transform = Transform::Bilinear) {
     const std::vector<double> was = FiltersDb(before, kFiltersPerOutput, m.frequencyHz, transform);
     const std::vector<double> now = FiltersDb(after, kFiltersPerOutput, m.frequencyHz, transform);
     Measurement predicted = m;
@@ -78,10 +78,10 @@ bool SameFilters(const FilterParams (&a)[kFiltersPerOutput], const FilterParams 
 
 // Flat level times three peaks on the page's steps: the fit finds the three,
 // inverted, for every generator, and flattens the band.
-class KnownPeaks : public ::testing::TestWithParam<std::uint32_t> {};
+class KnownPeaks : public ::testing::TestWithParam<Transform> {};
 
 TEST_P(KnownPeaks, AreRecoveredInverted) {
-    const std::uint32_t transform = GetParam();
+    const Transform transform = GetParam();
     const std::vector<double> hz = MeasurementPoints();
     const FilterParams room[] = {On(kPeak, 63, 5.0f, 4.0f), On(kPeak, 120, -4.0f, 2.5f),
                                  On(kPeak, 250, 6.0f, 6.0f)};
@@ -105,9 +105,13 @@ TEST_P(KnownPeaks, AreRecoveredInverted) {
         EXPECT_EQ(r.filters[i].bypass, 1) << Show(r);
 }
 
-INSTANTIATE_TEST_SUITE_P(Generators, KnownPeaks, ::testing::Values(0u, 1u, 2u), [](const auto& row) {
-    return std::string(row.param == 0 ? "BZT" : row.param == 1 ? "MZT" : "BZT_MZT");
-});
+INSTANTIATE_TEST_SUITE_P(Generators, KnownPeaks,
+                         ::testing::Values(Transform::Bilinear, Transform::MatchedZ, Transform::Mixed),
+                         [](const auto& row) {
+                             return std::string(row.param == Transform::Bilinear   ? "BZT"
+                                                : row.param == Transform::MatchedZ ? "MZT"
+                                                                                   : "BZT_MZT");
+                         });
 
 TEST(AutoEq, FlatMeasurementGivesNoFilter) {
     const std::vector<double> hz = MeasurementPoints();
@@ -118,7 +122,7 @@ TEST(AutoEq, FlatMeasurementGivesNoFilter) {
     for (bool shelves : {false, true}) {
         AutoEqOptions o = Band(30, 3000);
         o.shelves = shelves;
-        const AutoEqResult r = FitAutoEq(m, {}, off.filters, 0, o);
+        const AutoEqResult r = FitAutoEq(m, {}, off.filters, Transform::Bilinear, o);
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.used, 0) << Show(r);
         EXPECT_TRUE(SameFilters(r.filters, off.filters)) << Show(r);
@@ -135,7 +139,7 @@ TEST(AutoEq, FittingTwiceGivesTheSameFilters) {
     Channel first = AllOff();
     first.filters[2] = On(kPeak, 90, -3.0f, 2.0f); // something already plays
     first.filters[6] = On(kHighShelf, 8000, 2.0f, 0.7f);
-    for (std::uint32_t transform : {0u, 1u}) {
+    for (Transform transform : {Transform::Bilinear, Transform::MatchedZ}) {
         const Measurement m1 = Measure(hz, speaker, first.filters, kFiltersPerOutput, transform);
         AutoEqOptions o = Band(35, 500);
         o.shelves = true;
@@ -181,7 +185,7 @@ TEST_P(Limits, AreNeverLeftAndTheFitNeverWorsens) {
         o.maxCutDb = c.maxCut;
         o.maxQ = c.maxQ;
         o.shelves = c.shelves;
-        const AutoEqResult r = FitAutoEq(m, {}, playing.filters, 0, o);
+        const AutoEqResult r = FitAutoEq(m, {}, playing.filters, Transform::Bilinear, o);
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_LE(r.rmsAfterDb, r.rmsBeforeDb) << Show(r);
         EXPECT_NEAR(r.rmsBeforeDb, IndependentRms(m, playing.filters, playing.filters, c.from, c.to), 1e-4);
@@ -249,7 +253,7 @@ TEST(AutoEq, HouseCurveTargetIsFollowed) {
     AutoEqOptions o = Band(20, 400);
     o.shelves = true;
     o.maxBoostDb = 10;
-    const AutoEqResult r = FitAutoEq(m, house, off.filters, 0, o);
+    const AutoEqResult r = FitAutoEq(m, house, off.filters, Transform::Bilinear, o);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_GT(r.rmsBeforeDb, 2.0);
     EXPECT_LT(r.rmsAfterDb, 0.5) << Show(r);
@@ -274,7 +278,7 @@ TEST_P(Refusals, NameTheProblemAndFitNothing) {
     m.frequencyHz.assign(hz.begin() + 96, hz.end() - 96); // 40 Hz .. 10 kHz
     m.levelDb.assign(m.frequencyHz.size(), 80.0);
     const Channel off = AllOff();
-    const AutoEqResult r = FitAutoEq(m, {}, off.filters, 0, GetParam().options);
+    const AutoEqResult r = FitAutoEq(m, {}, off.filters, Transform::Bilinear, GetParam().options);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find(GetParam().errorPart), std::string::npos) << r.error;
     EXPECT_EQ(r.used, 0);
@@ -307,11 +311,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AutoEq, RefusesAnEmptyMeasurementOrTarget) {
     const Channel off = AllOff();
-    EXPECT_EQ(FitAutoEq({}, {}, off.filters, 0, Band(40, 400)).error, "no measurement data");
+    EXPECT_EQ(FitAutoEq({}, {}, off.filters, Transform::Bilinear, Band(40, 400)).error,
+              "no measurement data");
     Measurement m;
     m.frequencyHz = MeasurementPoints();
     m.levelDb.assign(m.frequencyHz.size(), 80.0);
     TargetCurve emptyFile;
     emptyFile.kind = TargetCurve::Kind::File;
-    EXPECT_EQ(FitAutoEq(m, emptyFile, off.filters, 0, Band(40, 400)).error, "no target data");
+    EXPECT_EQ(FitAutoEq(m, emptyFile, off.filters, Transform::Bilinear, Band(40, 400)).error,
+              "no target data");
 }

@@ -32,17 +32,18 @@ inline double NaiveSectionDb(const BiquadCoefficients& c, double hz) {
     return 20.0 * std::log10(std::abs(num) / std::abs(den));
 }
 
-inline IcoefficientGenerator& Generator(std::uint32_t transform) {
-    static coeffBZT2 bzt;
-    static coeffMZT mzt;
-    static coeffBZTMZT mixed;
-    IcoefficientGenerator* gens[3] = {&bzt, &mzt, &mixed};
-    return *gens[transform % 3];
+inline ICoefficientGenerator& Generator(Transform transform) {
+    static BilinearGenerator bzt;
+    static MatchedZGenerator mzt;
+    static MixedGenerator mixed;
+    ICoefficientGenerator* gens[3] = {&bzt, &mzt, &mixed};
+    return *gens[static_cast<int>(transform)];
 }
 
 // Summed gain of the switched-on filters, designed by generator `transform`, at each of `hz`.
 inline std::vector<double> FiltersDb(const FilterParams* filters, std::size_t count,
-                                     const std::vector<double>& hz, std::uint32_t transform = 0) {
+                                     const std::vector<double>& hz,
+                                     Transform transform = Transform::Bilinear) {
     std::vector<double> db(hz.size(), 0.0);
     for (std::size_t i = 0; i < count; ++i) {
         if (filters[i].bypass)
@@ -56,7 +57,8 @@ inline std::vector<double> FiltersDb(const FilterParams* filters, std::size_t co
 }
 
 inline Measurement Measure(const std::vector<double>& hz, const std::vector<double>& speaker,
-                           const FilterParams* filters, std::size_t count, std::uint32_t transform = 0) {
+                           const FilterParams* filters, std::size_t count,
+                           Transform transform = Transform::Bilinear) {
     const std::vector<double> eq = FiltersDb(filters, count, hz, transform);
     Measurement m;
     m.frequencyHz = hz;

@@ -22,7 +22,7 @@ public:
     void ShowSet(int set) override;
 
     // The page's own generator for the compressor band split.
-    sonalis::coeffBZT2& crossoverGenerator() { return crossoverGenerator_; }
+    sonalis::BilinearGenerator& crossoverGenerator() { return crossoverGenerator_; }
 
     // Last values of the linked thresholds, tenths of a dB.
     std::int32_t lowerLimitValue = 0;
@@ -38,7 +38,7 @@ private:
     void OnEqOnOff();
     void OnReset();
 
-    sonalis::coeffBZT2 crossoverGenerator_;
+    sonalis::BilinearGenerator crossoverGenerator_;
 };
 
 // The page's row of the program's page table.

@@ -142,11 +142,10 @@ CAudioRouter::CAudioRouter(CSonalisApp& app, PageServices& services, QWidget* pa
 
     if (auto* button = control<CxSkinButton>(id::SurroundButton))
         connect(button, &QAbstractButton::clicked, this, &CAudioRouter::OnSurroundButton);
-    for (const auto& [editId, spinId] :
-         {std::pair{id::ModeEdit, id::ModeSpin}, std::pair{id::RoomEdit, id::RoomSpin}})
-        if (auto* spin = control<CSpinButtonCtrl>(spinId))
+    for (const auto& pair : {std::pair{id::ModeEdit, id::ModeSpin}, std::pair{id::RoomEdit, id::RoomSpin}})
+        if (auto* spin = control<CSpinButtonCtrl>(pair.second))
             connect(spin, &CSpinButtonCtrl::positionChanged, this,
-                    [this, editId, spinId](int p) { OnSpin(editId, spinId, p); });
+                    [this, pair](int p) { OnSpin(pair.first, pair.second, p); });
 }
 
 // ---- the working tables --------------------------------------------------------------

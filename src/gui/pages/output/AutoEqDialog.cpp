@@ -292,7 +292,7 @@ void CAutoEqDialog::Fit() {
     const sonalis::Measurement now = measurements_.Predicted(record_);
     const sonalis::AutoEqResult r =
         sonalis::FitAutoEq(now, measurements_.target(), app_.current().outputs[record_].filters,
-                           static_cast<std::uint32_t>(app_.transform()), measurements_.options());
+                           app_.transform(), measurements_.options());
     if (!r.ok) {
         ShowResult(QString::fromStdString(r.error), true);
         return;

@@ -38,10 +38,8 @@ public:
     // The fitted filters of the record; set by the page.
     std::function<void(int record, const Filters& filters)> onApply;
 
-    int record() const { return record_; }
     // The controls, for the page's tests.
     QPushButton* loadButton() const { return load_; }
-    QPushButton* removeButton() const { return remove_; }
     QPushButton* loadImpulseButton() const { return loadImpulse_; }
     QLineEdit* timeZero() const { return timeZero_; }
     QCheckBox* throughChannel() const { return throughChannel_; }
@@ -50,16 +48,9 @@ public:
     QDoubleSpinBox* lowRise() const { return lowRise_; }
     QDoubleSpinBox* lowCorner() const { return lowCorner_; }
     QDoubleSpinBox* highTilt() const { return highTilt_; }
-    QDoubleSpinBox* highCorner() const { return highCorner_; }
-    QPushButton* targetFileButton() const { return targetFile_; }
     QComboBox* smoothing() const { return smoothing_; }
     QDoubleSpinBox* fromHz() const { return from_; }
     QDoubleSpinBox* toHz() const { return to_; }
-    QSpinBox* filterCount() const { return filters_; }
-    QDoubleSpinBox* maxBoost() const { return boost_; }
-    QDoubleSpinBox* maxCut() const { return cut_; }
-    QDoubleSpinBox* maxQ() const { return q_; }
-    QCheckBox* shelves() const { return shelves_; }
     QPushButton* fitButton() const { return fit_; }
     QLabel* result() const { return result_; }
 

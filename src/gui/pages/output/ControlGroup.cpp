@@ -1,5 +1,7 @@
 #include "pages/output/ControlGroup.h"
 
+#include "ui/BusyScope.h"
+
 #include <utility>
 
 ControlGroup::ControlGroup(std::int32_t minValue_, std::int32_t maxValue_, std::int32_t scale_,
@@ -55,8 +57,7 @@ float ControlGroup::MemberSliderMoved(int e) {
     auto& last = lastScaled_[static_cast<std::size_t>(e)];
     // Held for the whole move: the read-outs this move rewrites report back as typed
     // values, and none of them may start a shift of its own (it would cut instead of refuse).
-    const std::uint8_t wasBusy = groupBusy_;
-    groupBusy_ = 1;
+    const CBusyScope scope(groupBusy_);
     member.ShowSlider();
     const std::int32_t scaled = -member.Position();
     const std::int32_t d = scaled - last;
@@ -68,13 +69,11 @@ float ControlGroup::MemberSliderMoved(int e) {
             // A member would leave the range: the whole move is refused.
             member.MoveTo(-last);
             last = -member.Position();
-            groupBusy_ = wasBusy;
             return ValueOf(member.Position());
         }
     }
     Shift(e, d);
     last = scaled;
-    groupBusy_ = wasBusy;
     return ValueOf(-scaled);
 }
 
@@ -87,7 +86,7 @@ float ControlGroup::MemberEditChanged(int e) {
     // A member moved by a shift in progress follows it and does not start one of its own.
     if (groupBusy_ != 0)
         return value;
-    groupBusy_ = 1;
+    const CBusyScope scope(groupBusy_);
     auto& last = lastScaled_[static_cast<std::size_t>(e)];
     std::int32_t d = -member.Position() - last;
     // Cut to what the most limited member allows, in column order.
@@ -107,7 +106,6 @@ float ControlGroup::MemberEditChanged(int e) {
         value = ValueOf(member.Position());
     }
     last = -member.Position();
-    groupBusy_ = 0;
     return value;
 }
 

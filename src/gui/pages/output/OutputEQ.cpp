@@ -162,7 +162,7 @@ COutputEQ::COutputEQ(CSonalisApp& app, QWidget* parent) : CBindingPage(app, Outp
             {.id = id::kFilters[f].enabled,
              .read = [channel,
                       f](const ParameterSet& s) { return channel(s).filters[f].bypass == 0 ? 1 : 0; },
-             .write = [this, f](int checked) { app_.SetFilterBypass(f, checked != 0 ? 0 : 1); },
+             .write = [this, f](int checked) { app_.SetFilterBypass(f, checked == 0); },
              .perChannel = true});
         choices.push_back(
             {.id = id::kFilters[f].type,
@@ -448,7 +448,7 @@ void COutputEQ::WriteCrossover(int x) {
     const auto* filter = control<QComboBox>(group.filter);
     app_.SetCrossover(x, static_cast<std::uint8_t>(filter ? std::max(0, filter->currentIndex()) : 0),
                       static_cast<std::uint8_t>((order ? std::max(0, order->currentIndex()) + 1 : 1) * 2),
-                      enabled != nullptr && enabled->isChecked() ? 1 : 0);
+                      enabled != nullptr && enabled->isChecked());
 }
 
 void COutputEQ::WriteActivate(std::int32_t v) {
@@ -479,7 +479,7 @@ void COutputEQ::OnDisableAll() {
     for (int f = 0; f < sonalis::kFiltersPerOutput; ++f) {
         if (auto* box = control<QAbstractButton>(id::kFilters[f].enabled))
             box->setChecked(!allFiltersOff);
-        app_.SetFilterBypass(f, allFiltersOff ? 1 : 0);
+        app_.SetFilterBypass(f, allFiltersOff);
     }
     OnCommitted(id::DisableAll);
 }
@@ -588,10 +588,7 @@ void COutputEQ::OnAutoEq() {
     autoEq_->setAttribute(Qt::WA_DeleteOnClose);
     autoEq_->onApply = [this](int record, const CAutoEqDialog::Filters& filters) {
         // The fit belongs to its channel alone, whatever else is selected.
-        const std::uint8_t selection = app_.selectedChannels();
-        app_.SelectChannels(static_cast<std::uint8_t>(0x80u >> ListEntryOf(record)));
-        app_.ImportOutputFilters(filters);
-        app_.SelectChannels(selection);
+        app_.ImportOutputFilters(record, filters);
         if (record == shownRecord_)
             RefreshChannel(shownRecord_);
         OnCommitted(id::AutoEq);

@@ -1,7 +1,7 @@
 #include "pages/table/ProgramPages.h"
 
-#include "link/Communication.h"
 #include "pages/input/InputEQ.h"
+#include "pages/link/Communication.h"
 #include "pages/output/OutputPages.h"
 
 namespace {
