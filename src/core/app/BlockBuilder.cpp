@@ -267,13 +267,26 @@ bool IsSilenced(const TargetBlock& block, int record) {
     return block.routingCodes[record] == 0;
 }
 
+namespace {
+// A record of the block as it plays: a silenced channel as a muted one.
+ChannelPlayback PlaybackIn(const TargetBlock& block, int record) {
+    ChannelPlayback playback = PlaybackOf(block.outputs[record]);
+    playback.muted = playback.muted || IsSilenced(block, record);
+    return playback;
+}
+} // namespace
+
 void PlayedResponse(const CResponseGrid& grid, const TargetBlock& block, int record, std::span<Complex> h,
                     std::span<Complex> ht) {
-    const OutputBlock& out = block.outputs[record];
-    ChannelPlayback playback = PlaybackOf(out);
-    playback.muted = playback.muted || IsSilenced(block, record);
-    const ChannelSections chain = ActiveOutputSections(out);
-    ChannelResponse(grid, chain.span(), playback, h, ht);
+    const ChannelSections chain = ActiveOutputSections(block.outputs[record]);
+    ChannelResponse(grid, chain.span(), PlaybackIn(block, record), h, ht);
+}
+
+void PlayedResponse(const CResponseGrid& grid, const TargetBlock& block, int record,
+                    std::span<const BiquadCoefficients> before, CKeptResponse& kept, std::span<Complex> h,
+                    std::span<Complex> ht) {
+    const ChannelSections chain = ActiveOutputSections(block.outputs[record]);
+    ChannelResponse(grid, before, chain.span(), PlaybackIn(block, record), kept, h, ht);
 }
 
 TargetBlock PackSetFields(const ParameterSet& set) {

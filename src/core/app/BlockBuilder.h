@@ -95,6 +95,11 @@ bool IsSilenced(const TargetBlock& block, int record);
 // included), and nothing for a silenced channel.
 void PlayedResponse(const CResponseGrid& grid, const TargetBlock& block, int record, std::span<Complex> h,
                     std::span<Complex> ht);
+// The same behind the chain every channel shares (`before`, none when empty), kept with the
+// record's delay in `kept` between calls.
+void PlayedResponse(const CResponseGrid& grid, const TargetBlock& block, int record,
+                    std::span<const BiquadCoefficients> before, CKeptResponse& kept, std::span<Complex> h,
+                    std::span<Complex> ht);
 
 // The whole set, as the pages write it when they show it, every filter
 // designed with `gen` and the compressor split with a separate bilinear generator.

@@ -47,9 +47,13 @@ public:
     const double* s2() const { return s2_.data(); }
     // sin^2(w/2) = (1 - cos w) / 2, point by point, to full precision near 0 Hz.
     const double* halfSin2() const { return u_.data(); }
+    // Differs between any two sets of frequencies this process assigned: what was kept for
+    // one grid is not taken for another.
+    std::uint64_t stamp() const { return stamp_; }
 
 private:
     std::vector<double> hz_, w_, c1_, s1_, c2_, s2_, u_;
+    std::uint64_t stamp_ = 0;
 };
 
 // What the amplifier does to a channel beyond its filters, in the block's words.
@@ -67,6 +71,31 @@ void ChainResponse(const CResponseGrid& grid, std::span<const BiquadCoefficients
 // The response of a channel: its sections, then gain, polarity and delay; zero when muted.
 void ChannelResponse(const CResponseGrid& grid, std::span<const BiquadCoefficients> sections,
                      const ChannelPlayback& playback, std::span<Complex> h, std::span<Complex> ht);
+
+// A response kept between calls: sections and then a delay, worked out again only when the words,
+// the delay or the grid changed. The input chain stays as it is while an output filter is
+// dragged, and so do the channels' delays: more than half of a step's work otherwise.
+class CKeptResponse {
+public:
+    // The response of `sections` followed by a delay of `delaySamples` at the grid's points.
+    void Update(const CResponseGrid& grid, std::span<const BiquadCoefficients> sections,
+                std::uint32_t delaySamples = 0);
+    std::span<const Complex> h() const { return h_; }
+    std::span<const Complex> ht() const { return ht_; }
+
+private:
+    std::uint64_t grid_ = 0; // no grid has stamp 0
+    std::vector<BiquadCoefficients> sections_;
+    std::uint32_t delay_ = 0;
+    std::vector<Complex> h_, ht_;
+};
+
+// The same as ChainResponse of `before` multiplied into ChannelResponse: a channel behind the
+// chain it shares with the others. `kept` holds `before` and the channel's delay for the next
+// call, one CKeptResponse per channel.
+void ChannelResponse(const CResponseGrid& grid, std::span<const BiquadCoefficients> before,
+                     std::span<const BiquadCoefficients> sections, const ChannelPlayback& playback,
+                     CKeptResponse& kept, std::span<Complex> h, std::span<Complex> ht);
 
 // (h, ht) becomes the response of (h, ht) followed by (h2, ht2), for example a
 // channel behind the input chain it shares with the others.

@@ -25,8 +25,11 @@ inline constexpr std::size_t kMaxChainSections = 32;
 // A degenerate stored record (zeroed words, a pole on the unit circle) must give a level the
 // plot can place, never an infinity or a NaN: +200 dB.
 inline constexpr double kDegenerateLevel = 1e10;
+// With `thenH` and `thenHt` (interleaved complex, n points each) the chain is followed by that
+// response, kept from an earlier call, in place of the delay.
 void PlayedChain(const TurnedSection* sections, std::size_t count, const double* halfSin2, const double* sinW,
-                 const double* w, std::size_t n, double gain, double delay, double* h, double* ht);
+                 const double* w, std::size_t n, double gain, double delay, double* h, double* ht,
+                 const double* thenH = nullptr, const double* thenHt = nullptr);
 
 // Of n interleaved complex numbers h: scale ln |h|^2 held in [lowest, highest] (lowest where
 // |h| is 0); the angle in degrees in (-180, 180]; and scale Re(ht / h) (0 where h is 0 or the

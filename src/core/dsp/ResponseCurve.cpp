@@ -224,8 +224,9 @@ namespace kernels {
 #endif
 
 void PlayedChain(const TurnedSection* sections, std::size_t count, const double* halfSin2, const double* sinW,
-                 const double* w, std::size_t n, double gain, double delay, double* h, double* ht) {
-    SONALIS_DISPATCH(PlayedChain(sections, count, halfSin2, sinW, w, n, gain, delay, h, ht));
+                 const double* w, std::size_t n, double gain, double delay, double* h, double* ht,
+                 const double* thenH, const double* thenHt) {
+    SONALIS_DISPATCH(PlayedChain(sections, count, halfSin2, sinW, w, n, gain, delay, h, ht, thenH, thenHt));
 }
 
 void MagnitudeDb(const double* h, std::size_t n, double scale, double lowest, double highest, double* out) {

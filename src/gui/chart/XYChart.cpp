@@ -542,10 +542,22 @@ void CXYChart::PlacePoints(int slot, const CLogRect& plot, std::vector<QPoint>& 
     const AxisScale xs = xAxis != nullptr ? xAxis->Scale() : AxisScale{a.xMin, a.xMax, false};
     const AxisScale ys = yAxis != nullptr ? yAxis->Scale() : AxisScale{a.yMin, a.yMax, false};
     const int n = data.PointCount();
+    const double* x = data.Values().data();
+    PlacedColumn& column = xColumn_;
+    if (column.scale.minimum != xs.minimum || column.scale.maximum != xs.maximum ||
+        column.scale.logarithmic != xs.logarithmic || column.left != plot.left ||
+        column.width != plot.width() || !std::equal(x, x + n, column.values.begin(), column.values.end())) {
+        column.scale = xs;
+        column.left = plot.left;
+        column.width = plot.width();
+        column.values.assign(x, x + n);
+        column.logical.resize(static_cast<std::size_t>(n));
+        for (int k = 0; k < n; ++k)
+            column.logical[k] = ToLogical(xs.position(x[k], plot, false));
+    }
     out.resize(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k)
-        out[k] = QPoint(ToLogical(xs.position(data.X(k), plot, false)),
-                        ToLogical(ys.position(data.Y(k), plot, true)));
+        out[k] = QPoint(column.logical[k], ToLogical(ys.position(data.Y(k), plot, true)));
 }
 
 const std::vector<QPoint>& CXYChart::PointsFor(int slot, const CLogRect& plot, const QByteArray& layoutKey) {

@@ -1,6 +1,7 @@
 #pragma once
 // The XY chart: per-data-set drawing attributes, line, scatter and histogram
 // drawing, markers, the range set-up of its axes and its context menu.
+#include "chart/Axis.h"
 #include "chart/Chart.h"
 
 #include <QByteArray>
@@ -149,6 +150,15 @@ private:
     QByteArray layoutInput_; // what layout_ was worked out from
     Layout layout_;
     std::vector<QPoint> points_; // reused between drawings
+    // The logical x of the last column of x values placed: every curve of a plot shares its
+    // frequencies, and a drag step changes only the levels. A logarithm per point otherwise.
+    struct PlacedColumn {
+        chart::AxisScale scale;
+        int left = 0, width = 0;
+        std::vector<double> values;
+        std::vector<int> logical;
+    };
+    mutable PlacedColumn xColumn_;
     std::vector<QPoint> path_;
     // What the last TakeChangedRegion described (placedKey_ empty: nothing yet).
     QByteArray placedKey_;

@@ -137,7 +137,7 @@ CPlotDlg::CPlotDlg(QWidget* parent) : QDialog(parent) {
     if (auto* clear = control<QPushButton>(PlotId::ClearReference))
         connect(clear, &QPushButton::clicked, this, [this] { ClearReference(); });
     grid_.Assign(sonalis::CurveFrequencies());
-    for (auto* buffer : {&h_, &ht_, &sumH_, &sumHt_, &inputH_, &inputHt_})
+    for (auto* buffer : {&h_, &ht_, &sumH_, &sumHt_})
         buffer->resize(grid_.size());
     EnableShowControls();
 
@@ -402,17 +402,17 @@ void CPlotDlg::ShowOutputCurves() {
         const sonalis::TargetBlock& block = app_->block();
         // The input EQ is common to every channel; while the amplifier has it off it does nothing.
         const bool withInput = inputBox != nullptr && inputBox->isChecked() && block.input[0].eqBypass == 0;
-        if (withInput)
-            sonalis::ChainResponse(grid_, app_->inputCoefficients(), inputH_, inputHt_);
+        const std::span<const sonalis::BiquadCoefficients> input =
+            withInput ? std::span<const sonalis::BiquadCoefficients>(app_->inputCoefficients())
+                      : std::span<const sonalis::BiquadCoefficients>();
         if (sum) {
             std::fill(sumH_.begin(), sumH_.end(), sonalis::Complex{});
             std::fill(sumHt_.begin(), sumHt_.end(), sonalis::Complex{});
         }
         for (int n : channels) {
             const int record = sonalis::channelToRecord[n - 1];
-            sonalis::PlayedResponse(grid_, block, record, h_, ht_);
-            if (withInput)
-                sonalis::MultiplyResponse(h_, ht_, inputH_, inputHt_);
+            // The input chain and the delay are kept per channel: a drag changes neither.
+            sonalis::PlayedResponse(grid_, block, record, input, kept_[n - 1], h_, ht_);
             if (std::find(summed.begin(), summed.end(), n) != summed.end())
                 sonalis::AddResponse(sumH_, sumHt_, h_, ht_);
             PlotCurve& curve = curves_.Edit(ChannelCurveKey(n), CurveKind::Channel);

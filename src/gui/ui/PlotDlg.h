@@ -3,6 +3,7 @@
 // response curve in the chart and lets the user choose the level range with
 // the preset slider or the "Min" / "Max" edits and "SET". The row of the
 // view's selected tab decides which curve and title the chart shows.
+#include "app/ParameterSet.h"
 #include "chart/PlotCurves.h"
 #include "chart/XYChart.h"
 #include "dsp/ChannelResponse.h"
@@ -189,7 +190,8 @@ private:
     int tab_ = -1; // none chosen yet: whatever the model hands over is shown
     // Buffers of the output curves, reused by every redraw.
     sonalis::CResponseGrid grid_;
-    std::vector<sonalis::Complex> h_, ht_, sumH_, sumHt_, inputH_, inputHt_;
+    std::vector<sonalis::Complex> h_, ht_, sumH_, sumHt_;
+    sonalis::CKeptResponse kept_[sonalis::kOutputCount];
     // What the chart's data sets hold, slot by slot: a list of the same keys
     // updates them in place and keeps what the user chose for them.
     std::vector<QString> drawnKeys_;

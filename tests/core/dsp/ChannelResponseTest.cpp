@@ -334,6 +334,61 @@ TEST(ChannelResponse, InputChainMultipliedIn) {
     ExpectMatches(got, hz, [&](double f) { return NaivePlayed(r, f) * NaiveChain(input, f); });
 }
 
+// The plot's path: one kept response per channel holds the shared chain and the delay. Each
+// step changes one thing the kept part depends on (or nothing), and must still match.
+TEST(ChannelResponse, KeptChainAndDelayFollowEveryChange) {
+    BilinearGenerator gen;
+    const auto chainOf = [&](float bassDb) {
+        std::vector<BiquadCoefficients> input;
+        for (const FilterParams& f : {Filter(kPeak, 63, bassDb, 1.4f), Filter(kHighShelf, 10000, 6, 0.7f)}) {
+            BiquadCoefficients c{};
+            DesignEqFilter(gen, f, c);
+            input.push_back(c);
+        }
+        return input;
+    };
+    struct Step {
+        const char* name;
+        ChannelCase channel;
+        float bassDb;
+        bool withInput;
+        bool otherGrid;
+    };
+    const Step steps[] = {
+        {"first", {"", 0xFF, 2, 0, 0, 1.0f}, 8, true, false},
+        {"channel filter dragged", {"", 0x5A, 2, 4, 3.0f, 1.0f, true}, 8, true, false},
+        {"input filter changed", {"", 0x5A, 2, 4, 3.0f, 1.0f, true}, -4, true, false},
+        {"delay changed", {"", 0x5A, 2, 4, 3.0f, 2.5f, true}, -4, true, false},
+        {"no delay", {"", 0x5A, 2, 4, 3.0f, 0.0f}, -4, true, false},
+        {"input off", {"", 0x5A, 2, 4, 3.0f, 0.0f}, -4, false, false},
+        {"other points", {"", 0x5A, 2, 4, 3.0f, 0.0f}, -4, false, true},
+        {"muted", {"", 0x5A, 2, 4, 3.0f, 0.0f, false, true}, -4, false, true},
+        {"back on", {"", 0x33, 0, 2, 0, 4.0f}, 3, true, true},
+    };
+    const std::vector<double> hz = TestFrequencies();
+    std::vector<double> fewer(hz.begin(), hz.begin() + 101);
+    const CResponseGrid grid(hz), otherGrid(fewer);
+    CKeptResponse kept;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const CResponseGrid& g = step.otherGrid ? otherGrid : grid;
+        const std::vector<double>& points = step.otherGrid ? fewer : hz;
+        const OutputBlock r = Played(step.channel);
+        const std::vector<BiquadCoefficients> input =
+            step.withInput ? chainOf(step.bassDb) : std::vector<BiquadCoefficients>{};
+        Response got(points.size());
+        const ChannelSections sections = ActiveOutputSections(r);
+        ChannelResponse(g, input, sections.span(), PlaybackOf(r), kept, got.h, got.ht);
+        got.Finish();
+        if (step.channel.muted) {
+            for (std::size_t k = 0; k < points.size(); ++k)
+                ASSERT_EQ(got.h[k], C{}) << points[k] << " Hz";
+            continue;
+        }
+        ExpectMatches(got, points, [&](double f) { return NaivePlayed(r, f) * NaiveChain(input, f); });
+    }
+}
+
 TEST(ChannelResponse, LongChainsAndDegenerateRecordsStayFinite) {
     const std::vector<double> hz = TestFrequencies();
     const CResponseGrid grid(hz);

@@ -374,6 +374,56 @@ TEST(ChartDrawing, EveryChangeShowsInTheNextDrawing) {
     EXPECT_GT(w.right, p.right + 150);
 }
 
+// The chart keeps where the last column of frequencies was placed; each drawing of one chart,
+// whatever changed since the last, must match a new chart's first drawing of the same state.
+TEST(ChartDrawing, DrawingAgainMatchesAFirstDrawing) {
+    const std::vector<double> f = LogFrequencies();
+    std::vector<double> lower(f.size()), other(f.size());
+    for (std::size_t k = 0; k < f.size(); ++k) {
+        lower[k] = f[k] * 0.5;
+        other[k] = -30 + 50 * std::sin(static_cast<double>(k) / 70);
+    }
+    struct State {
+        const char* name;
+        double xMin, xMax;
+        bool logX;
+        QSize size;
+        const std::vector<double>* hz;
+    };
+    const State states[] = {
+        {"first", 20, 20000, true, {800, 400}, &f},
+        {"again", 20, 20000, true, {800, 400}, &f},
+        {"zoomed", 100, 5000, true, {800, 400}, &f},
+        {"wider", 100, 5000, true, {1100, 400}, &f},
+        {"linear", 100, 5000, false, {1100, 400}, &f},
+        {"other frequencies", 20, 20000, true, {1100, 400}, &lower},
+        {"back", 20, 20000, true, {800, 400}, &f},
+    };
+    const auto drawOn = [&](CXYChart& chart, const State& state) {
+        chart.AxisAt(kAxisBottom)->SetUserRange(state.xMin, state.xMax);
+        chart.AxisAt(kAxisBottom)->SetLogarithmic(state.logX);
+        chart.ClearData();
+        // Two curves on one column of frequencies, as a plot of two channels has.
+        chart.Attributes(chart.SlotOfId(AddPoints(chart, *state.hz, other))).color = kCurve;
+        chart.Attributes(chart.SlotOfId(AddPoints(chart, *state.hz, std::vector<double>(f.size(), 5.0))))
+            .color = kRed;
+        return Render(chart, state.size);
+    };
+    CXYChart kept;
+    SetUpAxes(kept, 20, 20000, -40, 25, true);
+    StyleForPixels(kept);
+    for (const State& state : states) {
+        SCOPED_TRACE(state.name);
+        const QImage again = drawOn(kept, state);
+        CXYChart fresh;
+        SetUpAxes(fresh, 20, 20000, -40, 25, true);
+        StyleForPixels(fresh);
+        const QImage first = drawOn(fresh, state);
+        ASSERT_TRUE(AnyIn(first, first.rect(), kCurve));
+        EXPECT_EQ(again, first);
+    }
+}
+
 TEST(ChartDrawing, ValuesWithoutAPlaceAreDrawnAtTheEdge) {
     // A chain with a dead section gives minus infinity; NaN must not upset anything either.
     CXYChart chart;
