@@ -1,7 +1,8 @@
 # The folders depend in one direction; a file that includes a folder above its
 # own fails the test.
 #   core (CORE_DIR=<src/core>): dsp at the bottom, then app, then comm; tune
-#     (measurements, alignment, auto EQ) stands on dsp and app beside comm.
+#     (measurements, alignment, auto EQ) stands on dsp and app beside comm, and
+#     speaks to the sound card through audio, which needs nothing else of the core.
 #   GUI (GUI_DIR=<src/gui>): controls < chart < ui < pages < app, and the serial
 #     link service (no widgets) below ui; the page table above the pages it lists.
 # Run as a test: `cmake -DCORE_DIR=<src/core> -DGUI_DIR=<src/gui> -P SonalisLayers.cmake`
@@ -24,7 +25,7 @@ function(check_layers dir rules)
 endfunction()
 
 if(CORE_DIR)
-  check_layers("${CORE_DIR}" "dsp:app/|comm/|tune/;app:comm/|tune/;tune:comm/")
+  check_layers("${CORE_DIR}" "dsp:app/|comm/|tune/|audio/;app:comm/|tune/|audio/;tune:comm/;audio:dsp/|app/|comm/|tune/")
 endif()
 if(GUI_DIR)
   set(gui_rules "controls:chart/|link/|ui/|pages/" "chart:link/|ui/|pages/" "link:controls/|chart/|ui/|pages/"

@@ -60,13 +60,15 @@ run "$usr/bin/sonalis-cli" show "$root/fresh.eqs" --set 1
 printed "name: Type 1" || fail "sonalis-cli show prints no set"
 # Every command of --help has its entry in the manual page.
 if command -v man > /dev/null; then
-  manual="$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$usr/share/man/man1/sonalis-cli.1.gz" 2>/dev/null)"
+  # Wide enough that no entry's first line (a long synopsis) wraps into what looks like the next entry.
+  manual="$(LC_ALL=C.UTF-8 MANWIDTH=1000 man -l "$usr/share/man/man1/sonalis-cli.1.gz" 2>/dev/null)"
   for command in $("$usr/bin/sonalis-cli" --help |
                    sed -n 's/^  \([a-z][a-z-]*\)\( \(eq\|pass\|import\|export\)\)\{0,1\}.*/\1\2/p' | tr ' ' '_'); do
     grep -q "^       ${command//_/ } " <<< "$manual" || fail "man sonalis-cli lacks ${command//_/ }"
     # ... and every option of the command's own --help is in its entry (--log is said once for all).
+    # A command may have several entries (measure --list-devices, measure --device ...): all count.
     entry="$(awk -v c="       ${command//_/ } " 'index($0, c) == 1 { on = 1; print; next }
-                                                on && /^       [^ ]/ { exit } on { print }' <<< "$manual")"
+                                                on && /^       [^ ]/ { on = 0 } on { print }' <<< "$manual")"
     for option in $("$usr/bin/sonalis-cli" ${command//_/ } --help | sed -n 's/^  \(-[-a-z]*\).*/\1/p'); do
       [ "$option" = --log ] && grep -q "Every link command takes" <<< "$manual" && continue
       grep -q -- "$option" <<< "$entry" || fail "man sonalis-cli: ${command//_/ } lacks $option"

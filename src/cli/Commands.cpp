@@ -5,6 +5,7 @@
 #include "CliText.h"
 #include "ImpulseCommands.h"
 #include "LinkCommands.h"
+#include "MeasureCommands.h"
 #include "SetReport.h"
 #include "SonalisVersion.h"
 #include "app/BlockBuilder.h"
@@ -53,7 +54,11 @@ constexpr const char* kUsage =
     "         [--house] [--low-rise DB] [--low-corner HZ] [--high-tilt DB] [--high-corner HZ]\n"
     "         [--transform bzt|mzt|bzt-mzt] -o OUT.eqs\n"
     "  impulse IR_FILE [--t0 INDEX] [--window BEFORE_MS,AFTER_MS] [--points N] [-o MEAS.txt]\n"
-    "  predict FILE.eqs [--set N] --impulses 'CH=IR_FILE,...' (--channel C | --sum C1,C2,...) [--points N]\n";
+    "  predict FILE.eqs [--set N] --impulses 'CH=IR_FILE,...' (--channel C | --sum C1,C2,...) [--points N]\n"
+    "  measure --list-devices\n"
+    "  measure --device NAME [--host-api alsa|jack] [--rate HZ] [--play-channel N] [--mic-channel N]\n"
+    "          [--loopback-channel N] [--length SAMPLES] [--level DBFS] [--repeats N] [--calibration FILE]\n"
+    "          -o IR.txt [--response MEAS.txt]\n";
 
 constexpr const char* kUsageNotes =
     "  A file named - is standard input (FILE.eqs, FILTERS.txt) or standard output (-o);\n"
@@ -65,6 +70,10 @@ constexpr const char* kUsageNotes =
     "  autoeq with several measurements of the channel (positions) fits their power average.\n"
     "  impulse, predict and align --impulses read the text export of measurement programs or a WAV file;\n"
     "    a WAV has no time reference unless --t0 names the sample of time zero.\n"
+    "  measure plays a sweep on --play-channel (1) and --loopback-channel (2) and records the microphone\n"
+    "    on --mic-channel (1) and the loopback cable (output 2 into input 2); defaults 48000 Hz, 262144\n"
+    "    samples, -12 dBFS (never above -3), 1 repeat. Exit 1 when the device fails or the measurement\n"
+    "    is refused (no loopback, clipping, too little signal over the noise, a dropped buffer).\n"
     "  Exit codes: 0 done, 1 a file could not be read or written, 2 wrong usage,\n"
     "    3 a design that leaves the number range, 4 link failure, 5 the amplifier refused.\n";
 
@@ -713,6 +722,7 @@ const Command kCommands[] = {
       "Fit a channel's filters to a measurement of it as it plays now (several files: their power average).",
       true},
      CmdAutoEq},
+    {MeasureGrammar(), CmdMeasure},
 };
 
 // The command a line names and the index of its first argument; a group word

@@ -47,13 +47,13 @@ std::optional<std::size_t> PointsValue(const Arguments& a, Streams& io) {
     return static_cast<std::size_t>(*n);
 }
 
+} // namespace
+
 void WriteResponse(std::ostream& out, const std::vector<double>& hz, const std::vector<double>& db,
                    const std::vector<double>& degrees) {
     const CurveColumns columns[] = {{"", db, degrees, {}}};
     WriteCurveTable(out, hz, columns);
 }
-
-} // namespace
 
 int CmdImpulse(const Arguments& a, Streams& io) {
     ImpulseAnalysisOptions options;

@@ -13,6 +13,9 @@
 namespace sonalis::cli {
 
 int CmdImpulse(const Arguments& a, Streams& io);
+// `FREQ DB PHASE_DEG` lines, as `impulse -o` and `measure --response` write them.
+void WriteResponse(std::ostream& out, const std::vector<double>& hz, const std::vector<double>& db,
+                   const std::vector<double>& degrees);
 int CmdPredict(const Arguments& a, Streams& io);
 
 // The responses an `--impulses 'CH=IR_FILE,...'` list names, each analysed with `window`

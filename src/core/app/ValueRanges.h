@@ -71,6 +71,11 @@ inline constexpr ValueRange kLimiterGainRange{-20.0, 0.0, 0.1};
 inline constexpr ValueRange kLimiterLevelRange{-40.0, 0.0, 0.1}; // activate and deactivate level
 inline constexpr ValueRange kLimiterTimeRange{0.0, 200.0, 1.0};  // attack and release, ms
 
+// ---- measurement (sweep) ----
+inline constexpr ValueRange kSweepLevelRange{-60.0, -3.0, 0.1};         // dBFS: never louder than -3
+inline constexpr ValueRange kSweepLengthExponentRange{16.0, 20.0, 1.0}; // 2^N samples
+inline constexpr ValueRange kSweepRepeatsRange{1.0, 8.0, 1.0};          // sweeps averaged
+
 // ---- output group ----
 inline constexpr ValueRange kOutputGainRange{-6.0, 18.0, 0.1};
 inline constexpr ValueRange kOutputDelayRange{0.0, 6.0, 0.1}; // ms

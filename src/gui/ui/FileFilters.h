@@ -12,7 +12,9 @@ inline constexpr const char* kMeasurementFilter =
     "Measurement Files (*.txt;*.frd;*.csv)|*.txt;*.frd;*.csv|All Files (*.*)|*.*||";
 inline constexpr const char* kImpulseFilter =
     "Impulse Responses (*.txt;*.wav)|*.txt;*.wav|All Files (*.*)|*.*||";
+inline constexpr const char* kCalibrationFilter =
+    "Microphone calibration (*.txt;*.cal;*.frd)|*.txt;*.cal;*.frd|All files (*.*)|*.*||";
 
 inline constexpr const char* kProgramFileFilters[] = {kSettingsFilter,  kBinaryFilter,     kImageFileFilter,
                                                       kCurveFileFilter, kFilterFileFilter, kMeasurementFilter,
-                                                      kImpulseFilter};
+                                                      kImpulseFilter,   kCalibrationFilter};

@@ -34,7 +34,8 @@ QString CMeasurementCurves::AcousticKey(int channel) {
 }
 
 std::string CMeasurementCurves::SetImpulse(int record, std::string fileName,
-                                           sonalis::ImpulseResponse response, bool throughChannel) {
+                                           sonalis::ImpulseResponse response, bool throughChannel,
+                                           const sonalis::TargetBlock* played) {
     if (!ValidRecord(record))
         return "no such channel";
     const sonalis::OutputChannel& channel = app_.current().outputs[record];
@@ -56,8 +57,8 @@ std::string CMeasurementCurves::SetImpulse(int record, std::string fileName,
         std::vector<sonalis::Complex> times(prediction_.size());
         held.onGrid.playedWhenMeasured.resize(prediction_.size());
         auto lock = app_.LockBlock();
-        sonalis::PlayedResponse(prediction_.grid(), app_.block(), record, held.onGrid.playedWhenMeasured,
-                                times);
+        sonalis::PlayedResponse(prediction_.grid(), played != nullptr ? *played : app_.block(), record,
+                                held.onGrid.playedWhenMeasured, times);
     }
     held.analysis = std::move(analysis);
     held.response = std::move(response);

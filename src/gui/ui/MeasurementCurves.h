@@ -63,6 +63,7 @@ public:
     CMeasurementCurves(sonalis::CSonalisApp& app, CPlotDlg& plot);
 
     void ShowResponse(Chain chain, const sonalis::CurveOnRequest& curve) override;
+    CPlotDlg& plot() const { return plot_; }
 
     // The measurement of `record` (null: none), tied to the record's response as it is now.
     const sonalis::ChannelMeasurement* measurement(int record) const;
@@ -78,9 +79,11 @@ public:
     // Analyses `response` for the record's band and holds it, with its magnitude as the
     // record's measurement; the reason when the analysis refuses it (nothing changes then).
     // `throughChannel`: it was measured through the channel as it plays now, which the
-    // predictions then divide out; otherwise of the driver alone.
+    // predictions then divide out; otherwise of the driver alone. `played`: the block the
+    // amplifier ran while it was measured, when not the block as it is now (a sweep measured
+    // in the program solos the channel).
     std::string SetImpulse(int record, std::string fileName, sonalis::ImpulseResponse response,
-                           bool throughChannel = false);
+                           bool throughChannel = false, const sonalis::TargetBlock* played = nullptr);
     const HeldImpulse* impulse(int record) const;
     // What the channel would measure now (empty without a measurement): the
     // power average of its positions, and each of them.

@@ -838,9 +838,13 @@ void CPlotDlg::contextMenuEvent(QContextMenuEvent* event) {
 void CPlotDlg::OpenChartMenu(QPoint at) {
     QMenu own;
     own.addAction(QString::fromUtf8(kExportText))->setData(kExportCommand);
+    if (measureAction_)
+        own.addAction(QString::fromUtf8(kMeasureText))->setData(kMeasureCommand);
     const int result = chart_.InteractiveMenu(&own, this, at);
     if (result == kExportCommand)
         ExportCurves();
+    else if (result == kMeasureCommand && measureAction_)
+        measureAction_();
     else if (result == CChart::kRedraw)
         Redraw();
 }

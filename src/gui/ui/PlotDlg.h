@@ -59,6 +59,9 @@ public:
     // The plot's own item of the chart's context menu.
     static constexpr int kExportCommand = CChart::kFirstCallerCommand;
     static constexpr const char* kExportText = "Export Curves...";
+    // Offered while the output page has set it (SetMeasureAction).
+    static constexpr int kMeasureCommand = CChart::kFirstCallerCommand + 1;
+    static constexpr const char* kMeasureText = "Measure...";
     static constexpr const char* kExportFailedText = "Cannot write the curve file.";
     static constexpr const char* kNothingToExportText = "The plot shows no curve to export.";
     static constexpr const char* kSumLabel = "Sum";
@@ -107,6 +110,8 @@ public:
     // Called at the end of every redraw of the output tab's curves, inside its batch, so
     // curves that follow the channels (their measured acoustic responses) move with them.
     void SetOutputCurvesHook(std::function<void()> hook) { outputHook_ = std::move(hook); }
+    // What "Measure..." of the context menu opens (empty: no such item).
+    void SetMeasureAction(std::function<void()> action) { measureAction_ = std::move(action); }
     // "Keep as Reference": a dashed copy of every curve shown now, until "Clear Reference".
     void KeepReference();
     void ClearReference();
@@ -250,6 +255,7 @@ private:
     TemplateControls controls_;
     sonalis::CSonalisApp* app_ = nullptr;
     std::function<void()> outputHook_;
+    std::function<void()> measureAction_;
     QSize templateSize_;
     std::vector<std::pair<QWidget*, QPoint>> anchored_; // controls kept at the right edge
     std::array<ViewRange, 3> ranges_{

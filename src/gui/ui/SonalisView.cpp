@@ -5,6 +5,7 @@
 #include "app/BlockBuilder.h"
 #include "app/Defaults.h"
 #include "app/SettingsFile.h"
+#include "audio/PortAudioIo.h"
 #include "controls/BitmapResource.h"
 #include "controls/ReadOnlyEdit.h"
 #include "controls/SkinButton.h"
@@ -202,6 +203,8 @@ void CSonalisView::CreatePlotWindow() {
     measurementCurves_ = std::make_unique<CMeasurementCurves>(app_, *plotWindow_);
     app_.SetCurveSink(measurementCurves_.get());
     tabControl_->services().measurements = measurementCurves_.get();
+    audio_ = std::make_unique<sonalis::CPortAudioIo>();
+    tabControl_->services().audio = audio_.get();
 }
 
 CTabDialog* CSonalisView::page(int tab) const {

@@ -82,6 +82,8 @@ public:
     void ShowPlotWindow() override;
     QString CurrentFileName() const override { return currentFile_; }
     void ShowStatus(const QString& text) override { emit statusMessage(text); }
+    // The mute boxes from the current set.
+    void ShowMutes() override;
 
     // Plot window, tab items, pages, display texts and the set and design lists.
     void OnInitialUpdate();
@@ -172,8 +174,6 @@ public:
 
     // Clears 1156 and inserts the five descriptions, selecting the current set.
     void RefillSetList();
-    // The mute boxes from the current set.
-    void ShowMutes();
 
     sonalis::CSonalisApp& app() { return app_; }
     eqCTabCtrl* tabControl() const { return tabControl_; }
@@ -238,6 +238,8 @@ private:
     CPlotDlg* plotWindow_ = nullptr; // a child of the view, deleted with it
     // Between the model and the plot: the channels' measurements follow every curve drawn.
     std::unique_ptr<CMeasurementCurves> measurementCurves_;
+    // The sound card the measurements play through.
+    std::unique_ptr<sonalis::IAudioIo> audio_;
     bool plotVisible_ = false;
     CRecentFileList recentFiles_;
     QStringList extraPorts_;

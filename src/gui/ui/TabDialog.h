@@ -16,7 +16,8 @@
 
 namespace sonalis {
 class CSonalisApp;
-}
+class IAudioIo;
+} // namespace sonalis
 class QPainter;
 struct PageServices;
 class CMeasurementCurves;
@@ -99,6 +100,8 @@ public:
     virtual QString CurrentFileName() const = 0;
     virtual QString SuggestedFileName(const QString& part, const QString& extension) const = 0;
     virtual void ShowStatus(const QString& text) = 0;
+    // The main view's mute boxes show the set's mutes again (a measurement changed them).
+    virtual void ShowMutes() {}
 };
 
 struct PageServices {
@@ -107,6 +110,7 @@ struct PageServices {
     IRoutingLabels* routingLabels = nullptr;    // the output EQ page's channel rows
     IEditHistory* history = nullptr;            // the view's undo history
     CMeasurementCurves* measurements = nullptr; // the output channels' measurements in the plot
+    sonalis::IAudioIo* audio = nullptr;         // the sound card the measurements play through (the view's)
 };
 
 // What a page factory gets to build its page.

@@ -13,6 +13,7 @@
 #include "ui/FileFilters.h"
 #include "ui/LocalPath.h"
 #include "ui/MeasurementCurves.h"
+#include "ui/PlotDlg.h"
 #include "ui/Prompt.h"
 
 #include <QCheckBox>
@@ -294,6 +295,8 @@ COutputEQ::COutputEQ(CSonalisApp& app, QWidget* parent) : CBindingPage(app, Outp
         connect(button, &QAbstractButton::clicked, this, &COutputEQ::OnExportFilters);
     if (auto* button = control<CxSkinButton>(id::AutoEq))
         connect(button, &QAbstractButton::clicked, this, &COutputEQ::OnAutoEq);
+    if (auto* button = control<CxSkinButton>(id::Measure))
+        connect(button, &QAbstractButton::clicked, this, &COutputEQ::OnMeasure);
 }
 
 bool COutputEQ::multiChannel() const {
@@ -599,6 +602,27 @@ void COutputEQ::OnAutoEq() {
         host->ShowPlotWindow();
 }
 
+void COutputEQ::OnMeasure() {
+    PageServices* s = services();
+    if (s == nullptr || s->measurements == nullptr || s->audio == nullptr)
+        return;
+    if (measure_ != nullptr) {
+        measure_->show();
+        measure_->raise();
+        measure_->activateWindow();
+        return;
+    }
+    measure_ = new CMeasureDialog(app_, *s->measurements, *s->audio, s->link, this);
+    measure_->setAttribute(Qt::WA_DeleteOnClose);
+    measure_->onMutesChanged = [this] {
+        if (IPageHost* host = Host())
+            host->ShowMutes();
+        RefreshChannel(shownRecord_);
+    };
+    // Modeless: the plot shows each channel as its measurement comes in.
+    measure_->show();
+}
+
 void COutputEQ::SetRoutingLabel(int record, const QString& source) {
     if (record < 0 || record >= kOutputCount)
         return;
@@ -610,6 +634,12 @@ void COutputEQ::SetRoutingLabel(int record, const QString& source) {
 
 void COutputEQ::OnInitDialog() {
     SetUpBoundControls();
+    // The plot's context menu offers the same measurement.
+    if (services() != nullptr && services()->measurements != nullptr)
+        services()->measurements->plot().SetMeasureAction([page = QPointer<COutputEQ>(this)] {
+            if (page)
+                page->OnMeasure();
+        });
     for (const id::ChannelRow& row : id::kRows) {
         for (int buttonId : {row.radio, row.check})
             if (auto* button = control<CxSkinButton>(buttonId)) {
@@ -627,7 +657,7 @@ void COutputEQ::OnInitDialog() {
         }
     }
     for (int buttonId : {id::AssignMultiple, id::ResetChannel, id::DisableAll, id::ImportFilters,
-                         id::ExportFilters, id::AutoEq})
+                         id::ExportFilters, id::AutoEq, id::Measure})
         if (auto* button = control<CxSkinButton>(buttonId))
             button->SetSkin(BitmapId::ButtonNormal, BitmapId::ButtonPressed, BitmapId::ButtonPressed,
                             BitmapId::ButtonMask);

@@ -11,6 +11,7 @@
 // edits or from a rebuild of the block that writes the set as it is.
 #include "app/SonalisApp.h"
 #include "pages/output/AutoEqDialog.h"
+#include "pages/output/MeasureDialog.h"
 #include "pages/output/OutputEQIds.h"
 #include "ui/BindingPage.h"
 
@@ -52,6 +53,7 @@ public:
     int shownRecord() const { return shownRecord_; }
     // "Auto EQ..." while it is open (for the tests).
     CAutoEqDialog* autoEqDialog() const { return autoEq_; }
+    CMeasureDialog* measureDialog() const { return measure_; }
 
     // List entry of the channel last picked with a radio button.
     std::uint8_t currentChannel = 0;
@@ -70,6 +72,7 @@ private:
     void OnExportFilters();
     // "Auto EQ...": the shown channel's measurement and the fit of its filters to it (one step).
     void OnAutoEq();
+    void OnMeasure();
     // Limiter levels: deactivate at or below activate.
     void WriteActivate(std::int32_t tenths);
     void WriteDeactivate(std::int32_t tenths);
@@ -81,4 +84,5 @@ private:
     IPageHost* Host() const { return services() != nullptr ? services()->host : nullptr; }
     int shownRecord_ = 7; // record of list entry 0
     QPointer<CAutoEqDialog> autoEq_;
+    QPointer<CMeasureDialog> measure_;
 };

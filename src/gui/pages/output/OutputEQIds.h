@@ -52,6 +52,8 @@ inline constexpr int ImportFilters = 1440;
 inline constexpr int ExportFilters = 1441;
 // The channel's measurement, target and automatic EQ.
 inline constexpr int AutoEq = 1442;
+// A sweep measurement of the channels through the sound card.
+inline constexpr int Measure = 1445;
 
 inline constexpr int Volume = 1076, VolumeEdit = 1081;
 inline constexpr int InvertPhase = 1088;

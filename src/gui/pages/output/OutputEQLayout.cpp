@@ -133,10 +133,11 @@ std::vector<ControlSpec> Controls() {
         {kStaticId, K::Static, "cm", {vx + 74, kLowerTop + 48, 12, 8}, s::Hidden},
     };
     out.insert(out.end(), std::begin(volume), std::end(volume));
-    // Under the volume: the measurement of the channel and the auto EQ fitted to it.
+    // Under the volume: the measurement of the channel (loaded or measured) and the auto EQ fitted to it.
     const ControlSpec measurement[] = {
-        {kStaticId, K::GroupBox, "Measurement", {vx, fy, 104, 34}},
+        {kStaticId, K::GroupBox, "Measurement", {vx, fy, 104, 54}},
         {id::AutoEq, K::SkinPushButton, "Auto EQ...", {vx + 12, fy + 12, 80, 16}},
+        {id::Measure, K::SkinPushButton, "Measure...", {vx + 12, fy + 32, 80, 16}},
     };
     out.insert(out.end(), std::begin(measurement), std::end(measurement));
 
