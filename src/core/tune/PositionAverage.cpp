@@ -1,6 +1,6 @@
 #include "tune/PositionAverage.h"
 
-#include <cmath>
+#include "tune/AutoEq.h"
 
 namespace sonalis {
 
@@ -11,13 +11,9 @@ Measurement AveragePositions(std::span<const Measurement> positions) {
     for (const Measurement& m : positions)
         if (m.frequencyHz != first.frequencyHz || m.levelDb.size() != first.frequencyHz.size())
             return {};
+    // The one power average the fit uses too; on a shared grid it takes each point as it is.
     Measurement out = first;
-    for (std::size_t i = 0; i < out.levelDb.size(); ++i) {
-        double power = 0.0;
-        for (const Measurement& m : positions)
-            power += std::pow(10.0, m.levelDb[i] / 10.0);
-        out.levelDb[i] = 10.0 * std::log10(power / double(positions.size()));
-    }
+    out.levelDb = PowerAverageAt(positions, first.frequencyHz);
     return out;
 }
 
