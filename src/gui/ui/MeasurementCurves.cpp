@@ -340,6 +340,9 @@ void CMeasurementCurves::Draw() {
     measured.magnitudeDb = held.measuredOnGrid;
     for (double& v : measured.magnitudeDb)
         v -= level;
+    // The phase view shows the measured phase as the file gives it. Set before the
+    // positions are added: adding curves may move this one.
+    measured.phaseDeg = held.phaseOnGrid;
     // Each position at the same offset, so that their spread around the average shows.
     for (std::size_t i = 0; i < held.positionsOnGrid.size(); ++i) {
         PlotCurve& position = curves_.Edit(QString::fromUtf8(kPositionKeyPrefix) + QString::number(i + 1),
@@ -354,8 +357,6 @@ void CMeasurementCurves::Draw() {
             v -= level;
     }
     RemovePositionsFrom(held.positionsOnGrid.size());
-    // The phase view shows the measured phase as the file gives it.
-    measured.phaseDeg = held.phaseOnGrid;
 
     // The target sits at the level of the measurement as the channel plays now.
     sonalis::Measurement now;
