@@ -69,6 +69,10 @@ TEST_F(AudioMeasure, ListsTheCabinWithItsChannels) {
 }
 
 TEST_F(AudioMeasure, RecoversTheCabin) {
+#ifdef SONALIS_AUDIO_CALLBACKS_SLOWED
+    GTEST_SKIP() << "the thread sanitizer makes the audio callbacks miss the server's period; "
+                    "core_sweep_tests checks the recovery on the simulated card in this build";
+#endif
     OpenCabin();
     if (IsSkipped())
         return;
